@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace spanwell {
+
+// User-visible texts are looked up by their English text. Only English ships
+// today, so a lookup gives the key itself; the Qt shell loads its own
+// translations for the screens.
+std::string localized(std::string_view key);
+
+// An argument of a formatted key: a text for "%@", an integer for "%lld" / "%d".
+using LocalizedArg = std::variant<std::string, long long>;
+
+// Looks up `key` and fills its placeholders in order. The markup
+// "^[TEXT](inflect: true)" makes the noun after a number in TEXT agree with
+// that number ("1 agent", "3 agents").
+std::string localizedFormat(std::string_view key, std::initializer_list<LocalizedArg> args);
+
+// English plural of a noun ("agent" → "agents", "copy" → "copies").
+std::string englishPlural(std::string_view noun);
+
+}  // namespace spanwell

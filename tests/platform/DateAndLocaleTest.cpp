@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "model/FileURL.h"
+#include "platform/CurrentLocale.h"
+#include "platform/Date.h"
+
+using namespace spanwell;
+
+namespace {
+
+// 2024-03-05 15:42:00 in New York (EST, UTC-5) as seconds since 2001.
+Date march5At1542() { return Date::fromUnix(1709671320.0); }
+
+class LocaleTest : public ::testing::Test {
+protected:
+    void SetUp() override { setCurrentLocale("en_US"); }
+};
+
+}  // namespace
+
+TEST(DateValue, ReferenceEpochAndLimits) {
+    EXPECT_EQ(Date::fromUnix(978307200.0).seconds, 0.0);
+    EXPECT_EQ(Date{0}.unixSeconds(), 978307200.0);
+    EXPECT_LT(Date::distantPast(), Date{0});
+    EXPECT_EQ(Date::distantPast().seconds, -63114076800.0);
+    EXPECT_GT(Date::now(), Date::fromUnix(1.7e9));
+}
+
+TEST_F(LocaleTest, ShortTimeUsesTheNarrowNoBreakSpace) {
+    EXPECT_EQ(formatShortTime(march5At1542()), "3:42\u202FPM");
+}
+
+TEST_F(LocaleTest, SkeletonDates) {
+    EXPECT_EQ(formatDateSkeleton(march5At1542(), "MMMd"), "Mar 5");
+    EXPECT_EQ(formatDateSkeleton(march5At1542(), "MMMy"), "Mar 2024");
+    EXPECT_EQ(formatDateSkeleton(march5At1542(), "MMMdjmm"), "Mar 5, 3:42\u202FPM");
+    setCurrentLocale("de_DE");
+    EXPECT_EQ(formatDateSkeleton(march5At1542(), "MMMd"), "5. März");
+}
+
+TEST_F(LocaleTest, WholeCalendarMonths) {
+    Date start = march5At1542();
+    struct Case {
+        double days;
+        int months;
+    } cases[] = {{0, 0}, {30, 0}, {31, 1}, {60, 1}, {365, 12}, {-31, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(wholeMonthsBetween(start, start.adding(c.days * 86400)), c.months) << c.days;
+}
+
+TEST_F(LocaleTest, SameDayFollowsTheLocalTimeZone) {
+    Date d = march5At1542();
+    EXPECT_TRUE(isSameDay(d, d.adding(3600 * 8)));   // 23:42 the same evening
+    EXPECT_FALSE(isSameDay(d, d.adding(3600 * 9)));  // 00:42 the next day
+}
+
+TEST(FileURLValue, PercentEncodingRoundTripsAnyBytes) {
+    std::string odd = "/home/u/caf\xC3\xA9 %20 \xFF\n#?x";
+    FileURL url(odd);
+    std::string text = url.absoluteString();
+    EXPECT_TRUE(text.starts_with("file:///home/u/caf%C3%A9%20%2520%20%FF%0A%23%3Fx"));
+    auto back = FileURL::fromAbsoluteString(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->path, odd);
+    EXPECT_FALSE(FileURL::fromAbsoluteString("http://x/y"));
+    EXPECT_FALSE(FileURL::fromAbsoluteString("file:///a%4"));
+    EXPECT_FALSE(FileURL::fromAbsoluteString("file:///a%zz"));
+}
+
+TEST(FileURLValue, LastPathComponent) {
+    EXPECT_EQ(FileURL("/a/b").lastPathComponent(), "b");
+    EXPECT_EQ(FileURL("/a/b/").lastPathComponent(), "b");
+    EXPECT_EQ(FileURL("/").lastPathComponent(), "/");
+}

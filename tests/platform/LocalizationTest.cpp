@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "platform/Localization.h"
+
+using namespace spanwell;
+
+TEST(Localization, EnglishKeyIsTheText) { EXPECT_EQ(localized("Never"), "Never"); }
+
+TEST(Localization, PlaceholdersAreFilledInOrder) {
+    EXPECT_EQ(localizedFormat("Version %@", {std::string("2.1")}), "Version 2.1");
+    EXPECT_EQ(localizedFormat("%lld copies · identical SHA-256", {3LL}), "3 copies · identical SHA-256");
+    EXPECT_EQ(localizedFormat("%@ of %@ (100%%)", {std::string("a"), std::string("b")}), "a of b (100%)");
+    // A missing argument leaves the place empty rather than reading past the list.
+    EXPECT_EQ(localizedFormat("Scanning %@", {}), "Scanning ");
+}
+
+TEST(Localization, InflectedNounsAgreeWithTheirCount) {
+    struct Case {
+        long long count;
+        const char* expected;
+    } cases[] = {{0, "0 agents"}, {1, "1 agent"}, {3, "3 agents"}, {-1, "-1 agents"}, {11, "11 agents"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(localizedFormat("^[%lld agent](inflect: true)", {c.count}), c.expected) << c.count;
+    EXPECT_EQ(localizedFormat("Found ^[%lld copy](inflect: true) in %@", {2LL, std::string("~")}),
+              "Found 2 copies in ~");
+}
+
+TEST(Localization, EnglishPlurals) {
+    EXPECT_EQ(englishPlural("agent"), "agents");
+    EXPECT_EQ(englishPlural("copy"), "copies");
+    EXPECT_EQ(englishPlural("day"), "days");
+    EXPECT_EQ(englishPlural("box"), "boxes");
+    EXPECT_EQ(englishPlural("match"), "matches");
+}
