@@ -74,3 +74,15 @@ TEST(FileURLValue, LastPathComponent) {
     EXPECT_EQ(FileURL("/a/b/").lastPathComponent(), "b");
     EXPECT_EQ(FileURL("/").lastPathComponent(), "/");
 }
+
+#include "model/UUID.h"
+
+TEST(UUIDValue, RandomVersionFourText) {
+    UUID a = UUID::random(), b = UUID::random();
+    EXPECT_NE(a, b);
+    std::string t = a.text();
+    ASSERT_EQ(t.size(), 36u);
+    EXPECT_EQ(t[8], '-');
+    EXPECT_EQ(t[14], '4');
+    EXPECT_NE(std::string("89AB").find(t[19]), std::string::npos);
+}
