@@ -1,0 +1,54 @@
+#include "support/TreeBuilders.h"
+
+#include <utility>
+
+namespace spanwell::fixtures {
+
+namespace {
+
+std::string nameOf(const std::string& id) {
+    size_t slash = id.rfind('/');
+    if (slash == std::string::npos || slash + 1 == id.size()) return id;
+    return id.substr(slash + 1);
+}
+
+}  // namespace
+
+NodePtr leaf(std::string id, int64_t bytes, int64_t fileCount, std::optional<Date> modified) {
+    DirectoryNode node;
+    node.name = nameOf(id);
+    node.id = std::move(id);
+    node.bytes = bytes;
+    node.fileCount = fileCount;
+    node.modified = modified;
+    return std::make_shared<DirectoryNode>(std::move(node));
+}
+
+NodePtr folder(std::string id, std::vector<NodePtr> children, int64_t ownBytes, int64_t ownFiles) {
+    DirectoryNode node;
+    node.name = nameOf(id);
+    node.id = std::move(id);
+    node.bytes = ownBytes;
+    node.fileCount = ownFiles;
+    for (const NodePtr& child : children) {
+        node.bytes += child->bytes;
+        node.fileCount += child->fileCount;
+    }
+    node.children = std::move(children);
+    return std::make_shared<DirectoryNode>(std::move(node));
+}
+
+NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int64_t bottomBytes) {
+    NodePtr node = leaf(idAt(depth - 1), bottomBytes);
+    for (size_t level = depth - 1; level-- > 0;) node = folder(idAt(level), {std::move(node)});
+    return node;
+}
+
+std::string nestedPath(size_t level) {
+    std::string path;
+    path.reserve(2 * (level + 1));
+    for (size_t i = 0; i <= level; ++i) path += "/d";
+    return path;
+}
+
+}  // namespace spanwell::fixtures

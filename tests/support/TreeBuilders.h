@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/DirectoryNode.h"
+#include "platform/Date.h"
+
+// Small trees for tests: names are the text after the last "/", and a
+// folder's counts are its own plus its children's, as a scan makes them.
+namespace spanwell::fixtures {
+
+NodePtr leaf(std::string id, int64_t bytes, int64_t fileCount = 1, std::optional<Date> modified = {});
+// `children` stay in the given order; an empty list stays an empty list.
+NodePtr folder(std::string id, std::vector<NodePtr> children, int64_t ownBytes = 0, int64_t ownFiles = 0);
+// `depth` nested folders, each the only child of the one above, with the id
+// `idAt(level)` (level 0 is the returned top); the bottom one is a leaf of
+// `bottomBytes` holding one file.
+NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int64_t bottomBytes);
+// "/d/d/…/d" with `level` + 1 components: every id a prefix of the ones below.
+std::string nestedPath(size_t level);
+
+}  // namespace spanwell::fixtures
