@@ -1,0 +1,37 @@
+#include "model/CategoryColor.h"
+
+namespace spanwell {
+
+std::string_view rawValue(CategoryColor color) {
+    switch (color) {
+        case CategoryColor::indigo: return "indigo";
+        case CategoryColor::blue: return "blue";
+        case CategoryColor::purple: return "purple";
+        case CategoryColor::teal: return "teal";
+        case CategoryColor::orange: return "orange";
+        case CategoryColor::gray: return "gray";
+        case CategoryColor::pink: return "pink";
+        case CategoryColor::yellow: return "yellow";
+        case CategoryColor::green: return "green";
+        case CategoryColor::red: return "red";
+    }
+    return {};
+}
+
+NamedColor color(CategoryColor color) {
+    switch (color) {
+        case CategoryColor::indigo: return NamedColor::indigo;
+        case CategoryColor::blue: return NamedColor::accent;
+        case CategoryColor::purple: return NamedColor::purple;
+        case CategoryColor::teal: return NamedColor::teal;
+        case CategoryColor::orange: return NamedColor::orange;
+        case CategoryColor::gray: return NamedColor::secondary;
+        case CategoryColor::pink: return NamedColor::pink;
+        case CategoryColor::yellow: return NamedColor::yellow;
+        case CategoryColor::green: return NamedColor::green;
+        case CategoryColor::red: return NamedColor::red;
+    }
+    return NamedColor::secondary;
+}
+
+}  // namespace spanwell

@@ -1,0 +1,52 @@
+#include "model/PlanRecords.h"
+
+#include "platform/Localization.h"
+
+namespace spanwell {
+
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+}
+
+void combineURLs(std::size_t& seed, const std::vector<FileURL>& urls) {
+    combine(seed, urls.size());
+    for (const FileURL& url : urls) combine(seed, std::hash<FileURL>{}(url));
+}
+
+}  // namespace
+
+std::string_view rawValue(CleanupRisk risk) {
+    switch (risk) {
+        case CleanupRisk::safe: return "Safe";
+        case CleanupRisk::review: return "Review";
+    }
+    return {};
+}
+
+bool planActionListsEqual(const std::vector<PlanAction>& a, const std::vector<PlanAction>& b) { return a == b; }
+
+std::string DuplicateGroup::subtitle() const {
+    return localizedFormat("%lld copies \u00B7 identical SHA-256", {static_cast<long long>(copies.size())});
+}
+
+std::vector<FileURL> DuplicateGroup::removableURLs() const {
+    std::vector<FileURL> urls;
+    for (const DuplicateCopy& copy : copies)
+        if (!copy.isKeeper) urls.push_back(copy.url);
+    return urls;
+}
+
+}  // namespace spanwell
+
+std::size_t std::hash<spanwell::PlanAction>::operator()(const spanwell::PlanAction& action) const noexcept {
+    using spanwell::PlanAction;
+    std::size_t seed = 0;
+    spanwell::combine(seed, action.value.index());
+    if (const auto* contents = std::get_if<PlanAction::DeleteContents>(&action.value))
+        spanwell::combineURLs(seed, contents->urls);
+    else if (const auto* trash = std::get_if<PlanAction::Trash>(&action.value))
+        spanwell::combineURLs(seed, trash->urls);
+    return seed;
+}

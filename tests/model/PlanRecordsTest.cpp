@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+#include "model/PlanRecords.h"
+
+using namespace spanwell;
+
+namespace {
+
+const FileURL a("/home/u/.cache/a");
+const FileURL b("/home/u/.cache/b");
+
+}  // namespace
+
+TEST(PlanActionValue, EqualityAndHashing) {
+    struct Case {
+        const char* what;
+        PlanAction left, right;
+        bool equal;
+    } cases[] = {
+        {"same trash list", PlanAction::trash({a, b}), PlanAction::trash({a, b}), true},
+        {"order matters", PlanAction::trash({a, b}), PlanAction::trash({b, a}), false},
+        {"case matters", PlanAction::deleteContents({a}), PlanAction::trash({a}), false},
+        {"length matters", PlanAction::trash({a}), PlanAction::trash({a, a}), false},
+        {"empty lists", PlanAction::deleteContents({}), PlanAction::deleteContents({}), true},
+        {"empty list of another case", PlanAction::deleteContents({}), PlanAction::trash({}), false},
+        {"thinning", PlanAction::thinSnapshots(), PlanAction::thinSnapshots(), true},
+        {"thinning against empty trash", PlanAction::thinSnapshots(), PlanAction::trash({}), false},
+    };
+    std::hash<PlanAction> hash;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.left == c.right, c.equal) << c.what;
+        if (c.equal) {
+            EXPECT_EQ(hash(c.left), hash(c.right)) << c.what;
+        }
+    }
+
+    // As set keys: equal actions collapse, the rest stay apart.
+    std::unordered_set<PlanAction> set;
+    for (const auto& c : cases) {
+        set.insert(c.left);
+        set.insert(c.right);
+    }
+    EXPECT_EQ(set.size(), 8u);  // trash[a,b], trash[b,a], delete[a], trash[a], trash[a,a], delete[], trash[], thin
+}
+
+TEST(PlanActionValue, ListsAreEqualWhenPairwiseEqualInOrder) {
+    using List = std::vector<PlanAction>;
+    struct Case {
+        const char* what;
+        List left, right;
+        bool equal;
+    } cases[] = {
+        {"both empty", {}, {}, true},
+        {"same", {PlanAction::trash({a}), PlanAction::thinSnapshots()},
+         {PlanAction::trash({a}), PlanAction::thinSnapshots()}, true},
+        {"other order", {PlanAction::trash({a}), PlanAction::thinSnapshots()},
+         {PlanAction::thinSnapshots(), PlanAction::trash({a})}, false},
+        {"other count", {PlanAction::thinSnapshots()}, {PlanAction::thinSnapshots(), PlanAction::thinSnapshots()},
+         false},
+        {"one URL differs", {PlanAction::deleteContents({a, b})}, {PlanAction::deleteContents({a, a})}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(planActionListsEqual(c.left, c.right), c.equal) << c.what;
+}
+
+TEST(CleanupRiskValue, TextValues) {
+    EXPECT_EQ(rawValue(CleanupRisk::safe), "Safe");
+    EXPECT_EQ(rawValue(CleanupRisk::review), "Review");
+    EXPECT_EQ(allCases<CleanupRisk>().size(), 2u);
+    EXPECT_EQ(allCases<CleanupRisk>()[0], CleanupRisk::safe);
+    EXPECT_EQ(fromRawValue<CleanupRisk>("Review"), CleanupRisk::review);
+    EXPECT_EQ(fromRawValue<CleanupRisk>("safe"), std::nullopt);
+}
+
+TEST(DuplicateGroupValue, RemovableURLsAreTheNonKeepersInOrder) {
+    const FileURL x("/d/x"), y("/d/y"), z("/d/z");
+    using Copies = std::vector<DuplicateCopy>;
+    struct Case {
+        const char* what;
+        Copies copies;
+        std::vector<FileURL> removable;
+    } cases[] = {
+        {"no copies", {}, {}},
+        {"all keepers", {{x, {}, true}, {y, {}, true}}, {}},
+        {"keeper first", {{x, {}, true}, {y, {}, false}, {z, {}, false}}, {y, z}},
+        {"keeper in the middle", {{z, {}, false}, {x, {}, true}, {y, {}, false}}, {z, y}},
+    };
+    for (const auto& c : cases) {
+        DuplicateGroup group{"ab12", "x", 100, c.copies};
+        EXPECT_EQ(group.removableURLs(), c.removable) << c.what;
+    }
+}
+
+TEST(DuplicateGroupValue, SubtitleCountsEveryCopy) {
+    DuplicateGroup group{"ab12", "x", 100, {{FileURL("/x"), {}, true}, {FileURL("/y"), {}, false}}};
+    EXPECT_EQ(group.subtitle(), "2 copies \u00B7 identical SHA-256");
+    group.copies.push_back({FileURL("/z"), {}, false});
+    EXPECT_EQ(group.subtitle(), "3 copies \u00B7 identical SHA-256");
+}
