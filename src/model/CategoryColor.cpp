@@ -2,22 +2,6 @@
 
 namespace spanwell {
 
-std::string_view rawValue(CategoryColor color) {
-    switch (color) {
-        case CategoryColor::indigo: return "indigo";
-        case CategoryColor::blue: return "blue";
-        case CategoryColor::purple: return "purple";
-        case CategoryColor::teal: return "teal";
-        case CategoryColor::orange: return "orange";
-        case CategoryColor::gray: return "gray";
-        case CategoryColor::pink: return "pink";
-        case CategoryColor::yellow: return "yellow";
-        case CategoryColor::green: return "green";
-        case CategoryColor::red: return "red";
-    }
-    return {};
-}
-
 NamedColor color(CategoryColor color) {
     switch (color) {
         case CategoryColor::indigo: return NamedColor::indigo;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "model/NamedColor.h"
-#include "model/RawValue.h"
+#include "model/RawValueEnum.h"
 
 namespace spanwell {
 
@@ -13,14 +13,21 @@ namespace spanwell {
 enum class CategoryColor : uint8_t { indigo, blue, purple, teal, orange, gray, pink, yellow, green, red };
 
 template <>
-struct EnumCases<CategoryColor> {
-    static constexpr std::array values = {CategoryColor::indigo, CategoryColor::blue,   CategoryColor::purple,
-                                          CategoryColor::teal,   CategoryColor::orange, CategoryColor::gray,
-                                          CategoryColor::pink,   CategoryColor::yellow, CategoryColor::green,
-                                          CategoryColor::red};
+struct RawValues<CategoryColor> {
+    static constexpr std::array<std::pair<CategoryColor, std::string_view>, 10> cases{{
+        {CategoryColor::indigo, "indigo"},
+        {CategoryColor::blue, "blue"},
+        {CategoryColor::purple, "purple"},
+        {CategoryColor::teal, "teal"},
+        {CategoryColor::orange, "orange"},
+        {CategoryColor::gray, "gray"},
+        {CategoryColor::pink, "pink"},
+        {CategoryColor::yellow, "yellow"},
+        {CategoryColor::green, "green"},
+        {CategoryColor::red, "red"},
+    }};
 };
 
-std::string_view rawValue(CategoryColor color);
 // Blue draws in the accent colour and gray in the secondary colour; the others
 // in the colour of the same name.
 NamedColor color(CategoryColor color);

@@ -17,14 +17,6 @@ void combineURLs(std::size_t& seed, const std::vector<FileURL>& urls) {
 
 }  // namespace
 
-std::string_view rawValue(CleanupRisk risk) {
-    switch (risk) {
-        case CleanupRisk::safe: return "Safe";
-        case CleanupRisk::review: return "Review";
-    }
-    return {};
-}
-
 bool planActionListsEqual(const std::vector<PlanAction>& a, const std::vector<PlanAction>& b) { return a == b; }
 
 std::string DuplicateGroup::subtitle() const {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/FileURL.h"
-#include "model/RawValue.h"
+#include "model/RawValueEnum.h"
 #include "model/UUID.h"
 #include "platform/Date.h"
 
@@ -20,11 +20,12 @@ namespace spanwell {
 enum class CleanupRisk : uint8_t { safe, review };
 
 template <>
-struct EnumCases<CleanupRisk> {
-    static constexpr std::array values = {CleanupRisk::safe, CleanupRisk::review};
+struct RawValues<CleanupRisk> {
+    static constexpr std::array<std::pair<CleanupRisk, std::string_view>, 2> cases{{
+        {CleanupRisk::safe, "Safe"},
+        {CleanupRisk::review, "Review"},
+    }};
 };
-
-std::string_view rawValue(CleanupRisk risk);
 
 // What the Cleaner does for one plan line.
 struct PlanAction {
