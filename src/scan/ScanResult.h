@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/DirectoryNode.h"
+#include "model/ScanRecords.h"
+#include "platform/Date.h"
+
+namespace spanwell {
+
+// One scanned volume root: its path (the id of its node in the tree, "/" for
+// the boot volume), the volume's name, its used bytes and what the walk measured.
+struct VolumeRoot {
+    std::string id;
+    std::string name;
+    int64_t used = 0;
+    int64_t measuredBytes = 0;
+};
+
+// Sizes of selected folders by absolute path; "/" holds the measured total.
+using SizeIndex = std::map<std::string, int64_t, std::less<>>;
+
+// What a full scan or a refresh produces, and what "snapshot.plist" keeps.
+// Fields are in their stored order.
+struct ScanResult {
+    VolumeInfo volume;
+    DeviceInfo device;
+    std::vector<VolumeInfo> volumes;
+    std::vector<StorageCategory> categories;
+    NodePtr tree;
+    std::vector<LargeFile> largeFiles;
+    std::vector<TempItem> temporaryItems;
+    std::vector<InstalledApp> apps;
+    std::vector<LoginItem> loginItems;
+    std::vector<Snapshot> snapshots;
+    int64_t trashBytes = 0;
+    Date scannedAt;
+    int64_t unreadableDirectories = 0;
+    int64_t measuredBytes = 0;
+    SizeIndex sizeIndex;
+    // Where the next refresh replays changes from; 0 means none.
+    uint64_t fsEventsSinceId = 0;
+    std::vector<VolumeRoot> volumeRoots;
+    Date fullScannedAt;
+
+    int64_t enabledLoginItemCount() const;
+    // Applications never opened, or not opened for six calendar months or more.
+    std::vector<InstalledApp> unusedApps(Date now = Date::now()) const;
+};
+
+}  // namespace spanwell
