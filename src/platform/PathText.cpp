@@ -1,0 +1,28 @@
+#include "platform/PathText.h"
+
+namespace spanwell {
+
+std::string expandTilde(std::string_view path, std::string_view home) {
+    if (path == "~" || path.starts_with("~/")) {
+        std::string out(home);
+        out.append(path.substr(1));
+        return out;
+    }
+    return std::string(path);
+}
+
+std::string trimTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+bool isWithin(std::string_view path, std::string_view folder) {
+    if (folder == "/") return path.starts_with('/');
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool isStrictlyWithin(std::string_view path, std::string_view folder) {
+    return path != folder && isWithin(path, folder);
+}
+
+}  // namespace spanwell

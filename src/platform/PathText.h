@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace spanwell {
+
+// Paths are plain byte texts here: these helpers never touch the disk.
+
+// "~" and texts beginning with "~/" stand for the home folder; any other text
+// is returned unchanged.
+std::string expandTilde(std::string_view path, std::string_view home);
+
+// The text without trailing "/" characters; "/" (and "//") give "/".
+std::string trimTrailingSlashes(std::string_view path);
+
+// True when `path` is `folder` or lies below it ("/a/b" is within "/a", "/ab"
+// is not). Every absolute path is within "/".
+bool isWithin(std::string_view path, std::string_view folder);
+
+// isWithin, but not the folder itself.
+bool isStrictlyWithin(std::string_view path, std::string_view folder);
+
+}  // namespace spanwell

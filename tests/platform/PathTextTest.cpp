@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "platform/PathText.h"
+
+using namespace spanwell;
+
+TEST(PathText, WithinComparesWholeComponents) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool within;
+        bool strictly;
+    } cases[] = {
+        {"/a/b", "/a", true, true},   {"/a", "/a", true, false},   {"/ab", "/a", false, false},
+        {"/a", "/a/b", false, false}, {"/a", "/", true, true},     {"/", "/", true, false},
+        {"a", "/", false, false},     {"/a/b/", "/a/b", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+        EXPECT_EQ(isStrictlyWithin(c.path, c.folder), c.strictly) << c.path << " in " << c.folder;
+    }
+}
+
+TEST(PathText, TildeStandsForHomeOnlyAsAWholeComponent) {
+    EXPECT_EQ(expandTilde("~", "/home/u"), "/home/u");
+    EXPECT_EQ(expandTilde("~/.cache", "/home/u"), "/home/u/.cache");
+    EXPECT_EQ(expandTilde("~other/x", "/home/u"), "~other/x");
+    EXPECT_EQ(expandTilde("/srv/~/x", "/home/u"), "/srv/~/x");
+}
+
+TEST(PathText, TrailingSlashesGoButRootStays) {
+    EXPECT_EQ(trimTrailingSlashes("/a/b//"), "/a/b");
+    EXPECT_EQ(trimTrailingSlashes("/"), "/");
+    EXPECT_EQ(trimTrailingSlashes("//"), "/");
+    EXPECT_EQ(trimTrailingSlashes("/a"), "/a");
+}
