@@ -1,0 +1,107 @@
+#include "scan/SnapshotStore.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+
+namespace spanwell::SnapshotStore {
+
+namespace {
+
+// Large trees make files of a few hundred megabytes; anything beyond this is
+// not a file we wrote.
+constexpr size_t maxFileBytes = size_t{4} << 30;
+
+class AtomicSink final : public bplist::Sink {
+public:
+    explicit AtomicSink(AtomicFileWriter& file) : file_(file) {}
+    bool write(std::span<const uint8_t> chunk) override {
+        return file_.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+    }
+
+private:
+    AtomicFileWriter& file_;
+};
+
+// One thread writes queued saves in order; only the newest waiting save is kept.
+class BackgroundSaver {
+public:
+    void enqueue(ScanResult scan) {
+        std::unique_lock lock(mutex_);
+        pending_ = std::move(scan);
+        if (!running_) {
+            running_ = true;
+            if (worker_.joinable()) worker_.join();
+            worker_ = std::thread([this] { run(); });
+        }
+    }
+
+    void wait() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !running_; });
+    }
+
+    ~BackgroundSaver() {
+        wait();
+        if (worker_.joinable()) worker_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (pending_) {
+            ScanResult scan = std::move(*pending_);
+            pending_.reset();
+            lock.unlock();
+            save(scan);
+            lock.lock();
+        }
+        running_ = false;
+        idle_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::optional<ScanResult> pending_;
+    bool running_ = false;
+    std::thread worker_;
+};
+
+BackgroundSaver& backgroundSaver() {
+    static BackgroundSaver saver;
+    return saver;
+}
+
+}  // namespace
+
+std::string fileURL() { return dataDirectory() + "/snapshot.plist"; }
+
+bool saveTo(const std::string& path, const ScanResult& scan) {
+    AtomicFileWriter file(path);
+    if (!file.open()) return false;
+    AtomicSink sink(file);
+    if (!encodeSnapshotEnvelope(sink, SnapshotEnvelope{currentVersion, scan})) return false;
+    return file.commit();
+}
+
+bool save(const ScanResult& scan) { return saveTo(fileURL(), scan); }
+
+std::optional<ScanResult> loadFrom(const std::string& path) {
+    std::optional<std::string> bytes = readWholeFile(path, maxFileBytes);
+    if (!bytes) return std::nullopt;
+    auto envelope = decodeSnapshotEnvelope(
+        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    if (!envelope || envelope->version != currentVersion) return std::nullopt;
+    return std::move(envelope->scan);
+}
+
+std::optional<ScanResult> load() { return loadFrom(fileURL()); }
+
+void saveInBackground(ScanResult scan) { backgroundSaver().enqueue(std::move(scan)); }
+
+void waitForBackgroundSaves() { backgroundSaver().wait(); }
+
+}  // namespace spanwell::SnapshotStore

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "scan/SnapshotCoding.h"
+
+namespace spanwell {
+
+// The saved scan, "snapshot.plist" in the application's data folder.
+namespace SnapshotStore {
+
+// The only envelope version written and accepted.
+inline constexpr int64_t currentVersion = 6;
+
+// The saved scan's path; creates its folder when missing.
+std::string fileURL();
+
+// Writes the scan atomically; the previous file stays when anything fails.
+// Callers ignore the result; it is there for tests and tools.
+bool save(const ScanResult& scan);
+bool saveTo(const std::string& path, const ScanResult& scan);
+
+// The saved scan, when the file is readable, decodes strictly and has the
+// current version; otherwise nothing ("no saved scan").
+std::optional<ScanResult> load();
+std::optional<ScanResult> loadFrom(const std::string& path);
+
+// Queues a save on one background thread. Saves are written in the order they
+// were queued, and a save still waiting when a newer one arrives is dropped,
+// so the scan queued last is the one on disk.
+void saveInBackground(ScanResult scan);
+// Waits until every queued save has been written (tests, tools, shutdown).
+void waitForBackgroundSaves();
+
+}  // namespace SnapshotStore
+
+}  // namespace spanwell

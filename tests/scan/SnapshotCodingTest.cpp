@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "platform/BinaryPlistReader.h"
+#include "platform/BinaryPlistValue.h"
+#include "platform/BinaryPlistWriter.h"
+#include "scan/SnapshotCoding.h"
+#include <thread>
+
+using namespace spanwell;
+using bplist::ObjectRef;
+
+namespace {
+
+NodePtr node(std::string id, std::string name, int64_t bytes, int64_t files, std::optional<Date> modified,
+             std::optional<std::vector<NodePtr>> children) {
+    auto n = std::make_shared<DirectoryNode>();
+    n->id = std::move(id);
+    n->name = std::move(name);
+    n->bytes = bytes;
+    n->fileCount = files;
+    n->modified = modified;
+    n->children = std::move(children);
+    return n;
+}
+
+VolumeInfo volume(std::string path, std::string name) {
+    VolumeInfo v;
+    v.url = FileURL(std::move(path));
+    v.name = std::move(name);
+    v.total = 500'000'000'000;
+    v.free = 120'000'000'000;
+    v.format = "ext4";
+    v.isInternal = true;
+    v.isBoot = v.url.path == "/";
+    return v;
+}
+
+// A scan with every list filled and every optional both present and absent.
+ScanResult sampleScan() {
+    ScanResult s;
+    s.volume = volume("/", "Root");
+    s.device = DeviceInfo{"Disk Model", 512'000'000'000, "NVMe", "Verified", true, "S123"};
+    s.volumes = {s.volume, volume("/media/u/Backup \xC3\xA9", "Backup")};
+    s.volumes[1].isReadOnly = true;
+    s.categories = {{"Developer", 40'000, CategoryColor::indigo}, {"Other", 7, CategoryColor::gray}};
+    s.tree = node("", "This Computer", 3000, 4, Date{1000.5},
+                  std::vector<NodePtr>{
+                      node("/home", "home", 2000, 3, std::nullopt,
+                           std::vector<NodePtr>{node("/home/u", "u", 2000, 3, Date{-5.25}, std::vector<NodePtr>{}),
+                                                node("/home/\xFF\xFEodd", "\xFF\xFEodd", 0, 0, std::nullopt,
+                                                     std::nullopt)}),
+                      node("/media/u/Backup", "Backup", 1000, 1, Date::distantPast(), std::nullopt)});
+    s.largeFiles = {{FileURL("/home/u/disk.img"), 300'000'000, Date{7e8}, "Disk image"},
+                    {FileURL("/home/u/new\nline.iso"), 250'000'000, Date::distantPast(), "ISO"}};
+    s.temporaryItems = {{"Application caches", {FileURL("/home/u/.cache")}, 900, "Rebuilt as needed"},
+                        {"Trash", {}, 0, "Permanently deleted"}};
+    InstalledApp opened{FileURL("/home/u/Applications/Tool.AppImage"), "Tool", 80, 20, Date{6e8}, 1, "2.1"};
+    InstalledApp never{FileURL("/home/u/Applications/Old"), "Old", 10, 0, std::nullopt, 0, ""};
+    s.apps = {opened, never};
+    s.loginItems = {{"tool.desktop", FileURL("/home/u/.config/autostart/tool.desktop"), true, true, false}};
+    s.snapshots = {{"snap-1", Date{7.5e8}}};
+    s.trashBytes = 4096;
+    s.scannedAt = Date{7.6e8};
+    s.unreadableDirectories = 3;
+    s.measuredBytes = 2000;
+    s.sizeIndex = {{"/", 2000}, {"/home/u/.cache", 900}};
+    s.fsEventsSinceId = (uint64_t{1} << 63) + 5;
+    s.volumeRoots = {{"/", "Root", 380'000'000'000, 2000}, {"/media/u/Backup", "Backup", 1, 1000}};
+    s.fullScannedAt = Date{7.59e8};
+    return s;
+}
+
+std::vector<uint8_t> encode(const ScanResult& scan, int64_t version = 6) {
+    bplist::MemorySink sink;
+    EXPECT_TRUE(encodeSnapshotEnvelope(sink, SnapshotEnvelope{version, scan}));
+    return sink.bytes;
+}
+
+void expectSameScan(const ScanResult& a, const ScanResult& b) {
+    auto sameVolume = [](const VolumeInfo& x, const VolumeInfo& y) {
+        return x.url == y.url && x.name == y.name && x.total == y.total && x.free == y.free &&
+               x.format == y.format && x.isInternal == y.isInternal && x.isBoot == y.isBoot &&
+               x.isReadOnly == y.isReadOnly;
+    };
+    EXPECT_TRUE(sameVolume(a.volume, b.volume));
+    EXPECT_EQ(a.device.model, b.device.model);
+    EXPECT_EQ(a.device.capacity, b.device.capacity);
+    EXPECT_EQ(a.device.protocolName, b.device.protocolName);
+    EXPECT_EQ(a.device.smartStatus, b.device.smartStatus);
+    EXPECT_EQ(a.device.isSSD, b.device.isSSD);
+    EXPECT_EQ(a.device.serial, b.device.serial);
+    ASSERT_EQ(a.volumes.size(), b.volumes.size());
+    for (size_t i = 0; i < a.volumes.size(); ++i) EXPECT_TRUE(sameVolume(a.volumes[i], b.volumes[i])) << i;
+    ASSERT_EQ(a.categories.size(), b.categories.size());
+    for (size_t i = 0; i < a.categories.size(); ++i) {
+        EXPECT_EQ(a.categories[i].name, b.categories[i].name);
+        EXPECT_EQ(a.categories[i].bytes, b.categories[i].bytes);
+        EXPECT_EQ(a.categories[i].colorName, b.categories[i].colorName);
+    }
+    ASSERT_TRUE(a.tree && b.tree);
+    EXPECT_TRUE(*a.tree == *b.tree);
+    ASSERT_EQ(a.largeFiles.size(), b.largeFiles.size());
+    for (size_t i = 0; i < a.largeFiles.size(); ++i) {
+        EXPECT_EQ(a.largeFiles[i].url, b.largeFiles[i].url);
+        EXPECT_EQ(a.largeFiles[i].bytes, b.largeFiles[i].bytes);
+        EXPECT_EQ(a.largeFiles[i].lastAccess, b.largeFiles[i].lastAccess);
+        EXPECT_EQ(a.largeFiles[i].kind, b.largeFiles[i].kind);
+    }
+    ASSERT_EQ(a.temporaryItems.size(), b.temporaryItems.size());
+    for (size_t i = 0; i < a.temporaryItems.size(); ++i) {
+        EXPECT_EQ(a.temporaryItems[i].name, b.temporaryItems[i].name);
+        EXPECT_EQ(a.temporaryItems[i].urls, b.temporaryItems[i].urls);
+        EXPECT_EQ(a.temporaryItems[i].bytes, b.temporaryItems[i].bytes);
+        EXPECT_EQ(a.temporaryItems[i].cost, b.temporaryItems[i].cost);
+    }
+    ASSERT_EQ(a.apps.size(), b.apps.size());
+    for (size_t i = 0; i < a.apps.size(); ++i) {
+        EXPECT_EQ(a.apps[i].url, b.apps[i].url);
+        EXPECT_EQ(a.apps[i].name, b.apps[i].name);
+        EXPECT_EQ(a.apps[i].bytes, b.apps[i].bytes);
+        EXPECT_EQ(a.apps[i].supportBytes, b.apps[i].supportBytes);
+        EXPECT_EQ(a.apps[i].lastOpened, b.apps[i].lastOpened);
+        EXPECT_EQ(a.apps[i].backgroundAgents, b.apps[i].backgroundAgents);
+        EXPECT_EQ(a.apps[i].version, b.apps[i].version);
+    }
+    ASSERT_EQ(a.loginItems.size(), b.loginItems.size());
+    for (size_t i = 0; i < a.loginItems.size(); ++i) {
+        EXPECT_EQ(a.loginItems[i].label, b.loginItems[i].label);
+        EXPECT_EQ(a.loginItems[i].url, b.loginItems[i].url);
+        EXPECT_EQ(a.loginItems[i].runsAtLoad, b.loginItems[i].runsAtLoad);
+        EXPECT_EQ(a.loginItems[i].isUserScoped, b.loginItems[i].isUserScoped);
+        EXPECT_EQ(a.loginItems[i].isEnabled, b.loginItems[i].isEnabled);
+    }
+    ASSERT_EQ(a.snapshots.size(), b.snapshots.size());
+    for (size_t i = 0; i < a.snapshots.size(); ++i) {
+        EXPECT_EQ(a.snapshots[i].name, b.snapshots[i].name);
+        EXPECT_EQ(a.snapshots[i].date, b.snapshots[i].date);
+    }
+    EXPECT_EQ(a.trashBytes, b.trashBytes);
+    EXPECT_EQ(a.scannedAt, b.scannedAt);
+    EXPECT_EQ(a.unreadableDirectories, b.unreadableDirectories);
+    EXPECT_EQ(a.measuredBytes, b.measuredBytes);
+    EXPECT_EQ(a.sizeIndex, b.sizeIndex);
+    EXPECT_EQ(a.fsEventsSinceId, b.fsEventsSinceId);
+    ASSERT_EQ(a.volumeRoots.size(), b.volumeRoots.size());
+    for (size_t i = 0; i < a.volumeRoots.size(); ++i) {
+        EXPECT_EQ(a.volumeRoots[i].id, b.volumeRoots[i].id);
+        EXPECT_EQ(a.volumeRoots[i].name, b.volumeRoots[i].name);
+        EXPECT_EQ(a.volumeRoots[i].used, b.volumeRoots[i].used);
+        EXPECT_EQ(a.volumeRoots[i].measuredBytes, b.volumeRoots[i].measuredBytes);
+    }
+    EXPECT_EQ(a.fullScannedAt, b.fullScannedAt);
+}
+
+// The envelope as a value tree, for edits that a writer of ours would never make.
+bplist::Value asValue(const std::vector<uint8_t>& bytes) {
+    auto reader = bplist::Reader::open(bytes);
+    EXPECT_TRUE(reader);
+    auto value = reader->value(reader->top(), bplist::ValueLimits{4096, uint64_t{1} << 30});
+    EXPECT_TRUE(value);
+    return *value;
+}
+
+std::vector<uint8_t> fromValue(const bplist::Value& value) {
+    bplist::MemorySink sink;
+    EXPECT_TRUE(bplist::encodeDocument(sink, [&](bplist::Writer& w) { return bplist::write(w, value); }));
+    return sink.bytes;
+}
+
+bplist::Value* entry(bplist::Value& dict, std::string_view key) {
+    auto* entries = std::get_if<bplist::Value::Dict>(&dict.v);
+    if (!entries) return nullptr;
+    for (auto& e : *entries)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
+void removeEntry(bplist::Value& dict, std::string_view key) {
+    auto& entries = std::get<bplist::Value::Dict>(dict.v);
+    std::erase_if(entries, [&](const bplist::DictEntry& e) { return e.key == key; });
+}
+
+}  // namespace
+
+TEST(SnapshotCoding, EveryRecordRoundTrips) {
+    ScanResult scan = sampleScan();
+    auto decoded = decodeSnapshotEnvelope(encode(scan));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->version, 6);
+    expectSameScan(scan, decoded->scan);
+    // An absent child list and an empty one stay apart.
+    const auto& home = (*decoded->scan.tree->children)[0];
+    EXPECT_TRUE((*home->children)[0]->children.has_value());
+    EXPECT_TRUE((*home->children)[0]->children->empty());
+    EXPECT_FALSE((*home->children)[1]->children.has_value());
+}
+
+TEST(SnapshotCoding, EmptyScanRoundTrips) {
+    ScanResult scan;
+    scan.tree = node("/", "/", 0, 0, std::nullopt, std::vector<NodePtr>{});
+    auto decoded = decodeSnapshotEnvelope(encode(scan));
+    ASSERT_TRUE(decoded);
+    expectSameScan(scan, decoded->scan);
+}
+
+TEST(SnapshotCoding, KeysAreWrittenInFieldOrderAndOptionalsLeftOut) {
+    bplist::Value envelope = asValue(encode(sampleScan()));
+    auto keys = [](const bplist::Value& dict) {
+        std::vector<std::string> out;
+        for (const auto& e : std::get<bplist::Value::Dict>(dict.v)) out.push_back(e.key);
+        return out;
+    };
+    EXPECT_EQ(keys(envelope), (std::vector<std::string>{"version", "scan"}));
+    bplist::Value& scan = *entry(envelope, "scan");
+    EXPECT_EQ(keys(scan), (std::vector<std::string>{"volume", "device", "volumes", "categories", "tree",
+                                                      "largeFiles", "temporaryItems", "apps", "loginItems",
+                                                      "snapshots", "trashBytes", "scannedAt",
+                                                      "unreadableDirectories", "measuredBytes", "sizeIndex",
+                                                      "fsEventsSinceId", "volumeRoots", "fullScannedAt"}));
+    const auto& apps = std::get<bplist::Value::Array>(entry(scan, "apps")->v);
+    EXPECT_EQ(keys(apps[0]), (std::vector<std::string>{"url", "name", "bytes", "supportBytes", "lastOpened",
+                                                        "backgroundAgents", "version"}));
+    EXPECT_EQ(keys(apps[1]),
+              (std::vector<std::string>{"url", "name", "bytes", "supportBytes", "backgroundAgents", "version"}));
+    bplist::Value& tree = *entry(scan, "tree");
+    EXPECT_EQ(keys(tree), (std::vector<std::string>{"id", "name", "bytes", "fileCount", "modified", "children"}));
+    const auto& top = std::get<bplist::Value::Array>(entry(tree, "children")->v);
+    EXPECT_EQ(keys(top[0]), (std::vector<std::string>{"id", "name", "bytes", "fileCount", "children"}));
+    EXPECT_EQ(keys(top[1]), (std::vector<std::string>{"id", "name", "bytes", "fileCount", "modified"}));
+    const auto& url = *entry(*entry(scan, "volume"), "url");
+    EXPECT_EQ(keys(url), (std::vector<std::string>{"relative"}));
+    EXPECT_EQ(*std::get_if<std::string>(&entry(url, "relative")->v), "file:///");
+}
+
+TEST(SnapshotCoding, StrictDecodeRejectsDamagedRecords) {
+    struct Case {
+        const char* what;
+        std::function<void(bplist::Value&)> damage;
+    } cases[] = {
+        {"scan without fullScannedAt", [](bplist::Value& e) { removeEntry(*entry(e, "scan"), "fullScannedAt"); }},
+        {"scan without sizeIndex", [](bplist::Value& e) { removeEntry(*entry(e, "scan"), "sizeIndex"); }},
+        {"envelope without version", [](bplist::Value& e) { removeEntry(e, "version"); }},
+        {"version as text", [](bplist::Value& e) { entry(e, "version")->v = std::string("6"); }},
+        {"trashBytes as real", [](bplist::Value& e) { entry(*entry(e, "scan"), "trashBytes")->v = 4096.0; }},
+        {"scannedAt as number", [](bplist::Value& e) { entry(*entry(e, "scan"), "scannedAt")->v = int64_t{5}; }},
+        {"negative fsEventsSinceId",
+         [](bplist::Value& e) { entry(*entry(e, "scan"), "fsEventsSinceId")->v = int64_t{-1}; }},
+        {"colour that names no case",
+         [](bplist::Value& e) {
+             auto& cats = std::get<bplist::Value::Array>(entry(*entry(e, "scan"), "categories")->v);
+             entry(cats[0], "colorName")->v = std::string("magenta");
+         }},
+        {"node without fileCount", [](bplist::Value& e) { removeEntry(*entry(*entry(e, "scan"), "tree"), "fileCount"); }},
+        {"node children not an array",
+         [](bplist::Value& e) { entry(*entry(*entry(e, "scan"), "tree"), "children")->v = std::string("x"); }},
+        {"url that is not a file url",
+         [](bplist::Value& e) {
+             entry(*entry(*entry(*entry(e, "scan"), "volume"), "url"), "relative")->v = std::string("http://x/");
+         }},
+        {"flag as integer",
+         [](bplist::Value& e) { entry(*entry(*entry(e, "scan"), "device"), "isSSD")->v = int64_t{1}; }},
+        {"scan as array", [](bplist::Value& e) { entry(e, "scan")->v = bplist::Value::Array{}; }},
+    };
+    std::vector<uint8_t> good = encode(sampleScan());
+    for (const auto& c : cases) {
+        bplist::Value envelope = asValue(good);
+        c.damage(envelope);
+        EXPECT_FALSE(decodeSnapshotEnvelope(fromValue(envelope))) << c.what;
+    }
+}
+
+TEST(SnapshotCoding, OptionalKeysMayBeMissingAndUnknownKeysAreIgnored) {
+    bplist::Value envelope = asValue(encode(sampleScan()));
+    bplist::Value& scan = *entry(envelope, "scan");
+    auto& apps = std::get<bplist::Value::Array>(entry(scan, "apps")->v);
+    removeEntry(apps[0], "lastOpened");
+    std::get<bplist::Value::Dict>(scan.v).push_back({"addedLater", bplist::Value{std::string("ignored")}});
+    auto decoded = decodeSnapshotEnvelope(fromValue(envelope));
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->scan.apps[0].lastOpened.has_value());
+}
+
+TEST(SnapshotCoding, DeepTreesNeitherRecurseNorFail) {
+    // A chain far deeper than any call stack would allow per level.
+    NodePtr chain = node("/d", "d", 1, 1, std::nullopt, std::nullopt);
+    for (int i = 0; i < 200'000; ++i)
+        chain = node("/d", "d", 1, 1, std::nullopt, std::vector<NodePtr>{chain});
+    ScanResult scan;
+    scan.tree = chain;
+    std::optional<SnapshotEnvelope> decoded;
+    std::thread([&] { decoded = decodeSnapshotEnvelope(encode(scan)); }).join();
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(*decoded->scan.tree == *chain);
+}
+
+namespace {
+
+uint64_t bigEndian(const std::vector<uint8_t>& b, size_t at, unsigned size) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < size; ++i) v = (v << 8) | b[at + i];
+    return v;
+}
+
+void putBigEndian(std::vector<uint8_t>& b, size_t at, unsigned size, uint64_t v) {
+    for (unsigned i = 0; i < size; ++i) b[at + size - 1 - i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+TEST(SnapshotCoding, SharedOrCyclicContainersAreRefused) {
+    // Patch the root's child array of a good file: its second child becomes the
+    // first again (a shared subtree) or the root itself (a cycle).
+    std::vector<uint8_t> good = encode(sampleScan());
+    auto reader = bplist::Reader::open(good);
+    ASSERT_TRUE(reader);
+    ObjectRef scan = *reader->dict(reader->top())->find("scan");
+    ObjectRef tree = *reader->dict(scan)->find("tree");
+    ObjectRef children = *reader->dict(tree)->find("children");
+    ASSERT_EQ(reader->array(children)->size(), 2u);
+    ObjectRef first = reader->array(children)->at(0);
+
+    size_t trailer = good.size() - 32;
+    unsigned offsetSize = good[trailer + 6], refSize = good[trailer + 7];
+    uint64_t table = bigEndian(good, trailer + 24, 8);
+    size_t arrayAt = bigEndian(good, table + children * offsetSize, offsetSize);
+    ASSERT_EQ(good[arrayAt], 0xA2);
+    for (ObjectRef replacement : {first, tree}) {
+        std::vector<uint8_t> bad = good;
+        putBigEndian(bad, arrayAt + 1 + refSize, refSize, replacement);
+        EXPECT_FALSE(decodeSnapshotEnvelope(bad)) << replacement;
+    }
+}
