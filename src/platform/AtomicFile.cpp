@@ -1,0 +1,139 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+namespace spanwell {
+
+namespace {
+
+// A file name may hold at most 255 bytes; the temporary name adds a prefix
+// and a suffix to the target's name, so a long one is cut.
+constexpr size_t keptNameBytes = 200;
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    // Some file systems cannot sync a folder; the rename is then as durable as they allow.
+    return error == EINVAL ? 0 : error;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+bool AtomicFileWriter::fail(int error) {
+    if (error_ == 0) error_ = error;
+    discard();
+    return false;
+}
+
+bool AtomicFileWriter::open() {
+    if (fd_ >= 0 || error_ != 0) return fail(EINVAL);
+    size_t slash = path_.rfind('/');
+    std::string name = path_.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || name == "." || name == "..") return fail(EISDIR);
+    std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    std::string pattern = folder + "." + name.substr(0, keptNameBytes) + ".tmp-XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600, O_EXCL
+    if (fd < 0) return fail(errno);
+    fd_ = fd;
+    temporaryPath_ = std::move(pattern);
+    return true;
+}
+
+bool AtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ < 0) return fail(error_ ? error_ : EBADF);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : EIO);
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0) return fail(error_ ? error_ : EBADF);
+    if (fsync(fd_) != 0) return fail(errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return fail(errno);
+    if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) return fail(errno);
+    temporaryPath_.clear();
+    if (int error = syncFolder(folderOf(path_))) {
+        error_ = error;
+        return false;
+    }
+    return true;
+}
+
+void AtomicFileWriter::discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFileWriter writer(path);
+    return writer.open() && writer.write(bytes) && writer.commit();
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused below as not regular.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    int error = 0;
+    std::string content;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = EINVAL;
+    } else if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        error = EFBIG;
+    } else {
+        // The file may grow while it is read: read at most one byte past the limit.
+        size_t readLimit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+        content.resize(static_cast<size_t>(info.st_size));
+        size_t used = 0;
+        for (;;) {
+            if (used == content.size()) {
+                if (used > maxBytes) break;
+                content.resize(std::min(readLimit, std::max<size_t>(used * 2, 4096)));
+            }
+            ssize_t n = read(fd, content.data() + used, content.size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = errno;
+            if (n <= 0) break;
+            used += static_cast<size_t>(n);
+        }
+        content.resize(used);
+        if (error == 0 && used > maxBytes) error = EFBIG;
+    }
+    close(fd);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return content;
+}
+
+}  // namespace spanwell

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace spanwell {
+
+// Replaces a file so that a reader sees either the old or the new content,
+// even after a crash: the bytes go to a temporary file with a unique name in
+// the same folder (mode 0600), which is synced, renamed over the target, and
+// the folder is synced. On any failure the old file stays as it was and the
+// temporary file is removed; so it is when the writer is destroyed without a
+// commit. A symbolic link at the target is replaced, never followed.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary file.
+    bool open();
+    // Appends bytes; after a failure every later call fails too.
+    bool write(std::string_view bytes);
+    // Syncs and renames into place. False means the target was not replaced,
+    // except when only the final sync of the folder failed: the new content is
+    // then in place but might not survive a crash.
+    bool commit();
+    // Drops what was written; the target stays untouched.
+    void discard();
+
+    const std::string& path() const { return path_; }
+    // The errno of the first failure, 0 when none.
+    int error() const { return error_; }
+
+private:
+    bool fail(int error);
+
+    std::string path_;
+    std::string temporaryPath_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Writes `bytes` to `path` through an AtomicFileWriter.
+bool writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// The whole content of the regular file at `path`. Nothing when it cannot be
+// read, is not a regular file, is a symbolic link (never followed) or holds
+// more than `maxBytes`; errno then says why (ENOENT, EACCES, ELOOP, EINVAL for
+// a file that is not regular, EFBIG for one too large, ...).
+std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes);
+
+}  // namespace spanwell

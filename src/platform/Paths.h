@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace spanwell {
+
+// The user's home folder: $HOME when it is an absolute path, else the password
+// database entry, resolved through symbolic links, without a trailing "/"
+// (except for "/" itself). Read from the environment at each call.
+std::string homeDirectory();
+
+// Where the saved scan and the history live: $XDG_DATA_HOME/Ostrel, or
+// ~/.local/share/Ostrel when that variable is unset, empty or relative.
+// Created with any missing parent (mode 0700) when absent; the path is
+// returned even when it cannot be created, so a later write reports the error.
+std::string dataDirectory();
+
+// Where the settings live: $XDG_CONFIG_HOME/Ostrel, or ~/.config/Ostrel;
+// created like dataDirectory().
+std::string configDirectory();
+
+}  // namespace spanwell

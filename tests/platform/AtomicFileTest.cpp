@@ -1,0 +1,158 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+
+#include "platform/AtomicFile.h"
+#include "support/TemporaryFolder.h"
+
+using namespace spanwell;
+using spanwell::testing::readTestFile;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        DIR* dir = opendir(tmp.path().c_str());
+        while (dirent* entry = readdir(dir))
+            if (std::string name = entry->d_name; name != "." && name != "..") names.insert(name);
+        closedir(dir);
+        return names;
+    }
+
+    TemporaryFolder tmp;
+};
+
+}  // namespace
+
+TEST_F(AtomicFileTest, ReplacesTheFileWithAPrivateOneAndLeavesNothingElse) {
+    std::string path = tmp / "data.json";
+    writeTestFile(path, "old content that is longer");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(readTestFile(path), "new");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(), std::set<std::string>{"data.json"});
+
+    ASSERT_TRUE(writeFileAtomically(tmp / "empty", ""));
+    EXPECT_EQ(readTestFile(tmp / "empty"), "");
+}
+
+TEST_F(AtomicFileTest, StreamedChunksAppearOnlyAtCommit) {
+    std::string path = tmp / "history.json";
+    writeTestFile(path, "old");
+    AtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.open());
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        std::string chunk = "chunk " + std::to_string(i) + "\n";
+        ASSERT_TRUE(writer.write(chunk));
+        expected += chunk;
+    }
+    EXPECT_EQ(readTestFile(path), "old");
+    EXPECT_EQ(entries().size(), 2u);  // the target and one temporary file
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(readTestFile(path), expected);
+    EXPECT_EQ(entries(), std::set<std::string>{"history.json"});
+    EXPECT_FALSE(writer.write("late"));
+    EXPECT_EQ(readTestFile(path), expected);
+}
+
+TEST_F(AtomicFileTest, AbandonedWriterKeepsTheOldFile) {
+    std::string path = tmp / "snapshot.plist";
+    writeTestFile(path, "old");
+    {
+        AtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write("half of the new"));
+    }
+    AtomicFileWriter discarded(path);
+    ASSERT_TRUE(discarded.open());
+    ASSERT_TRUE(discarded.write("other"));
+    discarded.discard();
+    EXPECT_FALSE(discarded.commit());
+    EXPECT_EQ(readTestFile(path), "old");
+    EXPECT_EQ(entries(), std::set<std::string>{"snapshot.plist"});
+}
+
+TEST_F(AtomicFileTest, FailuresKeepWhatWasThereAndRemoveTheTemporaryFile) {
+    // A folder in the way of the target: the rename fails after the data was written.
+    ASSERT_EQ(mkdir((tmp / "taken").c_str(), 0755), 0);
+    writeTestFile(tmp / "taken/inside", "kept");
+    AtomicFileWriter writer(tmp / "taken");
+    ASSERT_TRUE(writer.open());
+    ASSERT_TRUE(writer.write("new"));
+    EXPECT_FALSE(writer.commit());
+    EXPECT_NE(writer.error(), 0);
+    EXPECT_EQ(readTestFile(tmp / "taken/inside"), "kept");
+    EXPECT_EQ(entries(), std::set<std::string>{"taken"});
+
+    // No folder to hold the file, and no file name at all.
+    EXPECT_FALSE(writeFileAtomically(tmp / "missing/file", "x"));
+    EXPECT_FALSE(writeFileAtomically(tmp / "trailing/", "x"));
+    AtomicFileWriter unopened(tmp / "never");
+    EXPECT_FALSE(unopened.write("x"));
+    EXPECT_FALSE(unopened.commit());
+    EXPECT_EQ(entries(), std::set<std::string>{"taken"});
+}
+
+TEST_F(AtomicFileTest, SymbolicLinkAtTheTargetIsReplacedNotFollowed) {
+    writeTestFile(tmp / "elsewhere", "untouched");
+    ASSERT_EQ(symlink((tmp / "elsewhere").c_str(), (tmp / "link").c_str()), 0);
+    ASSERT_TRUE(writeFileAtomically(tmp / "link", "new"));
+    struct stat info {};
+    ASSERT_EQ(lstat((tmp / "link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(readTestFile(tmp / "link"), "new");
+    EXPECT_EQ(readTestFile(tmp / "elsewhere"), "untouched");
+}
+
+TEST_F(AtomicFileTest, LongestFileNameStillGetsATemporaryName) {
+    std::string path = tmp / std::string(255, 'n');
+    ASSERT_TRUE(writeFileAtomically(path, "fits"));
+    EXPECT_EQ(readTestFile(path), "fits");
+    EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST_F(AtomicFileTest, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
+    writeTestFile(tmp / "ten", "0123456789");
+    writeTestFile(tmp / "empty", "");
+    ASSERT_EQ(symlink((tmp / "ten").c_str(), (tmp / "link").c_str()), 0);
+    ASSERT_EQ(mkdir((tmp / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);  // must not block waiting for a writer
+    struct Case {
+        const char* name;
+        size_t maxBytes;
+        std::optional<std::string> content;
+        int error;
+    } cases[] = {
+        {"ten", 10, "0123456789", 0},
+        {"ten", 1 << 20, "0123456789", 0},
+        {"ten", SIZE_MAX, "0123456789", 0},
+        {"ten", 9, std::nullopt, EFBIG},
+        {"empty", 0, "", 0},
+        {"missing", 10, std::nullopt, ENOENT},
+        {"link", 10, std::nullopt, ELOOP},
+        {"folder", 10, std::nullopt, EINVAL},
+        {"fifo", 10, std::nullopt, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.maxBytes));
+        errno = 0;
+        std::optional<std::string> content = readWholeFile(tmp / c.name, c.maxBytes);
+        EXPECT_EQ(content, c.content);
+        if (!c.content) {
+            EXPECT_EQ(errno, c.error);
+        }
+    }
+}

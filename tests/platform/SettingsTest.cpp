@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Settings.h"
+#include "support/TemporaryFolder.h"
+
+using namespace spanwell;
+using spanwell::testing::readTestFile;
+using spanwell::testing::ScopedEnvironmentVariable;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
+
+namespace spanwell {
+
+// Readable failure messages.
+void PrintTo(const UntypedSetting& value, std::ostream* out) { *out << "untyped " << value.json; }
+void PrintTo(const Date& date, std::ostream* out) { *out << "date " << date.seconds; }
+
+}  // namespace spanwell
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    nlohmann::json fileAsJSON() const { return nlohmann::json::parse(readTestFile(path).value_or("")); }
+
+    TemporaryFolder tmp;
+    std::string path = tmp / "settings.json";
+};
+
+const std::string notUTF8 = "/home/u/caf\xE9\xFF";
+
+const SettingValues everyType = {
+    {"useTrash", true},
+    {"scanOnLaunch", false},
+    {"autoCleanThresholdGB", std::int64_t{20}},
+    {"lastDirectoryCount", std::numeric_limits<std::int64_t>::min()},
+    {"menuBarRate", 2.0},
+    {"tiny", 5e-324},
+    {"scanSchedule", std::string("weekly")},
+    {"emptyText", std::string()},
+    {"rawText", notUTF8},
+    {"excludedPaths", std::vector<std::string>{"/home/u/VMs", notUTF8, "caf\xC3\xA9 \"\\\n"}},
+    {"noPaths", std::vector<std::string>{}},
+    {"lastScheduledScan", Date{755000000.125}},
+    {"distantPast", Date::distantPast()},
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, EveryTypeRoundTripsThroughTheFile) {
+    {
+        Settings settings(path);
+        EXPECT_EQ(settings.fileState(), Settings::FileState::missing);
+        for (const auto& [key, value] : everyType) EXPECT_TRUE(settings.set(key, value)) << key;
+        EXPECT_EQ(settings.all(), everyType);
+    }
+    Settings reopened(path);
+    EXPECT_EQ(reopened.fileState(), Settings::FileState::loaded);
+    EXPECT_EQ(reopened.all(), everyType);
+    EXPECT_EQ(reopened.read<std::vector<std::string>>("excludedPaths").value[1], notUTF8);
+    EXPECT_EQ(reopened.read<Date>("lastScheduledScan").value, Date{755000000.125});
+}
+
+TEST_F(SettingsTest, IntegerRealAndDateStayDistinct) {
+    {
+        Settings settings(path);
+        settings.set("integer", std::int64_t{3});
+        settings.set("real", 3.0);
+        settings.set("date", Date{3});
+    }
+    nlohmann::json file = fileAsJSON();
+    EXPECT_TRUE(file["integer"].is_number_integer());
+    EXPECT_TRUE(file["real"].is_number_float());
+    EXPECT_TRUE(file["date"].is_object());
+
+    Settings reopened(path);
+    EXPECT_EQ(reopened.read<std::int64_t>("integer").state, SettingState::value);
+    EXPECT_EQ(reopened.read<double>("integer").state, SettingState::wrongType);
+    EXPECT_EQ(reopened.read<double>("real").state, SettingState::value);
+    EXPECT_EQ(reopened.read<std::int64_t>("real").state, SettingState::wrongType);
+    EXPECT_EQ(reopened.read<Date>("date").state, SettingState::value);
+    EXPECT_EQ(reopened.read<double>("date").state, SettingState::wrongType);
+}
+
+TEST_F(SettingsTest, AbsentIsToldFromAnotherType) {
+    Settings settings(path);
+    settings.set("count", std::int64_t{7});
+    settings.set("name", "a literal is text, not a Boolean");
+
+    SettingRead<bool> absent = settings.read<bool>("useTrash");
+    EXPECT_EQ(absent.state, SettingState::absent);
+    EXPECT_TRUE(absent.valueOr(true));
+
+    SettingRead<std::string> wrong = settings.read<std::string>("count");
+    EXPECT_EQ(wrong.state, SettingState::wrongType);
+    EXPECT_EQ(wrong.valueOr("fallback"), "fallback");
+    EXPECT_EQ(settings.value("count"), SettingValue(std::int64_t{7}));
+
+    EXPECT_EQ(settings.read<std::string>("name").state, SettingState::value);
+    EXPECT_EQ(settings.read<bool>("name").state, SettingState::wrongType);
+
+    EXPECT_TRUE(settings.remove("count"));
+    EXPECT_EQ(settings.read<std::int64_t>("count").state, SettingState::absent);
+    EXPECT_TRUE(settings.remove("count"));
+    EXPECT_FALSE(Settings(path).value("count").has_value());
+}
+
+TEST_F(SettingsTest, UnknownShapesAreKeptOnRewrite) {
+    const char* foreign = R"({
+        "nothing": null,
+        "nested": {"a": [1, {"b": "c"}], "date": 2},
+        "dateOfText": {"date": "tomorrow"},
+        "mixedList": ["a", 1],
+        "huge": 18446744073709551615,
+        "badBytes": {"bytes": [256]},
+        "useTrash": true
+    })";
+    writeTestFile(path, foreign);
+    nlohmann::json before = nlohmann::json::parse(foreign);
+    {
+        Settings settings(path);
+        EXPECT_EQ(settings.fileState(), Settings::FileState::loaded);
+        EXPECT_EQ(settings.read<bool>("useTrash").state, SettingState::value);
+        for (const char* key : {"nothing", "nested", "dateOfText", "mixedList", "huge", "badBytes"}) {
+            SCOPED_TRACE(key);
+            std::optional<SettingValue> raw = settings.value(key);
+            ASSERT_TRUE(raw && std::holds_alternative<UntypedSetting>(*raw));
+            EXPECT_EQ(nlohmann::json::parse(std::get<UntypedSetting>(*raw).json), before[key]);
+            EXPECT_EQ(settings.read<std::int64_t>(key).state, SettingState::wrongType);
+        }
+        ASSERT_TRUE(settings.set("useTrash", false));
+    }
+    nlohmann::json after = fileAsJSON();
+    before["useTrash"] = false;
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(SettingsTest, ValuesTheFileCannotHoldAreRefused) {
+    Settings settings(path);
+    ASSERT_TRUE(settings.set("rate", 1.5));
+    for (SettingValue bad : {SettingValue(std::nan("")), SettingValue(INFINITY), SettingValue(Date{NAN}),
+                             SettingValue(UntypedSetting{"{not json"})})
+        EXPECT_FALSE(settings.set("rate", bad));
+    EXPECT_FALSE(settings.set("bad\xFFkey", true));
+    EXPECT_EQ(settings.all(), (SettingValues{{"rate", 1.5}}));
+    EXPECT_EQ(Settings(path).all(), (SettingValues{{"rate", 1.5}}));
+
+    // A value of known shape handed over as raw JSON is stored with its type.
+    ASSERT_TRUE(settings.set("flag", UntypedSetting{" true "}));
+    EXPECT_EQ(settings.read<bool>("flag").state, SettingState::value);
+}
+
+TEST_F(SettingsTest, DamagedFileIsKeptAsideAndNeverOverwritten) {
+    const std::string damaged[] = {
+        "{\"useTrash\": tru",
+        "[\"a list at the top\"]",
+        "",
+        "\"text\"",
+        "{\"a\": \"\xFF\"}",
+        "{\"deep\": " + std::string(300, '[') + std::string(300, ']') + "}",
+    };
+    for (const std::string& content : damaged) {
+        SCOPED_TRACE(content.substr(0, 20));
+        TemporaryFolder folder;
+        std::string file = folder / "settings.json";
+        writeTestFile(file, content);
+        writeTestFile(file + ".corrupt", "an earlier damaged file");
+        Settings settings(file);
+        EXPECT_EQ(settings.fileState(), Settings::FileState::setAside);
+        EXPECT_TRUE(settings.all().empty());
+        EXPECT_EQ(access(file.c_str(), F_OK), -1);
+        EXPECT_EQ(readTestFile(file + ".corrupt.1"), content);
+
+        ASSERT_TRUE(settings.set("useTrash", false));
+        EXPECT_EQ(Settings(file).all(), (SettingValues{{"useTrash", false}}));
+        EXPECT_EQ(readTestFile(file + ".corrupt"), "an earlier damaged file");
+        EXPECT_EQ(readTestFile(file + ".corrupt.1"), content);
+    }
+}
+
+TEST_F(SettingsTest, UnreadableFileIsLeftAloneAndChangesStayInMemory) {
+    writeTestFile(tmp / "real.json", R"({"useTrash": true})");
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path, const std::string& real);
+    } cases[] = {
+        {"symbolic link", [](const std::string& p, const std::string& real) { symlink(real.c_str(), p.c_str()); }},
+        {"folder", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0700); }},
+        {"fifo", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0600); }},
+        // Far larger than any settings file: not ours to judge, let alone to replace.
+        {"large", [](const std::string& p, const std::string&) { writeTestFile(p, std::string(5 << 20, ' ') + "{}"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = tmp / (std::string(c.name) + ".json");
+        c.make(file, tmp / "real.json");
+        struct stat before {};
+        ASSERT_EQ(lstat(file.c_str(), &before), 0);
+
+        Settings settings(file);
+        EXPECT_EQ(settings.fileState(), Settings::FileState::unreadable);
+        EXPECT_FALSE(settings.set("useTrash", false));
+        EXPECT_EQ(settings.read<bool>("useTrash").value, false);
+
+        struct stat after {};
+        ASSERT_EQ(lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(access((file + ".corrupt").c_str(), F_OK), -1);
+    }
+    EXPECT_EQ(readTestFile(tmp / "real.json"), R"({"useTrash": true})");
+}
+
+TEST_F(SettingsTest, FailedWriteIsRetriedEvenForTheSameValue) {
+    std::string file = tmp / "later/settings.json";
+    Settings settings(file);
+    EXPECT_FALSE(settings.set("useTrash", true));
+    EXPECT_EQ(settings.read<bool>("useTrash").value, true);
+
+    ASSERT_EQ(mkdir((tmp / "later").c_str(), 0700), 0);
+    EXPECT_TRUE(settings.set("useTrash", true));
+    EXPECT_EQ(Settings(file).all(), (SettingValues{{"useTrash", true}}));
+}
+
+TEST_F(SettingsTest, ConcurrentSettersLoseNoKey) {
+    constexpr int threads = 6, keysPerThread = 20;
+    {
+        Settings settings(path);
+        std::vector<std::thread> setters;
+        for (int t = 0; t < threads; ++t)
+            setters.emplace_back([&settings, t] {
+                for (int k = 0; k < keysPerThread; ++k)
+                    settings.set("key " + std::to_string(t) + "." + std::to_string(k), std::int64_t{t * 100 + k});
+            });
+        for (std::thread& setter : setters) setter.join();
+    }
+    SettingValues stored = Settings(path).all();
+    ASSERT_EQ(stored.size(), static_cast<size_t>(threads * keysPerThread));
+    for (int t = 0; t < threads; ++t)
+        for (int k = 0; k < keysPerThread; ++k)
+            EXPECT_EQ(stored["key " + std::to_string(t) + "." + std::to_string(k)],
+                      SettingValue(std::int64_t{t * 100 + k}));
+}
+
+TEST_F(SettingsTest, ObserversHearEachChangeAndMayReadTheStore) {
+    Settings settings(path);
+    std::vector<std::string> heard;
+    int id = settings.addObserver([&](const std::string& key) {
+        heard.push_back(key + "=" + std::to_string(settings.read<std::int64_t>(key).valueOr(-1)));
+    });
+    settings.set("a", std::int64_t{1});
+    settings.set("a", std::int64_t{1});  // no change
+    settings.set("b", std::int64_t{2});
+    settings.remove("a");
+    settings.remove("a");  // nothing to remove
+    settings.removeObserver(id);
+    settings.set("c", std::int64_t{3});
+    EXPECT_EQ(heard, (std::vector<std::string>{"a=1", "b=2", "a=-1"}));
+}
+
+TEST_F(SettingsTest, SharedStoreLivesInTheConfigFolder) {
+    // The shared store opens at its first use in the process; no other test uses it.
+    ScopedEnvironmentVariable home("HOME", tmp / "home");
+    ScopedEnvironmentVariable config("XDG_CONFIG_HOME", tmp / "config");
+    Settings* fromThread = nullptr;
+    std::thread other([&] { fromThread = &Settings::shared(); });
+    Settings& shared = Settings::shared();
+    other.join();
+    EXPECT_EQ(&shared, fromThread);
+    EXPECT_EQ(shared.filePath(), tmp / "config/Ostrel/settings.json");
+}
