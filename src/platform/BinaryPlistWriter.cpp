@@ -1,0 +1,305 @@
+#include "platform/BinaryPlistWriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/BinaryPlistText.h"
+
+namespace spanwell::bplist {
+
+namespace {
+
+// Objects whose whole encoding fits this many bytes are shared when equal:
+// every number, date and boolean, ASCII strings up to 48 characters (names and
+// keys; most paths are longer and are not hashed) and non-ASCII ones up to 24
+// UTF-16 units. A slot is one cache line; at most 2^14 of them (1 MB), and a
+// small document gets about two per object.
+constexpr size_t cacheKeyMax = 51;
+constexpr uint64_t cacheSlotsMax = uint64_t{1} << 14;
+
+unsigned bytesFor(uint64_t value) {
+    if (value <= 0xFF) return 1;
+    if (value <= 0xFFFF) return 2;
+    if (value <= 0xFFFFFFFF) return 4;
+    return 8;
+}
+
+size_t encodeBigEndian(uint8_t* out, uint64_t value, unsigned size) {
+    for (unsigned i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+    return size;
+}
+
+// An integer object for a non-negative value below 2^63: the smallest of 1, 2,
+// 4 or 8 bytes (the 8-byte form is signed, so it holds up to INT64_MAX).
+size_t encodeInt(uint8_t* out, uint64_t value) {
+    unsigned size = bytesFor(value);
+    out[0] = format::intMarker | static_cast<uint8_t>(std::countr_zero(size));
+    return 1 + encodeBigEndian(out + 1, value, size);
+}
+
+// A marker with its count: in the low nibble below 15, else in an integer object.
+size_t encodeHead(uint8_t* out, uint8_t marker, uint64_t count) {
+    if (count < format::longCount) {
+        out[0] = marker | static_cast<uint8_t>(count);
+        return 1;
+    }
+    out[0] = marker | format::longCount;
+    return 1 + encodeInt(out + 1, count);
+}
+
+size_t encodeDouble(uint8_t* out, uint8_t marker, double value) {
+    out[0] = marker;
+    return 1 + encodeBigEndian(out + 1, std::bit_cast<uint64_t>(value), 8);
+}
+
+}  // namespace
+
+bool FileSink::write(std::span<const uint8_t> chunk) {
+    while (!chunk.empty()) {
+        ssize_t n = ::write(fd_, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        chunk = chunk.subspan(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool MemorySink::write(std::span<const uint8_t> chunk) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    return true;
+}
+
+struct alignas(64) Writer::CacheSlot {
+    ObjectRef ref;
+    uint32_t check;
+    uint8_t size;  // 0: empty
+    uint8_t bytes[cacheKeyMax];
+};
+
+Writer::Writer() = default;
+
+Writer::Writer(Sink& sink, uint64_t maxObjects)
+    : sink_(&sink),
+      refSize_(bytesFor(maxObjects == 0 ? 0 : maxObjects - 1)),
+      maxObjects_(maxObjects),
+      buffer_(new uint8_t[bufferSize]),
+      cache_(std::bit_ceil(std::clamp<uint64_t>(maxObjects, 8, cacheSlotsMax / 2) * 2)) {
+    put(format::magic, format::headerSize);
+}
+
+Writer::~Writer() = default;
+
+ObjectRef Writer::newRef() {
+    if (finished_) throw std::logic_error("bplist writer: object made after finish");
+    if (count_ >= maxObjects_) throw std::length_error("bplist writer: more objects than counted");
+    return count_++;
+}
+
+void Writer::checkRefs(std::span<const ObjectRef> refs) const {
+    for (ObjectRef r : refs)
+        if (r >= count_) throw std::out_of_range("bplist writer: reference to an object not made yet");
+}
+
+void Writer::beginObject() { objectStart_ = written_ + used_; }
+
+void Writer::endObject() {
+    uint64_t size = written_ + used_ - objectStart_;
+    while (size >= 0x80) {
+        sizes_.push_back(static_cast<uint8_t>(size | 0x80));
+        size >>= 7;
+    }
+    sizes_.push_back(static_cast<uint8_t>(size));
+    lastOffset_ = objectStart_;
+}
+
+ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
+    if (isCounting()) return newRef();
+    size_t hash = std::hash<std::string_view>{}({reinterpret_cast<const char*>(encoded), size});
+    CacheSlot& slot = cache_[hash & (cache_.size() - 1)];
+    auto check = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
+    if (slot.size == size && slot.check == check && std::memcmp(slot.bytes, encoded, size) == 0)
+        return slot.ref;
+    ObjectRef ref = newRef();
+    beginObject();
+    put(encoded, size);
+    endObject();
+    slot.ref = ref;
+    slot.check = check;
+    slot.size = static_cast<uint8_t>(size);
+    std::memcpy(slot.bytes, encoded, size);
+    return ref;
+}
+
+ObjectRef Writer::string(std::string_view raw) {
+    if (isCounting()) return newRef();
+    bool ascii = true;
+    for (char c : raw) ascii &= static_cast<uint8_t>(c) < 0x80;
+    std::string_view body = raw;
+    uint8_t head[16];
+    size_t headSize;
+    if (ascii) {
+        headSize = encodeHead(head, format::asciiMarker, raw.size());
+    } else {
+        text_.clear();
+        headSize = encodeHead(head, format::utf16Marker, appendUtf16BE(raw, text_));
+        body = text_;
+    }
+    if (headSize + body.size() <= cacheKeyMax) {
+        uint8_t encoded[cacheKeyMax];
+        std::memcpy(encoded, head, headSize);
+        std::memcpy(encoded + headSize, body.data(), body.size());
+        return small(encoded, headSize + body.size());
+    }
+    ObjectRef ref = newRef();
+    beginObject();
+    put(head, headSize);
+    put(body.data(), body.size());
+    endObject();
+    return ref;
+}
+
+ObjectRef Writer::integer(int64_t value) {
+    uint8_t encoded[9];
+    if (value >= 0) return small(encoded, encodeInt(encoded, static_cast<uint64_t>(value)));
+    encoded[0] = format::intMarker | 3;
+    return small(encoded, 1 + encodeBigEndian(encoded + 1, static_cast<uint64_t>(value), 8));
+}
+
+ObjectRef Writer::unsignedInteger(uint64_t value) {
+    if (value <= INT64_MAX) return integer(static_cast<int64_t>(value));
+    // Above INT64_MAX: a 16-byte big-endian integer whose high half is zero.
+    uint8_t encoded[17] = {format::intMarker | 4};
+    encodeBigEndian(encoded + 9, value, 8);
+    return small(encoded, sizeof encoded);
+}
+
+ObjectRef Writer::real(double value) {
+    uint8_t encoded[9];
+    return small(encoded, encodeDouble(encoded, format::realMarker | 3, value));
+}
+
+ObjectRef Writer::date(Date value) {
+    uint8_t encoded[9];
+    return small(encoded, encodeDouble(encoded, format::dateMarker, value.seconds));
+}
+
+ObjectRef Writer::boolean(bool value) {
+    uint8_t encoded = value ? format::trueMarker : format::falseMarker;
+    return small(&encoded, 1);
+}
+
+ObjectRef Writer::array(std::span<const ObjectRef> elements) {
+    return container(format::arrayMarker, elements, {});
+}
+
+ObjectRef Writer::dict(std::span<const ObjectRef> keys, std::span<const ObjectRef> values) {
+    if (keys.size() != values.size()) throw std::invalid_argument("bplist writer: keys and values differ in number");
+    return container(format::dictMarker, keys, values);
+}
+
+ObjectRef Writer::container(uint8_t marker, std::span<const ObjectRef> first, std::span<const ObjectRef> second) {
+    checkRefs(first);
+    checkRefs(second);
+    ObjectRef ref = newRef();
+    if (isCounting()) return ref;
+    beginObject();
+    putCount(marker, first.size());
+    putRefs(first);
+    putRefs(second);
+    endObject();
+    return ref;
+}
+
+bool Writer::finish(ObjectRef top) {
+    if (finished_) throw std::logic_error("bplist writer: finished twice");
+    checkRefs({&top, 1});
+    finished_ = true;
+    if (isCounting()) return true;
+    unsigned offsetSize = bytesFor(lastOffset_);
+    uint64_t tableOffset = written_ + used_;
+    uint64_t offset = format::headerSize;
+    uint64_t size = 0;
+    unsigned shift = 0;
+    for (uint8_t b : sizes_) {
+        size |= static_cast<uint64_t>(b & 0x7F) << shift;
+        shift += 7;
+        if (b & 0x80) continue;
+        putBigEndian(offset, offsetSize);
+        offset += size;
+        size = 0;
+        shift = 0;
+    }
+    uint8_t trailer[format::trailerSize] = {};
+    trailer[6] = static_cast<uint8_t>(offsetSize);
+    trailer[7] = static_cast<uint8_t>(refSize_);
+    encodeBigEndian(trailer + 8, count_, 8);
+    encodeBigEndian(trailer + 16, top, 8);
+    encodeBigEndian(trailer + 24, tableOffset, 8);
+    put(trailer, sizeof trailer);
+    flush();
+    return !failed_;
+}
+
+void Writer::putCount(uint8_t marker, uint64_t count) {
+    uint8_t head[16];
+    put(head, encodeHead(head, marker, count));
+}
+
+template <unsigned size>
+static void storeRefs(uint8_t* out, const ObjectRef* refs, size_t n) {
+    for (size_t i = 0; i < n; ++i, out += size) encodeBigEndian(out, refs[i], size);
+}
+
+void Writer::putRefs(std::span<const ObjectRef> refs) {
+    while (!refs.empty()) {
+        if (bufferSize - used_ < refSize_) flush();
+        size_t n = std::min(refs.size(), (bufferSize - used_) / refSize_);
+        uint8_t* out = buffer_.get() + used_;
+        switch (refSize_) {
+            case 1: storeRefs<1>(out, refs.data(), n); break;
+            case 2: storeRefs<2>(out, refs.data(), n); break;
+            case 4: storeRefs<4>(out, refs.data(), n); break;
+            default: storeRefs<8>(out, refs.data(), n); break;
+        }
+        used_ += n * refSize_;
+        refs = refs.subspan(n);
+    }
+}
+
+void Writer::putBigEndian(uint64_t value, unsigned size) {
+    if (bufferSize - used_ < size) flush();
+    used_ += encodeBigEndian(buffer_.get() + used_, value, size);
+}
+
+void Writer::put(const void* data, size_t size) {
+    auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        if (used_ == bufferSize) flush();
+        size_t n = std::min(size, bufferSize - used_);
+        std::memcpy(buffer_.get() + used_, bytes, n);
+        used_ += n;
+        bytes += n;
+        size -= n;
+    }
+}
+
+void Writer::flush() {
+    if (used_ == 0) return;
+    if (!failed_ && !sink_->write({buffer_.get(), used_})) failed_ = true;
+    written_ += used_;
+    used_ = 0;
+}
+
+bool encodeDocument(Sink& sink, const std::function<ObjectRef(Writer&)>& encode) {
+    Writer counter;
+    counter.finish(encode(counter));
+    Writer writer(sink, counter.objectCount());
+    return writer.finish(encode(writer));
+}
+
+}  // namespace spanwell::bplist

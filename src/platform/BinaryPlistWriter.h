@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/BinaryPlist.h"
+#include "platform/Date.h"
+
+namespace spanwell::bplist {
+
+// Where a writer's bytes go, in order and in chunks. A false return means the
+// chunk was not stored; the writer then stops writing and finish() fails.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual bool write(std::span<const uint8_t> chunk) = 0;
+};
+
+// Writes to an open file descriptor, which stays open. The writer buffers, so
+// each call is one large write.
+class FileSink final : public Sink {
+public:
+    explicit FileSink(int fd) : fd_(fd) {}
+    bool write(std::span<const uint8_t> chunk) override;
+
+private:
+    int fd_;
+};
+
+class MemorySink final : public Sink {
+public:
+    std::vector<uint8_t> bytes;
+    bool write(std::span<const uint8_t> chunk) override;
+};
+
+// Streams a binary property list: each object is written when it is made and
+// a container takes the references of objects made before it (post-order).
+// No value tree is held. The reference size must be known before the first
+// container is written, so a document is encoded twice: once by a counting
+// writer, whose objectCount() then sizes the real one (see encodeDocument).
+//
+// Equal integers, reals, dates, booleans and short strings (ASCII up to 48
+// bytes) are written once and shared, through a fixed-size cache: memory stays
+// bounded and long strings (most paths) are never hashed. The cache may forget
+// a value, so callers that repeat dictionary keys should make each key once
+// and pass its reference again.
+//
+// Misuse throws std::logic_error: a reference to an object not made yet, more
+// objects than the count given, keys and values of different lengths, a call
+// after finish().
+class Writer {
+public:
+    // A counting writer: writes nothing, and objectCount() is an upper bound of
+    // the objects the same calls make when writing.
+    Writer();
+    // A writing writer whose references are sized for `maxObjects` objects.
+    Writer(Sink& sink, uint64_t maxObjects);
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer();
+
+    // Raw bytes: ASCII text is stored as is, anything else as UTF-16 with each
+    // byte that is not valid UTF-8 escaped so that it reads back unchanged.
+    ObjectRef string(std::string_view rawBytes);
+    ObjectRef integer(int64_t value);
+    ObjectRef unsignedInteger(uint64_t value);
+    ObjectRef real(double value);
+    ObjectRef date(Date value);
+    ObjectRef boolean(bool value);
+    ObjectRef array(std::span<const ObjectRef> elements);
+    ObjectRef dict(std::span<const ObjectRef> keys, std::span<const ObjectRef> values);
+
+    // Writes the offset table and the trailer naming `top`, and flushes. False
+    // when the sink failed at any point (a counting writer always succeeds).
+    bool finish(ObjectRef top);
+
+    bool isCounting() const { return sink_ == nullptr; }
+    uint64_t objectCount() const { return count_; }
+    // Bytes of each object reference (1, 2, 4 or 8).
+    unsigned refSize() const { return refSize_; }
+
+private:
+    struct CacheSlot;
+
+    ObjectRef newRef();
+    void checkRefs(std::span<const ObjectRef> refs) const;
+    ObjectRef small(const uint8_t* encoded, size_t size);
+    // An array (second empty) or a dictionary (keys, then values).
+    ObjectRef container(uint8_t marker, std::span<const ObjectRef> first, std::span<const ObjectRef> second);
+    void beginObject();
+    void endObject();
+    void putCount(uint8_t marker, uint64_t count);
+    void putRefs(std::span<const ObjectRef> refs);
+    void putBigEndian(uint64_t value, unsigned size);
+    void put(const void* data, size_t size);
+    void flush();
+
+    static constexpr size_t bufferSize = 64 * 1024;
+
+    Sink* sink_ = nullptr;
+    bool failed_ = false;
+    bool finished_ = false;
+    unsigned refSize_ = 8;
+    uint64_t maxObjects_ = UINT64_MAX;
+    uint64_t count_ = 0;
+    uint64_t written_ = 0;      // bytes handed to the sink
+    uint64_t objectStart_ = 0;  // offset of the object being written
+    uint64_t lastOffset_ = 0;   // offset of the last object finished
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t used_ = 0;
+    // Object sizes in order, as LEB128: about one byte per object, from which
+    // finish() rebuilds the offset table.
+    std::vector<uint8_t> sizes_;
+    std::vector<CacheSlot> cache_;
+    std::string text_;  // scratch for UTF-16
+};
+
+// Runs `encode` on a counting writer, then on a writer over `sink` sized by
+// that count, and finishes with the reference `encode` returns. False when the
+// sink failed.
+bool encodeDocument(Sink& sink, const std::function<ObjectRef(Writer&)>& encode);
+
+}  // namespace spanwell::bplist
