@@ -246,9 +246,15 @@ private:
     bplist::DictView view_;
 };
 
+// Containers may be shared (other writers store one object for equal or
+// identical values), so each visit of a container spends its entry count from a
+// budget proportional to the file's size. A file of ours visits every
+// reference once, and every reference takes at least one byte; cycles and
+// exponential sharing in a damaged file exhaust the budget instead of the
+// stack or the memory.
 class Decoder {
 public:
-    explicit Decoder(bplist::Reader& r) : r_(r) {}
+    Decoder(bplist::Reader& r, uint64_t fileBytes) : r_(r), budget_(2 * fileBytes + 4096) {}
 
     SnapshotEnvelope envelope(ObjectRef ref) {
         RecordReader e(*this, ref);
@@ -260,7 +266,8 @@ public:
 
     bplist::DictView dict(ObjectRef ref) {
         auto view = r_.dict(ref);
-        if (!view || !r_.claimContainer(ref)) throw Unusable{};
+        if (!view) throw Unusable{};
+        spend(view->size());
         return *view;
     }
 
@@ -278,8 +285,14 @@ private:
 
     bplist::ArrayView array(ObjectRef ref) {
         auto view = r_.array(ref);
-        if (!view || !r_.claimContainer(ref)) throw Unusable{};
+        if (!view) throw Unusable{};
+        spend(view->size());
         return *view;
+    }
+
+    void spend(uint64_t entries) {
+        if (entries + 1 > budget_) throw Unusable{};
+        budget_ -= entries + 1;
     }
 
     template <class F>
@@ -450,8 +463,8 @@ private:
         return node;
     }
 
-    // Depth first over an explicit stack; each container is claimed once, so
-    // cycles and shared subtrees in a damaged file end the decode.
+    // Depth first over an explicit stack, so that no depth of tree, nor a
+    // cycle in a damaged file, can exhaust the call stack.
     NodePtr tree(ObjectRef ref) {
         struct Frame {
             DirectoryNode* node;
@@ -502,6 +515,7 @@ private:
     }
 
     bplist::Reader& r_;
+    uint64_t budget_;
     std::vector<std::pair<ObjectRef, NodeKey>> nodeKeys_;
 };
 
@@ -517,7 +531,7 @@ std::optional<SnapshotEnvelope> decodeSnapshotEnvelope(std::span<const uint8_t> 
     auto reader = bplist::Reader::open(bytes);
     if (!reader) return std::nullopt;
     try {
-        return Decoder(*reader).envelope(reader->top());
+        return Decoder(*reader, bytes.size()).envelope(reader->top());
     } catch (const Unusable&) {
         return std::nullopt;
     }

@@ -231,7 +231,7 @@ TEST(SnapshotCoding, KeysAreWrittenInFieldOrderAndOptionalsLeftOut) {
     const auto& top = std::get<bplist::Value::Array>(entry(tree, "children")->v);
     EXPECT_EQ(keys(top[0]), (std::vector<std::string>{"id", "name", "bytes", "fileCount", "children"}));
     EXPECT_EQ(keys(top[1]), (std::vector<std::string>{"id", "name", "bytes", "fileCount", "modified"}));
-    const auto& url = *entry(*entry(scan, "volume"), "url");
+    auto& url = *entry(*entry(scan, "volume"), "url");
     EXPECT_EQ(keys(url), (std::vector<std::string>{"relative"}));
     EXPECT_EQ(*std::get_if<std::string>(&entry(url, "relative")->v), "file:///");
 }
@@ -311,9 +311,10 @@ void putBigEndian(std::vector<uint8_t>& b, size_t at, unsigned size, uint64_t v)
 
 }  // namespace
 
-TEST(SnapshotCoding, SharedOrCyclicContainersAreRefused) {
+TEST(SnapshotCoding, CyclesAndExponentialSharingEndQuickly) {
     // Patch the root's child array of a good file: its second child becomes the
-    // first again (a shared subtree) or the root itself (a cycle).
+    // root itself (a cycle, which never ends) or the first child again (sharing,
+    // which other writers produce and which reads as two equal subtrees).
     std::vector<uint8_t> good = encode(sampleScan());
     auto reader = bplist::Reader::open(good);
     ASSERT_TRUE(reader);
@@ -328,9 +329,33 @@ TEST(SnapshotCoding, SharedOrCyclicContainersAreRefused) {
     uint64_t table = bigEndian(good, trailer + 24, 8);
     size_t arrayAt = bigEndian(good, table + children * offsetSize, offsetSize);
     ASSERT_EQ(good[arrayAt], 0xA2);
-    for (ObjectRef replacement : {first, tree}) {
-        std::vector<uint8_t> bad = good;
-        putBigEndian(bad, arrayAt + 1 + refSize, refSize, replacement);
-        EXPECT_FALSE(decodeSnapshotEnvelope(bad)) << replacement;
-    }
+    std::vector<uint8_t> cyclic = good;
+    putBigEndian(cyclic, arrayAt + 1 + refSize, refSize, tree);
+    EXPECT_FALSE(decodeSnapshotEnvelope(cyclic));
+    std::vector<uint8_t> shared = good;
+    putBigEndian(shared, arrayAt + 1 + refSize, refSize, first);
+    auto decoded = decodeSnapshotEnvelope(shared);
+    ASSERT_TRUE(decoded);
+    const auto& nodes = *decoded->scan.tree->children;
+    EXPECT_TRUE(*nodes[0] == *nodes[1]);
+}
+
+TEST(SnapshotCoding, ExponentialSharingIsRefused) {
+    // Forty nested arrays, each holding the one below twice, would expand to
+    // 2^40 elements; as a size index or a child list it must fail at once.
+    bplist::Value envelope = asValue(encode(sampleScan()));
+    bplist::MemorySink out;
+    ASSERT_TRUE(bplist::encodeDocument(out, [&](bplist::Writer& writer) {
+        ObjectRef bomb = writer.array(std::vector<ObjectRef>{});
+        for (int i = 0; i < 40; ++i) bomb = writer.array(std::array{bomb, bomb});
+        std::vector<ObjectRef> keys, values;
+        for (const auto& e : std::get<bplist::Value::Dict>(entry(envelope, "scan")->v)) {
+            keys.push_back(writer.string(e.key));
+            values.push_back(e.key == "volumes" ? bomb : bplist::write(writer, e.value));
+        }
+        ObjectRef scan = writer.dict(keys, values);
+        return writer.dict(std::array{writer.string("version"), writer.string("scan")},
+                           std::array{writer.integer(6), scan});
+    }));
+    EXPECT_FALSE(decodeSnapshotEnvelope(out.bytes));
 }

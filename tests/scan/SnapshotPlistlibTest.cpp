@@ -10,23 +10,16 @@
 #include <string>
 
 #include "scan/SnapshotStore.h"
+#include "support/TemporaryFolder.h"
 
 using namespace spanwell;
 
 namespace {
 
-std::string tempPath(const char* name) {
-    const char* base = std::getenv("TMPDIR");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/spanwell-plistlib-XXXXXX";
-    std::vector<char> buf(dir.begin(), dir.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) return {};
-    return std::string(buf.data()) + "/" + name;
-}
-
 // Runs a Python script with one argument and returns what it printed.
 std::string runPython(const std::string& script, const std::string& argument) {
-    std::string scriptPath = tempPath("check.py");
+    spanwell::testing::TemporaryFolder folder;
+    std::string scriptPath = folder / "check.py";
     std::ofstream(scriptPath) << script;
     std::string command = "python3 '" + scriptPath + "' '" + argument + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -53,19 +46,24 @@ NodePtr node(std::string id, std::string name, int64_t bytes, std::optional<Date
 
 }  // namespace
 
+// 0001-01-01 00:00:00 UTC, the earliest moment Python's datetime holds (the
+// distant past lies two days earlier, beyond its range).
+constexpr Date yearOne{-63113904000.0};
+
 TEST(SnapshotPlistlib, PythonReadsWhatWeWrite) {
     ScanResult scan;
     scan.volume.url = FileURL("/");
     scan.volume.name = "Root";
     scan.tree = node("/", "Caf\xC3\xA9 \xE2\x9C\x93", 123456789012, Date{-978307200.0},  // 1970-01-01
-                     std::vector<NodePtr>{node("/a", "a", 1, Date::distantPast(), std::nullopt),
+                     std::vector<NodePtr>{node("/a", "a", 1, yearOne, std::nullopt),
                                           node("/b", "b", 2, std::nullopt, std::vector<NodePtr>{})});
     scan.sizeIndex = {{"/", 123456789012}};
     scan.fsEventsSinceId = UINT64_MAX - 1;
     scan.scannedAt = Date{1.5};
     scan.fullScannedAt = Date{-1.0};
     scan.trashBytes = INT64_MIN;
-    std::string path = tempPath("snapshot.plist");
+    spanwell::testing::TemporaryFolder folder;
+    std::string path = folder / "snapshot.plist";
     ASSERT_TRUE(SnapshotStore::saveTo(path, scan));
 
     std::string out = runPython(R"PY(
@@ -98,7 +96,8 @@ print(s['volume']['url'])
 }
 
 TEST(SnapshotPlistlib, WeReadWhatPythonWrites) {
-    std::string path = tempPath("snapshot.plist");
+    spanwell::testing::TemporaryFolder folder;
+    std::string path = folder / "snapshot.plist";
     std::string out = runPython(R"PY(
 import plistlib, sys, datetime
 url = lambda p: {'relative': 'file://' + p}
@@ -131,8 +130,8 @@ print('ok')
     auto scan = SnapshotStore::loadFrom(path);
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->tree->name, "\xC3\x96");
-    EXPECT_EQ(scan->tree->modified, Date{-3600.0});
-    EXPECT_EQ((*scan->tree->children)[0]->modified, Date::distantPast());
+    EXPECT_EQ(scan->tree->modified, Date{-(366.0 * 86400 + 3600)});  // 1999-12-31 23:00 UTC
+    EXPECT_EQ((*scan->tree->children)[0]->modified, yearOne);
     EXPECT_FALSE((*scan->tree->children)[0]->children.has_value());
     EXPECT_EQ(scan->device.capacity, int64_t{1} << 40);
     EXPECT_EQ(scan->categories[0].colorName, CategoryColor::pink);
@@ -145,7 +144,8 @@ print('ok')
 }
 
 TEST(SnapshotPlistlib, AnotherVersionIsNoSavedScan) {
-    std::string path = tempPath("snapshot.plist");
+    spanwell::testing::TemporaryFolder folder;
+    std::string path = folder / "snapshot.plist";
     ScanResult scan;
     scan.tree = node("/", "/", 0, std::nullopt, std::nullopt);
     ASSERT_TRUE(SnapshotStore::saveTo(path, scan));
