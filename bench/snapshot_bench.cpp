@@ -117,6 +117,6 @@ int main(int argc, char** argv) {
     std::printf("peak during save      %.1f MB over the tree's process (%.2f x the tree)\n",
                 (savePeak - atSave) / 1e6, static_cast<double>(savePeak - atSave + treeBytes) / treeBytes);
     std::printf("peak during restore   %.1f MB over the process before it\n", (restorePeak - atRestore) / 1e6);
-    unlink(path.c_str());
+    if (!std::getenv("KEEP")) unlink(path.c_str());
     return 0;
 }

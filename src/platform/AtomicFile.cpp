@@ -110,20 +110,22 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxByte
     } else if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
         error = EFBIG;
     } else {
-        // The file may grow while it is read: read at most one byte past the limit.
-        size_t readLimit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+        // Read what fstat announced, then keep reading through a small buffer
+        // in case the file grew, up to one byte past the limit.
         content.resize(static_cast<size_t>(info.st_size));
         size_t used = 0;
+        char extra[64 * 1024];
         for (;;) {
-            if (used == content.size()) {
-                if (used > maxBytes) break;
-                content.resize(std::min(readLimit, std::max<size_t>(used * 2, 4096)));
-            }
-            ssize_t n = read(fd, content.data() + used, content.size() - used);
+            bool intoContent = used < content.size();
+            char* target = intoContent ? content.data() + used : extra;
+            size_t room = intoContent ? content.size() - used : sizeof extra;
+            ssize_t n = read(fd, target, room);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) error = errno;
             if (n <= 0) break;
+            if (!intoContent) content.append(extra, static_cast<size_t>(n));
             used += static_cast<size_t>(n);
+            if (used > maxBytes) break;
         }
         content.resize(used);
         if (error == 0 && used > maxBytes) error = EFBIG;

@@ -141,12 +141,22 @@ private:
         std::optional<ObjectRef> modified;
     };
 
+    // A node's dictionary, written without building a RecordWriter: this
+    // runs once per node of trees with millions of them.
     ObjectRef nodeRecord(const NodeFields& f, std::optional<ObjectRef> children) {
-        RecordWriter r(w_);
-        r.add("id", f.id).add("name", f.name).add("bytes", f.bytes).add("fileCount", f.fileCount);
-        if (f.modified) r.add("modified", *f.modified);
-        if (children) r.add("children", *children);
-        return r.finish();
+        if (!nodeKeys_) {
+            nodeKeys_.emplace();
+            size_t i = 0;
+            for (const char* key : {"id", "name", "bytes", "fileCount", "modified", "children"})
+                (*nodeKeys_)[i++] = text(key);
+        }
+        const auto& k = *nodeKeys_;
+        std::array<ObjectRef, 6> keys{k[0], k[1], k[2], k[3]};
+        std::array<ObjectRef, 6> values{f.id, f.name, f.bytes, f.fileCount};
+        size_t n = 4;
+        if (f.modified) keys[n] = k[4], values[n++] = *f.modified;
+        if (children) keys[n] = k[5], values[n++] = *children;
+        return w_.dict(std::span(keys).first(n), std::span(values).first(n));
     }
 
     NodeFields nodeFields(const DirectoryNode& n) {
@@ -221,6 +231,7 @@ private:
     }
 
     bplist::Writer& w_;
+    std::optional<std::array<ObjectRef, 6>> nodeKeys_;
 };
 
 // ---------------------------------------------------------------- reading

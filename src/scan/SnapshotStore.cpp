@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/AtomicFile.h"
+#include "platform/MappedFile.h"
 #include "platform/Paths.h"
 
 namespace spanwell::SnapshotStore {
@@ -90,10 +91,9 @@ bool saveTo(const std::string& path, const ScanResult& scan) {
 bool save(const ScanResult& scan) { return saveTo(fileURL(), scan); }
 
 std::optional<ScanResult> loadFrom(const std::string& path) {
-    std::optional<std::string> bytes = readWholeFile(path, maxFileBytes);
-    if (!bytes) return std::nullopt;
-    auto envelope = decodeSnapshotEnvelope(
-        std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    std::optional<MappedFile> file = MappedFile::open(path, maxFileBytes);
+    if (!file) return std::nullopt;
+    auto envelope = decodeSnapshotEnvelope(file->bytes());
     if (!envelope || envelope->version != currentVersion) return std::nullopt;
     return std::move(envelope->scan);
 }
