@@ -1,5 +1,7 @@
 #include "platform/Layout.h"
 
+#include "platform/Paths.h"
+
 #include <sys/stat.h>
 
 #include <climits>
@@ -136,6 +138,8 @@ std::vector<LayoutCategory> withoutOverlaps(std::vector<LayoutCategory> categori
     }
     return categories;
 }
+
+Layout Layout::current() { return fromEnvironment(homeDirectory()); }
 
 Layout Layout::fromEnvironment(const std::string& home) {
     std::string root = environment("SPANWELL_ROOT");

@@ -123,6 +123,8 @@ struct Layout {
     static Layout linux(const std::string& home, const std::string& root, const XdgEnvironment& xdg = {});
     // SPANWELL_LAYOUT ("mac", else linux), SPANWELL_ROOT and the XDG variables.
     static Layout fromEnvironment(const std::string& home);
+    // fromEnvironment() for the current user's home folder, read anew at each call.
+    static Layout current();
 
     // `path` (absolute) below the root prefix.
     std::string systemPath(std::string_view path) const;
