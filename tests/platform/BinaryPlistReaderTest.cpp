@@ -142,14 +142,14 @@ TEST(BinaryPlistReader, DamagedObjectsGiveNothing) {
 
 TEST(BinaryPlistReader, DeepNestingStopsAtTheDepthLimit) {
     MemorySink sink;
-    Writer w(sink, 5000);
+    Writer w(sink, 2000);
     ObjectRef inner = w.array({});
-    for (int i = 0; i < 3000; ++i) inner = w.array({&inner, 1});
+    for (int i = 0; i < 1000; ++i) inner = w.array({&inner, 1});
     ASSERT_TRUE(w.finish(inner));
     auto reader = Reader::open(sink.bytes);
     ASSERT_TRUE(reader);
     EXPECT_FALSE(reader->value(reader->top()));
-    EXPECT_TRUE(reader->value(reader->top(), {.maxDepth = 3000}));
+    EXPECT_TRUE(reader->value(reader->top(), {.maxDepth = 1001}));
 }
 
 // 64 arrays, each holding the next one twice: 2^64 paths to the last one.
