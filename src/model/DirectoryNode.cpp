@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "model/SaturatingMath.h"
 #include "platform/CurrentLocale.h"
 
 namespace spanwell {
@@ -51,11 +52,7 @@ std::vector<NodePtr> nodesOf(const std::vector<Frame>& path) {
 
 // A saved tree is read back from disk, so its counts are not trusted to keep
 // the subtraction in range.
-int64_t minus(int64_t a, int64_t b) {
-    int64_t result;
-    if (!__builtin_sub_overflow(a, b, &result)) return result;
-    return b < 0 ? INT64_MAX : INT64_MIN;
-}
+int64_t minus(int64_t a, int64_t b) { return saturatingSubtract(a, b); }
 
 std::optional<size_t> indexOfChild(const DirectoryNode& node, std::string_view id) {
     const auto& children = *node.children;

@@ -1,9 +1,9 @@
 #include "model/ScanRecords.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "model/Formatters.h"
+#include "model/SaturatingMath.h"
 #include "platform/CurrentLocale.h"
 #include "platform/Localization.h"
 
@@ -40,9 +40,7 @@ std::string LargeFile::ageText(Date now) const {
 }
 
 int64_t InstalledApp::totalBytes() const {
-    int64_t total = 0;
-    if (!__builtin_add_overflow(bytes, supportBytes, &total)) return total;
-    return supportBytes > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return saturatingAdd(bytes, supportBytes);
 }
 
 std::string InstalledApp::lastOpenedText() const {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace spanwell {
+
+// Byte counts read from disk or from a saved scan are not trusted to keep a
+// sum in range: these clamp at the ends of int64_t instead of wrapping.
+
+inline int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t result;
+    if (!__builtin_add_overflow(a, b, &result)) return result;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+inline int64_t saturatingSubtract(int64_t a, int64_t b) {
+    int64_t result;
+    if (!__builtin_sub_overflow(a, b, &result)) return result;
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+}  // namespace spanwell

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Date.h"
+
+namespace spanwell {
+
+// Access dates are read only for files at least this large; pass it to skip them.
+inline constexpr int64_t noAccessDates = std::numeric_limits<int64_t>::max();
+
+// One folder listing: the entries in the order the system returns them.
+// Symbolic links are never listed; an entry whose status cannot be read is
+// left out. Names are the raw bytes of the file system.
+struct DirectoryEntries {
+    struct Child {
+        std::string name;
+        bool isDirectory = false;
+        bool isPackage = false;       // a directory with a package extension
+        int64_t allocatedBytes = 0;   // 512 × blocks; 0 for a directory
+        std::optional<Date> modified; // whole seconds
+        std::optional<Date> accessed; // only for a file at or above the caller's threshold
+        uint64_t deviceID = 0;
+    };
+
+    std::vector<Child> children;
+    bool unreadable = false;  // the folder itself could not be opened or listed
+};
+
+// Lists `path` without following a link in its last component. Never throws
+// for file-system reasons; a folder that cannot be opened is unreadable.
+DirectoryEntries readDirectory(const std::string& path, int64_t accessThreshold);
+
+// True for a directory name whose extension (after the last ".", not a
+// leading one; compared in lower case) marks a package.
+bool hasPackageExtension(std::string_view name);
+
+// Opens the folder `name` inside the open folder `parentFd` (or `name` as a
+// path when `parentFd` is AT_FDCWD) read-only, never through a symbolic link.
+// -1 when it cannot be opened.
+int openFolderAt(int parentFd, const char* name);
+
+// The fast listing the walk runs once per folder: getdents64 into a buffer
+// kept across folders and one no-follow fstatat per entry, relative to the
+// folder's descriptor. Nothing is allocated per entry.
+class DirectoryReader {
+public:
+    // One entry as read; `name` stays valid until the next call of next().
+    struct Entry {
+        std::string_view name;
+        const char* cName = nullptr;  // the same bytes, NUL-terminated
+        bool isDirectory = false;
+        int64_t allocatedBytes = 0;
+        Date modified;
+        std::optional<Date> accessed;
+        uint64_t deviceID = 0;
+        uint64_t inode = 0;
+
+        bool isPackage() const { return isDirectory && hasPackageExtension(name); }
+    };
+
+    DirectoryReader();
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+    // Starts listing the open folder `fd` (which stays the caller's to close).
+    void start(int fd, int64_t accessThreshold);
+    // The next entry, or false at the end of the listing.
+    bool next(Entry& entry);
+    // True when the listing failed before returning any entry.
+    bool failed() const { return failed_; }
+
+private:
+    bool refill();
+
+    std::unique_ptr<char[]> buffer_;
+    int fd_ = -1;
+    int64_t accessThreshold_ = noAccessDates;
+    long filled_ = 0;
+    long offset_ = 0;
+    bool ended_ = true;
+    bool failed_ = false;
+    bool readAny_ = false;
+};
+
+}  // namespace spanwell

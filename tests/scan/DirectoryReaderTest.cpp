@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "scan/DirectoryReader.h"
+#include "support/FileFixtures.h"
+#include "support/TemporaryFolder.h"
+
+using namespace spanwell;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
+
+namespace {
+
+std::map<std::string, DirectoryEntries::Child> byName(const DirectoryEntries& entries) {
+    std::map<std::string, DirectoryEntries::Child> map;
+    for (const auto& child : entries.children) map[child.name] = child;
+    return map;
+}
+
+void makeFolder(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+
+}  // namespace
+
+TEST(DirectoryReader, PackageFlagFollowsTheLastExtensionOfFoldersOnly) {
+    TemporaryFolder folder;
+    struct Case {
+        std::string name;
+        bool isFolder;
+        bool isPackage;
+    };
+    const Case cases[] = {
+        {"Foo.APP", true, true},          {"Settings.prefPane", true, true},
+        {"Lib.framework", true, true},    {"x.tar.bundle", true, true},
+        {".app", true, false},            {"photos.", true, false},
+        {"plain", true, false},           {"App.app.bak", true, false},
+        {"Setup.pkg", false, false},      {"Foo.component", true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.isFolder)
+            makeFolder(folder / c.name);
+        else
+            writeTestFile(folder / c.name, "x");
+    }
+    auto entries = readDirectory(folder.path(), noAccessDates);
+    ASSERT_FALSE(entries.unreadable);
+    auto found = byName(entries);
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(found[c.name].isDirectory, c.isFolder);
+        EXPECT_EQ(found[c.name].isPackage, c.isPackage);
+    }
+}
+
+TEST(DirectoryReader, SymbolicLinksAreNeitherListedNorFollowed) {
+    TemporaryFolder folder;
+    makeFolder(folder / "real");
+    writeTestFile(folder / "real/file", "content");
+    ASSERT_EQ(::symlink("real", (folder / "toFolder").c_str()), 0);
+    ASSERT_EQ(::symlink("real/file", (folder / "toFile").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (folder / "dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (folder / "loop").c_str()), 0);
+
+    auto entries = readDirectory(folder.path(), noAccessDates);
+    ASSERT_EQ(entries.children.size(), 1u);
+    EXPECT_EQ(entries.children[0].name, "real");
+
+    auto throughLink = readDirectory(folder / "toFolder", noAccessDates);
+    EXPECT_TRUE(throughLink.unreadable);
+    EXPECT_TRUE(throughLink.children.empty());
+    EXPECT_TRUE(readDirectory(folder / "loop", noAccessDates).unreadable);
+}
+
+TEST(DirectoryReader, MissingFilesAndEmptyFolders) {
+    TemporaryFolder folder;
+    makeFolder(folder / "empty");
+    writeTestFile(folder / "file", "x");
+
+    auto empty = readDirectory(folder / "empty", noAccessDates);
+    EXPECT_FALSE(empty.unreadable);
+    EXPECT_TRUE(empty.children.empty());
+    EXPECT_TRUE(readDirectory(folder / "missing", noAccessDates).unreadable);
+    EXPECT_TRUE(readDirectory(folder / "file", noAccessDates).unreadable);
+    EXPECT_TRUE(readDirectory("", noAccessDates).unreadable);
+}
+
+TEST(DirectoryReader, AFolderWithoutReadPermissionIsUnreadable) {
+    TemporaryFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    makeFolder(folder / "locked");
+    writeTestFile(folder / "locked/secret", "x");
+    ASSERT_EQ(::chmod((folder / "locked").c_str(), 0311), 0);
+    makeFolder(folder / "open");
+    writeTestFile(folder / "open/visible", "x");
+
+    // Root reads everything, so the check runs as an unprivileged user; the
+    // open folder shows that this user can list what it may.
+    int status = fixtures::runUnprivileged([&] {
+        auto locked = readDirectory(folder / "locked", noAccessDates);
+        auto open = readDirectory(folder / "open", noAccessDates);
+        if (!locked.unreadable || !locked.children.empty()) return 1;
+        if (open.unreadable || open.children.size() != 1) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(DirectoryReader, SizesAndDatesComeFromTheEntrysOwnStatus) {
+    TemporaryFolder folder;
+    fixtures::allocatedFile(folder / "big.dmg", 300'000'000);
+    writeTestFile(folder / "small.txt", std::string(5000, 'x'));
+    makeFolder(folder / "sub");
+    for (int i = 0; i < 50; ++i) writeTestFile(folder / ("sub/" + std::to_string(i)), "x");
+    // A sparse file occupies only what was written.
+    int sparse = ::open((folder / "sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(sparse, 0);
+    ASSERT_EQ(::ftruncate(sparse, 1'000'000'000), 0);
+    ASSERT_EQ(::pwrite(sparse, "x", 1, 500'000'000), 1);
+    ::close(sparse);
+    const timespec times[2] = {{1'600'000'000, 900'000'000}, {1'500'000'000, 750'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "small.txt").c_str(), times, 0), 0);
+
+    struct stat own;
+    ASSERT_EQ(::stat((folder / "big.dmg").c_str(), &own), 0);
+
+    for (int64_t threshold : {int64_t{200'000'000}, noAccessDates}) {
+        SCOPED_TRACE(threshold);
+        auto found = byName(readDirectory(folder.path(), threshold));
+        ASSERT_EQ(found.size(), 4u);
+        const auto& big = found["big.dmg"];
+        EXPECT_EQ(big.allocatedBytes, int64_t{own.st_blocks} * 512);
+        EXPECT_GE(big.allocatedBytes, 300'000'000);
+        EXPECT_EQ(big.accessed.has_value(), threshold == 200'000'000);
+        EXPECT_EQ(big.deviceID, static_cast<uint64_t>(own.st_dev));
+
+        const auto& small = found["small.txt"];
+        EXPECT_EQ(small.modified, Date::fromUnix(1'500'000'000));
+        EXPECT_FALSE(small.accessed.has_value());
+        EXPECT_GT(small.allocatedBytes, 0);
+
+        EXPECT_LT(found["sparse"].allocatedBytes, 100'000);
+
+        const auto& sub = found["sub"];
+        EXPECT_TRUE(sub.isDirectory);
+        EXPECT_EQ(sub.allocatedBytes, 0);  // its own blocks never count
+        EXPECT_FALSE(sub.accessed.has_value());
+        EXPECT_TRUE(sub.modified.has_value());
+    }
+}
+
+TEST(DirectoryReader, NamesKeepTheirRawBytes) {
+    TemporaryFolder folder;
+    const std::string names[] = {
+        std::string("bad\xff\xfe utf8"),
+        std::string("line\nbreak"),
+        std::string(255, 'n'),
+        std::string("caf\xc3\xa9"),
+        std::string("\xed\xa0\x80 surrogate"),
+    };
+    for (const auto& name : names) writeTestFile(folder / name, "x");
+    auto found = byName(readDirectory(folder.path(), noAccessDates));
+    ASSERT_EQ(found.size(), std::size(names));
+    for (const auto& name : names) EXPECT_EQ(found.count(name), 1u) << name;
+}
+
+TEST(DirectoryReader, SpecialFilesAreListedWithoutBeingOpened) {
+    TemporaryFolder folder;
+    // Opening a FIFO for reading would block, so a listing that finishes
+    // shows the FIFO was only looked at.
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = folder / "socket";
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    bool haveDevice = ::mknod((folder / "null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+
+    auto found = byName(readDirectory(folder.path(), 0));
+    ::close(sock);
+    EXPECT_EQ(found.size(), haveDevice ? 3u : 2u);
+    for (const auto& [name, child] : found) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(child.isDirectory);
+        EXPECT_EQ(child.allocatedBytes, 0);
+        EXPECT_TRUE(child.accessed.has_value());  // threshold 0 asks for every file's access date
+    }
+}
+
+TEST(DirectoryReader, TheFastReaderListsRelativeToTheParentDescriptor) {
+    TemporaryFolder folder;
+    makeFolder(folder / "a");
+    writeTestFile(folder / "a/one", "1");
+    writeTestFile(folder / "a/two", "2");
+    for (int i = 0; i < 3000; ++i) writeTestFile(folder / ("a/" + std::string(100, 'f') + std::to_string(i)), "");
+    ASSERT_EQ(::symlink("a", (folder / "link").c_str()), 0);
+
+    int parent = openFolderAt(AT_FDCWD, folder.path().c_str());
+    ASSERT_GE(parent, 0);
+    EXPECT_LT(openFolderAt(parent, "link"), 0);
+    int fd = openFolderAt(parent, "a");
+    ASSERT_GE(fd, 0);
+    ::close(parent);
+
+    // More entries than one buffer holds, read in several calls.
+    DirectoryReader reader;
+    reader.start(fd, noAccessDates);
+    DirectoryReader::Entry entry;
+    int count = 0;
+    bool sawOne = false;
+    while (reader.next(entry)) {
+        ++count;
+        sawOne |= entry.name == "one";
+        EXPECT_EQ(std::strlen(entry.cName), entry.name.size());
+    }
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(count, 3002);
+    EXPECT_TRUE(sawOne);
+    ::close(fd);
+
+    reader.start(-1, noAccessDates);
+    EXPECT_FALSE(reader.next(entry));
+    EXPECT_TRUE(reader.failed());
+}
+
+TEST(DirectoryReader, AFolderRemovedWhileOpenListsAsEmpty) {
+    TemporaryFolder folder;
+    makeFolder(folder / "gone");
+    int fd = openFolderAt(AT_FDCWD, (folder / "gone").c_str());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::rmdir((folder / "gone").c_str()), 0);
+    DirectoryReader reader;
+    reader.start(fd, noAccessDates);
+    DirectoryReader::Entry entry;
+    EXPECT_FALSE(reader.next(entry));
+    EXPECT_FALSE(reader.failed());
+    ::close(fd);
+}

@@ -1,0 +1,120 @@
+#include "support/FileFixtures.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace spanwell::fixtures {
+
+void allocatedFile(const std::string& path, int64_t bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    int failed = bytes > 0 ? ::posix_fallocate(fd, 0, bytes) : 0;
+    ::close(fd);
+    ASSERT_EQ(failed, 0) << path << ": " << std::strerror(failed);
+}
+
+void deepChain(const std::string& folder, const std::string& name, int depth,
+               const std::function<void(int fd, int level)>& atEachLevel) {
+    int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(parent, 0) << folder;
+    for (int level = 1; level <= depth; ++level) {
+        ASSERT_EQ(::mkdirat(parent, name.c_str(), 0755), 0) << "level " << level << ": " << std::strerror(errno);
+        int child = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(parent);
+        ASSERT_GE(child, 0) << "level " << level;
+        parent = child;
+        if (atEachLevel) atEachLevel(parent, level);
+    }
+    ::close(parent);
+}
+
+namespace {
+
+// Empties the open folder `top` with an explicit stack of descriptors, so
+// that neither the path length nor the thread's stack limits the depth.
+void emptyFolder(int top) {
+    struct Level {
+        int fd;
+        std::string name;  // in the folder below it on the stack
+    };
+    std::vector<Level> stack{{top, ""}};
+    std::set<std::pair<dev_t, ino_t>> stuck;  // folders that could not be removed
+    while (!stack.empty()) {
+        int fd = stack.back().fd;
+        DIR* listing = ::fdopendir(::dup(fd));
+        bool descended = false;
+        if (listing) {
+            while (dirent* entry = ::readdir(listing)) {
+                if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+                struct stat status;
+                if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (!S_ISDIR(status.st_mode)) {
+                    ::unlinkat(fd, entry->d_name, 0);
+                    continue;
+                }
+                if (stuck.count({status.st_dev, status.st_ino})) continue;
+                ::fchmodat(fd, entry->d_name, 0700, 0);
+                if (::unlinkat(fd, entry->d_name, AT_REMOVEDIR) == 0) continue;
+                int child = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0) {
+                    stuck.insert({status.st_dev, status.st_ino});
+                    continue;
+                }
+                stack.push_back({child, entry->d_name});
+                descended = true;
+                break;
+            }
+            ::closedir(listing);
+        }
+        if (descended) continue;
+        Level done = stack.back();
+        stack.pop_back();
+        if (stack.empty()) return;  // the caller's descriptor stays open
+        struct stat status;
+        bool known = ::fstat(done.fd, &status) == 0;
+        ::close(done.fd);
+        if (::unlinkat(stack.back().fd, done.name.c_str(), AT_REMOVEDIR) != 0 && known)
+            stuck.insert({status.st_dev, status.st_ino});
+    }
+}
+
+}  // namespace
+
+void removeTree(const std::string& path) {
+    ::chmod(path.c_str(), 0700);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        emptyFolder(fd);
+        ::close(fd);
+    }
+    if (::rmdir(path.c_str()) != 0) ::unlink(path.c_str());
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (::geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (::setgroups(1, &nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(125);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace spanwell::fixtures

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace spanwell::fixtures {
+
+// Creates (or replaces) `path` with `bytes` allocated on disk by
+// posix_fallocate, so that its block count is real; fails the test otherwise.
+void allocatedFile(const std::string& path, int64_t bytes);
+
+// Creates `depth` nested folders named `name` below `folder`, each made
+// relative to its parent's descriptor so the chain may outgrow PATH_MAX.
+// Calls `atEachLevel(fd, level)` in every new folder (level 1 is the top).
+void deepChain(const std::string& folder, const std::string& name, int depth,
+               const std::function<void(int fd, int level)>& atEachLevel = {});
+
+// Removes everything below and including `path` without following links and
+// without path-length limits.
+void removeTree(const std::string& path);
+
+// Runs `body` in a forked child that, when the tests run as root, first drops
+// to the unprivileged user "nobody" (uid and gid 65534). Returns the child's
+// exit status, or -1 when it did not exit normally. The body must not use
+// gtest assertions: it reports through its return value (0..255).
+int runUnprivileged(const std::function<int()>& body);
+
+}  // namespace spanwell::fixtures
