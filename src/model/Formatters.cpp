@@ -8,14 +8,12 @@
 #include <unordered_map>
 #include <variant>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
 #include "platform/CurrentLocale.h"
 #include "platform/Localization.h"
+#include "platform/Paths.h"
 
 namespace spanwell {
 
@@ -84,9 +82,6 @@ std::string formatByteAmount(std::variant<int64_t, double> value) {
     return shown.text + " " + std::string(byteUnits[unit]);
 }
 
-std::mutex homeSourceMutex;
-HomeFolderSource homeSource;
-
 }  // namespace
 
 std::string formatBytes(int64_t bytes) { return formatByteAmount(bytes); }
@@ -131,31 +126,10 @@ std::string displayPath(std::string_view path, std::string_view home) {
 }
 
 std::string displayPath(const FileURL& url) {
-    HomeFolderSource source;
-    {
-        std::lock_guard lock(homeSourceMutex);
-        source = homeSource;
-    }
-    std::string text = displayPath(url.path, source ? source() : processHomeFolder());
+    std::string text = displayPath(url.path, homeDirectory());
     std::string shown;
     icu::UnicodeString::fromUTF8(text).toUTF8String(shown);
     return shown;
-}
-
-void setHomeFolderSource(HomeFolderSource source) {
-    std::lock_guard lock(homeSourceMutex);
-    homeSource = std::move(source);
-}
-
-std::string processHomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
 }
 
 }  // namespace spanwell

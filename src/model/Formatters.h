@@ -33,16 +33,11 @@ std::string formatSignedCount(int64_t value);
 // The locale's short compact notation ("1.2K", "15K", "1.5M" in English).
 std::string formatCompactCount(int64_t value);
 
-// A path with the home folder shown as "~". Invalid UTF-8 is shown as U+FFFD.
+// A path with the current user's home folder shown as "~". Invalid UTF-8 is
+// shown as U+FFFD.
 std::string displayPath(const FileURL& url);
 // The rule behind displayPath: `path` inside `home` (equal to it, or followed by
 // "/") gets "~" in place of `home`; anything else is returned unchanged.
 std::string displayPath(std::string_view path, std::string_view home);
-
-// Where displayPath learns the home folder. The default reads $HOME, else the
-// password database. An empty function restores the default.
-using HomeFolderSource = std::function<std::string()>;
-void setHomeFolderSource(HomeFolderSource source);
-std::string processHomeFolder();
 
 }  // namespace spanwell

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/Formatters.h"
+#include "support/TemporaryFolder.h"
 #include "platform/CurrentLocale.h"
 
 using namespace spanwell;
@@ -28,10 +29,7 @@ void expectEnglishAndGerman(Format format, const char* english, const char* germ
 class FormattersTest : public ::testing::Test {
 protected:
     void SetUp() override { setCurrentLocale("en_US"); }
-    void TearDown() override {
-        setCurrentLocale("en_US");
-        setHomeFolderSource({});
-    }
+    void TearDown() override { setCurrentLocale("en_US"); }
 };
 
 }  // namespace
@@ -179,19 +177,13 @@ TEST(DisplayPath, HomeIsShownAsTilde) {
     for (const auto& c : cases) EXPECT_EQ(displayPath(c.path, c.home), c.expected) << c.path << " in " << c.home;
 }
 
-TEST(DisplayPath, UsesTheHomeSourceAndShowsInvalidBytesAsReplacementCharacters) {
-    setHomeFolderSource([] { return std::string("/home/u"); });
-    EXPECT_EQ(displayPath(FileURL("/home/u/Music/")), "~/Music/");
-    EXPECT_EQ(displayPath(FileURL("/home/u/caf\xC3\xA9")), "~/caf\xC3\xA9");
-    EXPECT_EQ(displayPath(FileURL("/home/u/bad\xFF" "name")), "~/bad\xEF\xBF\xBD" "name");
-
-    setHomeFolderSource({});
-    std::optional<std::string> saved;
-    if (const char* home = std::getenv("HOME")) saved = home;
-    setenv("HOME", "/srv/people/ann", 1);
-    EXPECT_EQ(processHomeFolder(), "/srv/people/ann");
-    EXPECT_EQ(displayPath(FileURL("/srv/people/ann/x")), "~/x");
-    unsetenv("HOME");
-    EXPECT_FALSE(processHomeFolder().empty());  // falls back to the password database
-    if (saved) setenv("HOME", saved->c_str(), 1);
+TEST(DisplayPath, UsesTheHomeFolderAndShowsInvalidBytesAsReplacementCharacters) {
+    spanwell::testing::TemporaryFolder folder;
+    spanwell::testing::ScopedEnvironmentVariable home("HOME", folder.path());
+    const std::string& u = folder.path();
+    EXPECT_EQ(displayPath(FileURL(u + "/Music/")), "~/Music/");
+    EXPECT_EQ(displayPath(FileURL(u)), "~");
+    EXPECT_EQ(displayPath(FileURL(u + "/caf\xC3\xA9")), "~/caf\xC3\xA9");
+    EXPECT_EQ(displayPath(FileURL(u + "/bad\xFF" "name")), "~/bad\xEF\xBF\xBD" "name");
+    EXPECT_EQ(displayPath(FileURL(u + "2/x")), u + "2/x");
 }
