@@ -136,8 +136,13 @@ TEST(Volumes, NamesFallBackToTheMountPoint) {
     std::vector<std::string> names;
     for (const auto& v : volumes) names.push_back(v.name);
     EXPECT_EQ(names, (std::vector<std::string>{"File System", "Beta", "Zeta", "alpha"}));
-    // Nothing in sysfs explains these disks: not known to be internal.
+    // Nothing in sysfs explains these disks: not known to be internal, except
+    // that the boot volume counts as internal then.
     for (const auto& v : volumes) EXPECT_FALSE(v.isInternal) << v.name;
+    auto boot = readBootVolume(layout, [](const std::string&) { return FileSystemCapacity{10, 5}; });
+    ASSERT_TRUE(boot.has_value());
+    EXPECT_TRUE(boot->isInternal);
+    EXPECT_EQ(boot->name, "File System");
 }
 
 TEST(Volumes, BootVolumeIsTheFileSystemHoldingHome) {
