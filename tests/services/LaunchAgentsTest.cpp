@@ -87,9 +87,20 @@ TEST_F(LaunchAgents, DisabledListTakesLabelsMarkedTrue) {
                   "com.i true without an arrow\n"
                   "=> true\n"
                   "\"com.j\" =>\n"
-                  "}\n");
-    EXPECT_EQ(disabledLoginItemLabels(layout), (std::set<std::string>{"com.a", "com.c", "com.d", "com.e", "com.f"}));
+                  "}\n"
+                  "\"com.k\" => tr\n"
+                  "\"com.l\" => true");
+    EXPECT_EQ(disabledLoginItemLabels(layout),
+              (std::set<std::string>{"com.a", "com.c", "com.d", "com.e", "com.f", "com.l"}));
     EXPECT_EQ(calls(), "[print-disabled][" + domain + "]\n");
+}
+
+TEST_F(LaunchAgents, DisabledListSurvivesAFloodOfOutput) {
+    installTool();
+    std::string flood;
+    for (int i = 0; i < 50000; ++i) flood += "\t\"com.noise." + std::to_string(i) + "\" => false\n";
+    writeTestFile(tmp / "disabled.txt", flood + std::string(100000, '=') + "\n\"com.last\" => true\n");
+    EXPECT_EQ(disabledLoginItemLabels(layout), (std::set<std::string>{"com.last"}));
 }
 
 TEST_F(LaunchAgents, ScanReadsTheThreeFoldersInOrder) {
