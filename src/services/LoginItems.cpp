@@ -21,6 +21,9 @@ namespace {
 // Launch-agent property lists are a few kilobytes; anything this large is not one.
 constexpr size_t maxPlistBytes = 1 << 20;
 
+// The user's GUI domain of the service manager: "gui/" and the real user id.
+std::string guiDomain() { return "gui/" + std::to_string(getuid()); }
+
 // The line split once at the first "=>" that leaves a non-empty piece before
 // it, empty pieces dropped; nothing unless that gives exactly two pieces.
 std::optional<std::pair<std::string_view, std::string_view>> splitAtArrow(std::string_view line) {
@@ -120,8 +123,6 @@ void sortByLabel(std::vector<LoginItem>& items) {
 }
 
 }  // namespace
-
-std::string guiDomain() { return "gui/" + std::to_string(getuid()); }
 
 std::set<std::string> disabledLoginItemLabels(const Layout& layout) {
     if (layout.kind == LayoutKind::mac) return launchctlDisabled(layout);

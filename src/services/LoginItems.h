@@ -15,9 +15,6 @@ namespace spanwell {
 // the label is the desktop-file id. Nothing here throws, and every call
 // blocks while a tool runs.
 
-// The user's GUI domain of the service manager: "gui/" and the real user id.
-std::string guiDomain();
-
 // The labels listed as disabled for the user: those the tool's
 // "print-disabled" output marks "true" (empty when it cannot run); on Linux
 // the entries that will not start at login.
