@@ -5,104 +5,57 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "Drive.h"
 
-#include "model/ScanRecords.h"
-#include "platform/Layout.h"
-#include "services/LocalSnapshots.h"
-#include "services/StorageDevice.h"
-#include "services/Volumes.h"
+namespace drive {
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-// Paths are raw bytes; JSON text must be UTF-8, so invalid bytes print as U+FFFD.
 void printJson(const Json& value) {
     std::puts(value.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
-// --- volumes, device, snapshots ---
+}  // namespace drive
 
-Json volumeJson(const spanwell::VolumeInfo& v) {
-    return Json{{"url", v.url.path},
-                {"name", v.name},
-                {"total", v.total},
-                {"free", v.free},
-                {"format", v.format},
-                {"isInternal", v.isInternal},
-                {"isBoot", v.isBoot},
-                {"isReadOnly", v.isReadOnly}};
-}
+namespace {
 
-int volumesCommand(bool json) {
-    auto volumes = spanwell::mountedVolumes(spanwell::Layout::current());
-    if (json) {
-        Json list = Json::array();
-        for (const auto& v : volumes) list.push_back(volumeJson(v));
-        printJson(list);
-        return 0;
-    }
-    for (const auto& v : volumes)
-        std::printf("%s\t%s\t%lld of %lld bytes free\t%s\t%s\n", v.name.c_str(), v.url.path.c_str(),
-                    static_cast<long long>(v.free), static_cast<long long>(v.total), v.subtitle().c_str(),
-                    v.badge().c_str());
-    return 0;
-}
+struct Command {
+    std::string_view name;
+    std::string_view help;
+    int (*run)(const drive::Arguments&);
+    bool takesWords = false;  // paths and options after the name
+};
 
-int deviceCommand(bool json) {
-    spanwell::DeviceInfo d = spanwell::readDeviceInfo(spanwell::Layout::current());
-    if (json) {
-        printJson(Json::array({Json{{"model", d.model},
-                                    {"capacity", d.capacity},
-                                    {"protocolName", d.protocolName},
-                                    {"smartStatus", d.smartStatus},
-                                    {"isSSD", d.isSSD},
-                                    {"serial", d.serial}}}));
-        return 0;
-    }
-    std::printf("model\t%s\ncapacity\t%lld bytes\ninterconnect\t%s\nSMART\t%s\nsolid state\t%s\nserial\t%s\n",
-                d.model.c_str(), static_cast<long long>(d.capacity), d.protocolName.c_str(), d.smartStatus.c_str(),
-                d.isSSD ? "yes" : "no", d.serial.c_str());
-    return 0;
-}
-
-int snapshotsCommand(bool json) {
-    auto snapshots = spanwell::listLocalSnapshots(spanwell::Layout::current());
-    if (json) {
-        Json list = Json::array();
-        for (const auto& s : snapshots) list.push_back(Json{{"name", s.name}, {"date", s.date.seconds}});
-        printJson(list);
-        return 0;
-    }
-    for (const auto& s : snapshots) std::printf("%s\t%s\n", s.name.c_str(), s.dateText().c_str());
-    return 0;
-}
+// One line per subcommand.
+constexpr Command commands[] = {
+    {"volumes", "the mounted volumes", drive::volumes},
+    {"device", "the internal storage device", drive::device},
+    {"snapshots", "the local snapshots", drive::snapshots},
+    {"login-items", "the login items of this machine's layout", drive::loginItems},
+};
 
 int usage(FILE* out) {
-    std::fputs(
-        "usage: spanwell-drive COMMAND [--json]\n"
-        "commands:\n"
-        "  help        this text\n"
-        "  volumes     the mounted volumes\n"
-        "  device      the internal storage device\n"
-        "  snapshots   the local snapshots\n",
-        out);
+    std::fputs("usage: spanwell-drive COMMAND [ARGUMENTS] [--json]\ncommands:\n  help          this text\n", out);
+    for (const Command& c : commands)
+        std::fprintf(out, "  %-13.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+                     static_cast<int>(c.help.size()), c.help.data());
     return out == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "help" || args[0] == "--help") return usage(stdout);
-    bool json = args.size() > 1 && args[1] == "--json";
-
-    if (args[0] == "volumes") return volumesCommand(json);
-    if (args[0] == "device") return deviceCommand(json);
-    if (args[0] == "snapshots") return snapshotsCommand(json);
-
-    std::fprintf(stderr, "spanwell-drive: unknown command '%.*s'\n", static_cast<int>(args[0].size()),
-                 args[0].data());
+    std::vector<std::string_view> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "help" || words[0] == "--help") return usage(stdout);
+    drive::Arguments args;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--json") args.json = true;
+        else args.words.push_back(words[i]);
+    }
+    for (const Command& c : commands) {
+        if (c.name != words[0]) continue;
+        if (!c.takesWords && !args.words.empty()) return usage(stderr);
+        return c.run(args);
+    }
+    std::fprintf(stderr, "spanwell-drive: unknown command '%.*s'\n", static_cast<int>(words[0].size()),
+                 words[0].data());
     return usage(stderr);
 }
