@@ -136,9 +136,13 @@ std::string displayPath(const FileURL& url) {
         std::lock_guard lock(homeSourceMutex);
         source = homeSource;
     }
-    std::string text = displayPath(url.path, source ? source() : processHomeFolder());
+    return displayText(displayPath(url.path, source ? source() : processHomeFolder()));
+}
+
+std::string displayText(std::string_view bytes) {
     std::string shown;
-    icu::UnicodeString::fromUTF8(text).toUTF8String(shown);
+    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
+        .toUTF8String(shown);
     return shown;
 }
 

@@ -48,6 +48,12 @@ bool hasPackageExtension(std::string_view name);
 // -1 when it cannot be opened.
 int openFolderAt(int parentFd, const char* name);
 
+// Opens the folder at `relative` ("a/b/c", shorter than PATH_MAX) below the
+// open folder `parentFd`, following no symbolic link on the way: one call
+// where the kernel offers openat2, else one openat per component. -1 when it
+// cannot be opened.
+int openFolderBelow(int parentFd, const std::string& relative);
+
 // The fast listing the walk runs once per folder: getdents64 into a buffer
 // kept across folders and one no-follow fstatat per entry, relative to the
 // folder's descriptor. Nothing is allocated per entry.
