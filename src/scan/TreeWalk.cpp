@@ -107,7 +107,10 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
     frame.newest = tally.newest();
     if (unreadable) ++out_.unreadable;
     // A folder without subfolders to enter needs its descriptor no longer.
-    if (frame.pendingBegin == pending_.size()) closeDescriptor(frame);
+    if (frame.pendingBegin == pending_.size())
+        closeDescriptor(frame);
+    else
+        frame.children.reserve(pending_.size() - frame.pendingBegin);
     context_.counters.visit(frame.ownBytes, path_);
 }
 
