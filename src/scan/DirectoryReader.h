@@ -14,7 +14,7 @@
 
 namespace spanwell {
 
-// Access dates are read only for files at least this large; pass it to skip them.
+// An access threshold no file reaches: no access dates are read.
 inline constexpr int64_t noAccessDates = std::numeric_limits<int64_t>::max();
 
 // One folder listing: the entries in the order the system returns them.
