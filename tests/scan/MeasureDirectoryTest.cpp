@@ -1,0 +1,199 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "scan/Catalogue.h"
+#include "support/FileFixtures.h"
+#include "support/TemporaryFolder.h"
+
+using namespace spanwell;
+using spanwell::testing::TemporaryFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t allocatedBytes(const std::string& path) {
+    struct stat info{};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return 512 * static_cast<int64_t>(info.st_blocks);
+}
+
+// A file with `bytes` allocated below `path`'s folder; returns its real allocation.
+int64_t file(const std::string& path, int64_t bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    fixtures::allocatedFile(path, bytes);
+    return allocatedBytes(path);
+}
+
+// Runs `body` in a forked child (for mount and root changes that must not
+// outlive the test) and returns its result, or nothing when the child could
+// not set up what it needed and reported so.
+struct ChildResult {
+    bool supported = false;
+    int64_t value = 0;
+    std::string reason;
+};
+
+ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reason)>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {false, 0, "pipe failed"};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string reason;
+        std::optional<int64_t> value = body(reason);
+        char message[1 + sizeof(int64_t) + 200] = {};
+        message[0] = value ? 1 : 0;
+        int64_t v = value.value_or(0);
+        std::memcpy(message + 1, &v, sizeof v);
+        std::strncpy(message + 1 + sizeof v, reason.c_str(), 199);
+        (void)!::write(pipeFds[1], message, sizeof message);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    ChildResult result{false, 0, "the child reported nothing"};
+    char message[1 + sizeof(int64_t) + 200] = {};
+    if (child > 0 && ::read(pipeFds[0], message, sizeof message) == static_cast<ssize_t>(sizeof message)) {
+        result.supported = message[0] == 1;
+        std::memcpy(&result.value, message + 1, sizeof result.value);
+        result.reason = message + 1 + sizeof(int64_t);
+    }
+    ::close(pipeFds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return result;
+}
+
+// A private mount namespace, so mounts made by the child vanish with it.
+bool privateMounts(std::string& reason) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        reason = std::string("no private mount namespace: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+TEST(MeasureDirectoryTest, AllocatedBytesOfFilesAtEveryLevel) {
+    TemporaryFolder temp;
+    int64_t expected = file(temp / "top/a.bin", 100'000) + file(temp / "top/sub/b.bin", 5'000) +
+                       file(temp / "top/sub/deeper/c.bin", 70'000);
+    // A sparse file occupies no blocks and an empty folder nothing.
+    fixtures::allocatedFile(temp / "top/sub/sparse", 0);
+    ASSERT_EQ(::truncate((temp / "top/sub/sparse").c_str(), 50'000'000), 0);
+    ASSERT_EQ(allocatedBytes(temp / "top/sub/sparse"), 0);
+    fs::create_directories(temp / "top/empty");
+    EXPECT_GT(expected, 175'000);
+    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), expected);
+    EXPECT_EQ(measureDirectory(temp / "top/", {}, 0), measureDirectory(temp / "top", {}, 0));
+    EXPECT_EQ(measureDirectory(temp / "top/empty", {}, 0), 0);
+    EXPECT_EQ(measureDirectory(temp / "missing", {}, 0), 0);
+    EXPECT_EQ(measureDirectory(temp / "top/a.bin", {}, 0), 0);  // not a folder
+}
+
+TEST(MeasureDirectoryTest, ExcludedPathsAreLeftOutWhole) {
+    TemporaryFolder temp;
+    file(temp / "top/skip/inner/x", 300'000);
+    file(temp / "top/skip.bin", 200'000);
+    int64_t kept = file(temp / "top/skipped/y", 40'000) + file(temp / "top/keep/z", 8'000);
+    std::unordered_set<std::string> excluded{temp / "top/skip", temp / "top/skip.bin", temp / "top/keep/absent"};
+    EXPECT_EQ(measureDirectory(temp / "top", excluded, 0), kept);
+}
+
+// The measure reads 64 folder levels: a file 64 levels below the start
+// counts, one 65 levels below does not.
+TEST(MeasureDirectoryTest, StopsBelowSixtyFourLevels) {
+    TemporaryFolder temp;
+    std::string path = temp / "top";
+    fs::create_directories(path);
+    int64_t atLevel64 = 0;
+    for (int level = 1; level <= 64; ++level) {
+        path += "/d";
+        fs::create_directory(path);
+        if (level == 63) atLevel64 = file(path + "/counted", 8'000);
+        if (level == 64) file(path + "/ignored", 400'000);
+    }
+    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), atLevel64);
+    EXPECT_EQ(measureDirectory(temp / "top", {}, 64), 0);
+    int64_t onTop = file(temp / "top/own", 4'000);
+    EXPECT_EQ(measureDirectory(temp / "top", {}, 63), onTop);  // only the folder's own files
+}
+
+TEST(MeasureDirectoryTest, SymbolicLinksAreNotFollowed) {
+    TemporaryFolder temp;
+    file(temp / "elsewhere/big", 2'000'000);
+    int64_t real = file(temp / "top/real", 30'000);
+    fs::create_directory_symlink(temp / "elsewhere", temp / "top/folder-link");
+    fs::create_symlink(temp / "elsewhere/big", temp / "top/file-link");
+    fs::create_directory_symlink(temp / "top", temp / "top/loop");
+    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), real);
+    EXPECT_EQ(measureDirectory(temp / "top/folder-link", {}, 0), 0);
+}
+
+TEST(MeasureDirectoryTest, RootEntriesAreSlashAndName) {
+    // Every entry of "/" excluded by its "/name" path leaves nothing to measure.
+    std::unordered_set<std::string> everything;
+    DIR* root = ::opendir("/");
+    ASSERT_NE(root, nullptr);
+    while (dirent* entry = ::readdir(root)) everything.insert(std::string("/") + entry->d_name);
+    ::closedir(root);
+    EXPECT_EQ(measureDirectory("/", everything, 0), 0);
+
+    // Inside a changed root, exclusions and sizes name "/Applications/…".
+    TemporaryFolder temp;
+    int64_t kept = file(temp / "Applications/Kept.app/binary", 60'000);
+    file(temp / "Applications/Skipped.app/binary", 900'000);
+    ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (::chroot(temp.path().c_str()) != 0 || ::chdir("/") != 0) {
+            reason = std::string("cannot change the root: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        return measureDirectory("/", {"/Applications/Skipped.app"}, 0);
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, kept);
+}
+
+// A file system mounted below the folder is another volume: not measured.
+TEST(MeasureDirectoryTest, StaysOnTheStartingFileSystem) {
+    TemporaryFolder temp;
+    int64_t local = file(temp / "cache/local.bin", 50'000);
+    fs::create_directories(temp / "cache/mounted");
+    fs::create_directories(temp / "cache/plain");
+    ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!privateMounts(reason)) return std::nullopt;
+        const std::string mountPoint = temp / "cache/mounted";
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m") != 0) {
+            reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        int fd = ::open((mountPoint + "/remote.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::posix_fallocate(fd, 0, 3'000'000) != 0) {
+            reason = "cannot fill the tmpfs";
+            return std::nullopt;
+        }
+        ::close(fd);
+        // The mounted folder itself still measures its own file system.
+        if (measureDirectory(mountPoint, {}, 0) < 3'000'000) {
+            reason = "tmpfs reports no allocation";
+            return std::nullopt;
+        }
+        return measureDirectory(temp / "cache", {}, 0);
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, local);
+}
+
+}  // namespace
