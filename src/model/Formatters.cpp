@@ -126,9 +126,13 @@ std::string displayPath(std::string_view path, std::string_view home) {
 }
 
 std::string displayPath(const FileURL& url) {
-    std::string text = displayPath(url.path, homeDirectory());
+    return displayText(displayPath(url.path, homeDirectory()));
+}
+
+std::string displayText(std::string_view bytes) {
     std::string shown;
-    icu::UnicodeString::fromUTF8(text).toUTF8String(shown);
+    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
+        .toUTF8String(shown);
     return shown;
 }
 

@@ -33,8 +33,10 @@ std::string formatSignedCount(int64_t value);
 // The locale's short compact notation ("1.2K", "15K", "1.5M" in English).
 std::string formatCompactCount(int64_t value);
 
-// A path with the current user's home folder shown as "~". Invalid UTF-8 is
-// shown as U+FFFD.
+// Bytes as display text: invalid UTF-8 sequences become U+FFFD.
+std::string displayText(std::string_view bytes);
+
+// A path with the current user's home folder shown as "~". Invalid UTF-8 is shown as U+FFFD.
 std::string displayPath(const FileURL& url);
 // The rule behind displayPath: `path` inside `home` (equal to it, or followed by
 // "/") gets "~" in place of `home`; anything else is returned unchanged.

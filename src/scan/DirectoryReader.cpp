@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -61,6 +64,32 @@ int openFolderAt(int parentFd, const char* name) {
         fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int openFolderBelow(int parentFd, const std::string& relative) {
+    static std::atomic<bool> haveOpenat2{true};
+    if (haveOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        long fd;
+        do {
+            fd = ::syscall(SYS_openat2, parentFd, relative.c_str(), &how, sizeof how);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+        haveOpenat2.store(false, std::memory_order_relaxed);
+    }
+    int current = parentFd;
+    for (size_t start = 0; start <= relative.size();) {
+        size_t end = std::min(relative.find('/', start), relative.size());
+        std::string name = relative.substr(start, end - start);
+        int next = openFolderAt(current, name.c_str());
+        if (current != parentFd) ::close(current);
+        if (next < 0) return -1;
+        current = next;
+        start = end + 1;
+    }
+    return current == parentFd ? -1 : current;
 }
 
 DirectoryReader::DirectoryReader() : buffer_(new char[bufferSize]) {}

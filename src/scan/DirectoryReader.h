@@ -14,7 +14,7 @@
 
 namespace spanwell {
 
-// Access dates are read only for files at least this large; pass it to skip them.
+// An access threshold no file reaches: no access dates are read.
 inline constexpr int64_t noAccessDates = std::numeric_limits<int64_t>::max();
 
 // One folder listing: the entries in the order the system returns them.
@@ -47,6 +47,12 @@ bool hasPackageExtension(std::string_view name);
 // path when `parentFd` is AT_FDCWD) read-only, never through a symbolic link.
 // -1 when it cannot be opened.
 int openFolderAt(int parentFd, const char* name);
+
+// Opens the folder at `relative` ("a/b/c", shorter than PATH_MAX) below the
+// open folder `parentFd`, following no symbolic link on the way: one call
+// where the kernel offers openat2, else one openat per component. -1 when it
+// cannot be opened.
+int openFolderBelow(int parentFd, const std::string& relative);
 
 // The fast listing the walk runs once per folder: getdents64 into a buffer
 // kept across folders and one no-follow fstatat per entry, relative to the

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -52,6 +53,8 @@ void emptyFolder(int top) {
     std::set<std::pair<dev_t, ino_t>> stuck;  // folders that could not be removed
     while (!stack.empty()) {
         int fd = stack.back().fd;
+        // The duplicate shares the offset, which an earlier listing moved.
+        ::lseek(fd, 0, SEEK_SET);
         DIR* listing = ::fdopendir(::dup(fd));
         bool descended = false;
         if (listing) {
@@ -101,20 +104,25 @@ void removeTree(const std::string& path) {
     if (::rmdir(path.c_str()) != 0) ::unlink(path.c_str());
 }
 
-int runUnprivileged(const std::function<int()>& body) {
+int runInChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
     pid_t child = ::fork();
     if (child < 0) return -1;
-    if (child == 0) {
-        if (::geteuid() == 0) {
-            const gid_t nobody = 65534;
-            if (::setgroups(1, &nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(125);
-        }
-        ::_exit(body());
-    }
+    if (child == 0) ::_exit(body());
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    return runInChild([&] {
+        if (::geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (::setgroups(1, &nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) return 125;
+        }
+        return body();
+    });
 }
 
 }  // namespace spanwell::fixtures

@@ -20,6 +20,11 @@ void deepChain(const std::string& folder, const std::string& name, int depth,
 // without path-length limits.
 void removeTree(const std::string& path);
 
+// Runs `body` in a forked child and returns its exit status (its return
+// value, 0..255), or -1 when it did not exit normally. The body must not use
+// gtest assertions.
+int runInChild(const std::function<int()>& body);
+
 // Runs `body` in a forked child that, when the tests run as root, first drops
 // to the unprivileged user "nobody" (uid and gid 65534). Returns the child's
 // exit status, or -1 when it did not exit normally. The body must not use

@@ -1,6 +1,7 @@
 // spanwell-drive: the headless driver of the engine, for tests, benchmarks and
 // reviewers. Each subcommand prints plain text, or JSON with --json.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ struct Command {
 
 // One line per subcommand.
 constexpr Command commands[] = {
+    {"walk", "PATH: measure the folder tree at PATH (not crossing into other file systems)", drive::walk, true},
     {"volumes", "the mounted volumes", drive::volumes},
     {"device", "the internal storage device", drive::device},
     {"snapshots", "the local snapshots", drive::snapshots},
@@ -53,7 +55,12 @@ int main(int argc, char** argv) {
     for (const Command& c : commands) {
         if (c.name != words[0]) continue;
         if (!c.takesWords && !args.words.empty()) return usage(stderr);
-        return c.run(args);
+        try {
+            return c.run(args);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "spanwell-drive: %s\n", error.what());
+            return 1;
+        }
     }
     std::fprintf(stderr, "spanwell-drive: unknown command '%.*s'\n", static_cast<int>(words[0].size()),
                  words[0].data());

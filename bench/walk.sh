@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Compares the walk of `spanwell-drive walk` with du, ncdu and gdu on a
+# generated tree whose pages are in the cache, and prints a table: median wall
+# time, ratio to `du -sx`, peak memory and our system calls per entry.
+#
+#   bench/walk.sh
+#
+# Settings (environment):
+#   FOLDERS=100000         folders in the generated tree
+#   FILES=400000           files in it
+#   MEAN_FILE_BYTES=4096   mean file size (exponential, allocated with posix_fallocate)
+#   MAX_FILE_BYTES=1048576 largest file
+#   SEED=1                 the tree's shape and sizes follow from it
+#   TREE=/var/tmp/spanwell-walk-bench   where the tree goes (kept for the next run)
+#   RUNS=10                timed runs of each command
+# Installs what it needs with apt-get (run it as root, or have the tools).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+FOLDERS=${FOLDERS:-100000}
+FILES=${FILES:-400000}
+MEAN_FILE_BYTES=${MEAN_FILE_BYTES:-4096}
+MAX_FILE_BYTES=${MAX_FILE_BYTES:-1048576}
+SEED=${SEED:-1}
+TREE=${TREE:-/var/tmp/spanwell-walk-bench}
+RUNS=${RUNS:-10}
+
+need=()
+for tool in du:coreutils ncdu:ncdu gdu:gdu hyperfine:hyperfine strace:strace /usr/bin/time:time python3:python3 \
+    script:bsdutils; do
+    command -v "${tool%%:*}" >/dev/null || need+=("${tool##*:}")
+done
+if ((${#need[@]})); then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release --target spanwell-drive >/dev/null
+drive=$PWD/build-release/spanwell-drive
+
+# The tree is made once per setting; a marker names the setting it was made with.
+shape="$FOLDERS $FILES $MEAN_FILE_BYTES $MAX_FILE_BYTES $SEED"
+if [[ "$(cat "$TREE/.shape" 2>/dev/null)" != "$shape" ]]; then
+    echo "generating $FOLDERS folders and $FILES files in $TREE ..." >&2
+    rm -rf "$TREE"
+    mkdir -p "$TREE"
+    python3 - "$TREE" "$FOLDERS" "$FILES" "$MEAN_FILE_BYTES" "$MAX_FILE_BYTES" "$SEED" <<'EOF'
+import os, random, sys
+top, folders, files, mean, largest, seed = sys.argv[1], *map(int, sys.argv[2:])
+rng = random.Random(seed)
+# Each folder hangs below a random earlier one, weighted towards recent ones,
+# which gives the bushy, moderately deep shape of real trees.
+paths = [top]
+for i in range(1, folders):
+    parent = paths[max(0, len(paths) - 1 - int(rng.expovariate(1 / 200)))] if rng.random() < 0.7 \
+        else paths[rng.randrange(len(paths))]
+    path = f"{parent}/d{i}"
+    os.mkdir(path)
+    paths.append(path)
+for i in range(files):
+    path = f"{paths[rng.randrange(len(paths))]}/f{i}.{rng.choice(['txt', 'png', 'o', 'json', 'so', 'c'])}"
+    size = min(largest, int(rng.expovariate(1 / mean))) if mean > 0 else 0
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT, 0o644)
+    if size:
+        os.posix_fallocate(fd, 0, size)
+    os.close(fd)
+EOF
+    echo "$shape" >"$TREE/.shape"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# No user exclusions and no settings file outside the work folder.
+export XDG_CONFIG_HOME=$work/config
+
+# gdu's sequential mode: --sequential where it has one, else one core.
+gdu_sequential="-m 1"
+gdu --help 2>&1 | grep -q -- '--sequential' && gdu_sequential="--sequential"
+
+names=("spanwell-drive walk --json" "du -sx" "ncdu -0 -o /dev/null" "gdu -n -p" "gdu -n -p $gdu_sequential")
+commands=("$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o /dev/null $TREE" "gdu -n -p $TREE"
+          "gdu -n -p $gdu_sequential $TREE")
+
+# Warm the cache, so that every tool reads the same in-memory tree.
+du -sx "$TREE" >/dev/null
+"$drive" walk "$TREE" >/dev/null
+
+hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$work/times.json" "${commands[@]}" >&2
+
+for i in "${!commands[@]}"; do
+    peak=0
+    for _ in 1 2 3; do
+        /usr/bin/time -f '%M' -o "$work/time.txt" ${commands[$i]} >/dev/null 2>&1
+        kb=$(tail -1 "$work/time.txt")
+        ((kb > peak)) && peak=$kb
+    done
+    echo "$peak" >"$work/peak.$i"
+done
+
+# ncdu keeps no tree when it exports; its browser does. Its memory with the
+# tree held is read by quitting the browser once the scan must be over.
+ncdu_seconds=$(python3 -c 'import json,sys; print(int(3 * json.load(open(sys.argv[1]))["results"][2]["median"]) + 3)' \
+    "$work/times.json")
+(sleep "$ncdu_seconds"; printf q) |
+    /usr/bin/time -f '%M' -o "$work/ncdu-browser.txt" script -qfec "ncdu -x $TREE" /dev/null >/dev/null 2>&1 || true
+
+"$drive" walk "$TREE" --json >"$work/walk.json"
+strace -f -c -o "$work/strace.txt" "$drive" walk "$TREE" >/dev/null
+
+python3 - "$work" "${names[@]}" <<'EOF'
+import json, sys
+work, names = sys.argv[1], sys.argv[2:]
+times = [r["median"] for r in json.load(open(f"{work}/times.json"))["results"]]
+peaks = [int(open(f"{work}/peak.{i}").read()) for i in range(len(names))]
+walk = json.load(open(f"{work}/walk.json"))
+entries = walk["files"] + walk["folders"] - 1  # every listed entry; the root is not listed
+calls = {}
+for line in open(f"{work}/strace.txt"):
+    parts = line.split()
+    if len(parts) >= 5 and parts[0][0].isdigit() and parts[-1] != "total":
+        calls[parts[-1]] = int(parts[3])
+du = times[1]
+print(f"tree: {walk['folders']} folders, {walk['files']} files, {walk['bytes']} bytes")
+print()
+print("| command | median wall time | ratio to du -sx | peak memory | syscalls per entry |")
+print("|---|---|---|---|---|")
+for i, name in enumerate(names):
+    per = ""
+    if i == 0:
+        stats = calls.get("newfstatat", 0) + calls.get("fstatat64", 0) + calls.get("statx", 0)
+        per = f"{stats / entries:.3f} fstatat, {sum(calls.values()) / entries:.3f} in all"
+    print(f"| {name} | {times[i] * 1000:.0f} ms | {times[i] / du:.2f}x | {peaks[i] / 1024:.1f} MiB | {per} |")
+try:
+    browser = int(open(f"{work}/ncdu-browser.txt").read().split()[-1])
+    print(f"| ncdu -x (browser, tree kept; memory only) | | | {browser / 1024:.1f} MiB | |")
+except (OSError, ValueError, IndexError):
+    pass
+EOF

@@ -1,0 +1,32 @@
+#include "scan/ExcludedPaths.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/PathText.h"
+
+namespace spanwell {
+
+namespace {
+
+constexpr std::string_view excludedPathsKey = "excludedPaths";
+
+}  // namespace
+
+PathSet loadExcludedPaths(const Settings& settings, const std::string& home) {
+    PathSet excluded;
+    for (const std::string& entry : settings.read<std::vector<std::string>>(excludedPathsKey).value) {
+        std::string path = expandTilde(entry, home);
+        if (path.size() > 1 && path.back() == '/') path.pop_back();
+        excluded.insert(std::move(path));
+    }
+    return excluded;
+}
+
+void removeExcludedPath(Settings& settings, const std::string& path) {
+    auto entries = settings.read<std::vector<std::string>>(excludedPathsKey).value;
+    std::erase(entries, path);
+    settings.set(excludedPathsKey, std::move(entries));
+}
+
+}  // namespace spanwell

@@ -1,0 +1,148 @@
+#include "scan/FileScanner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "model/SaturatingMath.h"
+#include "platform/Localization.h"
+#include "scan/ExcludedPaths.h"
+#include "scan/ScanRoots.h"
+#include "scan/StorageCategories.h"
+
+namespace spanwell {
+
+namespace {
+
+constexpr std::string_view lastDirectoryCountKey = "lastDirectoryCount";
+
+std::string withoutOneTrailingSlash(std::string path) {
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+void sortLargeFiles(std::vector<LargeFile>& files) {
+    std::stable_sort(files.begin(), files.end(), [](const LargeFile& a, const LargeFile& b) { return a.bytes > b.bytes; });
+}
+
+// A node with the id "/" over the walked roots, largest first.
+std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, std::vector<NodePtr> roots) {
+    auto node = std::make_shared<DirectoryNode>();
+    node->id.push_back('/');  // (assigning "/" trips a false -Wrestrict in GCC 12)
+    node->name = displayName;
+    for (const auto& root : roots) {
+        node->bytes = saturatingAdd(node->bytes, root->bytes);
+        node->fileCount = saturatingAdd(node->fileCount, root->fileCount);
+    }
+    node->modified = Date::now();
+    sortNodesBySize(roots);
+    node->children = std::move(roots);
+    return node;
+}
+
+// Sends the roots finished so far, and the one under way, as one tree.
+void reportPartialTree(const NodePtr& unfinished, const std::vector<NodePtr>& finished,
+                       const FileScanner::PartialTreeCallback& callback, const std::string& displayName) {
+    std::vector<NodePtr> roots = finished;
+    if (unfinished) roots.push_back(unfinished);
+    if (roots.empty() || !callback) return;
+    callback(joinedRoot(displayName, std::move(roots)));
+}
+
+void send(const FileScanner::ProgressCallback& progress, ScanProgress report) {
+    if (progress) progress(report);
+}
+
+}  // namespace
+
+FileScanner::FileScanner() : FileScanner(Layout::current(), Settings::shared()) {}
+
+FileScanner::FileScanner(Layout layout, Settings& settings) : layout_(std::move(layout)), settings_(settings) {}
+
+uint64_t FileScanner::deviceOf(const std::string& path, uint64_t fallback) const {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : fallback;
+}
+
+FileTreeResult FileScanner::scan(const std::string& displayName, const std::optional<std::vector<FileURL>>& roots,
+                                 int64_t memoryBudget, int64_t checkInterval, const ProgressCallback& progress,
+                                 const PartialTreeCallback& partialTree, std::stop_token stop) const {
+    const PathSet sizePaths = sizeIndexPaths(layout_);
+    const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
+    const uint64_t homeDevice = deviceOf(layout_.home, 0);
+    const int64_t expected = settings_.read<int64_t>(lastDirectoryCountKey).valueOr(0);
+    Counters counters(localized("Measuring"), progress, MemoryGuard{memoryBudget, checkInterval}, expected,
+                      layout_.home);
+    Throttle throttle;
+
+    std::vector<std::string> rootPaths;
+    for (const FileURL& url : roots ? *roots : scanRoots(layout_)) {
+        std::string path = withoutOneTrailingSlash(url.path);
+        struct stat status;
+        if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0) rootPaths.push_back(std::move(path));
+    }
+
+    std::vector<NodePtr> finished;
+    FileTreeResult result;
+    for (const std::string& path : rootPaths) {
+        WalkContext context{excluded, sizePaths, deviceOf(path, homeDevice), counters, stop};
+        RootReports reports{throttle, [&](const NodePtr& unfinished) {
+                                reportPartialTree(unfinished, finished, partialTree, displayName);
+                            }};
+        TreePartial walked = walkTree(path, context, partialTree ? &reports : nullptr);
+        finished.push_back(walked.node);
+        result.largeFiles.insert(result.largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
+                                 std::make_move_iterator(walked.largeFiles.end()));
+        result.sizeIndex.merge(walked.sizeIndex);  // a value already present stays
+        result.unreadableDirectories = saturatingAdd(result.unreadableDirectories, walked.unreadable);
+        reportPartialTree(nullptr, finished, partialTree, displayName);
+    }
+
+    const int64_t directories = counters.directories();
+    settings_.set(lastDirectoryCountKey, directories);
+    result.peakFootprint = counters.peakFootprint();
+    result.directoriesVisited = directories;
+    send(progress, {localized("Finished"), "", directories, counters.bytes(), 1.0});
+
+    auto root = joinedRoot(displayName, std::move(finished));
+    result.sizeIndex["/"] = root->bytes;
+    sortLargeFiles(result.largeFiles);
+    result.categories = storageCategories(result.sizeIndex, root->bytes, layout_);
+    result.root = std::move(root);
+    return result;
+}
+
+FileTreeResult FileScanner::measure(const std::string& volumePath, const std::string& displayName,
+                                    const ProgressCallback& progress, std::stop_token stop) const {
+    const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
+    const PathSet noSizePaths;
+    Counters counters(localized("Measuring"), progress, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
+                      layout_.home);
+    const std::string path = withoutOneTrailingSlash(volumePath);
+    WalkContext context{excluded, noSizePaths, deviceOf(volumePath, 0), counters, stop};
+    TreePartial walked = walkTree(path, context);
+
+    auto named = std::make_shared<DirectoryNode>(*walked.node);
+    named->name = displayName;
+    FileTreeResult result;
+    result.root = std::move(named);
+    result.largeFiles = std::move(walked.largeFiles);
+    sortLargeFiles(result.largeFiles);
+    result.unreadableDirectories = walked.unreadable;
+    result.peakFootprint = counters.peakFootprint();
+    result.directoriesVisited = counters.directories();
+    return result;
+}
+
+FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, std::stop_token stop) const {
+    const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
+    const PathSet sizePaths = sizeIndexPaths(layout_);
+    Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
+                      layout_.home);
+    WalkContext context{excluded, sizePaths, deviceOf(layout_.home, 0), counters, stop};
+    TreePartial walked = walkTree(folderPath, context);
+    return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable};
+}
+
+}  // namespace spanwell

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "model/DirectoryNode.h"
+#include "model/FileURL.h"
+#include "model/ScanRecords.h"
+#include "platform/Layout.h"
+#include "platform/Settings.h"
+#include "scan/ScanProgress.h"
+#include "scan/ScanResult.h"
+#include "scan/TreeWalk.h"
+#include "scan/WalkCounters.h"
+
+namespace spanwell {
+
+// The result of walking one volume.
+struct FileTreeResult {
+    NodePtr root;
+    std::vector<LargeFile> largeFiles;
+    std::vector<StorageCategory> categories;
+    int64_t unreadableDirectories = 0;
+    SizeIndex sizeIndex;
+    int64_t peakFootprint = 0;  // the largest footprint sampled (every 512 folders)
+    int64_t directoriesVisited = 0;
+};
+
+// Walks folder trees and measures them: the scan roots of a full scan, another
+// volume, or one changed folder. Each call makes its own counters, so walks
+// may run at once on different threads; each runs wholly on its caller's
+// thread, and its callbacks are called there.
+//
+// Every call throws CancellationError once `stop` is triggered (tested at
+// every folder) and ScanError when the memory budget is exceeded.
+class FileScanner {
+public:
+    using Counters = WalkCounters;
+    using Throttle = WalkThrottle;
+    using Partial = TreePartial;
+    struct SubtreeResult {
+        NodePtr node;
+        SizeIndex sizeIndex;
+        std::vector<LargeFile> largeFiles;  // in walk order
+        int64_t unreadable = 0;
+    };
+
+    using ProgressCallback = std::function<void(const ScanProgress&)>;
+    using PartialTreeCallback = std::function<void(const NodePtr&)>;
+
+    // The current user's layout (Layout::current()) and the shared settings.
+    FileScanner();
+    FileScanner(Layout layout, Settings& settings);
+
+    // Walks the scan roots of the layout (or `roots`) into one tree with the
+    // id "/" named `displayName`, sending partial trees while it runs, and
+    // stores the folder count in "lastDirectoryCount" when it finishes.
+    FileTreeResult scan(const std::string& displayName, const std::optional<std::vector<FileURL>>& roots,
+                        int64_t memoryBudget, int64_t checkInterval, const ProgressCallback& progress,
+                        const PartialTreeCallback& partialTree, std::stop_token stop = {}) const;
+
+    // Walks another volume; the tree's root is named `displayName`.
+    FileTreeResult measure(const std::string& volumePath, const std::string& displayName,
+                           const ProgressCallback& progress, std::stop_token stop = {}) const;
+
+    // Walks one folder again, even when it is itself excluded.
+    SubtreeResult refresh(const std::string& folderPath, std::stop_token stop = {}) const;
+
+    const Layout& layout() const { return layout_; }
+
+    // The budget and interval that measure() and refresh() use, and the driver passes to scan().
+    static constexpr int64_t defaultMemoryBudget = 1'200'000'000;
+    static constexpr int64_t defaultCheckInterval = 512;
+
+private:
+    uint64_t deviceOf(const std::string& path, uint64_t fallback) const;
+
+    Layout layout_;
+    Settings& settings_;
+};
+
+}  // namespace spanwell

@@ -1,0 +1,158 @@
+#include "scan/TreeNodeBuilder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "model/SaturatingMath.h"
+#include "scan/FileKind.h"
+
+namespace spanwell {
+
+namespace {
+
+// Marks the synthetic entries: no real path holds U+200B after a "/".
+constexpr std::string_view syntheticMark = "\u200B";
+
+std::string syntheticPrefix(const std::string& folder) { return folder == "/" ? "/" : folder + "/"; }
+
+std::string nodeName(const std::string& path) {
+    if (path == "/") return path;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return path;
+    std::string name = path.substr(slash + 1);
+    return name.empty() ? path : name;
+}
+
+int64_t sumBytes(const std::vector<NodePtr>& nodes, size_t from = 0) {
+    int64_t sum = 0;
+    for (size_t i = from; i < nodes.size(); ++i) sum = saturatingAdd(sum, nodes[i]->bytes);
+    return sum;
+}
+
+int64_t sumFiles(const std::vector<NodePtr>& nodes, size_t from = 0) {
+    int64_t sum = 0;
+    for (size_t i = from; i < nodes.size(); ++i) sum = saturatingAdd(sum, nodes[i]->fileCount);
+    return sum;
+}
+
+std::shared_ptr<DirectoryNode> syntheticNode(const std::string& folder, std::string_view kind, std::string name,
+                                             int64_t bytes, int64_t fileCount) {
+    auto node = std::make_shared<DirectoryNode>();
+    node->id = syntheticPrefix(folder);
+    node->id.append(syntheticMark).append(kind);
+    node->name = std::move(name);
+    node->bytes = bytes;
+    node->fileCount = fileCount;
+    return node;
+}
+
+// The small children folded into one "smaller items" entry (with a "more
+// tiny items" entry last when there are more than the cap).
+NodePtr foldSmallChildren(const std::string& folder, std::vector<NodePtr> small, int64_t smallBytes) {
+    const size_t count = small.size();
+    std::stable_sort(small.begin(), small.end(),
+                     [](const NodePtr& a, const NodePtr& b) { return a->bytes > b->bytes; });
+    int64_t smallFiles = sumFiles(small);
+    if (count > smallChildCap) {
+        auto more = syntheticNode(folder, "more", std::to_string(count - smallChildCap) + " more tiny items",
+                                  sumBytes(small, smallChildCap), sumFiles(small, smallChildCap));
+        small.resize(smallChildCap);
+        small.push_back(std::move(more));
+    }
+    auto smaller =
+        syntheticNode(folder, "smaller", std::to_string(count) + " smaller items", smallBytes, smallFiles);
+    smaller->children = std::move(small);
+    return smaller;
+}
+
+}  // namespace
+
+std::string childPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    appendChildName(path, name);
+    return path;
+}
+
+size_t appendChildName(std::string& path, std::string_view name) {
+    size_t old = path.size();
+    if (path != "/") path.push_back('/');
+    path.append(name);
+    return old;
+}
+
+void FolderTally::addFile(std::string_view name, int64_t allocatedBytes, const std::optional<Date>& accessed,
+                          const std::optional<Date>& modified) {
+    ownBytes_ = saturatingAdd(ownBytes_, allocatedBytes);
+    ++fileCount_;
+    if (allocatedBytes < largeFileThreshold) return;
+    LargeFile file;
+    file.url = FileURL(childPath(path_, name));
+    file.bytes = allocatedBytes;
+    file.lastAccess = accessed ? *accessed : modified ? *modified : Date::distantPast();
+    file.kind = fileKind(name, false);
+    largeFiles_.push_back(std::move(file));
+}
+
+bool FolderTally::isExcluded(std::string_view name) {
+    if (excluded_.empty()) return false;
+    size_t old = appendChildName(path_, name);
+    bool excluded = excluded_.count(path_) != 0;
+    path_.resize(old);
+    return excluded;
+}
+
+FolderContents folderContents(const std::string& folderPath, const DirectoryEntries& entries,
+                              uint64_t walkDevice, const PathSet& excluded) {
+    FolderContents contents;
+    std::string scratch = folderPath;
+    FolderTally tally(scratch, walkDevice, excluded, contents.largeFiles);
+    for (const auto& child : entries.children)
+        if (tally.add(child)) contents.subfolders.push_back({childPath(folderPath, child.name), child.isPackage});
+    contents.ownBytes = tally.ownBytes();
+    contents.fileCount = tally.fileCount();
+    contents.newest = tally.newest();
+    return contents;
+}
+
+NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, int64_t ownBytes,
+                       int64_t fileCount, std::optional<Date> newest) {
+    auto node = std::make_shared<DirectoryNode>();
+    node->id = path;
+    node->name = nodeName(path);
+    node->bytes = saturatingAdd(ownBytes, sumBytes(children));
+    node->fileCount = fileCount;
+    node->modified = newest;
+
+    // Most folders have no small children, or one: nothing to fold.
+    size_t smallCount = 0;
+    for (const auto& child : children) smallCount += child->bytes < smallChildThreshold;
+    if (smallCount >= 2) {
+        std::vector<NodePtr> big, small;
+        big.reserve(children.size() - smallCount + 1);
+        small.reserve(smallCount);
+        for (auto& child : children) (child->bytes < smallChildThreshold ? small : big).push_back(std::move(child));
+        int64_t smallBytes = sumBytes(small);
+        // Empty small children carry nothing worth showing: their bytes and
+        // files are already in this node's counts.
+        if (smallBytes > 0) big.push_back(foldSmallChildren(path, std::move(small), smallBytes));
+        children = std::move(big);
+    }
+    if (!children.empty()) {
+        sortNodesBySize(children);
+        node->children = std::move(children);
+    }
+    return node;
+}
+
+NodePtr withoutChildren(const NodePtr& node) {
+    if (!node->children) return node;
+    auto leaf = std::make_shared<DirectoryNode>();
+    leaf->id = node->id;
+    leaf->name = node->name;
+    leaf->bytes = node->bytes;
+    leaf->fileCount = node->fileCount;
+    leaf->modified = node->modified;
+    return leaf;
+}
+
+}  // namespace spanwell

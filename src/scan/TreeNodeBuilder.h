@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "model/DirectoryNode.h"
+#include "model/ScanRecords.h"
+#include "platform/Date.h"
+#include "scan/DirectoryReader.h"
+
+namespace spanwell {
+
+// What one folder contributes to a scan, and how its node is assembled.
+
+// Files of at least this many allocated bytes become large-file records; the
+// walk asks the reader for access dates from the same size on.
+inline constexpr int64_t largeFileThreshold = 200'000'000;
+// A child node below this size is folded into the "smaller items" entry.
+inline constexpr int64_t smallChildThreshold = 25'000'000;
+// The most small children a "smaller items" entry lists one by one.
+inline constexpr size_t smallChildCap = 1000;
+
+using PathSet = std::unordered_set<std::string>;
+
+// "folder/name", or "/name" for the folder "/".
+std::string childPath(std::string_view folder, std::string_view name);
+// Appends "/name" (just "name" when `path` is "/") and returns the old length,
+// so that path.resize(old) undoes it.
+size_t appendChildName(std::string& path, std::string_view name);
+
+// Counts a folder's entries one by one: its own file bytes and count, its
+// newest entry date, its large files (appended to a list the caller owns),
+// and which subfolders the walk enters. No path text is made for a plain file.
+class FolderTally {
+public:
+    // `folderPath` is borrowed as scratch space and always left as it was.
+    FolderTally(std::string& folderPath, uint64_t walkDevice, const PathSet& excluded,
+                std::vector<LargeFile>& largeFiles)
+        : path_(folderPath), device_(walkDevice), excluded_(excluded), largeFiles_(largeFiles) {}
+
+    // Counts one entry (a DirectoryEntries::Child or a DirectoryReader::Entry).
+    // True for a subfolder the walk descends into: same device, not excluded.
+    template <class Entry>
+    bool add(const Entry& entry) {
+        noteDate(std::optional<Date>(entry.modified));
+        if (!entry.isDirectory) {
+            addFile(entry.name, entry.allocatedBytes, entry.accessed, std::optional<Date>(entry.modified));
+            return false;
+        }
+        return entry.deviceID == device_ && !isExcluded(entry.name);
+    }
+
+    int64_t ownBytes() const { return ownBytes_; }
+    int64_t fileCount() const { return fileCount_; }
+    const std::optional<Date>& newest() const { return newest_; }
+
+private:
+    void noteDate(const std::optional<Date>& date) {
+        if (date && (!newest_ || *date > *newest_)) newest_ = date;
+    }
+    void addFile(std::string_view name, int64_t allocatedBytes, const std::optional<Date>& accessed,
+                 const std::optional<Date>& modified);
+    bool isExcluded(std::string_view name);
+
+    std::string& path_;
+    uint64_t device_;
+    const PathSet& excluded_;
+    std::vector<LargeFile>& largeFiles_;
+    int64_t ownBytes_ = 0;
+    int64_t fileCount_ = 0;
+    std::optional<Date> newest_;
+};
+
+// One folder's entries as a whole.
+struct FolderContents {
+    struct Subfolder {
+        std::string path;
+        bool isPackage = false;
+    };
+    int64_t ownBytes = 0;
+    int64_t fileCount = 0;
+    std::vector<LargeFile> largeFiles;
+    std::optional<Date> newest;
+    std::vector<Subfolder> subfolders;  // in listing order
+};
+FolderContents folderContents(const std::string& folderPath, const DirectoryEntries& entries,
+                              uint64_t walkDevice, const PathSet& excluded);
+
+// The node of a folder: `children` in the order the walk appended them,
+// `fileCount` its own files plus those of every walked subfolder. Small
+// children are folded into one "smaller items" entry.
+NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, int64_t ownBytes,
+                       int64_t fileCount, std::optional<Date> newest);
+
+// The same node without its children: how a package shows in its parent.
+NodePtr withoutChildren(const NodePtr& node);
+
+}  // namespace spanwell

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scan/FileScanner.h"
+#include "scan/ScanFixture.h"
+#include "support/SmallStack.h"
+
+using namespace spanwell;
+using spanwell::testing::ScanFixture;
+
+namespace {
+
+constexpr int64_t MB = 1'000'000;
+
+// The standard output of a shell command, or nothing when it failed.
+std::optional<std::string> commandOutput(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
+    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+}  // namespace
+
+using WalkEdgeCases = ScanFixture;
+
+TEST_F(WalkEdgeCases, OddNamesAndSpecialFilesAreCountedAsTheyAre) {
+    const std::string tree = home + "/odd";
+    const std::string invalid = tree + "/bad\xff\xfe";
+    const int64_t a = file(invalid + "/movie\nclip.mkv", 205 * MB);
+    const int64_t b = file(tree + "/" + std::string(255, 'n'), 4096);
+    // Special files are listed with their own blocks and never opened (a FIFO
+    // would block the walk).
+    ASSERT_EQ(::mkfifo((tree + "/pipe").c_str(), 0644), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = tree + "/s";
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    bool device = ::mknod((tree + "/null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    // Links are never followed, so loops end nowhere.
+    ASSERT_EQ(::symlink("..", (tree + "/up").c_str()), 0);
+    ASSERT_EQ(::symlink("self", (tree + "/self").c_str()), 0);
+    ASSERT_EQ(::symlink(invalid.c_str(), (tree + "/again").c_str()), 0);
+    // Hard links count once per name, as each name holds the blocks.
+    ASSERT_EQ(::link((tree + "/" + std::string(255, 'n')).c_str(), (tree + "/hard").c_str()), 0);
+    // A sparse file counts what it occupies.
+    int sparse = ::open((tree + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::ftruncate(sparse, 10'000'000'000), 0);
+    ::close(sparse);
+
+    auto result = scanner().refresh(tree);
+    ::close(sock);
+    EXPECT_EQ(result.node->bytes, a + 2 * b);
+    EXPECT_EQ(result.node->fileCount, 6 + (device ? 1 : 0));
+    EXPECT_EQ(result.unreadable, 0);
+    NodePtr odd = find(result.node, invalid);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->name, "bad\xff\xfe");
+    ASSERT_EQ(result.largeFiles.size(), 1u);
+    EXPECT_EQ(result.largeFiles[0].url.path, invalid + "/movie\nclip.mkv");
+    EXPECT_EQ(result.largeFiles[0].kind, "Movie");
+}
+
+TEST_F(WalkEdgeCases, AFolderWithoutPermissionCountsAsUnreadableAndTheRestGoesOn) {
+    for (std::string path = home; path.size() > folder.path().size(); path = path.substr(0, path.rfind('/')))
+        ::chmod(path.c_str(), 0755);
+    ::chmod(folder.path().c_str(), 0755);
+    file(home + "/locked/secret", 4096);
+    file(home + "/locked/deeper/more", 4096);
+    const int64_t open = file(home + "/open/visible", 4096);
+    ASSERT_EQ(::chmod((home + "/locked").c_str(), 0311), 0);
+
+    auto fileScanner = scanner();
+    int status = fixtures::runUnprivileged([&] {
+        auto result = fileScanner.refresh(home);
+        NodePtr locked = find(result.node, home + "/locked");
+        if (result.unreadable != 1) return 1;
+        if (!locked || locked->bytes != 0 || locked->fileCount != 0 || locked->children) return 2;
+        if (result.node->bytes != open || result.node->fileCount != 1) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(WalkEdgeCases, FoldersThatVanishDuringTheWalkAreLeftOut) {
+    for (int i = 0; i < 6; ++i) file(home + "/d" + std::to_string(i) + "/sub/f", 4096);
+    int calls = 0;
+    std::vector<std::string> walked;
+    auto result = scanner().scan("Disk", std::vector<FileURL>{FileURL(home)}, FileScanner::defaultMemoryBudget, 512,
+                                 {}, [&](const NodePtr& tree) {
+                                     if (calls++) return;
+                                     // After the first subfolder: remove every other one.
+                                     walked = childIds(tree->children->front());
+                                     for (int i = 0; i < 6; ++i) {
+                                         std::string path = home + "/d" + std::to_string(i);
+                                         if (path != walked.at(0)) fixtures::removeTree(path);
+                                     }
+                                 });
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_EQ(result.unreadableDirectories, 0);
+    EXPECT_EQ(result.root->fileCount, 1);
+    EXPECT_EQ(result.root->bytes, allocated(walked[0] + "/sub/f"));
+    EXPECT_EQ(childIds(find(result.root, home)), walked);
+}
+
+TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
+    const int64_t own = file(home + "/own", 4096);
+    makeFolder(home + "/mnt");
+    auto fileScanner = scanner();
+    // A private mount namespace in a child process: the mount ends with it.
+    int status = fixtures::runInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("spanwell-test", (home + "/mnt").c_str(), "tmpfs", 0, "size=8m") != 0)
+            return 77;
+        int fd = ::open((home + "/mnt/inside").c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0 || ::write(fd, "data", 4) != 4) return 1;
+        ::close(fd);
+        auto result = fileScanner.refresh(home);
+        if (result.node->bytes != own || result.node->fileCount != 1) return 2;
+        if (find(result.node, home + "/mnt")) return 3;
+        auto measured = fileScanner.measure(home + "/mnt", "Stick", {});
+        if (measured.root->fileCount != 1) return 4;
+        return 0;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot mount a file system here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
+    // 3,000 levels of "level", well past PATH_MAX; each level also holds a
+    // file and a small folder beside the chain, so many levels keep their
+    // descriptor while the chain below them is walked.
+    const int depth = 3000;
+    fixtures::deepChain(home, "level", depth, [](int fd, int) {
+        ::mkdirat(fd, "side", 0755);
+        int file = ::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(::write(file, "x", 1), 1);
+        ::close(file);
+    });
+    auto fileScanner = scanner();
+    FileScanner::SubtreeResult result;
+    fixtures::runOnSmallStack([&] { result = fileScanner.refresh(home); });
+
+    EXPECT_EQ(result.unreadable, 0);
+    EXPECT_EQ(result.node->fileCount, depth);
+    size_t levels = 0;
+    NodePtr node = result.node;
+    while (node->children) {
+        NodePtr next;
+        for (const auto& child : *node->children)
+            if (child->name == "level" || child->name.ends_with("smaller items")) next = child;
+        if (!next) break;
+        if (next->name == "level") ++levels;
+        node = next;
+    }
+    EXPECT_EQ(levels, static_cast<size_t>(depth));
+    EXPECT_GT(node->id.size(), static_cast<size_t>(PATH_MAX));
+
+    // With few descriptors to spare, folders closed to stay within the walk's
+    // limit are opened again: nothing is lost.
+    int status = fixtures::runInChild([&] {
+        static_assert(walkDescriptorLimit < 200);
+        rlimit limit{256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+        auto limited = fileScanner.refresh(home);
+        if (limited.unreadable != 0) return 2;
+        if (limited.node->fileCount != depth || limited.node->bytes != result.node->bytes) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    fixtures::removeTree(home + "/level");
+}
+
+TEST_F(WalkEdgeCases, TheDriversByteCountMatchesFind) {
+    const std::string tree = home + "/tree";
+    for (int i = 0; i < 40; ++i) {
+        std::string sub = tree + "/d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i);
+        file(sub + "/data", 4096 * (i + 1));
+        spanwell::testing::writeTestFile(sub + "/text \xe9", std::string(i * 333, 'x'));
+    }
+    file(tree + "/big.bin", 201 * MB);
+    int sparse = ::open((tree + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::pwrite(sparse, "x", 1, 50'000'000), 1);
+    ::close(sparse);
+    ASSERT_EQ(::link((tree + "/big.bin").c_str(), (tree + "/d1/again.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("big.bin", (tree + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink("d1", (tree + "/dirlink").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tree + "/fifo").c_str(), 0644), 0);
+    makeFolder(tree + "/empty");
+
+    spanwell::testing::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", folder / "config");
+    auto json = commandOutput(std::string(SPANWELL_DRIVE_PATH) + " walk " + quoted(tree) + " --json");
+    auto found = commandOutput("find " + quoted(tree) +
+                               " -xdev ! -type d ! -type l -printf '%b\\n' | awk '{s+=$1*512} END{printf \"%.0f\\n\",s}'");
+    ASSERT_TRUE(json && found);
+    auto report = nlohmann::json::parse(*json);
+    EXPECT_EQ(report["bytes"].get<int64_t>(), std::stoll(*found));
+    EXPECT_GT(report["bytes"].get<int64_t>(), 2 * 201 * MB);
+    EXPECT_EQ(report["files"].get<int64_t>(), 40 * 2 + 4);
+    EXPECT_EQ(report["folders"].get<int64_t>(), 1 + 7 + 21 + 40 + 1);
+    EXPECT_EQ(report["unreadable"].get<int64_t>(), 0);
+    ASSERT_EQ(report["largeFiles"].size(), 2u);
+    EXPECT_EQ(report["largeFiles"][0]["kind"], "BIN");
+    EXPECT_GT(report["peakFootprint"].get<int64_t>(), 0);
+    EXPECT_GE(report["seconds"].get<double>(), 0);
+}

@@ -1,0 +1,64 @@
+// spanwell-drive walk PATH
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "Drive.h"
+#include "model/Formatters.h"
+#include "platform/MemoryFootprint.h"
+#include "scan/FileScanner.h"
+#include "scan/ScanError.h"
+
+namespace drive {
+
+using spanwell::FileScanner;
+using spanwell::FileTreeResult;
+
+int walk(const Arguments& args) {
+    if (args.words.size() != 1) {
+        std::fputs("usage: spanwell-drive walk PATH [--json]\n", stderr);
+        return 2;
+    }
+    std::string path(args.words[0]);
+    auto started = std::chrono::steady_clock::now();
+    FileTreeResult result;
+    try {
+        result = FileScanner().measure(path, path, {});
+    } catch (const spanwell::ScanError& error) {
+        std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
+        return 1;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The walk samples every 512 folders; the tree it returns is still held here.
+    int64_t peak = std::max(result.peakFootprint, spanwell::MemoryFootprint::current());
+
+    Json out;
+    out["bytes"] = result.root->bytes;
+    out["files"] = result.root->fileCount;
+    out["folders"] = result.directoriesVisited;
+    out["unreadable"] = result.unreadableDirectories;
+    out["largeFiles"] = Json::array();
+    for (const auto& file : result.largeFiles)
+        out["largeFiles"].push_back({{"path", file.url.path}, {"bytes", file.bytes}, {"kind", file.kind}});
+    out["peakFootprint"] = peak;
+    out["seconds"] = seconds;
+    if (args.json) {
+        printJson(out);
+        return 0;
+    }
+    std::printf("bytes           %lld (%s)\n", static_cast<long long>(result.root->bytes),
+                spanwell::formatBytes(result.root->bytes).c_str());
+    std::printf("files           %lld\n", static_cast<long long>(result.root->fileCount));
+    std::printf("folders         %lld\n", static_cast<long long>(result.directoriesVisited));
+    std::printf("unreadable      %lld\n", static_cast<long long>(result.unreadableDirectories));
+    std::printf("peak footprint  %s\n", spanwell::formatBytes(peak).c_str());
+    std::printf("seconds         %.3f\n", seconds);
+    std::printf("large files     %zu\n", result.largeFiles.size());
+    for (const auto& file : result.largeFiles)
+        std::printf("  %12s  %-12s  %s\n", spanwell::formatBytes(file.bytes).c_str(), file.kind.c_str(),
+                    spanwell::displayPath(file.url).c_str());
+    return 0;
+}
+
+}  // namespace drive
