@@ -28,10 +28,18 @@ std::string environment(const char* name) {
 
 }  // namespace
 
+bool isValidAppId(std::string_view id) {
+    if (id.empty() || id == "." || id == "..") return false;
+    for (char c : id) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '.' || c == '-' || c == '_';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> AppIdPath::forId(std::string_view id) const {
-    if (id.empty() || id == "." || id == ".." || id.find('/') != std::string_view::npos ||
-        id.find('\0') != std::string_view::npos)
-        return std::nullopt;
+    if (!isValidAppId(id)) return std::nullopt;
     return prefix + std::string(id) + suffix;
 }
 
