@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -28,14 +29,14 @@ std::string environment(const char* name) {
 
 }  // namespace
 
+bool isAppIdCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+}
+
 bool isValidAppId(std::string_view id) {
     if (id.empty() || id == "." || id == "..") return false;
-    for (char c : id) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '.' || c == '-' || c == '_';
-        if (!allowed) return false;
-    }
-    return true;
+    return std::all_of(id.begin(), id.end(), isAppIdCharacter);
 }
 
 std::optional<std::string> AppIdPath::forId(std::string_view id) const {

@@ -54,8 +54,11 @@ struct LoginItemFolder {
     friend bool operator==(const LoginItemFolder&, const LoginItemFolder&) = default;
 };
 
-// True for an application id that can name a place of its own: ASCII letters,
-// digits, ".", "-" and "_" only, and neither empty, "." nor "..".
+// The characters an application id may hold: ASCII letters, digits, ".", "-" and "_".
+bool isAppIdCharacter(char c);
+
+// True for an application id that can name a place of its own: only
+// isAppIdCharacter characters, and neither empty, "." nor "..".
 bool isValidAppId(std::string_view id);
 
 // A place named after an application's id: prefix + id + suffix.
