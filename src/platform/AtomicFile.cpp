@@ -96,9 +96,10 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     return writer.open() && writer.write(bytes) && writer.commit();
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
+std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes, FinalLink link) {
     // O_NONBLOCK: opening a FIFO must not hang; it is refused below as not regular.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::refuse ? O_NOFOLLOW : 0);
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) return std::nullopt;
     int error = 0;
     std::string content;

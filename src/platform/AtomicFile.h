@@ -47,10 +47,15 @@ private:
 // Writes `bytes` to `path` through an AtomicFileWriter.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// Whether a symbolic link at the end of a path to read is followed.
+enum class FinalLink { refuse, follow };
+
 // The whole content of the regular file at `path`. Nothing when it cannot be
-// read, is not a regular file, is a symbolic link (never followed) or holds
-// more than `maxBytes`; errno then says why (ENOENT, EACCES, ELOOP, EINVAL for
-// a file that is not regular, EFBIG for one too large, ...).
-std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes);
+// read, is not a regular file, is a symbolic link (unless `link` says to
+// follow it to a regular file) or holds more than `maxBytes`; errno then says
+// why (ENOENT, EACCES, ELOOP, EINVAL for a file that is not regular, EFBIG for
+// one too large, ...).
+std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes,
+                                         FinalLink link = FinalLink::refuse);
 
 }  // namespace spanwell

@@ -130,11 +130,14 @@ TEST_F(AtomicFileTest, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
     ASSERT_EQ(symlink((tmp / "ten").c_str(), (tmp / "link").c_str()), 0);
     ASSERT_EQ(mkdir((tmp / "folder").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0644), 0);  // must not block waiting for a writer
+    ASSERT_EQ(symlink((tmp / "fifo").c_str(), (tmp / "fifo-link").c_str()), 0);
+    ASSERT_EQ(symlink((tmp / "missing").c_str(), (tmp / "dangling").c_str()), 0);
     struct Case {
         const char* name;
         size_t maxBytes;
         std::optional<std::string> content;
         int error;
+        FinalLink link = FinalLink::refuse;
     } cases[] = {
         {"ten", 10, "0123456789", 0},
         {"ten", 1 << 20, "0123456789", 0},
@@ -145,11 +148,16 @@ TEST_F(AtomicFileTest, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
         {"link", 10, std::nullopt, ELOOP},
         {"folder", 10, std::nullopt, EINVAL},
         {"fifo", 10, std::nullopt, EINVAL},
+        {"link", 10, "0123456789", 0, FinalLink::follow},
+        {"link", 9, std::nullopt, EFBIG, FinalLink::follow},
+        {"fifo-link", 10, std::nullopt, EINVAL, FinalLink::follow},
+        {"dangling", 10, std::nullopt, ENOENT, FinalLink::follow},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.maxBytes));
+        SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.maxBytes) +
+                     (c.link == FinalLink::follow ? " following" : ""));
         errno = 0;
-        std::optional<std::string> content = readWholeFile(tmp / c.name, c.maxBytes);
+        std::optional<std::string> content = readWholeFile(tmp / c.name, c.maxBytes, c.link);
         EXPECT_EQ(content, c.content);
         if (!c.content) {
             EXPECT_EQ(errno, c.error);

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "platform/BinaryPlistSupport.h"
-#include "platform/XmlPlist.h"
 
 using namespace spanwell;
 using namespace spanwell::bplist;
@@ -195,34 +194,4 @@ TEST_F(PlistOracle, WeReadWhatPythonWrites) {
     EXPECT_EQ(reader->integer(*top->find("big")), std::nullopt);
     EXPECT_EQ(reader->integer(*top->find("min")), INT64_MIN);
     EXPECT_EQ(reader->date(*top->find("old")), Date{-335359785});
-}
-
-TEST_F(PlistOracle, XmlReaderAgreesWithPythonsXmlWriter) {
-    // The same value written in both forms by Python: our XML reader must give
-    // what our binary reader gives.
-    constexpr const char* bothForms = R"(
-import datetime, plistlib, sys
-value = {
-    'first': datetime.datetime(1, 1, 1),
-    'old': datetime.datetime(1990, 5, 17, 12, 30, 15),
-    'big': 2**64 - 1, 'min': -2**63, 'zero': 0,
-    'reals': [1.5, -0.0, 1e300, 0.1],
-    'text': 'na\u00efve <tag> & "quotes" \'apostrophes\' \U0001F600',
-    'blank': ' \n spaced \t',
-    'nested': {'inner': {'list': [1, 2.5, True, False, '']}, 'empty': {}, 'none': []},
-}
-for name, fmt in (('doc.xml', plistlib.FMT_XML), ('doc.bin', plistlib.FMT_BINARY)):
-    with open(sys.argv[1] + '/' + name, 'wb') as f:
-        plistlib.dump(value, f, fmt=fmt)
-)";
-    const std::string folder = folder_.path().string();
-    python(bothForms, "'" + folder + "'");
-    auto read = [&folder](const char* name) {
-        std::ifstream in(folder + "/" + name, std::ios::binary);
-        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}};
-    };
-    const auto xml = read("doc.xml");
-    const auto binary = decodeValue(read("doc.bin"));
-    ASSERT_TRUE(binary);
-    EXPECT_EQ(parseXmlPlist(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size())), binary);
 }

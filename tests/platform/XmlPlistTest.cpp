@@ -1,140 +1,203 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/BinaryPlistSupport.h"
-#include "platform/PropertyList.h"
 #include "platform/XmlPlist.h"
+#include "services/ProcessRunner.h"
+#include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using bplist::DictEntry;
 using bplist::Value;
 
 namespace {
 
-std::string wrap(const std::string& body) {
+std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n" +
            body + "\n</plist>\n";
 }
 
-Value str(std::string s) { return Value{std::move(s)}; }
+Value dict(Value::Dict entries) { return Value{std::move(entries)}; }
 
 }  // namespace
 
 TEST(XmlPlist, ReadsEveryValueKind) {
-    const std::string text = wrap(R"(<dict>
-	<key>CFBundleName</key>
-	<string>Editor &amp; Co &lt;1&gt; &quot;q&quot; &apos;a&apos; &#233;&#x1F600;</string>
-	<key>Empty</key><string/>
-	<key>Cdata</key><string><![CDATA[<raw> & ]]>tail</string>
-	<!-- a comment between entries -->
-	<key>Ints</key>
-	<array><integer>0</integer><integer> -9223372036854775808 </integer><integer>18446744073709551615</integer>
-	<integer>+7</integer></array>
-	<key>Real</key><real>2.5</real>
-	<key>Flags</key><array><true/><false/></array>
-	<key>When</key><date>2001-01-02T00:00:01Z</date>
-	<key>Before</key><date>1970-01-01T00:00:00Z</date>
-	<key>Nothing</key><dict/>
-	<key>None</key><array></array>
+    std::string text = plist(R"(<dict>
+  <!-- a comment between entries -->
+  <key>Label</key>
+  <string>com.example.agent &amp; &lt;co&gt; &#233;&#x1F600;</string>
+  <key>Cdata</key><string><![CDATA[<raw> & kept]]></string>
+  <key>Lines</key><string>a)" "\r\n" R"(b)" "\r" R"(c</string>
+  <key>Empty</key><string/>
+  <key>RunAtLoad</key><true/>
+  <key>KeepAlive</key><false></false>
+  <key>Numbers</key>
+  <array>
+    <integer>42</integer><integer> -7 </integer><integer>0x1F</integer>
+    <integer>-9223372036854775808</integer><integer>18446744073709551615</integer>
+    <real>2.5</real><real>-1e3</real><real>+0.25</real>
+  </array>
+  <key>When</key><date>2001-01-02T00:00:01Z</date>
+  <key>Epoch</key><date>1970-01-01T00:00:00Z</date>
+  <key>Nested</key><dict><key>Inner</key><array/></dict>
+  <key>NoKeys</key><dict/>
 </dict>)");
-    auto value = parseXmlPlist(text);
-    ASSERT_TRUE(value);
-    const Value expected{Value::Dict{
-        {"CFBundleName", str("Editor & Co <1> \"q\" 'a' \xC3\xA9\xF0\x9F\x98\x80")},
-        {"Empty", str("")},
-        {"Cdata", str("<raw> & tail")},
-        {"Ints", Value{Value::Array{Value{int64_t{0}}, Value{INT64_MIN}, Value{UINT64_MAX}, Value{int64_t{7}}}}},
-        {"Real", Value{2.5}},
-        {"Flags", Value{Value::Array{Value{true}, Value{false}}}},
+    Value expected = dict({
+        {"Label", Value{std::string("com.example.agent & <co> \xC3\xA9\xF0\x9F\x98\x80")}},
+        {"Cdata", Value{std::string("<raw> & kept")}},
+        {"Lines", Value{std::string("a\nb\nc")}},
+        {"Empty", Value{std::string()}},
+        {"RunAtLoad", Value{true}},
+        {"KeepAlive", Value{false}},
+        {"Numbers", Value{Value::Array{Value{int64_t{42}}, Value{int64_t{-7}}, Value{int64_t{31}},
+                                       Value{std::numeric_limits<int64_t>::min()},
+                                       Value{std::numeric_limits<uint64_t>::max()}, Value{2.5}, Value{-1000.0},
+                                       Value{0.25}}}},
         {"When", Value{Date{86401}}},
-        {"Before", Value{Date{-Date::unixOffset}}},
-        {"Nothing", Value{Value::Dict{}}},
-        {"None", Value{Value::Array{}}},
-    }};
-    EXPECT_EQ(*value, expected);
-    // The same through the format-sniffing entry point.
-    EXPECT_EQ(parsePropertyList(text), expected);
+        {"Epoch", Value{Date::fromUnix(0)}},
+        {"Nested", dict({{"Inner", Value{Value::Array{}}}})},
+        {"NoKeys", dict({})},
+    });
+    EXPECT_EQ(parseXmlPlist(text), expected);
 }
 
-TEST(XmlPlist, AcceptsTheUsualVariationsOfTheFrame) {
-    const char* documents[] = {
-        "<plist><string>x</string></plist>",                         // no declaration, no doctype
-        "\xEF\xBB\xBF<plist version='1.0'><string>x</string></plist>",  // byte-order mark, single quotes
-        "<?xml version=\"1.0\"?><!-- c --><plist  version = \"1.0\" ><!-- c --><string>x</string><!-- c --></plist ><!-- c -->",
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<plist>\r\n<string>x</string>\r\n</plist>\r\n",
+TEST(XmlPlist, MinimalDocumentsParse) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Value expected;
+    } cases[] = {
+        {"no declaration or doctype", "<plist><string>x</string></plist>", Value{std::string("x")}},
+        {"byte-order mark", "\xEF\xBB\xBF<plist><true/></plist>", Value{true}},
+        {"lower-case encoding and single quotes", "<?xml version='1.0' encoding='utf-8'?><plist><false/></plist>",
+         Value{false}},
+        {"processing instruction and trailing comment",
+         "<?xml version=\"1.0\"?><?xml-stylesheet href=\"a\"?><plist><integer>1</integer></plist><!-- end -->\n",
+         Value{int64_t{1}}},
+        {"repeated keys kept in order", "<plist><dict><key>a</key><true/><key>a</key><false/></dict></plist>",
+         dict({{"a", Value{true}}, {"a", Value{false}}})},
     };
-    for (const char* d : documents) EXPECT_EQ(parseXmlPlist(d), str("x")) << d;
+    for (const Case& c : cases) EXPECT_EQ(parseXmlPlist(c.text), c.expected) << c.name;
 }
 
-TEST(XmlPlist, RefusesDamagedOrUnsupportedDocuments) {
-    const std::string cases[] = {
-        "",
-        "<plist/>",
-        "<plist></plist>",
-        "<plist><string>x</string>",                                 // truncated
-        "<plist><string>x</plist>",                                  // unclosed leaf
-        "<plist><string>x</key></plist>",                            // mismatched close
-        "<plist><string>a</string><string>b</string></plist>",       // two top values
-        "<plist><string>x</string></plist>trailing",
-        "<dict><key>a</key><string>x</string></dict>",              // no plist frame
-        "<plist><dict><key>a</key></dict></plist>",                  // key without value
-        "<plist><dict><string>a</string><string>b</string></dict></plist>",
-        "<plist><string>&nbsp;</string></plist>",                    // unknown entity
-        "<plist><string>&#0;</string></plist>",
-        "<plist><string>&#xD800;</string></plist>",
-        "<plist><string>&#x110000;</string></plist>",
-        "<plist><string>&amp</string></plist>",
-        "<plist><string>&#x;</string></plist>",
-        "<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><string>&a;</string></plist>",
-        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><string>x</string></plist>",
-        "<plist><data>AAAA</data></plist>",
-        "<plist><uid>1</uid></plist>",
-        "<plist><integer>18446744073709551616</integer></plist>",
-        "<plist><integer>-9223372036854775809</integer></plist>",
-        "<plist><integer>12x</integer></plist>",
-        "<plist><integer>0x10</integer></plist>",
-        "<plist><integer></integer></plist>",
-        "<plist><real>abc</real></plist>",
-        "<plist><date>2001-02-29T00:00:00Z</date></plist>",
-        "<plist><date>2001-13-01T00:00:00Z</date></plist>",
-        "<plist><date>2001-01-01 00:00:00</date></plist>",
-        "<plist><true>x</true></plist>",
-        "<plist><string attr=\"1\">x</string></plist>",
-        "<plist><array><string>x</string></plist>",
-        "<plist><!-- unclosed comment <string>x</string></plist>",
-        "<plist><string><![CDATA[x</string></plist>",
-        "<plist version=\"1.0><string>x</string></plist>",
+TEST(XmlPlist, DataIsCheckedAndLeftOut) {
+    std::string text = plist(
+        "<dict><key>Blob</key><data>\n  SGVs\n  bG8=\n</data><key>List</key>"
+        "<array><data/><integer>1</integer><data>AAAA</data></array><key>Kept</key><true/></dict>");
+    EXPECT_EQ(parseXmlPlist(text),
+              dict({{"List", Value{Value::Array{Value{int64_t{1}}}}}, {"Kept", Value{true}}}));
+    EXPECT_EQ(parseXmlPlist(plist("<data>AAAA</data>")), std::nullopt);
+}
+
+TEST(XmlPlist, DamagedDocumentsGiveNothing) {
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty input", ""},
+        {"not xml", "Label=com.example"},
+        {"binary header", "bplist00\x01\x02"},
+        {"no plist root", "<dict><key>a</key><true/></dict>"},
+        {"empty plist", "<plist></plist>"},
+        {"self-closed plist", "<plist/>"},
+        {"two top values", "<plist><true/><false/></plist>"},
+        {"unterminated", "<plist><dict><key>a</key><true/>"},
+        {"mismatched end tag", "<plist><array></dict></plist>"},
+        {"unknown element", "<plist><dict><key>a</key><bool>1</bool></dict></plist>"},
+        {"key outside a dict", "<plist><key>a</key></plist>"},
+        {"text inside a dict", "<plist><dict>stray<key>a</key><true/></dict></plist>"},
+        {"key without value", "<plist><dict><key>a</key></dict></plist>"},
+        {"value without key", "<plist><dict><true/></dict></plist>"},
+        {"element inside a string", "<plist><string>a<b/></string></plist>"},
+        {"text inside true", "<plist><true>yes</true></plist>"},
+        {"trailing text", "<plist><true/></plist>junk"},
+        {"declaration not first", " <?xml version=\"1.0\"?><plist><true/></plist>"},
+        {"other encoding", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><true/></plist>"},
+        {"entity definitions",
+         "<!DOCTYPE plist [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]><plist><string>&b;</string></plist>"},
+        {"unknown entity", "<plist><string>&nbsp;</string></plist>"},
+        {"unterminated entity", "<plist><string>a & b</string></plist>"},
+        {"reference to NUL", "<plist><string>&#0;</string></plist>"},
+        {"reference to a surrogate", "<plist><string>&#xD800;</string></plist>"},
+        {"reference beyond Unicode", "<plist><string>&#x110000;</string></plist>"},
+        {"control character", "<plist><string>a\x01</string></plist>"},
+        {"NUL byte", std::string("<plist><string>a\0b</string></plist>", 33)},
+        {"invalid UTF-8", "<plist><string>caf\xE9</string></plist>"},
+        {"unterminated comment", "<plist><!-- <true/></plist>"},
+        {"unterminated CDATA", "<plist><string><![CDATA[abc</string></plist>"},
+        {"integer with letters", "<plist><integer>12abc</integer></plist>"},
+        {"empty integer", "<plist><integer/></plist>"},
+        {"integer below the 64-bit range", "<plist><integer>-9223372036854775809</integer></plist>"},
+        {"integer above the 64-bit range", "<plist><integer>18446744073709551616</integer></plist>"},
+        {"two signs", "<plist><integer>--1</integer></plist>"},
+        {"real with a comma", "<plist><real>1,5</real></plist>"},
+        {"real with two signs", "<plist><real>+-1</real></plist>"},
+        {"date without zone", "<plist><date>2020-01-01T00:00:00</date></plist>"},
+        {"date on February 30", "<plist><date>2020-02-30T00:00:00Z</date></plist>"},
+        {"February 29 outside a leap year", "<plist><date>2100-02-29T00:00:00Z</date></plist>"},
+        {"hour 24", "<plist><date>2020-01-01T24:00:00Z</date></plist>"},
+        {"data with a bad character", "<plist><dict><key>a</key><data>AA*A</data></dict></plist>"},
+        {"data with a broken group", "<plist><dict><key>a</key><data>AAA</data></dict></plist>"},
+        {"data with text after padding", "<plist><dict><key>a</key><data>AA=A</data></dict></plist>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseXmlPlist(c), std::nullopt) << c;
+    for (const Case& c : cases) EXPECT_EQ(parseXmlPlist(c.text), std::nullopt) << c.name;
 }
 
-TEST(XmlPlist, KeepsWithinTheDepthAndMemoryLimits) {
+TEST(XmlPlist, LimitsBoundDepthAndMemory) {
     auto nested = [](int depth) {
-        std::string s = "<plist>";
-        for (int i = 0; i < depth; ++i) s += "<array>";
-        s += "<true/>";
-        for (int i = 0; i < depth; ++i) s += "</array>";
-        return s + "</plist>";
+        std::string text = "<plist>";
+        for (int i = 0; i < depth; ++i) text += "<array>";
+        for (int i = 0; i < depth; ++i) text += "</array>";
+        return text + "</plist>";
     };
-    const bplist::ValueLimits shallow{.maxDepth = 8};
-    EXPECT_TRUE(parseXmlPlist(nested(8), shallow));
-    EXPECT_FALSE(parseXmlPlist(nested(9), shallow));
-    // A document far deeper than the default limit is refused, not a stack overflow.
-    EXPECT_FALSE(parseXmlPlist(nested(100000)));
+    EXPECT_TRUE(parseXmlPlist(nested(100)).has_value());
+    EXPECT_FALSE(parseXmlPlist(nested(100), {.maxDepth = 50}).has_value());
+    EXPECT_FALSE(parseXmlPlist(nested(100000)).has_value());
 
-    const std::string big = "<plist><string>" + std::string(4096, 'x') + "</string></plist>";
-    EXPECT_TRUE(parseXmlPlist(big, {.maxBytes = 8192}));
-    EXPECT_FALSE(parseXmlPlist(big, {.maxBytes = 1024}));
+    std::string many = "<plist><array>";
+    for (int i = 0; i < 1000; ++i) many += "<string>0123456789</string>";
+    many += "</array></plist>";
+    EXPECT_TRUE(parseXmlPlist(many).has_value());
+    EXPECT_FALSE(parseXmlPlist(many, {.maxBytes = 10000}).has_value());
 }
 
-TEST(PropertyList, ReadsTheBinaryFormAndRefusesDamage) {
-    const Value doc{Value::Dict{{"Label", str("org.example.agent")}, {"RunAtLoad", Value{true}}}};
-    const auto binary = bplist::encodeValue(doc);
-    const std::string bytes(binary.begin(), binary.end());
-    EXPECT_EQ(parsePropertyList(bytes), doc);
-    EXPECT_EQ(parsePropertyList(bytes.substr(0, bytes.size() - 5)), std::nullopt);
-    EXPECT_EQ(parsePropertyList("bplist00"), std::nullopt);
-    EXPECT_EQ(parsePropertyList("{ Label = x; }"), std::nullopt);  // the old text form is not read
+// Python's plistlib writes the same value as XML and as binary; our XML
+// reader must read what our binary reader reads.
+TEST(XmlPlist, AgreesWithTheBinaryReaderOnPythonOutput) {
+    const char* python = "/usr/bin/python3";
+    if (access(python, X_OK) != 0) GTEST_SKIP() << "no python3";
+    spanwell::testing::TemporaryFolder folder;
+    const char* script = R"(
+import datetime, plistlib, sys
+value = {
+    'Label': 'com.example.agent <&> "quoted" \'single\'',
+    'unicode': 'na\u00efve \u65e5\u672c \U0001F600',
+    'lines': 'one\ntwo\tthree',
+    'ProgramArguments': ['/usr/bin/tool', '--flag', ''],
+    'RunAtLoad': True, 'Disabled': False,
+    'ints': [0, -1, 2**63 - 1, -2**63, 2**63, 2**64 - 1],
+    'reals': [0.5, -1.25e-7, 1e300, 3.0],
+    'dates': [datetime.datetime(1990, 5, 17, 12, 30, 15), datetime.datetime(2038, 1, 19, 3, 14, 8)],
+    'nested': {'inner': {'list': [[], {}, [1, [2, [3]]]]}, 'empty': {}},
+    'long': 'x' * 5000,
+}
+for name, fmt in (('xml', plistlib.FMT_XML), ('bin', plistlib.FMT_BINARY)):
+    with open(sys.argv[1] + '.' + name, 'wb') as f:
+        plistlib.dump(value, f, fmt=fmt, sort_keys=False)
+)";
+    std::string base = folder / "value";
+    ASSERT_EQ(runProcess(python, {"-c", script, base}, true), "0");
+    auto xml = spanwell::testing::readTestFile(base + ".xml");
+    auto binary = spanwell::testing::readTestFile(base + ".bin");
+    ASSERT_TRUE(xml && binary);
+    auto fromBinary = bplist::decodeValue(std::vector<uint8_t>(binary->begin(), binary->end()));
+    ASSERT_TRUE(fromBinary.has_value());
+    EXPECT_EQ(parseXmlPlist(*xml), fromBinary);
 }
