@@ -7,9 +7,14 @@
 
 namespace spanwell {
 
-// A property list in either form a file may hold: binary ("bplist00") or
-// XML. Nothing when it is damaged, holds a value the tree cannot carry, or
-// goes beyond `limits`.
-std::optional<bplist::Value> parsePropertyList(std::string_view bytes, bplist::ValueLimits limits = {});
+// The top-level dictionary of a property list held in `bytes`, binary
+// ("bplist00") or XML. Nothing when the bytes are neither, or the top object
+// is not a dictionary whose keys are all strings. An entry whose value has no
+// Value form (data, or a damaged object of a binary file) is left out, so the
+// other keys stay readable.
+std::optional<bplist::Value::Dict> readPlistDictionary(std::string_view bytes);
+
+// The value of the first entry named `key`; nullptr when there is none.
+const bplist::Value* findEntry(const bplist::Value::Dict& dict, std::string_view key);
 
 }  // namespace spanwell

@@ -11,8 +11,8 @@ namespace spanwell {
 // holding exactly one value (dict, array, string, integer, real, true, false,
 // date). Strict: anything that is not well-formed, an unknown element, text
 // where none belongs, a number or date that does not parse, a document type
-// with an internal subset (entity definitions), another encoding or a NUL
-// byte gives nothing. Comments, processing instructions and CDATA sections
+// with an internal subset (entity definitions), another encoding, invalid
+// UTF-8 or a NUL byte gives nothing. Comments, processing instructions and CDATA sections
 // are accepted where XML allows them; the five predefined entities and
 // character references are decoded, and line ends in text become "\n".
 //

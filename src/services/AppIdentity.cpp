@@ -55,9 +55,8 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 
 // The first entry named `key` when it holds a string.
 const std::string* stringFor(const bplist::Value::Dict& dict, std::string_view key) {
-    for (const auto& entry : dict)
-        if (entry.key == key) return entry.value.get<std::string>();
-    return nullptr;
+    const bplist::Value* value = findEntry(dict, key);
+    return value ? value->get<std::string>() : nullptr;
 }
 
 AppIdentity readBundle(const std::string& path) {
@@ -67,9 +66,9 @@ AppIdentity readBundle(const std::string& path) {
     const std::string contents = path + "/Contents";
     auto bytes = readWholeFile((isFolder(contents) ? contents : path) + "/Info.plist", infoPlistMaximumBytes);
     if (!bytes) return identity;
-    auto info = parsePropertyList(*bytes, {.maxDepth = 64});
-    const auto* dict = info ? info->get<bplist::Value::Dict>() : nullptr;
-    if (!dict) return identity;
+    auto info = readPlistDictionary(*bytes);
+    if (!info) return identity;
+    const bplist::Value::Dict* dict = &*info;
     if (const auto* id = stringFor(*dict, "CFBundleIdentifier")) identity.id = *id;
     if (const auto* name = stringFor(*dict, "CFBundleDisplayName"))
         identity.name = *name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/BinaryPlistSupport.h"
@@ -8,19 +9,36 @@
 using namespace spanwell;
 using bplist::Value;
 
-TEST(PropertyList, ReadsEitherFormAndRefusesDamage) {
-    const Value doc{Value::Dict{{"Label", Value{std::string("org.example.agent")}}, {"RunAtLoad", Value{true}}}};
-    const auto binary = bplist::encodeValue(doc);
-    const std::string bytes(binary.begin(), binary.end());
-    EXPECT_EQ(parsePropertyList(bytes), doc);
-    EXPECT_EQ(parsePropertyList(bytes.substr(0, bytes.size() - 5)), std::nullopt);
-    EXPECT_EQ(parsePropertyList("bplist00"), std::nullopt);
+namespace {
 
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-        "<key>Label</key><string>org.example.agent</string><key>RunAtLoad</key><true/></dict></plist>\n";
-    EXPECT_EQ(parsePropertyList(xml), doc);
-    EXPECT_EQ(parsePropertyList(xml.substr(0, xml.size() - 12)), std::nullopt);
-    EXPECT_EQ(parsePropertyList("{ Label = x; }"), std::nullopt);  // the old text form is not read
-    EXPECT_EQ(parsePropertyList(""), std::nullopt);
+std::string binary(const Value& value) {
+    auto bytes = bplist::encodeValue(value);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(PropertyList, ReadsTheTopDictionaryOfEitherFormat) {
+    Value::Dict dict{{"Label", Value{std::string("com.example")}}, {"RunAtLoad", Value{true}}};
+    EXPECT_EQ(readPlistDictionary(binary(Value{dict})), dict);
+    EXPECT_EQ(readPlistDictionary("<plist><dict><key>Label</key><string>com.example</string>"
+                                  "<key>RunAtLoad</key><true/></dict></plist>"),
+              dict);
+    EXPECT_EQ(findEntry(dict, "RunAtLoad"), &dict[1].value);
+    EXPECT_EQ(findEntry(dict, "runatload"), nullptr);
+
+    for (const std::string& notADictionary :
+         {binary(Value{Value::Array{Value{true}}}), binary(Value{std::string("text")}),
+          std::string("<plist><array/></plist>"), std::string("bplist00 damaged"), std::string("Label=x"),
+          std::string()})
+        EXPECT_EQ(readPlistDictionary(notADictionary), std::nullopt);
+}
+
+TEST(PropertyList, AnEntryWithoutAValueFormIsLeftOut) {
+    // The one-byte string "x" becomes a one-byte data object.
+    std::string bytes = binary(Value{Value::Dict{{"Blob", Value{std::string("x")}}, {"Kept", Value{true}}}});
+    auto at = bytes.find("\x51x");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = '\x41';
+    EXPECT_EQ(readPlistDictionary(bytes), (Value::Dict{{"Kept", Value{true}}}));
 }

@@ -5,23 +5,57 @@
 #include <string_view>
 #include <vector>
 
+#include "Drive.h"
+
+namespace drive {
+
+void printJson(const Json& value) {
+    std::puts(value.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+}
+
+}  // namespace drive
+
 namespace {
 
+struct Command {
+    std::string_view name;
+    std::string_view help;
+    int (*run)(const drive::Arguments&);
+    bool takesWords = false;  // paths and options after the name
+};
+
+// One line per subcommand.
+constexpr Command commands[] = {
+    {"volumes", "the mounted volumes", drive::volumes},
+    {"device", "the internal storage device", drive::device},
+    {"snapshots", "the local snapshots", drive::snapshots},
+    {"login-items", "the login items of this machine's layout", drive::loginItems},
+};
+
 int usage(FILE* out) {
-    std::fputs(
-        "usage: spanwell-drive COMMAND [--json]\n"
-        "commands:\n"
-        "  help        this text\n",
-        out);
+    std::fputs("usage: spanwell-drive COMMAND [ARGUMENTS] [--json]\ncommands:\n  help          this text\n", out);
+    for (const Command& c : commands)
+        std::fprintf(out, "  %-13.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+                     static_cast<int>(c.help.size()), c.help.data());
     return out == stdout ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "help" || args[0] == "--help") return usage(stdout);
-    std::fprintf(stderr, "spanwell-drive: unknown command '%.*s'\n", static_cast<int>(args[0].size()),
-                 args[0].data());
+    std::vector<std::string_view> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "help" || words[0] == "--help") return usage(stdout);
+    drive::Arguments args;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--json") args.json = true;
+        else args.words.push_back(words[i]);
+    }
+    for (const Command& c : commands) {
+        if (c.name != words[0]) continue;
+        if (!c.takesWords && !args.words.empty()) return usage(stderr);
+        return c.run(args);
+    }
+    std::fprintf(stderr, "spanwell-drive: unknown command '%.*s'\n", static_cast<int>(words[0].size()),
+                 words[0].data());
     return usage(stderr);
 }

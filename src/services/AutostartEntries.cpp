@@ -1,0 +1,133 @@
+#include "services/AutostartEntries.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+#include "platform/AtomicFile.h"
+#include "platform/DesktopEntry.h"
+#include "platform/FolderNames.h"
+#include "platform/Paths.h"
+
+namespace spanwell {
+
+namespace {
+
+// Autostart entries are a few hundred bytes; anything this large is not one.
+constexpr size_t maxEntryBytes = 1 << 20;
+constexpr std::string_view suffix = ".desktop";
+constexpr std::string_view group = desktopEntryGroup;
+
+bool isDesktopFileId(std::string_view id) {
+    return id.size() > suffix.size() && id.ends_with(suffix) && id.front() != '.' &&
+           id.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+std::optional<DesktopEntryFile> parsedEntry(const std::string& text) {
+    auto file = DesktopEntryFile::parse(text);
+    if (!file || !file->hasGroup(group)) return {};
+    return file;
+}
+
+std::optional<DesktopEntryFile> loadEntry(const std::string& path) {
+    auto text = readWholeFile(path, maxEntryBytes, FinalLink::follow);
+    if (!text) return {};
+    return parsedEntry(*text);
+}
+
+bool names(const std::optional<std::vector<std::string>>& list, const std::string& desktop) {
+    return list && std::find(list->begin(), list->end(), desktop) != list->end();
+}
+
+bool showsIn(const DesktopEntryFile& file, const std::vector<std::string>& desktops) {
+    if (desktops.empty()) return true;
+    auto only = file.stringList(group, "OnlyShowIn");
+    auto never = file.stringList(group, "NotShowIn");
+    for (const auto& desktop : desktops) {
+        if (names(only, desktop)) return true;
+        if (names(never, desktop)) return false;
+    }
+    return !only;
+}
+
+bool isEnabled(const DesktopEntryFile& file, const std::vector<std::string>& desktops) {
+    return file.boolean(group, "Hidden") != true && file.boolean(group, "X-GNOME-Autostart-enabled") != false &&
+           showsIn(file, desktops);
+}
+
+}  // namespace
+
+std::vector<std::string> currentDesktopNames() {
+    std::vector<std::string> desktops;
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    std::string_view rest = value ? value : "";
+    while (!rest.empty()) {
+        size_t colon = std::min(rest.find(':'), rest.size());
+        if (colon > 0) desktops.emplace_back(rest.substr(0, colon));
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return desktops;
+}
+
+std::vector<AutostartEntry> readAutostartEntries(const Layout& layout, const std::vector<std::string>& desktops) {
+    std::vector<AutostartEntry> entries;
+    std::set<std::string> seen;
+    for (const auto& folder : layout.loginItemFolders) {
+        for (auto& name : visibleEntryNames(folder.path)) {
+            if (!isDesktopFileId(name) || seen.contains(name)) continue;
+            std::string path = folder.path + "/" + name;
+            auto file = loadEntry(path);
+            if (!file) continue;
+            seen.insert(name);
+            AutostartEntry entry;
+            entry.id = std::move(name);
+            entry.path = std::move(path);
+            entry.isUserScoped = folder.isUserScoped;
+            entry.exec = file->string(group, "Exec").value_or("");
+            entry.execArguments = splitExecLine(entry.exec).value_or(std::vector<std::string>{});
+            entry.runsAtLoad = file->string(group, "Type") == "Application" && !entry.execArguments.empty();
+            entry.isEnabled = isEnabled(*file, desktops);
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+bool setAutostartEntryEnabled(const Layout& layout, const std::vector<std::string>& desktops, bool enabled,
+                              const std::string& id) {
+    if (!isDesktopFileId(id)) return false;
+    const auto& folders = layout.loginItemFolders;
+    auto userFolder = std::find_if(folders.begin(), folders.end(), [](const auto& f) { return f.isUserScoped; });
+    if (userFolder == folders.end()) return false;
+    const std::string target = userFolder->path + "/" + id;
+
+    std::optional<DesktopEntryFile> file;
+    errno = 0;
+    if (auto text = readWholeFile(target, maxEntryBytes, FinalLink::follow)) {
+        // A user file that cannot be read back is never replaced.
+        file = parsedEntry(*text);
+        if (!file) return false;
+    } else if (errno != ENOENT) {
+        return false;
+    } else {
+        for (const auto& folder : folders)
+            if (!folder.isUserScoped && (file = loadEntry(folder.path + "/" + id))) break;
+        if (!file) return false;
+    }
+
+    if (isEnabled(*file, desktops) == enabled) return true;
+    if (enabled) {
+        if (!showsIn(*file, desktops)) return false;
+        if (file->boolean(group, "Hidden") == true) file->setRawValue(group, "Hidden", "false");
+        if (file->boolean(group, "X-GNOME-Autostart-enabled") == false)
+            file->setRawValue(group, "X-GNOME-Autostart-enabled", "true");
+    } else {
+        file->setRawValue(group, "Hidden", "true");
+    }
+    makeFolders(userFolder->path, 0700);
+    return writeFileAtomically(target, file->text());
+}
+
+}  // namespace spanwell

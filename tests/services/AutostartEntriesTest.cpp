@@ -1,0 +1,284 @@
+// Login items on the linux layout: XDG autostart entries under a fixture home
+// and root.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "services/AutostartEntries.h"
+#include "services/LoginItems.h"
+#include "support/FileFixtures.h"
+#include "support/TemporaryFolder.h"
+
+using namespace spanwell;
+namespace fixtures = spanwell::fixtures;
+using spanwell::testing::readTestFile;
+using spanwell::testing::ScopedEnvironmentVariable;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+constexpr const char* app = "[Desktop Entry]\nType=Application\nName=Clock\nExec=clock --tray\n";
+
+class Autostart : public ::testing::Test {
+protected:
+    Autostart() : layout(Layout::linux(tmp / "home", tmp / "root", XdgEnvironment{"", "", "", "/etc/xdg:/opt/xdg"})) {
+        for (const auto& folder : layout.loginItemFolders) std::filesystem::create_directories(folder.path);
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(layout.loginItemFolders.size(), 3u);
+        ASSERT_EQ(user(), tmp / "home/.config/autostart");
+        ASSERT_EQ(system(), tmp / "root/etc/xdg/autostart");
+    }
+
+    std::string user() const { return layout.loginItemFolders[0].path; }
+    std::string system() const { return layout.loginItemFolders[1].path; }
+    std::string laterSystem() const { return layout.loginItemFolders[2].path; }
+
+    // The one entry read, or a failure when there is not exactly one.
+    AutostartEntry only(const Strings& desktops = {}) {
+        auto entries = readAutostartEntries(layout, desktops);
+        EXPECT_EQ(entries.size(), 1u);
+        return entries.empty() ? AutostartEntry{} : entries.front();
+    }
+
+    TemporaryFolder tmp;
+    Layout layout;
+};
+
+}  // namespace
+
+TEST_F(Autostart, EnabledAndRunsAtLoadFollowTheEntry) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Strings desktops;
+        bool enabled;
+        bool runs;
+    } cases[] = {
+        {"plain application", app, {}, true, true},
+        {"hidden", std::string(app) + "Hidden=true\n", {}, false, true},
+        {"hidden as 1", std::string(app) + "Hidden=1\n", {}, false, true},
+        {"hidden shown false", std::string(app) + "Hidden=false\n", {}, true, true},
+        {"unreadable hidden value", std::string(app) + "Hidden=yes\n", {}, true, true},
+        {"localized hidden is another key", std::string(app) + "Hidden[de]=true\n", {}, true, true},
+        {"switched off for GNOME", std::string(app) + "X-GNOME-Autostart-enabled=false\n", {}, false, true},
+        {"switched on for GNOME", std::string(app) + "X-GNOME-Autostart-enabled=true\n", {}, true, true},
+        {"hidden in an action group only", std::string(app) + "[Desktop Action x]\nHidden=true\n", {}, true, true},
+        {"only in another desktop", std::string(app) + "OnlyShowIn=KDE;\n", {"GNOME"}, false, true},
+        {"only in one of this session's names", std::string(app) + "OnlyShowIn=KDE;GNOME;\n", {"ubuntu", "GNOME"},
+         true, true},
+        {"not in this desktop", std::string(app) + "NotShowIn=GNOME;\n", {"GNOME"}, false, true},
+        {"not in another desktop", std::string(app) + "NotShowIn=KDE;\n", {"GNOME"}, true, true},
+        {"the first session name decides", std::string(app) + "OnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n",
+         {"ubuntu", "GNOME"}, false, true},
+        {"desktop names are exact", std::string(app) + "OnlyShowIn=gnome;\n", {"GNOME"}, false, true},
+        {"unknown session", std::string(app) + "OnlyShowIn=KDE;\n", {}, true, true},
+        {"a link, not an application", "[Desktop Entry]\nType=Link\nURL=https://example.com\n", {}, true, false},
+        {"no type", "[Desktop Entry]\nExec=clock\n", {}, true, false},
+        {"no command", "[Desktop Entry]\nType=Application\n", {}, true, false},
+        {"only field codes", "[Desktop Entry]\nType=Application\nExec=%U\n", {}, true, false},
+        {"unterminated quote", "[Desktop Entry]\nType=Application\nExec=\"clock\n", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTestFile(system() + "/clock.desktop", c.text);
+        AutostartEntry entry = only(c.desktops);
+        EXPECT_EQ(entry.isEnabled, c.enabled);
+        EXPECT_EQ(entry.runsAtLoad, c.runs);
+    }
+}
+
+TEST_F(Autostart, UserFilesHideSystemFilesOfTheSameId) {
+    writeTestFile(system() + "/clock.desktop", app);
+    writeTestFile(system() + "/mail.desktop", "[Desktop Entry]\nType=Application\nExec=mail\n");
+    writeTestFile(laterSystem() + "/mail.desktop", "[Desktop Entry]\nType=Application\nExec=other-mail\n");
+    writeTestFile(laterSystem() + "/late.desktop", "[Desktop Entry]\nType=Application\nExec=late\n");
+    // A user file saying only Hidden=true takes the place of the whole entry.
+    writeTestFile(user() + "/clock.desktop", "[Desktop Entry]\nHidden=true\n");
+    // A damaged user file is passed over, so the system entry stays in view.
+    writeTestFile(system() + "/notes.desktop", "[Desktop Entry]\nType=Application\nExec=notes\n");
+    writeTestFile(user() + "/notes.desktop", "Exec=notes --broken\n");
+
+    auto entries = readAutostartEntries(layout, {});
+    std::vector<std::tuple<std::string, std::string, bool, bool, std::string>> seen;
+    for (const auto& e : entries) seen.emplace_back(e.id, e.path, e.isUserScoped, e.isEnabled, e.exec);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (decltype(seen){
+                        {"clock.desktop", user() + "/clock.desktop", true, false, ""},
+                        {"late.desktop", laterSystem() + "/late.desktop", false, true, "late"},
+                        {"mail.desktop", system() + "/mail.desktop", false, true, "mail"},
+                        {"notes.desktop", system() + "/notes.desktop", false, true, "notes"},
+                    }));
+}
+
+TEST_F(Autostart, OnlyVisibleReadableDesktopFilesAreListed) {
+    std::filesystem::create_directories(tmp / "shared");
+    writeTestFile(tmp / "shared/viewer.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=\"/opt/My Viewer/viewer\" --minimized %F\n");
+    ASSERT_EQ(symlink((tmp / "shared/viewer.desktop").c_str(), (user() + "/viewer.desktop").c_str()), 0);
+    for (const char* name : {".hidden.desktop", "upper.DESKTOP", "notes.txt", ".desktop", "nogroup.desktop"})
+        writeTestFile(user() + "/" + name, std::string(name) == "nogroup.desktop" ? "[Other]\nExec=x\n" : app);
+    std::filesystem::create_directories(user() + "/folder.desktop");
+    ASSERT_EQ(mkfifo((user() + "/pipe.desktop").c_str(), 0644), 0);
+    ASSERT_EQ(symlink((tmp / "missing.desktop").c_str(), (user() + "/dangling.desktop").c_str()), 0);
+
+    AutostartEntry entry = only();
+    EXPECT_EQ(entry.id, "viewer.desktop");
+    EXPECT_EQ(entry.path, user() + "/viewer.desktop");
+    EXPECT_EQ(entry.exec, "\"/opt/My Viewer/viewer\" --minimized %F");
+    EXPECT_EQ(entry.execArguments, (Strings{"/opt/My Viewer/viewer", "--minimized"}));
+    EXPECT_TRUE(entry.runsAtLoad);
+
+    // A folder that is itself a link is not listed.
+    std::filesystem::remove_all(system());
+    std::filesystem::create_directories(tmp / "real-autostart");
+    writeTestFile(tmp / "real-autostart/other.desktop", app);
+    ASSERT_EQ(symlink((tmp / "real-autostart").c_str(), system().c_str()), 0);
+    EXPECT_EQ(readAutostartEntries(layout, {}).size(), 1u);
+}
+
+TEST_F(Autostart, ScanUsesTheEnvironmentAndSortsByLabel) {
+    std::filesystem::create_directories(tmp / "config/autostart");
+    writeTestFile(tmp / "config/autostart/b.desktop", app);
+    writeTestFile(tmp / "config/autostart/Z.desktop", std::string(app) + "OnlyShowIn=KDE;\n");
+    writeTestFile(system() + "/a.desktop", "[Desktop Entry]\nType=Link\nURL=x\n");
+    writeTestFile(user() + "/ignored.desktop", app);  // not the configured folder
+    ScopedEnvironmentVariable layoutKind("SPANWELL_LAYOUT", "linux");
+    ScopedEnvironmentVariable root("SPANWELL_ROOT", tmp / "root");
+    ScopedEnvironmentVariable config("XDG_CONFIG_HOME", tmp / "config");
+    ScopedEnvironmentVariable dirs("XDG_CONFIG_DIRS", std::nullopt);
+    ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    Layout current = Layout::fromEnvironment(tmp / "home");
+
+    std::vector<std::tuple<std::string, std::string, bool, bool, bool>> seen;
+    for (const auto& i : scanLoginItems(current))
+        seen.emplace_back(i.label, i.url.path, i.runsAtLoad, i.isUserScoped, i.isEnabled);
+    EXPECT_EQ(seen, (decltype(seen){
+                        {"Z.desktop", tmp / "config/autostart/Z.desktop", true, true, false},
+                        {"a.desktop", system() + "/a.desktop", false, false, true},
+                        {"b.desktop", tmp / "config/autostart/b.desktop", true, true, true},
+                    }));
+    EXPECT_EQ(disabledLoginItemLabels(current), (std::set<std::string>{"Z.desktop"}));
+}
+
+TEST_F(Autostart, DisablingASystemEntryWritesTheUsersCopy) {
+    std::filesystem::remove_all(tmp / "home/.config");
+    const std::string systemText = "# shipped\n[Desktop Entry]\nType=Application\nExec=clock\n[Desktop Action a]\nExec=x\n";
+    writeTestFile(system() + "/clock.desktop", systemText);
+    struct stat before {};
+    ASSERT_EQ(stat((system() + "/clock.desktop").c_str(), &before), 0);
+
+    EXPECT_TRUE(setAutostartEntryEnabled(layout, {}, false, "clock.desktop"));
+    EXPECT_EQ(readTestFile(user() + "/clock.desktop"),
+              "# shipped\n[Desktop Entry]\nType=Application\nExec=clock\nHidden=true\n[Desktop Action a]\nExec=x\n");
+    AutostartEntry entry = only();
+    EXPECT_TRUE(entry.isUserScoped);
+    EXPECT_FALSE(entry.isEnabled);
+    EXPECT_TRUE(entry.runsAtLoad);
+
+    EXPECT_TRUE(setAutostartEntryEnabled(layout, {}, true, "clock.desktop"));
+    EXPECT_EQ(readTestFile(user() + "/clock.desktop"),
+              "# shipped\n[Desktop Entry]\nType=Application\nExec=clock\nHidden=false\n[Desktop Action a]\nExec=x\n");
+    EXPECT_TRUE(only().isEnabled);
+
+    struct stat after {};
+    ASSERT_EQ(stat((system() + "/clock.desktop").c_str(), &after), 0);
+    EXPECT_EQ(readTestFile(system() + "/clock.desktop"), systemText);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(system()), {}), 1);
+}
+
+TEST_F(Autostart, SwitchingRewritesOnlyWhatItMust) {
+    struct Case {
+        const char* name;
+        std::string system;                // empty: no system file
+        std::optional<std::string> before; // the user's file; nothing: none
+        bool enable;
+        Strings desktops;
+        bool succeeds;
+        std::optional<std::string> after;  // the user's file afterwards
+    } cases[] = {
+        {"enabling what is enabled writes nothing", app, std::nullopt, true, {}, true, std::nullopt},
+        {"disabling what is off writes nothing", std::string(app) + "X-GNOME-Autostart-enabled=false\n", std::nullopt,
+         false, {}, true, std::nullopt},
+        {"enabling an entry shipped off", std::string(app) + "X-GNOME-Autostart-enabled=false\n", std::nullopt, true,
+         {}, true, std::string(app) + "X-GNOME-Autostart-enabled=true\n"},
+        {"user file keeps comments, locales and line ends", "",
+         "# mine\r\n[Desktop Entry]\r\nName[de]=Uhr\r\nExec=clock\r\nHidden = true\r\nX-GNOME-Autostart-enabled=0\r\n",
+         true, {}, true,
+         "# mine\r\n[Desktop Entry]\r\nName[de]=Uhr\r\nExec=clock\r\nHidden = false\r\nX-GNOME-Autostart-enabled=true\r\n"},
+        {"user file disabled", app, "[Desktop Entry]\nExec=mine\n", false, {}, true,
+         "[Desktop Entry]\nExec=mine\nHidden=true\n"},
+        {"an entry for another desktop cannot be enabled", std::string(app) + "OnlyShowIn=KDE;\n", std::nullopt, true,
+         {"GNOME"}, false, std::nullopt},
+        {"an entry for another desktop can be hidden", std::string(app) + "OnlyShowIn=KDE;\n", std::nullopt, false,
+         {"GNOME"}, true, std::nullopt},
+        {"a damaged user file is never replaced", app, "Exec=broken\n[Desktop Entry]\n", false, {}, false,
+         "Exec=broken\n[Desktop Entry]\n"},
+        {"no such entry", "", std::nullopt, false, {}, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(system() + "/clock.desktop");
+        std::filesystem::remove(user() + "/clock.desktop");
+        if (!c.system.empty()) writeTestFile(system() + "/clock.desktop", c.system);
+        if (c.before) writeTestFile(user() + "/clock.desktop", *c.before);
+        EXPECT_EQ(setAutostartEntryEnabled(layout, c.desktops, c.enable, "clock.desktop"), c.succeeds);
+        EXPECT_EQ(readTestFile(user() + "/clock.desktop"), c.after);
+        if (!c.system.empty()) {
+            EXPECT_EQ(readTestFile(system() + "/clock.desktop"), c.system);
+        }
+    }
+}
+
+TEST_F(Autostart, SwitchingRefusesBadIdsAndReportsFailedWrites) {
+    writeTestFile(system() + "/clock.desktop", app);
+    writeTestFile(tmp / "root/etc/xdg/escape.desktop", app);
+    for (const char* id : {"", "clock", ".desktop", ".clock.desktop", "../escape.desktop", "a/clock.desktop",
+                           "clock.DESKTOP"})
+        EXPECT_FALSE(setAutostartEntryEnabled(layout, {}, false, id)) << id;
+    EXPECT_TRUE(std::filesystem::is_empty(user()));
+
+    // The user's file is a link: the link is replaced, its target left alone.
+    writeTestFile(tmp / "target.desktop", app);
+    ASSERT_EQ(symlink((tmp / "target.desktop").c_str(), (user() + "/clock.desktop").c_str()), 0);
+    EXPECT_TRUE(setAutostartEntryEnabled(layout, {}, false, "clock.desktop"));
+    EXPECT_FALSE(std::filesystem::is_symlink(user() + "/clock.desktop"));
+    EXPECT_EQ(readTestFile(user() + "/clock.desktop"), std::string(app) + "Hidden=true\n");
+    EXPECT_EQ(readTestFile(tmp / "target.desktop"), app);
+
+    // A user folder that may not be written: the switch fails and nothing changes.
+    // Root writes anywhere, so this runs as an unprivileged user.
+    std::filesystem::remove(user() + "/clock.desktop");
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(user().c_str(), 0555), 0);
+    int status = fixtures::runUnprivileged([&] {
+        if (setAutostartEntryEnabled(layout, {}, false, "clock.desktop")) return 1;
+        return readAutostartEntries(layout, {}).size() == 1 ? 0 : 2;
+    });
+    chmod(user().c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(user()));
+}
+
+TEST_F(Autostart, CurrentDesktopNamesSplitTheVariable) {
+    struct Case {
+        std::optional<std::string> value;
+        Strings names;
+    } cases[] = {
+        {std::nullopt, {}}, {"", {}}, {"GNOME", {"GNOME"}}, {"ubuntu:GNOME", {"ubuntu", "GNOME"}}, {":KDE::", {"KDE"}},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", c.value);
+        EXPECT_EQ(currentDesktopNames(), c.names) << c.value.value_or("(unset)");
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Shared pieces of spanwell-drive's subcommands. Each subcommand lives in its
+// own source file and is listed once in main.cpp.
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace drive {
+
+using Json = nlohmann::ordered_json;
+
+// A subcommand's words after its name, without the "--json" flag.
+struct Arguments {
+    std::vector<std::string_view> words;
+    bool json = false;
+};
+
+// Prints JSON as UTF-8 text whatever bytes the paths hold (invalid bytes show as U+FFFD).
+void printJson(const Json& value);
+
+int volumes(const Arguments& args);
+int device(const Arguments& args);
+int snapshots(const Arguments& args);
+int loginItems(const Arguments& args);
+
+}  // namespace drive
