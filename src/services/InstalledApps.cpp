@@ -9,6 +9,8 @@
 #include "platform/PathText.h"
 #include "scan/Catalogue.h"
 #include "services/AppIdentity.h"
+#include "services/AutostartEntries.h"
+#include "services/LoginItems.h"
 
 namespace spanwell {
 
@@ -118,6 +120,23 @@ std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const La
     std::stable_sort(apps.begin(), apps.end(),
                      [](const InstalledApp& a, const InstalledApp& b) { return a.totalBytes() > b.totalBytes(); });
     return apps;
+}
+
+std::vector<AgentSource> readAgentSources(const Layout& layout) {
+    std::vector<AgentSource> sources;
+    if (layout.kind == LayoutKind::mac) {
+        for (auto& item : scanLoginItems(layout)) sources.push_back({std::move(item.label), {}});
+    } else {
+        // Whether an entry starts in this desktop does not matter here, so no
+        // desktop names are judged.
+        for (auto& entry : readAutostartEntries(layout, {}))
+            sources.push_back({std::move(entry.id), std::move(entry.execArguments)});
+    }
+    return sources;
+}
+
+std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const Layout& layout) {
+    return scanInstalledApps(sizeIndex, layout, readAgentSources(layout));
 }
 
 std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout) {

@@ -33,6 +33,14 @@ struct AgentSource {
 std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const Layout& layout,
                                             const std::vector<AgentSource>& agents);
 
+// scanInstalledApps with the login items of the layout (readAgentSources).
+std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const Layout& layout);
+
+// The login items whose owners scanInstalledApps counts, read once: the
+// launch agents and daemons by label (mac), or every XDG autostart entry that
+// the session sees, switched off or not, with its command (linux).
+std::vector<AgentSource> readAgentSources(const Layout& layout);
+
 // The application itself, then each of its leftover places that exists, in
 // the layout's order, each once. Only the application when it has no valid
 // id (see isValidAppId) or is no application by the layout's rules.

@@ -203,3 +203,27 @@ TEST(InstalledAppsLinux, LastOpenedIsTheLaunchersAccessTime) {
     EXPECT_EQ(apps[0].lastOpened, Date::fromUnix(1700000000));
     EXPECT_EQ(apps[1].lastOpened, Date::fromUnix(1710000000));
 }
+
+// The agents come from the autostart folders, user and system; entries that
+// cannot be read or hold no usable command count for nothing.
+TEST(InstalledAppsLinux, AgentsAreReadFromTheAutostartFolders) {
+    LinuxWorld w;
+    const Layout layout = Layout::linux(w.home, w.temp / "root");
+    const std::string tool = w.appImage("My Tool-2.0.AppImage", 65536);
+    const std::string runner = w.folderApp("Runner", "AppRun", 16384);
+    const std::string user = w.home + "/.config/autostart/", system = w.temp / "root/etc/xdg/autostart/";
+    text(user + "tool.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\" --tray %U\n");
+    text(user + "off.desktop", "[Desktop Entry]\nType=Application\nHidden=true\nExec=env A=1 \"" + tool + "\"\n");
+    text(system + "runner.desktop", "[Desktop Entry]\nType=Application\nExec=" + runner + "/AppRun\n");
+    // Damaged files: no group, an unclosed quote, binary garbage, an empty file.
+    text(user + "nogroup.desktop", "Exec=" + runner + "/AppRun\n");
+    text(user + "quote.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\n");
+    text(system + "garbage.desktop", std::string("\x00\xff[Desktop Entry]\x01\nExec=\x00", 24));
+    text(system + "empty.desktop", "");
+    text(user + "other.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/clock\n");
+
+    const auto apps = scanInstalledApps({}, layout);
+    ASSERT_EQ(names(apps), (std::vector<std::string>{"My Tool", "Runner"}));
+    EXPECT_EQ(apps[0].backgroundAgents, 2);  // switched off or not
+    EXPECT_EQ(apps[1].backgroundAgents, 1);
+}

@@ -294,3 +294,21 @@ TEST(InstalledAppsMac, SupportIndexPathsNameEveryBundleAndItsSupportPlaces) {
                                                lib + "Caches/" + id, lib + "Application Support/" + id,
                                                lib + "Saved Application State/" + id + ".savedState"}));
 }
+
+// The agents are the launch agents and daemons of the three folders, read
+// once; with no service-manager tool every file still counts.
+TEST(InstalledAppsMac, AgentsAreReadFromTheLaunchAgentFolders) {
+    MacWorld w;
+    w.app("Editor", "com.example.Editor");
+    auto agent = [](const std::string& label) {
+        return infoPlist({{"Label", s(label)}, {"RunAtLoad", "<true/>"}});
+    };
+    text(w.library + "/LaunchAgents/a.plist", agent("com.example.helper"));
+    text(w.root + "/Library/LaunchAgents/b.plist", agent("com.example.updater"));
+    text(w.root + "/Library/LaunchDaemons/c.plist", agent("com.other.daemon"));
+    text(w.root + "/Library/LaunchDaemons/com.example.unlabelled.plist", infoPlist({}));  // named by its file
+    text(w.library + "/LaunchAgents/damaged.plist", "<plist><dict><key>Label</key>");
+    const auto apps = scanInstalledApps({}, w.layout);
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].backgroundAgents, 3);
+}

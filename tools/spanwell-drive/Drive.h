@@ -24,5 +24,6 @@ int volumes(const Arguments& args);
 int device(const Arguments& args);
 int snapshots(const Arguments& args);
 int loginItems(const Arguments& args);
+int apps(const Arguments& args);
 
 }  // namespace drive
