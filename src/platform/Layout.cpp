@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -28,10 +29,18 @@ std::string environment(const char* name) {
 
 }  // namespace
 
+bool isAppIdCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+}
+
+bool isValidAppId(std::string_view id) {
+    if (id.empty() || id == "." || id == "..") return false;
+    return std::all_of(id.begin(), id.end(), isAppIdCharacter);
+}
+
 std::optional<std::string> AppIdPath::forId(std::string_view id) const {
-    if (id.empty() || id == "." || id == ".." || id.find('/') != std::string_view::npos ||
-        id.find('\0') != std::string_view::npos)
-        return std::nullopt;
+    if (!isValidAppId(id)) return std::nullopt;
     return prefix + std::string(id) + suffix;
 }
 

@@ -54,14 +54,21 @@ struct LoginItemFolder {
     friend bool operator==(const LoginItemFolder&, const LoginItemFolder&) = default;
 };
 
+// The characters an application id may hold: ASCII letters, digits, ".", "-" and "_".
+bool isAppIdCharacter(char c);
+
+// True for an application id that can name a place of its own: only
+// isAppIdCharacter characters, and neither empty, "." nor "..".
+bool isValidAppId(std::string_view id);
+
 // A place named after an application's id: prefix + id + suffix.
 struct AppIdPath {
     std::string prefix;
     std::string suffix;
 
-    // Nothing for an id that could leave the folder or name the folder itself
-    // (empty, ".", "..", or holding "/" or a NUL byte): ids come from files
-    // the application ships.
+    // Nothing for an id that isValidAppId refuses: ids come from files the
+    // application ships, and a place built from "..", "" or "a/../b" would
+    // name the folder itself or one outside it.
     std::optional<std::string> forId(std::string_view id) const;
 
     friend bool operator==(const AppIdPath&, const AppIdPath&) = default;

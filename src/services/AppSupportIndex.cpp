@@ -1,9 +1,17 @@
 #include "services/AppSupportIndex.h"
 
+#include "services/AppIdentity.h"
+
 namespace spanwell {
 
-// No application support places are indexed yet: nothing lists the installed
-// applications, so there is no application whose places the walk could keep.
-std::unordered_set<std::string> appSupportIndexPaths(const Layout&) { return {}; }
+std::unordered_set<std::string> appSupportIndexPaths(const Layout& layout) {
+    std::unordered_set<std::string> paths;
+    for (const ListedApp& app : listInstalledApps(layout)) {
+        paths.insert(app.path);
+        for (const auto& place : layout.appSupportPaths)
+            if (auto path = place.forId(app.identity.id)) paths.insert(std::move(*path));
+    }
+    return paths;
+}
 
 }  // namespace spanwell

@@ -526,9 +526,20 @@ TEST(Layout, FromEnvironment) {
 TEST(Layout, AppIdsThatCouldLeaveTheFolderNameNoPlace) {
     const AppIdPath preferences{"/home/u/Library/Preferences/", ".plist"};
     EXPECT_EQ(preferences.forId("com.example.Editor"), "/home/u/Library/Preferences/com.example.Editor.plist");
-    EXPECT_EQ(preferences.forId("..hidden"), "/home/u/Library/Preferences/..hidden.plist");
-    for (std::string id : {std::string(""), std::string("."), std::string(".."), std::string("../Documents"),
-                           std::string("a/b"), std::string("a\0b", 3)})
-        EXPECT_EQ(preferences.forId(id), std::nullopt) << id;
-    EXPECT_EQ((AppIdPath{"/home/u/.cache/", ""}.forId("..")), std::nullopt);
+    struct Case {
+        std::string id;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"com.example.Editor", true}, {"org.gnome.Text-Editor_2", true}, {"..hidden", true}, {"...", true},
+        {"com..example.app", true},   {"x", true},                       {"", false},        {".", false},
+        {"..", false},                {"../Documents", false},           {"a/../b", false},  {"a/b", false},
+        {"/", false},                 {std::string("a\0b", 3), false},   {"com.my app", false},
+        {"caf\xc3\xa9", false},       {"a\\b", false},                  {"~", false},       {"a\nb", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidAppId(c.id), c.accepted) << c.id;
+        EXPECT_EQ(preferences.forId(c.id).has_value(), c.accepted) << c.id;
+        EXPECT_EQ((AppIdPath{"/home/u/.cache/", ""}.forId(c.id).has_value()), c.accepted) << c.id;
+    }
 }

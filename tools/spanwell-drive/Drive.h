@@ -25,5 +25,6 @@ int device(const Arguments& args);
 int snapshots(const Arguments& args);
 int loginItems(const Arguments& args);
 int walk(const Arguments& args);
+int apps(const Arguments& args);
 
 }  // namespace drive

@@ -32,6 +32,7 @@ constexpr Command commands[] = {
     {"device", "the internal storage device", drive::device},
     {"snapshots", "the local snapshots", drive::snapshots},
     {"login-items", "the login items of this machine's layout", drive::loginItems},
+    {"apps", "the installed applications with their support files, last use and agents", drive::apps},
 };
 
 int usage(FILE* out) {

@@ -1,0 +1,155 @@
+#include "services/InstalledApps.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "model/SaturatingMath.h"
+#include "platform/PathText.h"
+#include "scan/Catalogue.h"
+#include "services/AppIdentity.h"
+#include "services/AutostartEntries.h"
+#include "services/LoginItems.h"
+
+namespace spanwell {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+int64_t allocatedBytesOfFile(const std::string& path) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return 512 * static_cast<int64_t>(info.st_blocks);
+}
+
+// A single-file application (an AppImage) is its own allocation; a bundle
+// that is no folder measures 0 like any other file.
+int64_t appBytes(const ListedApp& app, const SizeIndex& sizeIndex, const Layout& layout) {
+    if (auto indexed = sizeIndex.find(app.path); indexed != sizeIndex.end()) return indexed->second;
+    if (app.isDirectory || layout.kind == LayoutKind::mac) return measureDirectory(app.path, {}, 0);
+    return allocatedBytesOfFile(app.path);
+}
+
+int64_t labelAgents(const std::string& id, const std::vector<AgentSource>& agents) {
+    const std::string prefix = vendorPrefix(id);
+    if (prefix.empty()) return 0;  // an empty prefix would claim every login item
+    return std::count_if(agents.begin(), agents.end(),
+                         [&prefix](const AgentSource& a) { return a.label.starts_with(prefix); });
+}
+
+int64_t commandAgents(const ListedApp& app, const std::vector<AgentSource>& agents) {
+    auto names = [&app](const std::string& argument) {
+        return argument == app.path || (app.isDirectory && isStrictlyWithin(argument, app.path));
+    };
+    return std::count_if(agents.begin(), agents.end(), [&names](const AgentSource& a) {
+        return std::any_of(a.command.begin(), a.command.end(), names);
+    });
+}
+
+}  // namespace
+
+std::string vendorPrefix(const std::string& id) {
+    std::string prefix;
+    int parts = 0;
+    size_t start = 0;
+    while (start <= id.size() && parts < 2) {
+        size_t dot = id.find('.', start);
+        size_t end = dot == std::string::npos ? id.size() : dot;
+        if (end > start) {
+            if (parts++ > 0) prefix += '.';
+            prefix.append(id, start, end - start);
+        }
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return prefix;
+}
+
+std::optional<Date> lastOpenedDate(const std::string& path, bool modificationFallback) {
+    struct statx info;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_ATIME | STATX_MTIME, &info) != 0)
+        return std::nullopt;
+    auto date = [](const struct statx_timestamp& t) {
+        return Date::fromUnix(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9);
+    };
+    if (info.stx_mask & STATX_ATIME) return date(info.stx_atime);
+    if (modificationFallback && (info.stx_mask & STATX_MTIME)) return date(info.stx_mtime);
+    return std::nullopt;
+}
+
+int64_t supportBytes(const std::string& id, const SizeIndex& sizeIndex, const Layout& layout) {
+    int64_t total = 0;
+    for (const auto& place : layout.appSupportPaths) {
+        auto path = place.forId(id);
+        if (!path) continue;
+        if (auto indexed = sizeIndex.find(*path); indexed != sizeIndex.end())
+            total = saturatingAdd(total, indexed->second);
+        else if (exists(*path))
+            total = saturatingAdd(total, measureDirectory(*path, {}, 0));
+    }
+    return total;
+}
+
+std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const Layout& layout,
+                                            const std::vector<AgentSource>& agents) {
+    const bool mac = layout.kind == LayoutKind::mac;
+    std::vector<InstalledApp> apps;
+    for (const ListedApp& listed : listInstalledApps(layout)) {
+        const AppIdentity& identity = listed.identity;
+        // Read before measuring: listing a bundle to measure it would stamp
+        // its access time.
+        std::optional<Date> lastOpened = mac ? lastOpenedDate(listed.path, true)
+                                             : lastOpenedDate(identity.launcher, false);
+        const int64_t bytes = appBytes(listed, sizeIndex, layout);
+        if (bytes <= 0) continue;
+        InstalledApp app;
+        app.url = FileURL(listed.path);
+        app.name = identity.name;
+        app.bytes = bytes;
+        app.supportBytes = supportBytes(identity.id, sizeIndex, layout);
+        app.lastOpened = lastOpened;
+        app.backgroundAgents = mac ? labelAgents(identity.id, agents) : commandAgents(listed, agents);
+        app.version = identity.version;
+        apps.push_back(std::move(app));
+    }
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const InstalledApp& a, const InstalledApp& b) { return a.totalBytes() > b.totalBytes(); });
+    return apps;
+}
+
+std::vector<AgentSource> readAgentSources(const Layout& layout) {
+    std::vector<AgentSource> sources;
+    if (layout.kind == LayoutKind::mac) {
+        for (auto& item : scanLoginItems(layout)) sources.push_back({std::move(item.label), {}});
+    } else {
+        // Whether an entry starts in this desktop does not matter here, so no
+        // desktop names are judged.
+        for (auto& entry : readAutostartEntries(layout, {}))
+            sources.push_back({std::move(entry.id), std::move(entry.execArguments)});
+    }
+    return sources;
+}
+
+std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const Layout& layout) {
+    return scanInstalledApps(sizeIndex, layout, readAgentSources(layout));
+}
+
+std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout) {
+    std::vector<FileURL> urls{app};
+    auto identity = readAppIdentity(app.path, layout);
+    if (!identity) return urls;
+    for (const auto& place : layout.appLeftoverPaths) {
+        auto path = place.forId(identity->id);
+        if (!path || !exists(*path)) continue;
+        FileURL url(std::move(*path));
+        if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(std::move(url));
+    }
+    return urls;
+}
+
+}  // namespace spanwell

@@ -1,0 +1,229 @@
+// Self-contained applications (AppImages and application folders) under the
+// linux layout, in a temporary home folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "scan/Catalogue.h"
+#include "services/AppFixtures.h"
+#include "services/AppIdentity.h"
+#include "services/AppSupportIndex.h"
+#include "services/InstalledApps.h"
+
+using namespace spanwell;
+using namespace spanwell::appfixtures;
+using spanwell::testing::TemporaryFolder;
+
+namespace {
+
+struct LinuxWorld {
+    TemporaryFolder temp;
+    std::string home = temp / "home";
+    std::string apps = home + "/Applications";
+    Layout layout = Layout::linux(home, "");
+
+    LinuxWorld() { fs::create_directories(apps); }
+
+    std::string appImage(const std::string& name, int64_t bytes = 65536) {
+        const std::string path = apps + "/" + name;
+        file(path, bytes);
+        executable(path);
+        return path;
+    }
+
+    // A folder holding an executable `launcher` (and some data).
+    std::string folderApp(const std::string& name, const std::string& launcher, int64_t bytes = 16384) {
+        const std::string path = apps + "/" + name;
+        file(path + "/" + launcher, bytes);
+        executable(path + "/" + launcher);
+        file(path + "/lib/data.bin", 8192);
+        return path;
+    }
+
+    std::vector<InstalledApp> scan(const SizeIndex& index = {}, const std::vector<AgentSource>& agents = {}) const {
+        return scanInstalledApps(index, layout, agents);
+    }
+};
+
+}  // namespace
+
+TEST(InstalledAppsLinux, RecognisesAppImagesAndApplicationFolders) {
+    LinuxWorld w;
+    struct Case {
+        std::string path;
+        std::optional<AppIdentity> expected;
+    };
+    const std::string tool = w.appImage("Tool-1.2.3-x86_64.AppImage");
+    const std::string nvim = w.appImage("nvim.appimage");
+    const std::string blender = w.folderApp("Blender-4.0.2-linux-x64", "blender");
+    const std::string runner = w.folderApp("Runner", "AppRun");
+    const std::string same = w.folderApp("Same App", "Same App");
+    const std::string lower = w.folderApp("Firefox", "firefox");
+    const std::string odd = w.appImage("+++.AppImage");
+
+    const std::string plain = w.appImage("Plain.AppImage");
+    executable(plain, false);
+    const std::string linked = w.apps + "/Linked.AppImage";
+    fs::create_symlink(tool, linked);
+    const std::string text = w.appImage("notes.txt");
+    const std::string bare = w.appImage(".AppImage");
+    fs::create_directories(w.apps + "/Dir.AppImage/usr");
+    const std::string noExec = w.folderApp("NoExec", "NoExec");
+    executable(noExec + "/NoExec", false);
+    const std::string linkedLauncher = w.apps + "/LinkedLauncher";
+    fs::create_directories(linkedLauncher);
+    fs::create_symlink(runner + "/AppRun", linkedLauncher + "/AppRun");
+    file(w.apps + "/Data/readme", 4096);
+    const std::string hidden = w.appImage(".Hidden.AppImage");
+
+    const Case cases[] = {
+        {tool, AppIdentity{"tool", "Tool", "1.2.3", tool}},
+        {nvim, AppIdentity{"nvim", "nvim", "", nvim}},
+        {blender, AppIdentity{"blender", "Blender", "4.0.2", blender + "/blender"}},
+        {runner, AppIdentity{"runner", "Runner", "", runner + "/AppRun"}},
+        {same, AppIdentity{"sameapp", "Same App", "", same + "/Same App"}},
+        {lower, AppIdentity{"firefox", "Firefox", "", lower + "/firefox"}},
+        {odd, AppIdentity{"", "+++", "", odd}},  // no valid id
+        {plain, std::nullopt},                  // not executable
+        {linked, std::nullopt},                 // a link is never followed
+        {text, std::nullopt},
+        {bare, std::nullopt},
+        {w.apps + "/Dir.AppImage", std::nullopt},
+        {noExec, std::nullopt},
+        {linkedLauncher, std::nullopt},
+        {w.apps + "/Data", std::nullopt},
+        {w.apps + "/missing", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readAppIdentity(c.path, w.layout), c.expected) << c.path;
+
+    std::unordered_set<std::string> listed;
+    for (const auto& app : listInstalledApps(w.layout)) listed.insert(app.path);
+    EXPECT_EQ(listed, (std::unordered_set<std::string>{tool, nvim, blender, runner, same, lower, odd}));
+    EXPECT_FALSE(listed.contains(hidden));
+}
+
+TEST(InstalledAppsLinux, SizesAndSupportBytes) {
+    LinuxWorld w;
+    const std::string tool = w.appImage("Tool-1.2.3-x86_64.AppImage", 65536);
+    const int64_t toolBytes = file(tool, 65536);
+    executable(tool);
+    const std::string folder = w.folderApp("Runner", "AppRun", 16384);
+    const int64_t folderBytes = measureDirectory(folder, {}, 0);
+    const int64_t config = file(w.home + "/.config/tool/settings.json", 4096);
+    file(w.home + "/.cache/tool/blob", 8192);  // the index holds another size for it
+    const int64_t data = file(w.home + "/.local/share/tool/db", 12288);
+    file(w.home + "/.config/toolbox/other", 4096);  // another application's
+
+    auto apps = w.scan({{w.home + "/.cache/tool", 777}});
+    ASSERT_EQ(names(apps), (std::vector<std::string>{"Tool", "Runner"}));
+    EXPECT_EQ(apps[0].bytes, toolBytes);
+    EXPECT_EQ(apps[0].supportBytes, config + 777 + data);
+    EXPECT_EQ(apps[0].version, "1.2.3");
+    EXPECT_EQ(apps[1].bytes, folderBytes);
+    EXPECT_EQ(apps[1].supportBytes, 0);
+
+    // The index answers for the application itself too; 0 there hides it.
+    apps = w.scan({{folder, 10'000'000}});
+    ASSERT_EQ(names(apps), (std::vector<std::string>{"Runner", "Tool"}));
+    EXPECT_EQ(apps[0].bytes, 10'000'000);
+    EXPECT_EQ(names(w.scan({{tool, 0}})), (std::vector<std::string>{"Runner"}));
+
+    // An empty AppImage measures 0 and is left out.
+    w.appImage("Empty.AppImage", 0);
+    EXPECT_EQ(names(w.scan()), (std::vector<std::string>{"Tool", "Runner"}));
+}
+
+TEST(InstalledAppsLinux, LeftoversAreNamedByTheId) {
+    LinuxWorld w;
+    const std::string tool = w.appImage("Tool-1.2.3-x86_64.AppImage");
+    EXPECT_EQ(paths(leftoverURLs(FileURL(tool), w.layout)), (std::vector<std::string>{tool}));
+
+    for (const char* place : {"/.local/share/tool/db", "/.cache/tool/c", "/.config/tool/s", "/.config/Tool/s"})
+        file(w.home + place, 4096);
+    EXPECT_EQ(paths(leftoverURLs(FileURL(tool), w.layout)),
+              (std::vector<std::string>{tool, w.home + "/.config/tool", w.home + "/.cache/tool",
+                                        w.home + "/.local/share/tool"}));
+
+    // An application whose name yields no id has no leftovers, whatever exists.
+    const std::string odd = w.appImage("+++.AppImage");
+    EXPECT_EQ(paths(leftoverURLs(FileURL(odd), w.layout)), (std::vector<std::string>{odd}));
+    // Nor has a path that is no application.
+    file(w.apps + "/tool.txt", 4096);
+    EXPECT_EQ(paths(leftoverURLs(FileURL(w.apps + "/tool.txt"), w.layout)),
+              (std::vector<std::string>{w.apps + "/tool.txt"}));
+}
+
+TEST(InstalledAppsLinux, PlacesFollowTheXdgFolders) {
+    LinuxWorld w;
+    const std::string config = w.temp / "cfg", data = w.temp / "data", cache = w.temp / "cache";
+    const Layout layout = Layout::linux(w.home, "", {config, data, cache, ""});
+    const std::string tool = w.appImage("Tool.AppImage");
+    const int64_t support = file(config + "/tool/a", 4096) + file(cache + "/tool/b", 4096);
+    file(w.home + "/.config/tool/ignored", 4096);
+    EXPECT_EQ(paths(leftoverURLs(FileURL(tool), layout)),
+              (std::vector<std::string>{tool, config + "/tool", cache + "/tool"}));
+    EXPECT_EQ(supportBytes("tool", {}, layout), support);
+    EXPECT_EQ(appSupportIndexPaths(layout),
+              (std::unordered_set<std::string>{tool, config + "/tool", cache + "/tool", data + "/tool"}));
+}
+
+TEST(InstalledAppsLinux, BackgroundAgentsAreAutostartCommandsThatRunTheApplication) {
+    LinuxWorld w;
+    const std::string tool = w.appImage("Tool-1.2.3-x86_64.AppImage", 65536);
+    const std::string runner = w.folderApp("Runner", "AppRun", 16384);
+    const std::vector<AgentSource> agents{
+        {"tool.desktop", {tool, "--minimized"}},
+        {"tool-env.desktop", {"env", "APPIMAGELAUNCHER_DISABLE=1", tool}},
+        {"tool-bak.desktop", {tool + ".bak"}},
+        {"runner.desktop", {runner + "/AppRun"}},
+        {"runner-bin.desktop", {runner + "/lib/helper", "--daemon"}},
+        {"runnerx.desktop", {runner + "x/AppRun"}},
+        {"tool-label-only.desktop", {"/usr/bin/other"}},
+        {"empty.desktop", {}},
+    };
+    const auto apps = w.scan({}, agents);
+    ASSERT_EQ(names(apps), (std::vector<std::string>{"Tool", "Runner"}));
+    EXPECT_EQ(apps[0].backgroundAgents, 2);
+    EXPECT_EQ(apps[1].backgroundAgents, 2);
+}
+
+TEST(InstalledAppsLinux, LastOpenedIsTheLaunchersAccessTime) {
+    LinuxWorld w;
+    const std::string tool = w.appImage("Tool.AppImage", 65536);
+    const std::string runner = w.folderApp("Runner", "AppRun", 16384);
+    times(tool, 1700000000, 1600000000);
+    times(runner + "/AppRun", 1710000000, 1600000000);
+    times(runner, 1500000000, 1500000000);
+    const auto apps = w.scan();
+    ASSERT_EQ(names(apps), (std::vector<std::string>{"Tool", "Runner"}));
+    EXPECT_EQ(apps[0].lastOpened, Date::fromUnix(1700000000));
+    EXPECT_EQ(apps[1].lastOpened, Date::fromUnix(1710000000));
+}
+
+// The agents come from the autostart folders, user and system; entries that
+// cannot be read or hold no usable command count for nothing.
+TEST(InstalledAppsLinux, AgentsAreReadFromTheAutostartFolders) {
+    LinuxWorld w;
+    const Layout layout = Layout::linux(w.home, w.temp / "root");
+    const std::string tool = w.appImage("My Tool-2.0.AppImage", 65536);
+    const std::string runner = w.folderApp("Runner", "AppRun", 16384);
+    const std::string user = w.home + "/.config/autostart/", system = w.temp / "root/etc/xdg/autostart/";
+    text(user + "tool.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\" --tray %U\n");
+    text(user + "off.desktop", "[Desktop Entry]\nType=Application\nHidden=true\nExec=env A=1 \"" + tool + "\"\n");
+    text(system + "runner.desktop", "[Desktop Entry]\nType=Application\nExec=" + runner + "/AppRun\n");
+    // Damaged files: no group, an unclosed quote, binary garbage, an empty file.
+    text(user + "nogroup.desktop", "Exec=" + runner + "/AppRun\n");
+    text(user + "quote.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\n");
+    text(system + "garbage.desktop", std::string("\x00\xff[Desktop Entry]\x01\nExec=\x00", 24));
+    text(system + "empty.desktop", "");
+    text(user + "other.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/clock\n");
+
+    const auto apps = scanInstalledApps({}, layout);
+    ASSERT_EQ(names(apps), (std::vector<std::string>{"My Tool", "Runner"}));
+    EXPECT_EQ(apps[0].backgroundAgents, 2);  // switched off or not
+    EXPECT_EQ(apps[1].backgroundAgents, 1);
+}
