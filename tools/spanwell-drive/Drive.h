@@ -25,5 +25,8 @@ int device(const Arguments& args);
 int snapshots(const Arguments& args);
 int loginItems(const Arguments& args);
 int walk(const Arguments& args);
+int scan(const Arguments& args);
+int show(const Arguments& args);
+int refresh(const Arguments& args);
 
 }  // namespace drive
