@@ -16,6 +16,11 @@ std::string trimTrailingSlashes(std::string_view path) {
     return std::string(path);
 }
 
+std::string withoutOneTrailingSlash(std::string path) {
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 bool isWithin(std::string_view path, std::string_view folder) {
     if (folder == "/") return path.starts_with('/');
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');

@@ -14,6 +14,9 @@ std::string expandTilde(std::string_view path, std::string_view home);
 // The text without trailing "/" characters; "/" (and "//") give "/".
 std::string trimTrailingSlashes(std::string_view path);
 
+// The text without one trailing "/" when it is longer than "/".
+std::string withoutOneTrailingSlash(std::string path);
+
 // True when `path` is `folder` or lies below it ("/a/b" is within "/a", "/ab"
 // is not). Every absolute path is within "/".
 bool isWithin(std::string_view path, std::string_view folder);

@@ -7,7 +7,9 @@
 
 #include "model/SaturatingMath.h"
 #include "platform/Localization.h"
+#include "platform/PathText.h"
 #include "scan/ExcludedPaths.h"
+#include "scan/IncrementalRefresh.h"
 #include "scan/ScanRoots.h"
 #include "scan/StorageCategories.h"
 
@@ -16,15 +18,6 @@ namespace spanwell {
 namespace {
 
 constexpr std::string_view lastDirectoryCountKey = "lastDirectoryCount";
-
-std::string withoutOneTrailingSlash(std::string path) {
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-void sortLargeFiles(std::vector<LargeFile>& files) {
-    std::stable_sort(files.begin(), files.end(), [](const LargeFile& a, const LargeFile& b) { return a.bytes > b.bytes; });
-}
 
 // A node with the id "/" over the walked roots, largest first.
 std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, std::vector<NodePtr> roots) {
@@ -107,7 +100,7 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
 
     auto root = joinedRoot(displayName, std::move(finished));
     result.sizeIndex["/"] = root->bytes;
-    sortLargeFiles(result.largeFiles);
+    sortLargeFilesBySize(result.largeFiles);
     result.categories = storageCategories(result.sizeIndex, root->bytes, layout_);
     result.root = std::move(root);
     return result;
@@ -128,7 +121,7 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
     FileTreeResult result;
     result.root = std::move(named);
     result.largeFiles = std::move(walked.largeFiles);
-    sortLargeFiles(result.largeFiles);
+    sortLargeFilesBySize(result.largeFiles);
     result.unreadableDirectories = walked.unreadable;
     result.peakFootprint = counters.peakFootprint();
     result.directoriesVisited = counters.directories();
@@ -140,7 +133,18 @@ FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, s
     const PathSet sizePaths = sizeIndexPaths(layout_);
     Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
-    WalkContext context{excluded, sizePaths, deviceOf(layout_.home, 0), counters, stop};
+    // The device of the scan root that holds the folder, not the home
+    // folder's: a root on its own partition would otherwise lose every subfolder.
+    uint64_t device = deviceOf(layout_.home, 0);
+    size_t longestRoot = 0;
+    for (const FileURL& root : scanRoots(layout_)) {
+        std::string rootPath = withoutOneTrailingSlash(root.path);
+        if (isWithin(folderPath, rootPath) && rootPath.size() >= longestRoot) {
+            longestRoot = rootPath.size();
+            device = deviceOf(rootPath, device);
+        }
+    }
+    WalkContext context{excluded, sizePaths, device, counters, stop};
     TreePartial walked = walkTree(folderPath, context);
     return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable};
 }

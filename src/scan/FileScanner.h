@@ -67,10 +67,13 @@ public:
     FileTreeResult measure(const std::string& volumePath, const std::string& displayName,
                            const ProgressCallback& progress, std::stop_token stop = {}) const;
 
-    // Walks one folder again, even when it is itself excluded.
+    // Walks one folder again, even when it is itself excluded. Subfolders on
+    // another file system than the scan root holding the folder are left out,
+    // as the full scan leaves them out.
     SubtreeResult refresh(const std::string& folderPath, std::stop_token stop = {}) const;
 
     const Layout& layout() const { return layout_; }
+    Settings& settings() const { return settings_; }
 
     // The budget and interval that measure() and refresh() use, and the driver passes to scan().
     static constexpr int64_t defaultMemoryBudget = 1'200'000'000;

@@ -6,6 +6,20 @@
 
 namespace spanwell {
 
+ScanResult ScanResult::empty() {
+    static constexpr const char* dash = "\u2014";
+    ScanResult result;
+    result.volume = VolumeInfo{FileURL("/"), dash, 0, 0, dash, true, true, false};
+    result.device = DeviceInfo{dash, 0, dash, dash, true, ""};
+    auto tree = std::make_shared<DirectoryNode>();
+    tree->id.push_back('/');
+    tree->name = dash;
+    result.tree = std::move(tree);
+    result.scannedAt = Date::distantPast();
+    result.fullScannedAt = Date::distantPast();
+    return result;
+}
+
 int64_t ScanResult::enabledLoginItemCount() const {
     return std::count_if(loginItems.begin(), loginItems.end(), [](const LoginItem& i) { return i.isEnabled; });
 }

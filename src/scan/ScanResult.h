@@ -46,6 +46,10 @@ struct ScanResult {
     std::vector<VolumeRoot> volumeRoots;
     Date fullScannedAt;
 
+    // The placeholder shown before any scan: "—" names, zero sizes, the
+    // distant past, and a tree with the id "/" and no children.
+    static ScanResult empty();
+
     int64_t enabledLoginItemCount() const;
     // Applications never opened, or not opened for six calendar months or more.
     std::vector<InstalledApp> unusedApps(Date now = Date::now()) const;

@@ -26,5 +26,8 @@ int snapshots(const Arguments& args);
 int loginItems(const Arguments& args);
 int walk(const Arguments& args);
 int apps(const Arguments& args);
+int scan(const Arguments& args);
+int show(const Arguments& args);
+int refresh(const Arguments& args);
 
 }  // namespace drive

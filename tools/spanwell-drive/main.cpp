@@ -28,6 +28,9 @@ struct Command {
 // One line per subcommand.
 constexpr Command commands[] = {
     {"walk", "PATH: measure the folder tree at PATH (not crossing into other file systems)", drive::walk, true},
+    {"scan", "a full scan of the layout's roots, saved as the saved scan", drive::scan},
+    {"show", "the saved scan's summary", drive::show},
+    {"refresh", "PATH...: refresh the saved scan with PATH... as the changed folders", drive::refresh, true},
     {"volumes", "the mounted volumes", drive::volumes},
     {"device", "the internal storage device", drive::device},
     {"snapshots", "the local snapshots", drive::snapshots},

@@ -1,0 +1,73 @@
+#include "platform/ComputerName.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Localization.h"
+
+namespace spanwell {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// A shell word: quotes removed, backslash escapes undone outside single quotes.
+std::string unquoted(std::string_view value) {
+    std::string out;
+    char quote = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (quote == '\'') {
+            if (c == '\'') quote = 0;
+            else out.push_back(c);
+        } else if (c == '\\' && i + 1 < value.size()) {
+            out.push_back(value[++i]);
+        } else if (c == '"') {
+            quote = quote == '"' ? 0 : '"';
+        } else if (c == '\'' && quote == 0) {
+            quote = '\'';
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> prettyHostName(std::string_view machineInfo) {
+    std::optional<std::string> found;
+    while (!machineInfo.empty()) {
+        size_t end = machineInfo.find('\n');
+        std::string_view line = trimmed(machineInfo.substr(0, end));
+        machineInfo = end == std::string_view::npos ? std::string_view{} : machineInfo.substr(end + 1);
+        constexpr std::string_view key = "PRETTY_HOSTNAME=";
+        if (line.substr(0, key.size()) == key) found = unquoted(line.substr(key.size()));  // the last one holds
+    }
+    if (found && trimmed(*found).empty()) return std::nullopt;
+    return found;
+}
+
+std::string computerName(const std::string& root) {
+    std::ifstream file(root + "/etc/machine-info");
+    if (file) {
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (auto name = prettyHostName(text.str())) return *name;
+    }
+    char host[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(host, sizeof host) == 0 && host[0] != '\0') {
+        host[HOST_NAME_MAX] = '\0';
+        return host;
+    }
+    return localized("This Computer");
+}
+
+}  // namespace spanwell

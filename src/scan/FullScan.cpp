@@ -1,0 +1,147 @@
+#include "scan/FullScan.h"
+
+#include <sys/stat.h>
+
+#include <set>
+#include <utility>
+
+#include "model/SaturatingMath.h"
+#include "platform/Cancellation.h"
+#include "platform/IoPriority.h"
+#include "platform/Localization.h"
+#include "platform/MountTable.h"
+#include "scan/Catalogue.h"
+#include "scan/IncrementalRefresh.h"
+#include "scan/ScanRoots.h"
+
+namespace spanwell {
+
+namespace {
+
+void report(const FileScanner::ProgressCallback& progress, std::string stage, double fraction) {
+    if (progress) progress(ScanProgress{std::move(stage), "", 0, 0, fraction});
+}
+
+int64_t usedBytes(const VolumeInfo& volume) {
+    int64_t used = saturatingSubtract(volume.total, volume.free);
+    return used < 0 ? 0 : used;
+}
+
+std::optional<uint64_t> deviceOf(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return static_cast<uint64_t>(status.st_dev);
+}
+
+// The file systems the boot walk covers: walking one of them again as
+// another volume would count its bytes twice.
+std::set<uint64_t> scanRootDevices(const Layout& layout) {
+    std::set<uint64_t> devices;
+    for (const FileURL& root : scanRoots(layout))
+        if (auto device = deviceOf(root.path)) devices.insert(*device);
+    return devices;
+}
+
+// Whether another volume is one to walk: a real file system, still mounted
+// as a folder, holding no scan root.
+bool walksAsOtherVolume(const VolumeInfo& volume, const std::set<uint64_t>& rootDevices) {
+    if (volume.isBoot || isPseudoFileSystemType(volume.format)) return false;
+    struct stat status;
+    if (::lstat(volume.url.path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    return rootDevices.count(static_cast<uint64_t>(status.st_dev)) == 0;
+}
+
+}  // namespace
+
+ScanResult performFullScan(const FileScanner& scanner, const ScanServices& services, bool lowPriority,
+                           const FileScanner::ProgressCallback& progress,
+                           const FileScanner::PartialTreeCallback& partialTree, std::stop_token stop) {
+    // Read before anything else, so that no change made during the scan is
+    // missed by the next refresh.
+    const uint64_t eventId = services.readCurrentEventId();
+    ScopedLowIoPriority ioPriority(lowPriority);
+    const Layout& layout = scanner.layout();
+
+    report(progress, localized("Reading volumes"), 0);
+    std::vector<VolumeInfo> volumes = services.readMountedVolumes();
+    std::optional<VolumeInfo> boot = services.readBootVolume();
+    VolumeInfo volume = boot ? *boot : !volumes.empty() ? volumes.front() : ScanResult::empty().volume;
+    DeviceInfo device = services.readDeviceInfo();
+
+    throwIfCancelled(stop);
+    report(progress, localized("Walking the filesystem"), 0);
+    FileTreeResult walk = scanner.scan(volume.name, std::nullopt, FileScanner::defaultMemoryBudget,
+                                       FileScanner::defaultCheckInterval, progress, partialTree, stop);
+
+    throwIfCancelled(stop);
+    report(progress, localized("Measuring caches"), 0.8);
+    std::vector<TempItem> temporaryItems = measureTemporaryItems(walk.sizeIndex, layout);
+
+    throwIfCancelled(stop);
+    report(progress, localized("Reading applications"), 0.9);
+    std::vector<InstalledApp> apps = services.readInstalledApps(walk.sizeIndex);
+    std::vector<LoginItem> loginItems = services.readLoginItems();
+
+    throwIfCancelled(stop);
+    report(progress, localized("Reading snapshots"), 0.97);
+    std::vector<Snapshot> snapshots = services.readSnapshots();
+
+    std::vector<NodePtr> trees{walk.root};
+    std::vector<LargeFile> largeFiles = std::move(walk.largeFiles);
+    std::vector<VolumeRoot> volumeRoots{{walk.root->id, volume.name, usedBytes(volume), walk.root->bytes}};
+    const std::set<uint64_t> rootDevices = scanRootDevices(layout);
+    for (const VolumeInfo& other : volumes) {
+        if (other.isBoot) continue;
+        throwIfCancelled(stop);
+        if (!walksAsOtherVolume(other, rootDevices)) continue;
+        report(progress, localizedFormat("Scanning %@", {other.name}), 0.98);
+        FileTreeResult measured;
+        try {
+            measured = scanner.measure(other.url.path, other.name, progress, stop);
+        } catch (...) {
+            continue;  // an ejected or oversized volume is left out; the scan goes on
+        }
+        trees.push_back(measured.root);
+        largeFiles.insert(largeFiles.end(), std::make_move_iterator(measured.largeFiles.begin()),
+                          std::make_move_iterator(measured.largeFiles.end()));
+        volumeRoots.push_back({measured.root->id, other.name, usedBytes(other), measured.root->bytes});
+    }
+
+    NodePtr tree = trees.front();
+    if (trees.size() > 1) {
+        auto joined = std::make_shared<DirectoryNode>();
+        joined->name = services.readComputerName();
+        for (const NodePtr& t : trees) {
+            joined->bytes = saturatingAdd(joined->bytes, t->bytes);
+            joined->fileCount = saturatingAdd(joined->fileCount, t->fileCount);
+        }
+        sortNodesBySize(trees);
+        joined->children = std::move(trees);
+        tree = std::move(joined);
+    }
+    sortLargeFilesBySize(largeFiles);
+    const int64_t trashBytes = services.readTrashBytes();
+
+    ScanResult result;
+    result.volume = std::move(volume);
+    result.device = std::move(device);
+    result.volumes = std::move(volumes);
+    result.categories = std::move(walk.categories);
+    result.tree = std::move(tree);
+    result.largeFiles = std::move(largeFiles);
+    result.temporaryItems = std::move(temporaryItems);
+    result.apps = std::move(apps);
+    result.loginItems = std::move(loginItems);
+    result.snapshots = std::move(snapshots);
+    result.trashBytes = trashBytes;
+    result.scannedAt = Date::now();
+    result.unreadableDirectories = walk.unreadableDirectories;
+    result.measuredBytes = walk.root->bytes;
+    result.sizeIndex = std::move(walk.sizeIndex);
+    result.fsEventsSinceId = eventId;
+    result.volumeRoots = std::move(volumeRoots);
+    result.fullScannedAt = Date::now();
+    return result;
+}
+
+}  // namespace spanwell

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <stop_token>
+
+#include "model/DirectoryNode.h"
+#include "scan/FileScanner.h"
+#include "scan/ScanProgress.h"
+#include "scan/ScanResult.h"
+#include "scan/ScanServices.h"
+
+namespace spanwell {
+
+// A complete scan from scratch: the volumes and the device, a walk of the
+// scan roots, the cleanable locations, applications, login items, snapshots,
+// every other mounted volume that holds no scan root, and the Trash size.
+// With more than one volume tree the tree is a root with the empty id named
+// after the computer. Both callbacks run on the calling thread. With
+// `lowPriority` the calling thread's disk I/O priority is lowered for the
+// scan and restored afterwards. Throws CancellationError or ScanError when the
+// boot walk or a stage before the other volumes fails; another volume that
+// fails is left out.
+ScanResult performFullScan(const FileScanner& scanner, const ScanServices& services, bool lowPriority,
+                           const FileScanner::ProgressCallback& progress,
+                           const FileScanner::PartialTreeCallback& partialTree, std::stop_token stop = {});
+
+}  // namespace spanwell

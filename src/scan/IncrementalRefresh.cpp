@@ -1,0 +1,250 @@
+#include "scan/IncrementalRefresh.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "model/SaturatingMath.h"
+#include "platform/Cancellation.h"
+#include "platform/PathText.h"
+#include "scan/Catalogue.h"
+#include "scan/ExcludedPaths.h"
+#include "scan/ScanRoots.h"
+#include "scan/StorageCategories.h"
+
+namespace spanwell {
+
+namespace {
+
+constexpr std::string_view zeroWidthSpace = "\u200B";
+
+size_t characterCount(std::string_view text) {
+    return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+// An absolute path without "." or ".." parts: anything else could name a
+// place outside the folder it seems to lie in.
+bool isPlainAbsolute(std::string_view path) {
+    if (path.empty() || path.front() != '/') return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A changed folder that is gone (or is no longer a folder) is measured from
+// the nearest folder above it that still exists, which drops it from the tree.
+std::string nearestExistingFolder(std::string path, const std::vector<std::string>& roots) {
+    while (!isFolder(path)) {
+        bool isRoot = std::find(roots.begin(), roots.end(), path) != roots.end();
+        size_t slash = path.rfind('/');
+        if (isRoot || slash == std::string::npos || slash == 0) break;
+        path.resize(slash);
+    }
+    return path;
+}
+
+// The folder whose nodes lie below `id`: a "smaller items" entry holds real
+// folders of its parent under a synthetic id, so it is searched as that parent.
+std::string_view graftScope(std::string_view id) {
+    size_t mark = id.find(zeroWidthSpace);
+    if (mark == std::string_view::npos) return id;
+    return mark <= 1 ? std::string_view("/") : id.substr(0, mark - 1);
+}
+
+// The boot volume's measured node: the tree itself or its child "/".
+NodePtr measuredRoot(const NodePtr& tree) {
+    if (tree->id == "/") return tree;
+    if (tree->children)
+        for (const NodePtr& child : *tree->children)
+            if (child->id == "/") return child;
+    return tree;
+}
+
+}  // namespace
+
+bool pathIsWithin(std::string_view path, std::string_view root) {
+    return root.empty() || isWithin(path, root);
+}
+
+void collectNodeIDs(const NodePtr& node, std::unordered_set<std::string>& ids) {
+    std::vector<const DirectoryNode*> work{node.get()};
+    while (!work.empty()) {
+        const DirectoryNode* current = work.back();
+        work.pop_back();
+        if (current->id.find(zeroWidthSpace) == std::string::npos) ids.insert(current->id);
+        if (current->children)
+            for (const NodePtr& child : *current->children) work.push_back(child.get());
+    }
+}
+
+std::vector<std::string> topmostChangedDirectories(const std::set<std::string>& changed,
+                                                   const std::unordered_set<std::string>& knownIds,
+                                                   const std::vector<std::string>& roots) {
+    std::set<std::string> found;
+    std::vector<std::string> inOrder;  // the set's order, for the stable sort
+    for (const std::string& original : changed) {
+        std::string path = withoutOneTrailingSlash(original);
+        if (std::none_of(roots.begin(), roots.end(), [&](const std::string& r) { return pathIsWithin(path, r); }))
+            continue;
+        std::optional<std::string> taken;
+        for (std::string current = path;;) {
+            if (knownIds.count(current)) {
+                taken = current;
+                break;
+            }
+            size_t slash = current.rfind('/');
+            if (current == "/" || slash == std::string::npos || slash == 0) break;
+            current.resize(slash);
+        }
+        if (!taken)
+            for (const std::string& root : roots)
+                if (pathIsWithin(path, root)) {
+                    taken = root;
+                    break;
+                }
+        if (taken && found.insert(*taken).second) inOrder.push_back(*taken);
+    }
+    sortPathsByLength(inOrder);
+    std::vector<std::string> kept;
+    for (const std::string& path : inOrder)
+        if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return pathIsWithin(path, k); }))
+            kept.push_back(path);
+    return kept;
+}
+
+NodePtr graftSubtree(const NodePtr& tree, const NodePtr& replacement) {
+    if (tree->id == replacement->id) return replacement;
+    if (!pathIsWithin(replacement->id, graftScope(tree->id)) || !tree->children) return nullptr;
+    std::vector<NodePtr> children = *tree->children;
+    std::optional<size_t> changedAt;
+    NodePtr grafted;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i]->id == replacement->id) {
+            changedAt = i;
+            grafted = replacement;
+            break;
+        }
+    if (!changedAt)
+        for (size_t i = 0; i < children.size(); ++i) {
+            const NodePtr& child = children[i];
+            if (!child->id.empty() && !pathIsWithin(replacement->id, graftScope(child->id))) continue;
+            if ((grafted = graftSubtree(child, replacement))) {
+                changedAt = i;
+                break;
+            }
+        }
+    if (!changedAt) return nullptr;
+    const NodePtr old = children[*changedAt];
+    children[*changedAt] = grafted;
+    auto copy = std::make_shared<DirectoryNode>();
+    copy->id = tree->id;
+    copy->name = tree->name;
+    copy->modified = tree->modified;
+    copy->bytes = saturatingAdd(tree->bytes, saturatingSubtract(grafted->bytes, old->bytes));
+    copy->fileCount = saturatingAdd(tree->fileCount, saturatingSubtract(grafted->fileCount, old->fileCount));
+    copy->children = std::move(children);
+    return copy;
+}
+
+SizeIndex pruneSizeIndex(const SizeIndex& index, std::string_view folder) {
+    SizeIndex kept;
+    for (const auto& [key, bytes] : index)
+        if (!pathIsWithin(key, folder)) kept.emplace_hint(kept.end(), key, bytes);
+    return kept;
+}
+
+void mergeSizeIndex(SizeIndex& target, const SizeIndex& incoming) {
+    for (const auto& [key, bytes] : incoming) target.insert_or_assign(key, bytes);
+}
+
+void sortPathsByLength(std::vector<std::string>& paths) {
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const std::string& a, const std::string& b) { return characterCount(a) < characterCount(b); });
+}
+
+void sortLargeFilesBySize(std::vector<LargeFile>& files) {
+    std::stable_sort(files.begin(), files.end(), [](const LargeFile& a, const LargeFile& b) { return a.bytes > b.bytes; });
+}
+
+ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::string>& changedPaths,
+                                   uint64_t newEventId, const FileScanner& scanner, const ScanServices& services,
+                                   std::stop_token stop) {
+    const Layout& layout = scanner.layout();
+    // The user's exclusions hold here as in a full scan: an excluded root is
+    // not a root, and a change inside an excluded folder is not looked at.
+    const PathSet excluded = loadExcludedPaths(scanner.settings(), layout.home);
+    auto isExcluded = [&](const std::string& path) {
+        return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& e) { return pathIsWithin(path, e); });
+    };
+    std::vector<std::string> roots;
+    for (const FileURL& url : scanRoots(layout)) {
+        std::string root = withoutOneTrailingSlash(url.path);
+        if (!excluded.count(root)) roots.push_back(std::move(root));
+    }
+
+    NodePtr tree = old.tree;
+    SizeIndex sizeIndex = old.sizeIndex;
+    std::vector<LargeFile> largeFiles = old.largeFiles;
+    if (!changedPaths.empty()) {
+        std::set<std::string> changed;
+        for (const std::string& raw : changedPaths) {
+            std::string path = withoutOneTrailingSlash(raw);
+            if (!isPlainAbsolute(path) || isExcluded(path)) continue;
+            changed.insert(nearestExistingFolder(std::move(path), roots));
+        }
+        std::unordered_set<std::string> knownIds;
+        collectNodeIDs(tree, knownIds);
+        for (const std::string& folder : topmostChangedDirectories(changed, knownIds, roots)) {
+            throwIfCancelled(stop);
+            FileScanner::SubtreeResult rescanned = scanner.refresh(folder, stop);
+            if (NodePtr grafted = graftSubtree(tree, rescanned.node)) tree = std::move(grafted);
+            sizeIndex = pruneSizeIndex(sizeIndex, folder);
+            mergeSizeIndex(sizeIndex, rescanned.sizeIndex);
+            std::erase_if(largeFiles, [&](const LargeFile& file) {
+                return pathIsWithin(withoutOneTrailingSlash(file.url.path), folder);
+            });
+            largeFiles.insert(largeFiles.end(), std::make_move_iterator(rescanned.largeFiles.begin()),
+                              std::make_move_iterator(rescanned.largeFiles.end()));
+        }
+    }
+
+    const int64_t measured = measuredRoot(tree)->bytes;
+    sizeIndex["/"] = measured;
+    sortLargeFilesBySize(largeFiles);
+
+    ScanResult result = old;
+    result.categories = storageCategories(sizeIndex, measured, layout);
+    result.temporaryItems = measureTemporaryItems(sizeIndex, layout);
+    result.apps = services.readInstalledApps(sizeIndex);
+    result.loginItems = services.readLoginItems();
+    result.snapshots = services.readSnapshots();
+    result.volumes = services.readMountedVolumes();
+    if (auto boot = services.readBootVolume()) result.volume = *boot;
+    result.trashBytes = services.readTrashBytes();
+    result.scannedAt = Date::now();
+    result.measuredBytes = measured;
+    result.fsEventsSinceId = newEventId;
+    for (VolumeRoot& root : result.volumeRoots)
+        if (root.id == "/") {
+            root.used = std::max<int64_t>(0, saturatingSubtract(result.volume.total, result.volume.free));
+            root.measuredBytes = measured;
+        }
+    result.tree = std::move(tree);
+    result.sizeIndex = std::move(sizeIndex);
+    result.largeFiles = std::move(largeFiles);
+    return result;
+}
+
+}  // namespace spanwell

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Cancellation.h"
+#include "scan/FullScan.h"
+#include "scan/IncrementalRefresh.h"
+#include "scan/ScanFixture.h"
+#include "support/FileFixtures.h"
+
+using namespace spanwell;
+using spanwell::testing::ScanFixture;
+
+namespace {
+
+constexpr int64_t MB = 1'000'000;
+
+NodePtr node(std::string id, int64_t bytes, int64_t files, std::vector<NodePtr> children = {}) {
+    auto n = std::make_shared<DirectoryNode>();
+    n->id = std::move(id);
+    n->name = n->id.substr(n->id.rfind('/') + 1);
+    n->bytes = bytes;
+    n->fileCount = files;
+    if (!children.empty()) n->children = std::move(children);
+    return n;
+}
+
+// The node with exactly this id, searched through every branch.
+NodePtr findNode(const NodePtr& top, const std::string& id) {
+    if (top->id == id) return top;
+    if (top->children)
+        for (const auto& child : *top->children)
+            if (NodePtr found = findNode(child, id)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(PathIsWithin, Table) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"/Users/ann", "/Users/ann", true}, {"/Users/ann", "/Users", true},  {"/Users/ann", "/Users/an", false},
+        {"/x", "", true},                    {"relative", "", true},          {"/x/y", "/", true},
+        {"relative", "/", false},            {"/Users", "/Users/ann", false}, {"", "/", false},
+    };
+    for (const auto& [path, root, within] : cases) EXPECT_EQ(pathIsWithin(path, root), within) << path << " in " << root;
+}
+
+TEST(TopmostChangedDirectories, PicksKnownAncestorsOrRootsShortestFirst) {
+    const std::unordered_set<std::string> known{"/", "/Users/ann", "/Users/ann/Documents", "/Users/ann/Documents/a",
+                                                "/Users/ann/Documents/a/b", "/Users/ann/Projects", "/Library"};
+    const std::vector<std::string> roots{"/Users/ann", "/Applications", "/Library"};
+    struct Case {
+        std::set<std::string> changed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"/Users/ann/Documents/a/", "/Users/ann/Documents/a/b/"}, {"/Users/ann/Documents/a"}},
+        {{"/Users/ann/Projects/new/"}, {"/Users/ann/Projects"}},
+        {{"/Applications/Foo.app/Contents"}, {"/Applications"}},
+        {{"/Volumes/Backup/x", "relative/path", ""}, {}},
+        {{"/Library/Caches/x", "/Users/ann/Documents/a/b/c", "/Users/ann/Projects"},
+         {"/Library", "/Users/ann/Projects", "/Users/ann/Documents/a/b"}},
+        {{"/Users/ann/Documents/a/b", "/Users/ann/x"}, {"/Users/ann"}},  // the root covers the other
+    };
+    for (const Case& c : cases) EXPECT_EQ(topmostChangedDirectories(c.changed, known, roots), c.expected);
+}
+
+TEST(GraftSubtree, CorrectsEveryAncestorByTheDifference) {
+    auto doc = node("/h/Documents/a", 100, 2);
+    auto sibling = node("/h/Documents2", 50, 1);
+    auto tree = node("", 1000, 10,
+                     {node("/", 700, 7, {node("/h", 400, 5, {node("/h/Documents", 300, 4, {doc}), sibling})}),
+                      node("/media/x", 300, 3)});
+    auto grown = node("/h/Documents/a", 10'100, 5);
+    NodePtr grafted = graftSubtree(tree, grown);
+    ASSERT_TRUE(grafted);
+    std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> expected{
+        {"", {11'000, 13}}, {"/", {10'700, 10}}, {"/h", {10'400, 8}}, {"/h/Documents", {10'300, 7}},
+        {"/h/Documents/a", {10'100, 5}}, {"/h/Documents2", {50, 1}}, {"/media/x", {300, 3}}};
+    for (const auto& [id, sizes] : expected) {
+        NodePtr found = findNode(grafted, id);
+        ASSERT_TRUE(found) << id;
+        EXPECT_EQ(std::make_pair(found->bytes, found->fileCount), sizes) << id;
+    }
+    EXPECT_EQ(tree->bytes, 1000);  // the old tree is unchanged
+    EXPECT_EQ((*grafted->children)[1], (*tree->children)[1]);  // untouched branches are shared
+    EXPECT_FALSE(graftSubtree(tree, node("/elsewhere/a", 1, 1)));
+
+    // A folder folded into its parent's "smaller items" entry.
+    auto small = node("/h/small", 10, 1);
+    auto folded = node("/h", 20, 2, {node("/h/\u200Bsmaller", 20, 2, {small, node("/h/tiny", 10, 1)})});
+    NodePtr regrafted = graftSubtree(folded, node("/h/small", 30, 4));
+    ASSERT_TRUE(regrafted);
+    EXPECT_EQ(regrafted->bytes, 40);
+    EXPECT_EQ((*regrafted->children)[0]->fileCount, 5);
+    EXPECT_FALSE(graftSubtree(tree, node("/h/Documents/zz", 1, 1)));
+}
+
+TEST(SizeIndexPatching, PrunesWithinTheFolderAndMergesIncomingValues) {
+    SizeIndex index{{"/", 9}, {"/h/Documents", 5}, {"/h/Documents/x", 2}, {"/h/Documents2", 3}};
+    SizeIndex pruned = pruneSizeIndex(index, "/h/Documents");
+    EXPECT_EQ(pruned, (SizeIndex{{"/", 9}, {"/h/Documents2", 3}}));
+    mergeSizeIndex(pruned, {{"/h/Documents", 7}, {"/", 1}});
+    EXPECT_EQ(pruned, (SizeIndex{{"/", 1}, {"/h/Documents", 7}, {"/h/Documents2", 3}}));
+    EXPECT_TRUE(pruneSizeIndex(index, "").empty());
+}
+
+class IncrementalRefresh : public ScanFixture {
+protected:
+    IncrementalRefresh() {
+        services.bootVolume = [this] { return boot; };
+        services.loginItems = [this] {
+            ++serviceReads;
+            return std::vector<LoginItem>{};
+        };
+        services.trashBytes = [] { return int64_t{99}; };
+    }
+
+    ScanResult fullScan() { return performFullScan(scanner(), services, false, {}, {}); }
+    ScanResult refresh(const ScanResult& old, const std::set<std::string>& changed, std::stop_token stop = {}) {
+        return applyIncrementalChanges(old, changed, 555, scanner(), services, stop);
+    }
+
+    ScanServices services;
+    std::optional<VolumeInfo> boot = VolumeInfo{FileURL("/"), "Disk", 100 * MB, 30 * MB, "ext4", true, true, false};
+    int serviceReads = 0;
+};
+
+TEST_F(IncrementalRefresh, MatchesAFreshScanAroundEveryChangedFolder) {
+    settings.set("excludedPaths", std::vector<std::string>{"~/Excluded"});
+    file(home + "/Documents/deep/a/b/c/grows.bin", 1 * MB);
+    file(home + "/Documents/deep/a/b/c/other.bin", 210 * MB);
+    file(home + "/Documents/stays.bin", 2 * MB);
+    file(home + "/Projects/p.txt");
+    file(home + "/Old/gone/g.bin", 3 * MB);
+    file(home + "/Old/kept.bin");
+    file(home + "/Excluded/e.bin");
+    file(root + "/usr/lib/elsewhere.bin", 220 * MB);
+    const ScanResult old = fullScan();
+
+    file(home + "/Documents/deep/a/b/c/grows.bin", 230 * MB);  // grows deep down, and becomes large
+    file(home + "/Projects/new/n.bin", 4 * MB);                  // a new folder
+    fixtures::removeTree(home + "/Old/gone");                    // a folder deleted
+    file(home + "/Excluded/big.bin", 240 * MB);                  // inside an excluded folder
+    const std::set<std::string> changed{home + "/Documents/deep/a/b/c/", home + "/Projects/", home + "/Projects/new/",
+                                        home + "/Old/", home + "/Old/gone/", home + "/Excluded/"};
+    const ScanResult refreshed = refresh(old, changed);
+    const ScanResult fresh = fullScan();
+
+    for (std::string id : {home + "/Documents/deep/a/b/c", home + "/Documents/deep/a/b", home + "/Documents/deep",
+                           home + "/Documents", home + "/Projects", home + "/Old", home, std::string("/")}) {
+        NodePtr a = find(refreshed.tree, id), b = find(fresh.tree, id);
+        ASSERT_TRUE(a && b) << id;
+        EXPECT_EQ(a->bytes, b->bytes) << id;
+        EXPECT_EQ(a->fileCount, b->fileCount) << id;
+    }
+    EXPECT_TRUE(find(refreshed.tree, home + "/Projects/new"));
+    EXPECT_FALSE(find(refreshed.tree, home + "/Old/gone"));
+    EXPECT_FALSE(find(refreshed.tree, home + "/Excluded"));
+
+    for (std::string folder : {home + "/Documents/deep/a/b/c", home + "/Projects", home + "/Old"}) {
+        SizeIndex a, b;
+        for (const auto& [k, v] : refreshed.sizeIndex) if (pathIsWithin(k, folder)) a[k] = v;
+        for (const auto& [k, v] : fresh.sizeIndex) if (pathIsWithin(k, folder)) b[k] = v;
+        EXPECT_EQ(a, b) << folder;
+    }
+    EXPECT_EQ(refreshed.sizeIndex.at("/"), fresh.sizeIndex.at("/"));
+    EXPECT_EQ(refreshed.measuredBytes, fresh.measuredBytes);
+
+    auto largeOf = [](const ScanResult& r) {
+        std::vector<std::pair<std::string, int64_t>> files;
+        for (const auto& f : r.largeFiles) files.emplace_back(f.url.path, f.bytes);
+        return files;
+    };
+    EXPECT_EQ(largeOf(refreshed), largeOf(fresh));
+    ASSERT_EQ(largeOf(refreshed).size(), 3u);
+    for (const auto& f : refreshed.largeFiles) EXPECT_FALSE(pathIsWithin(f.url.path, home + "/Excluded"));
+
+    EXPECT_EQ(refreshed.fsEventsSinceId, 555u);
+    EXPECT_EQ(refreshed.fullScannedAt, old.fullScannedAt);
+    EXPECT_GE(refreshed.scannedAt, old.scannedAt);
+    EXPECT_EQ(refreshed.unreadableDirectories, old.unreadableDirectories);
+}
+
+TEST_F(IncrementalRefresh, AnEmptyChangeSetRereadsTheCheapPartsOnly) {
+    file(home + "/Documents/a.bin", 2 * MB);
+    ScanResult old = fullScan();
+    file(home + "/Documents/b.bin", 2 * MB);  // unreported, so unseen
+    serviceReads = 0;
+    ScanResult refreshed = refresh(old, {});
+    EXPECT_EQ(serviceReads, 1);
+    EXPECT_EQ(refreshed.tree, old.tree);
+    EXPECT_EQ(refreshed.sizeIndex, old.sizeIndex);
+    EXPECT_EQ(refreshed.trashBytes, 99);
+    EXPECT_EQ(refreshed.fsEventsSinceId, 555u);
+    EXPECT_EQ(refreshed.fullScannedAt, old.fullScannedAt);
+    ASSERT_EQ(refreshed.volumeRoots.size(), 1u);
+    EXPECT_EQ(refreshed.volumeRoots[0].used, 70 * MB);
+}
+
+TEST_F(IncrementalRefresh, KeepsTheOldVolumeWhenTheBootVolumeCannotBeRead) {
+    ScanResult old = fullScan();
+    old.volume.total = 50 * MB;
+    old.volume.free = 60 * MB;
+    boot.reset();
+    ScanResult refreshed = refresh(old, {});
+    EXPECT_EQ(refreshed.volume.name, "Disk");
+    EXPECT_EQ(refreshed.volumeRoots.at(0).used, 0);
+}
+
+TEST_F(IncrementalRefresh, BadChangedPathsAreIgnored) {
+    file(home + "/Documents/a.bin", 2 * MB);
+    ScanResult old = fullScan();
+    file(home + "/Documents/b.bin", 2 * MB);
+    const std::set<std::string> bad{"", "relative/Documents", home + "/Documents/../Documents", home + "/./Documents",
+                                    "/nowhere/at/all", "/"};
+    ScanResult refreshed = refresh(old, bad);
+    EXPECT_EQ(*refreshed.tree, *old.tree);
+}
+
+TEST_F(IncrementalRefresh, AFolderReplacedByAFileOrAVanishedRootStaysSound) {
+    file(home + "/Documents/sub/a.bin", 2 * MB);
+    file(home + "/Music/m.bin", 1 * MB);
+    ScanResult old = fullScan();
+    fixtures::removeTree(home + "/Documents/sub");
+    file(home + "/Documents/sub", 1 * MB);  // a file where the folder was
+    fixtures::removeTree(root + "/usr");     // a whole root vanished
+    ScanResult refreshed = refresh(old, {home + "/Documents/sub", root + "/usr/lib"});
+    ScanResult fresh = fullScan();
+    for (std::string id : {home + "/Documents", home}) {
+        NodePtr a = find(refreshed.tree, id), b = find(fresh.tree, id);
+        ASSERT_TRUE(a && b) << id;
+        EXPECT_EQ(a->bytes, b->bytes) << id;
+    }
+}
+
+TEST_F(IncrementalRefresh, CancellationDiscardsTheWholeRefresh) {
+    file(home + "/Documents/a.bin", 2 * MB);
+    ScanResult old = fullScan();
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_THROW(refresh(old, {home + "/Documents"}, source.get_token()), CancellationError);
+}
