@@ -38,16 +38,6 @@ std::string passwordDatabaseHome() {
     return "/";
 }
 
-// Creates `path` and any missing parent. Folders made here get `mode` exactly,
-// whatever the umask; existing ones are left as they are.
-void makeFolders(const std::string& path, mode_t mode) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), mode) == 0) chmod(prefix.c_str(), mode);
-        if (slash == std::string::npos) return;
-    }
-}
-
 std::string applicationFolder(const char* variable, const char* defaultBelowHome) {
     const char* base = absoluteEnvironmentPath(variable);
     std::string folder = base ? withoutTrailingSlashes(base) : homeDirectory();
@@ -59,6 +49,14 @@ std::string applicationFolder(const char* variable, const char* defaultBelowHome
 }
 
 }  // namespace
+
+void makeFolders(const std::string& path, mode_t mode) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = path.substr(0, slash);
+        if (mkdir(prefix.c_str(), mode) == 0) chmod(prefix.c_str(), mode);
+        if (slash == std::string::npos) return;
+    }
+}
 
 std::string homeDirectory() {
     const char* home = absoluteEnvironmentPath("HOME");

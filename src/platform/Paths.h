@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace spanwell {
@@ -18,5 +20,9 @@ std::string dataDirectory();
 // Where the settings live: $XDG_CONFIG_HOME/Ostrel, or ~/.config/Ostrel;
 // created like dataDirectory().
 std::string configDirectory();
+
+// Creates the absolute `path` and any missing parent. Folders made here get
+// `mode` exactly, whatever the umask; existing ones are left as they are.
+void makeFolders(const std::string& path, mode_t mode);
 
 }  // namespace spanwell
