@@ -13,12 +13,16 @@
 namespace spanwell {
 
 // Which file-system object a name led to, as a no-follow status reports it.
+// The kind is part of it: a freed inode number may come back at once as a
+// link in the same folder.
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint32_t kind = 0;  // the S_IFMT bits
 
     static FileIdentity of(const struct stat& status) {
-        return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+        return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+                static_cast<uint32_t>(status.st_mode & S_IFMT)};
     }
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

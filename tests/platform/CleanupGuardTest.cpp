@@ -10,7 +10,7 @@
 #include "platform/CleanupGuard.h"
 #include "platform/Layout.h"
 #include "support/FileFixtures.h"
-#include "support/HomeSandbox.h"
+#include "support/CleanupFixtures.h"
 
 using namespace spanwell;
 using spanwell::testing::HomeSandbox;

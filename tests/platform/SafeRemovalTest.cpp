@@ -14,7 +14,7 @@
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
 #include "support/FileFixtures.h"
-#include "support/HomeSandbox.h"
+#include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
@@ -26,24 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-int64_t allocated(const std::string& path) {
-    struct stat status{};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return 512 * static_cast<int64_t>(status.st_blocks);
-}
-
-// A tree of things someone else owns, reached only through links.
-void makeVictim(const std::string& victim) {
-    makeFolder(victim + "/sub/deeper");
-    writeTestFile(victim + "/a.txt", "precious a");
-    writeTestFile(victim + "/sub/b.txt", "precious b");
-    writeTestFile(victim + "/sub/deeper/c.txt", "precious c");
-}
+bool exists(const std::string& path) { return spanwell::testing::existsNoFollow(path); }
 
 TEST(SafeRemovalTest, RemovesAFolderWithEverythingAndCountsWhatItFreed) {
     TemporaryFolder temp;
@@ -62,7 +45,7 @@ TEST(SafeRemovalTest, RemovesAFolderWithEverythingAndCountsWhatItFreed) {
     EXPECT_FALSE(exists(doomed));
 
     fixtures::allocatedFile(temp / "single.bin", 12'000);
-    const int64_t single = allocated(temp / "single.bin");
+    const int64_t single = spanwell::testing::allocatedBytesOf(temp / "single.bin");
     EXPECT_EQ(removeItem(temp / "single.bin").bytesRemoved, single);
     EXPECT_FALSE(exists(temp / "single.bin"));
 
@@ -74,7 +57,7 @@ TEST(SafeRemovalTest, RemovesAFolderWithEverythingAndCountsWhatItFreed) {
 TEST(SafeRemovalTest, LinksAreUnlinkedNeverFollowed) {
     TemporaryFolder temp;
     const std::string victim = temp / "victim";
-    makeVictim(victim);
+    spanwell::testing::makeVictimTree(victim);
     const std::string before = treeFingerprint(victim);
 
     const std::string doomed = temp / "doomed";
@@ -115,7 +98,7 @@ class SafeRemovalSwapTest : public ::testing::TestWithParam<SwapCase> {};
 TEST_P(SafeRemovalSwapTest, TheVictimStaysIntact) {
     TemporaryFolder temp;
     const std::string victim = temp / "victim";
-    makeVictim(victim);
+    spanwell::testing::makeVictimTree(victim);
     const std::string before = treeFingerprint(victim);
     const std::string doomed = temp / "doomed";
     makeFolder(doomed + "/folder/inside");
@@ -204,7 +187,7 @@ TEST(SafeRemovalTest, DeepFoldersGoWithoutPathLimits) {
 TEST(SafeRemovalTest, NothingOfAnotherMountIsTouched) {
     TemporaryFolder temp;
     const std::string victim = temp / "victim";
-    makeVictim(victim);
+    spanwell::testing::makeVictimTree(victim);
     const std::string doomed = temp / "doomed";
     makeFolder(doomed + "/tmpfs");
     makeFolder(doomed + "/bound");

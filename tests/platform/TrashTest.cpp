@@ -14,7 +14,7 @@
 
 #include "platform/Trash.h"
 #include "support/FileFixtures.h"
-#include "support/HomeSandbox.h"
+#include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;

@@ -1,5 +1,7 @@
 #pragma once
 
+// A sandboxed home folder and the trees the cleanup tests build in it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,5 +40,17 @@ std::string treeFingerprint(const std::string& path);
 
 // Makes `path` (and any missing parent) a folder.
 void makeFolder(const std::string& path);
+
+// Whether anything is at `path`, without following a link there.
+bool existsNoFollow(const std::string& path);
+// 512 × the blocks of the object at `path` (not followed); fails the test
+// and gives 0 when there is none.
+int64_t allocatedBytesOf(const std::string& path);
+// A file of `bytes` allocated bytes at `path`, its folders made; returns
+// its real allocation.
+int64_t sizedFile(const std::string& path, int64_t bytes);
+// A small tree of precious files (a.txt, sub/b.txt, sub/deeper/c.txt) that
+// tests reach only through links.
+void makeVictimTree(const std::string& path);
 
 }  // namespace spanwell::testing
