@@ -10,6 +10,7 @@
 #include "model/SaturatingMath.h"
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
+#include "services/LocalSnapshots.h"
 
 namespace spanwell {
 
@@ -38,8 +39,8 @@ Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
       guard_(CleanupGuard::forLayout(layout_)),
       trash_(layout_.trashFolder),
       thinner_(std::move(thinner)) {
-    // No local snapshots on this system: nothing to thin, which succeeds.
-    if (!thinner_) thinner_ = [](Date) { return true; };
+    // A copy of the layout: the thinner may outlive this object's address.
+    if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };
 }
 
 Cleaner Cleaner::current() { return Cleaner(Layout::current()); }

@@ -49,7 +49,8 @@ public:
     // A progress line and the fraction of the run done (0 to 1).
     using Progress = std::function<void(const std::string& line, double fraction)>;
 
-    // Without a thinner, thinning finds nothing to thin and succeeds.
+    // Without a thinner, the layout's local snapshots are thinned (on Linux
+    // there are none: nothing to thin, which succeeds).
     explicit Cleaner(Layout layout, SnapshotThinner thinner = {});
     // The current user's layout.
     static Cleaner current();

@@ -165,9 +165,31 @@ TEST_F(CleanerTest, AFailedThinningNeedsAdministratorRights) {
     EXPECT_GE(thinnedBefore[0], before.adding(-86'400));
     EXPECT_LE(thinnedBefore[0], after.adding(-86'400));
 
-    // Without a thinner there is nothing to thin: success.
+    // The Linux layout has no local snapshots: nothing to thin, which succeeds.
     Cleaner plain(Layout::current());
     EXPECT_EQ(plain.run({PlanAction::thinSnapshots()}, token), CleanupOutcome{});
+}
+
+// Without a thinner of its own, the cleaner thins through the layout's
+// snapshot tool: here a stand-in that lists one old snapshot and whose
+// deletion fails or succeeds.
+TEST_F(CleanerTest, ThinningRunsTheLayoutsSnapshotTool) {
+    for (bool deletes : {false, true}) {
+        SCOPED_TRACE(deletes ? "deletion succeeds" : "deletion fails");
+        const Layout mac = Layout::mac(sandbox.home(), sandbox / (deletes ? "mac-ok" : "mac-fails"));
+        const std::string tool = mac.tools.tmutil;
+        makeFolder(fs::path(tool).parent_path().string());
+        writeTestFile(tool, "#!/bin/sh\n"
+                            "echo \"$@\" >> \"$0.log\"\n"
+                            "[ \"$1\" = listlocalsnapshots ] && echo com.apple.TimeMachine.2020-01-02-030405.local\n"
+                            "[ \"$1\" = deletelocalsnapshots ] && exit " + std::string(deletes ? "0" : "1") + "\n"
+                            "exit 0\n");
+        ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+        CleanupOutcome outcome = Cleaner(mac).run({PlanAction::thinSnapshots()}, token);
+        EXPECT_EQ(outcome.needsAdministrator, !deletes);
+        EXPECT_EQ(outcome.failures.size(), deletes ? 0u : 1u);
+        EXPECT_EQ(readTestFile(tool + ".log"), "listlocalsnapshots /\ndeletelocalsnapshots 2020-01-02-030405\n");
+    }
 }
 
 TEST_F(CleanerTest, TheStopFlagLeavesEveryLaterItemAlone) {
