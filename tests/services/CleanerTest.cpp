@@ -279,6 +279,30 @@ TEST_F(CleanerTest, RefusedStepsAreFailuresAndTouchNothing) {
     EXPECT_EQ(treeFingerprint(sandbox.root()), before);
 }
 
+TEST_F(CleanerTest, MountPointsAreRefusedSteps) {
+    const std::string mounted = downloads("mounted");
+    makeFolder(mounted);
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fixtures::privateMounts(reason)) return std::nullopt;
+        if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        ::close(::open((mounted + "/inside").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        std::string problems;
+        for (bool useTrash : {false, true}) {
+            CleanupOutcome outcome = run({PlanAction::trash(urls({mounted}))}, useTrash);
+            if (outcome.failures != std::vector<std::string>{"~/Downloads/mounted"} || outcome.itemsRemoved != 0)
+                problems += useTrash ? "trashed; " : "deleted; ";
+        }
+        if (!exists(mounted + "/inside")) problems += "the mounted file system was touched; ";
+        reason = problems;
+        return problems.empty() ? 0 : 1;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << result.reason;
+}
+
 // A cache variable that names the home folder makes the home folder a
 // catalogue folder: emptying it is still refused.
 TEST_F(CleanerTest, ACacheFolderSetToTheHomeFolderIsNotEmptied) {
