@@ -11,11 +11,6 @@ namespace spanwell {
 
 namespace {
 
-std::string withoutOneTrailingSlash(std::string_view path) {
-    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    return std::string(path);
-}
-
 // The object a path leads to, links followed: a protected folder may be
 // reached through a link, as the home folder often is.
 std::optional<FileIdentity> followedIdentity(const std::string& path) {
@@ -46,7 +41,7 @@ CleanupGuard CleanupGuard::forLayout(const Layout& layout) {
 
 std::optional<Refusal> CleanupGuard::checkProtected(std::string_view given) const {
     if (!isPlainAbsolutePath(given)) return Refusal::notPlainAbsolute;
-    const std::string path = withoutOneTrailingSlash(given);
+    const std::string path = trimTrailingSlashes(given);
     if (path == "/") return Refusal::root;
     if (isWithin(home_, path)) return Refusal::homeOrAncestor;
     if (std::find(scanRoots_.begin(), scanRoots_.end(), path) != scanRoots_.end()) return Refusal::scanRoot;
@@ -69,13 +64,13 @@ std::optional<Refusal> CleanupGuard::checkProtected(std::string_view given) cons
 
 std::optional<Refusal> CleanupGuard::checkItem(std::string_view path) const {
     if (std::optional<Refusal> refusal = checkProtected(path)) return refusal;
-    if (isMountPoint(withoutOneTrailingSlash(path))) return Refusal::mountPoint;
+    if (isMountPoint(trimTrailingSlashes(path))) return Refusal::mountPoint;
     return std::nullopt;
 }
 
 std::optional<Refusal> CleanupGuard::checkFolderToEmpty(std::string_view path) const {
     if (std::optional<Refusal> refusal = checkProtected(path)) return refusal;
-    const std::string folder = withoutOneTrailingSlash(path);
+    const std::string folder = trimTrailingSlashes(path);
     if (std::find(foldersToEmpty_.begin(), foldersToEmpty_.end(), folder) == foldersToEmpty_.end())
         return Refusal::notCleanableFolder;
     return std::nullopt;

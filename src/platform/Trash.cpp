@@ -14,6 +14,7 @@
 
 #include "model/FileURL.h"
 #include "platform/NoFollowPath.h"
+#include "platform/PathText.h"
 #include "platform/Paths.h"
 
 namespace spanwell {
@@ -183,9 +184,7 @@ Placing placeInto(const TrashFolders& trash, int parentFd, const std::string& le
 
 }  // namespace
 
-Trash::Trash(std::string homeTrash) : homeTrash_(std::move(homeTrash)) {
-    while (homeTrash_.size() > 1 && homeTrash_.back() == '/') homeTrash_.pop_back();
-}
+Trash::Trash(std::string homeTrash) : homeTrash_(trimTrailingSlashes(homeTrash)) {}
 
 std::string Trash::resolvedHomeFolder() const {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(parentPath(homeTrash_).c_str(), nullptr),

@@ -8,6 +8,7 @@
 
 #include "model/Formatters.h"
 #include "model/SaturatingMath.h"
+#include "platform/PathText.h"
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
 #include "services/LocalSnapshots.h"
@@ -17,11 +18,6 @@ namespace spanwell {
 namespace {
 
 constexpr double oneDay = 86'400;
-
-std::string withoutOneTrailingSlash(std::string_view path) {
-    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    return std::string(path);
-}
 
 std::string childPath(const std::string& folder, const std::string& name) {
     return (folder == "/" ? "" : folder) + "/" + name;
@@ -84,7 +80,7 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
         steps.push_back({Work::Kind::failed, url, std::nullopt});
         return;
     }
-    const std::string folder = withoutOneTrailingSlash(url.path);
+    const std::string folder = trimTrailingSlashes(url.path);
     if (folder == trash_.homeFolder()) {
         expandTrash(url, steps);
         return;
@@ -144,7 +140,7 @@ void Cleaner::perform(const Work& work, CleanupOutcome& outcome) const {
         case Work::Kind::trash: {
             if (guard_.checkItem(work.url.path)) return fail();
             // Measured before the move: afterwards it is in the Trash.
-            const int64_t size = allocatedSize(withoutOneTrailingSlash(work.url.path));
+            const int64_t size = allocatedSize(trimTrailingSlashes(work.url.path));
             if (!trash_.moveToTrash(work.url.path)) return fail();
             outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, size);
             ++outcome.itemsRemoved;
@@ -158,7 +154,7 @@ void Cleaner::perform(const Work& work, CleanupOutcome& outcome) const {
             outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removal.bytesRemoved);
             if (!removal.removed) return fail();
             ++outcome.itemsRemoved;
-            if (std::optional<std::string> info = trash_.infoFileFor(withoutOneTrailingSlash(work.url.path)))
+            if (std::optional<std::string> info = trash_.infoFileFor(trimTrailingSlashes(work.url.path)))
                 outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removeItem(*info).bytesRemoved);
             return;
         }
