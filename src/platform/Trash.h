@@ -6,7 +6,7 @@
 
 namespace spanwell {
 
-// The user's Trash as the freedesktop.org Trash specification lays it out:
+// The user's Trash as the freedesktop.org Trash standard lays it out:
 // the home trash ($XDG_DATA_HOME/Trash) for items on its file system, and a
 // trash at the top of each other file system ($topdir/.Trash/$uid when an
 // administrator made a sticky $topdir/.Trash, else $topdir/.Trash-$uid).
