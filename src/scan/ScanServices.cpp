@@ -3,6 +3,7 @@
 #include "platform/ChangeJournal.h"
 #include "platform/ComputerName.h"
 #include "platform/Localization.h"
+#include "services/Cleaner.h"
 #include "services/InstalledApps.h"
 #include "services/LocalSnapshots.h"
 #include "services/LoginItems.h"
@@ -20,6 +21,7 @@ ScanServices ScanServices::system(const Layout& layout) {
     services.installedApps = [layout](const SizeIndex& index) { return spanwell::scanInstalledApps(index, layout); };
     services.loginItems = [layout] { return spanwell::scanLoginItems(layout); };
     services.snapshots = [layout] { return spanwell::listLocalSnapshots(layout); };
+    services.trashBytes = [layout] { return Cleaner(layout).trashBytes(); };
     services.computerName = [root = layout.root] { return spanwell::computerName(root); };
     return services;
 }

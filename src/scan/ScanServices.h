@@ -26,8 +26,7 @@ struct ScanServices {
     std::function<int64_t()> trashBytes;
     std::function<std::string()> computerName;
 
-    // This system's services for `layout`. The Trash size is left empty here;
-    // whoever owns the Trash sets it.
+    // This system's services for `layout`.
     static ScanServices system(const Layout& layout);
 
     uint64_t readCurrentEventId() const { return currentEventId ? currentEventId() : 0; }

@@ -23,6 +23,9 @@
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
 namespace fs = std::filesystem;
+using fixtures::ChildResult;
+using fixtures::inChild;
+using fixtures::privateMounts;
 
 namespace {
 
@@ -37,53 +40,6 @@ int64_t file(const std::string& path, int64_t bytes) {
     fs::create_directories(fs::path(path).parent_path());
     fixtures::allocatedFile(path, bytes);
     return allocatedBytes(path);
-}
-
-// Runs `body` in a forked child (for mount and root changes that must not
-// outlive the test) and returns its result, or nothing when the child could
-// not set up what it needed and reported so.
-struct ChildResult {
-    bool supported = false;
-    int64_t value = 0;
-    std::string reason;
-};
-
-ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reason)>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {false, 0, "pipe failed"};
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string reason;
-        std::optional<int64_t> value = body(reason);
-        char message[1 + sizeof(int64_t) + 200] = {};
-        message[0] = value ? 1 : 0;
-        int64_t v = value.value_or(0);
-        std::memcpy(message + 1, &v, sizeof v);
-        std::strncpy(message + 1 + sizeof v, reason.c_str(), 199);
-        (void)!::write(pipeFds[1], message, sizeof message);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    ChildResult result{false, 0, "the child reported nothing"};
-    char message[1 + sizeof(int64_t) + 200] = {};
-    if (child > 0 && ::read(pipeFds[0], message, sizeof message) == static_cast<ssize_t>(sizeof message)) {
-        result.supported = message[0] == 1;
-        std::memcpy(&result.value, message + 1, sizeof result.value);
-        result.reason = message + 1 + sizeof(int64_t);
-    }
-    ::close(pipeFds[0]);
-    if (child > 0) ::waitpid(child, nullptr, 0);
-    return result;
-}
-
-// A private mount namespace, so mounts made by the child vanish with it.
-bool privateMounts(std::string& reason) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        reason = std::string("no private mount namespace: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 TEST(MeasureDirectoryTest, AllocatedBytesOfFilesAtEveryLevel) {

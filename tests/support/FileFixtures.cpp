@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,12 +119,56 @@ int runInChild(const std::function<int()>& body) {
 
 int runUnprivileged(const std::function<int()>& body) {
     return runInChild([&] {
-        if (::geteuid() == 0) {
-            const gid_t nobody = 65534;
-            if (::setgroups(1, &nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) return 125;
-        }
-        return body();
+        std::string reason;
+        return dropToNobody(reason) ? body() : 125;
     });
+}
+
+ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reason)>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {false, 0, "pipe failed"};
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string reason;
+        std::optional<int64_t> value = body(reason);
+        char message[1 + sizeof(int64_t) + 400] = {};
+        message[0] = value ? 1 : 0;
+        int64_t v = value.value_or(0);
+        std::memcpy(message + 1, &v, sizeof v);
+        std::strncpy(message + 1 + sizeof v, reason.c_str(), 399);
+        (void)!::write(pipeFds[1], message, sizeof message);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    ChildResult result{false, 0, "the child reported nothing"};
+    char message[1 + sizeof(int64_t) + 400] = {};
+    if (child > 0 && ::read(pipeFds[0], message, sizeof message) == static_cast<ssize_t>(sizeof message)) {
+        result.supported = message[0] == 1;
+        std::memcpy(&result.value, message + 1, sizeof result.value);
+        result.reason = message + 1 + sizeof(int64_t);
+    }
+    ::close(pipeFds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return result;
+}
+
+bool privateMounts(std::string& reason) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        reason = std::string("no private mount namespace: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool dropToNobody(std::string& reason) {
+    if (::geteuid() != 0) return true;
+    const gid_t nobody = 65534;
+    if (::setgroups(1, &nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+        reason = std::string("cannot become nobody: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace spanwell::fixtures

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace spanwell::fixtures {
@@ -30,5 +31,27 @@ int runInChild(const std::function<int()>& body);
 // exit status, or -1 when it did not exit normally. The body must not use
 // gtest assertions: it reports through its return value (0..255).
 int runUnprivileged(const std::function<int()>& body);
+
+// What a forked child reported: a value, or that it could not set up what it
+// needed (`supported` false, with the reason).
+struct ChildResult {
+    bool supported = false;
+    int64_t value = 0;
+    std::string reason;
+};
+
+// Runs `body` in a forked child (for mounts, root changes and user changes
+// that must not outlive the test) and returns what it reported. The body
+// returns nothing, with a reason, when the system does not allow its setup;
+// it must not use gtest assertions.
+ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reason)>& body);
+
+// Gives the calling child its own mount namespace, so that its mounts vanish
+// with it. False, with the reason, where that is not allowed.
+bool privateMounts(std::string& reason);
+
+// Drops the calling child to the unprivileged user "nobody" when it runs as
+// root. False, with the reason, when that fails.
+bool dropToNobody(std::string& reason);
 
 }  // namespace spanwell::fixtures

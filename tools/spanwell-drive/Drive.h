@@ -29,5 +29,9 @@ int apps(const Arguments& args);
 int scan(const Arguments& args);
 int show(const Arguments& args);
 int refresh(const Arguments& args);
+int trash(const Arguments& args);
+int remove(const Arguments& args);
+int emptyTrash(const Arguments& args);
+int trashSize(const Arguments& args);
 
 }  // namespace drive

@@ -35,6 +35,10 @@ constexpr Command commands[] = {
     {"device", "the internal storage device", drive::device},
     {"snapshots", "the local snapshots", drive::snapshots},
     {"login-items", "the login items of this machine's layout", drive::loginItems},
+    {"trash", "PATH...: move items to the Trash", drive::trash, true},
+    {"delete", "PATH...: delete items directly", drive::remove, true},
+    {"empty-trash", "delete everything in the Trash", drive::emptyTrash, true},
+    {"trash-size", "the bytes in the Trash", drive::trashSize, true},
     {"apps", "the installed applications with their support files, last use and agents", drive::apps},
 };
 

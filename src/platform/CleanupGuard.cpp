@@ -1,0 +1,79 @@
+#include "platform/CleanupGuard.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/NoFollowPath.h"
+#include "platform/PathText.h"
+
+namespace spanwell {
+
+namespace {
+
+// The object a path leads to, links followed: a protected folder may be
+// reached through a link, as the home folder often is.
+std::optional<FileIdentity> followedIdentity(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity::of(status);
+}
+
+bool leadsTo(const FileIdentity& identity, const std::string& path) {
+    std::optional<FileIdentity> other = followedIdentity(path);
+    return other && *other == identity;
+}
+
+}  // namespace
+
+CleanupGuard::CleanupGuard(std::string home, std::vector<std::string> scanRoots,
+                           std::vector<std::string> foldersToEmpty)
+    : home_(trimTrailingSlashes(home)) {
+    for (const auto& root : scanRoots) scanRoots_.push_back(trimTrailingSlashes(root));
+    for (const auto& folder : foldersToEmpty) foldersToEmpty_.push_back(trimTrailingSlashes(folder));
+}
+
+CleanupGuard CleanupGuard::forLayout(const Layout& layout) {
+    std::vector<std::string> folders = layout.cataloguePaths();
+    folders.push_back(layout.trashFolder);
+    return CleanupGuard(layout.home, layout.scanRoots, std::move(folders));
+}
+
+std::optional<Refusal> CleanupGuard::checkProtected(std::string_view given) const {
+    if (!isPlainAbsolutePath(given)) return Refusal::notPlainAbsolute;
+    const std::string path = trimTrailingSlashes(given);
+    if (path == "/") return Refusal::root;
+    if (isWithin(home_, path)) return Refusal::homeOrAncestor;
+    if (std::find(scanRoots_.begin(), scanRoots_.end(), path) != scanRoots_.end()) return Refusal::scanRoot;
+
+    // Another spelling of the same folder: a link on the way, a bind mount.
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    const FileIdentity identity = FileIdentity::of(status);
+    if (leadsTo(identity, "/")) return Refusal::root;
+    for (std::string folder = home_;;) {
+        if (leadsTo(identity, folder)) return Refusal::homeOrAncestor;
+        size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || folder.size() <= 1) break;
+        folder.resize(slash == 0 ? 1 : slash);
+    }
+    for (const auto& root : scanRoots_)
+        if (leadsTo(identity, root)) return Refusal::scanRoot;
+    return std::nullopt;
+}
+
+std::optional<Refusal> CleanupGuard::checkItem(std::string_view path) const {
+    if (std::optional<Refusal> refusal = checkProtected(path)) return refusal;
+    if (isMountPoint(trimTrailingSlashes(path))) return Refusal::mountPoint;
+    return std::nullopt;
+}
+
+std::optional<Refusal> CleanupGuard::checkFolderToEmpty(std::string_view path) const {
+    if (std::optional<Refusal> refusal = checkProtected(path)) return refusal;
+    const std::string folder = trimTrailingSlashes(path);
+    if (std::find(foldersToEmpty_.begin(), foldersToEmpty_.end(), folder) == foldersToEmpty_.end())
+        return Refusal::notCleanableFolder;
+    return std::nullopt;
+}
+
+}  // namespace spanwell

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Layout.h"
+
+namespace spanwell {
+
+// Why the guard will not let a cleanup step act on a path.
+enum class Refusal {
+    notPlainAbsolute,    // relative, empty, or with an empty, "." or ".." component or a NUL byte
+    root,                // "/"
+    homeOrAncestor,      // the home folder or a folder above it
+    scanRoot,            // a folder a full scan starts from
+    mountPoint,          // the root of a mount
+    notCleanableFolder,  // emptying asked of a folder other than the catalogue's and the Trash
+};
+
+// The last check before a cleanup step touches the disk. Paths are compared
+// as texts (one trailing "/" ignored) and, for what exists, by the object
+// they lead to, so another spelling of a protected folder is refused too.
+class CleanupGuard {
+public:
+    // `foldersToEmpty`: the only folders whose entries may be deleted wholesale.
+    CleanupGuard(std::string home, std::vector<std::string> scanRoots, std::vector<std::string> foldersToEmpty);
+    // The layout's home folder, scan roots, and its catalogue folders and Trash.
+    static CleanupGuard forLayout(const Layout& layout);
+
+    // Whether the item at `path` may be moved to the Trash or deleted.
+    std::optional<Refusal> checkItem(std::string_view path) const;
+    // Whether the entries of the folder at `path` may all be deleted (the
+    // folder itself stays, so it may be a mount point).
+    std::optional<Refusal> checkFolderToEmpty(std::string_view path) const;
+
+private:
+    std::optional<Refusal> checkProtected(std::string_view path) const;
+
+    std::string home_;
+    std::vector<std::string> scanRoots_;
+    std::vector<std::string> foldersToEmpty_;
+};
+
+}  // namespace spanwell

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/NoFollowPath.h"
+
+namespace spanwell {
+
+// One entry of a folder as it was listed: its no-follow status at that moment.
+struct ListedEntry {
+    std::string name;  // raw bytes
+    FileIdentity identity;
+    bool isDirectory = false;
+    int64_t allocatedBytes = 0;  // 512 × blocks; 0 for a folder
+};
+
+// Lists the open, readable folder `fd`: every entry but "." and "..",
+// symbolic links included (as links), in the order the system returns them.
+// False when the folder cannot be read or the status of an entry cannot be
+// read; an entry that vanishes meanwhile is left out.
+bool listEntries(int fd, std::vector<ListedEntry>& entries);
+
+// The entries of the folder at a plain absolute path, reached without
+// following any link.
+struct FolderListing {
+    enum class Status { listed, missing, failed };
+    Status status = Status::failed;
+    std::vector<ListedEntry> entries;
+};
+FolderListing listFolderNoFollow(std::string_view path);
+
+struct RemovalResult {
+    bool removed = false;        // the item is gone
+    int64_t bytesRemoved = 0;    // allocated bytes of the files and links unlinked, even when the removal failed
+};
+
+// Called with each folder of a removal right after it was listed and before
+// anything in it is removed: the folder's descriptor and its path relative
+// to the removed item ("" for the item itself).
+using AfterListing = std::function<void(int folderFd, const std::string& relativePath)>;
+
+// Deletes the item at a plain absolute path, a folder with everything in it.
+// Nothing is followed: the path is walked without links, a symbolic link is
+// unlinked as itself, and every step inside is relative to the open parent
+// folder. A folder is entered only when it is still the one listed (a folder
+// swapped for a link or another folder meanwhile is a failure and stays) and
+// lies on the item's own file system and mount; nothing of another mount is
+// touched. With `expected`, the item itself must still be that object.
+// The removal goes on past a failure inside and removes what it can.
+RemovalResult removeItem(std::string_view path, const std::optional<FileIdentity>& expected = std::nullopt,
+                         const AfterListing& afterListing = {});
+
+}  // namespace spanwell

@@ -1,0 +1,265 @@
+#include "platform/Trash.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "model/FileURL.h"
+#include "platform/NoFollowPath.h"
+#include "platform/PathText.h"
+#include "platform/Paths.h"
+
+namespace spanwell {
+
+namespace {
+
+constexpr size_t maximumNameLength = 255;
+constexpr std::string_view infoSuffix = ".trashinfo";
+// Far more than any trash holds of one name; it bounds the search.
+constexpr int maximumAttempts = 100'000;
+
+// The two folders of one usable trash.
+struct TrashFolders {
+    UniqueFd files;
+    UniqueFd info;
+    std::string folder;  // the trash folder itself
+    std::string topdir;  // the top of its file system, or empty for the home trash
+};
+
+// The top of the file system an item lies on.
+struct TopFolder {
+    UniqueFd fd;
+    std::string path;
+};
+
+enum class Placed { moved, otherFileSystem, failed };
+
+UniqueFd openFolderAt(int parent, const char* name) {
+    return UniqueFd(::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// `name` inside `parent`, made (mode 0700) unless it exists; never a link.
+UniqueFd makeFolderAt(int parent, const char* name) {
+    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return {};
+    return openFolderAt(parent, name);
+}
+
+// A per-user trash below a shared top must be the user's own and writable by
+// no one else; another user could otherwise read or swap what goes in.
+bool isOwnPrivateFolder(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & 022) == 0;
+}
+
+std::optional<TrashFolders> openTrashFolders(const UniqueFd& trash, std::string folder, std::string topdir) {
+    if (!trash) return std::nullopt;
+    UniqueFd files = makeFolderAt(trash.get(), "files");
+    UniqueFd info = makeFolderAt(trash.get(), "info");
+    if (!files || !info) return std::nullopt;
+    return TrashFolders{std::move(files), std::move(info), std::move(folder), std::move(topdir)};
+}
+
+std::string parentPath(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string localDeletionDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// The deepest folder above the item that is the root of a mount.
+std::optional<TopFolder> findTopFolder(std::string_view item) {
+    std::vector<std::string_view> components = pathComponents(item);
+    for (size_t depth = components.size() - 1;; --depth) {
+        std::string folder;
+        for (size_t i = 0; i < depth; ++i) folder.append("/").append(components[i]);
+        if (folder.empty()) folder = "/";
+        UniqueFd fd = openFolderNoFollow(folder, false);
+        if (!fd) return std::nullopt;
+        if (depth == 0 || isMountRoot(fd.get())) return TopFolder{std::move(fd), folder};
+    }
+}
+
+std::string joinPath(const std::string& folder, std::string_view name) {
+    return (folder == "/" ? "" : folder) + "/" + std::string(name);
+}
+
+// $topdir/.Trash/$uid, when an administrator made $topdir/.Trash a sticky
+// folder (and not a link).
+std::optional<TrashFolders> sharedTopTrash(const TopFolder& top) {
+    struct stat shared;
+    if (::fstatat(top.fd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(shared.st_mode) ||
+        !(shared.st_mode & S_ISVTX))
+        return std::nullopt;
+    UniqueFd sharedFd = openFolderAt(top.fd.get(), ".Trash");
+    struct stat opened;
+    if (!sharedFd || ::fstat(sharedFd.get(), &opened) != 0 || FileIdentity::of(opened) != FileIdentity::of(shared))
+        return std::nullopt;
+    const std::string uid = std::to_string(::geteuid());
+    UniqueFd mine = makeFolderAt(sharedFd.get(), uid.c_str());
+    if (!mine || !isOwnPrivateFolder(mine.get())) return std::nullopt;
+    return openTrashFolders(mine, joinPath(top.path, ".Trash/" + uid), top.path);
+}
+
+// $topdir/.Trash-$uid, made when missing.
+std::optional<TrashFolders> ownTopTrash(const TopFolder& top) {
+    const std::string name = ".Trash-" + std::to_string(::geteuid());
+    UniqueFd mine = makeFolderAt(top.fd.get(), name.c_str());
+    if (!mine || !isOwnPrivateFolder(mine.get())) return std::nullopt;
+    return openTrashFolders(mine, joinPath(top.path, name), top.path);
+}
+
+struct Placing {
+    Placed placed = Placed::failed;
+    std::string name;
+};
+
+// Writes the NAME.trashinfo under a free name, then renames the item beside
+// it. Any failure takes the info file away again and leaves the item.
+Placing placeInto(const TrashFolders& trash, int parentFd, const std::string& leaf, const std::string& item,
+                  const std::string& date) {
+    std::string pathText = trash.topdir.empty() ? item
+                           : trash.topdir == "/" ? item.substr(1)
+                                                 : item.substr(trash.topdir.size() + 1);
+    const std::string info = trashInfoText(pathText, date);
+    for (int attempt = 1; attempt <= maximumAttempts; ++attempt) {
+        std::string name = trashEntryName(leaf, attempt);
+        std::string infoName = name + std::string(infoSuffix);
+        UniqueFd infoFd(::openat(trash.info.get(), infoName.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFd) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        auto dropInfo = [&] { ::unlinkat(trash.info.get(), infoName.c_str(), 0); };
+        struct stat taken;
+        if (::fstatat(trash.files.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            // An item without its info file holds the name.
+            infoFd.reset();
+            dropInfo();
+            continue;
+        }
+        bool written = writeAll(infoFd.get(), info);
+        if (::close(infoFd.release()) != 0) written = false;
+        if (!written) {
+            dropInfo();
+            return {};
+        }
+        int renamed = ::renameat2(parentFd, leaf.c_str(), trash.files.get(), name.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EINVAL)  // a file system without RENAME_NOREPLACE; the name was free just now
+            renamed = ::renameat(parentFd, leaf.c_str(), trash.files.get(), name.c_str());
+        if (renamed == 0) return {Placed::moved, std::move(name)};
+        int error = errno;
+        dropInfo();
+        if (error == EEXIST || error == ENOTEMPTY) continue;
+        return {error == EXDEV ? Placed::otherFileSystem : Placed::failed, {}};
+    }
+    return {};
+}
+
+}  // namespace
+
+Trash::Trash(std::string homeTrash) : homeTrash_(trimTrailingSlashes(homeTrash)) {}
+
+std::string Trash::resolvedHomeFolder() const {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(parentPath(homeTrash_).c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) return homeTrash_;
+    return joinPath(resolved.get(), "Trash");
+}
+
+std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const {
+    if (!isPlainAbsolutePath(path) || path == "/") return std::nullopt;
+    std::string item(path);
+    if (item.back() == '/') item.pop_back();
+    std::optional<ParentFolder> parent = openParentNoFollow(item);
+    if (!parent) return std::nullopt;
+    struct stat status;
+    if (::fstatat(parent->fd.get(), parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (isMountPoint(item)) return std::nullopt;  // a mount point never moves
+    const std::string date = localDeletionDate();
+
+    // The home trash serves the items of its own file system.
+    const std::string dataHome = parentPath(homeTrash_);
+    makeFolders(dataHome, 0700);
+    UniqueFd dataFd(::open(dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat home;
+    if (dataFd && (::fstatat(dataFd.get(), "Trash", &home, AT_SYMLINK_NOFOLLOW) == 0 ||
+                   ::fstat(dataFd.get(), &home) == 0) &&
+        home.st_dev == status.st_dev) {
+        std::optional<TrashFolders> folders = openTrashFolders(makeFolderAt(dataFd.get(), "Trash"),
+                                                               resolvedHomeFolder(), "");
+        if (!folders) return std::nullopt;
+        Placing placing = placeInto(*folders, parent->fd.get(), parent->name, item, date);
+        if (placing.placed == Placed::moved) return Placement{folders->folder, placing.name};
+        if (placing.placed == Placed::failed) return std::nullopt;
+    }
+
+    std::optional<TopFolder> top = findTopFolder(item);
+    if (!top) return std::nullopt;
+    for (auto open : {sharedTopTrash, ownTopTrash}) {
+        std::optional<TrashFolders> folders = open(*top);
+        if (!folders) continue;
+        Placing placing = placeInto(*folders, parent->fd.get(), parent->name, item, date);
+        if (placing.placed == Placed::moved) return Placement{folders->folder, placing.name};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Trash::infoFileFor(std::string_view itemPath) const {
+    const std::string files = filesFolder() + "/";
+    if (!itemPath.starts_with(files)) return std::nullopt;
+    std::string_view name = itemPath.substr(files.size());
+    if (!name.empty() && name.back() == '/') name.remove_suffix(1);
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    return infoFolder() + "/" + std::string(name) + std::string(infoSuffix);
+}
+
+std::string trashEntryName(std::string_view name, int attempt) {
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string_view::npos && dot > 0;
+    std::string_view stem = hasExtension ? name.substr(0, dot) : name;
+    std::string_view extension = hasExtension ? name.substr(dot) : std::string_view();
+    const std::string suffix = attempt > 1 ? "." + std::to_string(attempt) : "";
+    const size_t room = maximumNameLength - infoSuffix.size();
+    if (extension.size() + suffix.size() >= room / 2) {
+        stem = name;  // an extension that long is no extension
+        extension = {};
+    }
+    if (stem.size() + suffix.size() + extension.size() > room)
+        stem = stem.substr(0, room - suffix.size() - extension.size());
+    return std::string(stem) + suffix + std::string(extension);
+}
+
+std::string trashInfoText(std::string_view path, std::string_view deletionDate) {
+    // The percent-encoding of a file URL's path: every byte survives.
+    std::string encoded = FileURL(std::string(path)).absoluteString().substr(std::string_view("file://").size());
+    return "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + std::string(deletionDate) + "\n";
+}
+
+}  // namespace spanwell

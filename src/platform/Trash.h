@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace spanwell {
+
+// The user's Trash as the freedesktop.org Trash standard lays it out:
+// the home trash ($XDG_DATA_HOME/Trash) for items on its file system, and a
+// trash at the top of each other file system ($topdir/.Trash/$uid when an
+// administrator made a sticky $topdir/.Trash, else $topdir/.Trash-$uid).
+// Every trash holds files/ with the items and info/ with one NAME.trashinfo
+// per item.
+//
+// Items only ever move by rename: an item for which no trash on its own file
+// system can be used stays where it is. Nothing is copied.
+class Trash {
+public:
+    // `homeTrash`: the home trash folder, absolute. Links in the folders above
+    // it are the user's own setting and are resolved; "Trash", "files" and
+    // "info" themselves must be real folders.
+    explicit Trash(std::string homeTrash);
+
+    // The home trash as given, and with the folders above it resolved.
+    const std::string& homeFolder() const { return homeTrash_; }
+    std::string resolvedHomeFolder() const;
+    std::string filesFolder() const { return resolvedHomeFolder() + "/files"; }
+    std::string infoFolder() const { return resolvedHomeFolder() + "/info"; }
+
+    // Where a trashed item went: the trash folder (the one holding files/ and
+    // info/) and the item's name in files/.
+    struct Placement {
+        std::string trashFolder;
+        std::string name;
+    };
+
+    // Moves the item at a plain absolute path (a symbolic link moves as
+    // itself) into the trash of its file system. The NAME.trashinfo is made
+    // first (O_EXCL), with the item's percent-encoded path (absolute in the
+    // home trash, relative to the top of the file system elsewhere) and the
+    // local deletion time; an item whose name is taken gets "stem.N.ext".
+    // Nothing when no trash could take the item; the item then stays.
+    std::optional<Placement> moveToTrash(std::string_view path) const;
+
+    // The NAME.trashinfo of an item directly inside the home trash's files/
+    // (a path as filesFolder() spells it); nothing for any other path.
+    std::optional<std::string> infoFileFor(std::string_view itemPath) const;
+
+private:
+    std::string homeTrash_;
+};
+
+// The name an item gets in files/ at the `attempt`-th try (1 for the first):
+// the item's own name, then "stem.2.ext", "stem.3.ext", …; shortened so that
+// NAME.trashinfo still fits a file name.
+std::string trashEntryName(std::string_view name, int attempt);
+
+// The body of a NAME.trashinfo file.
+std::string trashInfoText(std::string_view path, std::string_view deletionDate);
+
+}  // namespace spanwell

@@ -1,0 +1,197 @@
+#include "services/Cleaner.h"
+
+#include <sys/stat.h>
+
+#include <type_traits>
+#include <unordered_set>
+#include <variant>
+
+#include "model/Formatters.h"
+#include "model/SaturatingMath.h"
+#include "platform/PathText.h"
+#include "platform/SafeRemoval.h"
+#include "scan/Catalogue.h"
+#include "services/LocalSnapshots.h"
+
+namespace spanwell {
+
+namespace {
+
+constexpr double oneDay = 86'400;
+
+std::string childPath(const std::string& folder, const std::string& name) {
+    return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+void addListing(const std::string& folder, const std::vector<ListedEntry>& entries, std::vector<Cleaner::Work>& steps) {
+    for (const auto& entry : entries)
+        steps.push_back({Cleaner::Work::Kind::remove, FileURL(childPath(folder, entry.name)), entry.identity});
+}
+
+}  // namespace
+
+Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
+    : layout_(std::move(layout)),
+      guard_(CleanupGuard::forLayout(layout_)),
+      trash_(layout_.trashFolder),
+      thinner_(std::move(thinner)) {
+    // A copy of the layout: the thinner may outlive this object's address.
+    if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };
+}
+
+Cleaner Cleaner::current() { return Cleaner(Layout::current()); }
+
+int64_t Cleaner::trashBytes() const {
+    const std::string folder = trash_.resolvedHomeFolder();
+    struct stat status;
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return 0;
+    return saturatingAdd(measureDirectory(trash_.filesFolder(), {}, 0), measureDirectory(trash_.infoFolder(), {}, 0));
+}
+
+int64_t Cleaner::allocatedSize(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0) return 0;
+    if (S_ISDIR(status.st_mode)) return measureDirectory(path, {}, 0);
+    return static_cast<int64_t>(status.st_blocks) * 512;
+}
+
+std::vector<Cleaner::Work> Cleaner::works(const std::vector<PlanAction>& actions, bool useTrash) const {
+    std::vector<Work> steps;
+    for (const auto& action : actions) {
+        std::visit(
+            [&](const auto& payload) {
+                using Payload = std::decay_t<decltype(payload)>;
+                if constexpr (std::is_same_v<Payload, PlanAction::DeleteContents>) {
+                    for (const auto& url : payload.urls) expandFolder(url, steps);
+                } else if constexpr (std::is_same_v<Payload, PlanAction::Trash>) {
+                    for (const auto& url : payload.urls)
+                        steps.push_back({useTrash ? Work::Kind::trash : Work::Kind::remove, url, std::nullopt});
+                } else {
+                    steps.push_back({Work::Kind::thinSnapshots, FileURL(), std::nullopt});
+                }
+            },
+            action.value);
+    }
+    return steps;
+}
+
+void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
+    if (guard_.checkFolderToEmpty(url.path)) {
+        steps.push_back({Work::Kind::failed, url, std::nullopt});
+        return;
+    }
+    const std::string folder = trimTrailingSlashes(url.path);
+    if (folder == trash_.homeFolder()) {
+        expandTrash(url, steps);
+        return;
+    }
+    FolderListing listing = listFolderNoFollow(folder);
+    // A folder that is not there has nothing to delete; one that cannot be
+    // read is not clean, and says so.
+    if (listing.status == FolderListing::Status::failed) steps.push_back({Work::Kind::failed, url, std::nullopt});
+    addListing(folder, listing.entries, steps);
+}
+
+void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
+    const std::string files = trash_.filesFolder();
+    const std::string info = trash_.infoFolder();
+    FolderListing items = listFolderNoFollow(files);
+    FolderListing infos = listFolderNoFollow(info);
+    if (items.status == FolderListing::Status::failed || infos.status == FolderListing::Status::failed) {
+        steps.push_back({Work::Kind::failed, url, std::nullopt});
+        return;
+    }
+    // Each item takes its info file along when it goes (see perform); info
+    // files without an item are steps of their own.
+    addListing(files, items.entries, steps);
+    std::unordered_set<std::string> withItem;
+    for (const auto& entry : items.entries) withItem.insert(entry.name + ".trashinfo");
+    std::vector<ListedEntry> orphans;
+    for (auto& entry : infos.entries)
+        if (!withItem.contains(entry.name)) orphans.push_back(std::move(entry));
+    addListing(info, orphans, steps);
+}
+
+std::string Cleaner::progressText(const Work& work) {
+    switch (work.kind) {
+        case Work::Kind::trash:
+            return "Moving " + work.url.lastPathComponent() + " to the Trash\u2026";
+        case Work::Kind::thinSnapshots:
+            return "Thinning local snapshots\u2026";
+        case Work::Kind::remove:
+        case Work::Kind::failed:
+            break;
+    }
+    return "Removing " + work.url.lastPathComponent() + "\u2026";
+}
+
+void Cleaner::perform(const Work& work, CleanupOutcome& outcome) const {
+    auto fail = [&] { outcome.failures.push_back(displayPath(work.url)); };
+    switch (work.kind) {
+        case Work::Kind::failed:
+            fail();
+            return;
+        case Work::Kind::thinSnapshots:
+            if (!thinner_(Date::now().adding(-oneDay))) {
+                outcome.failures.emplace_back(snapshotThinningFailure);
+                outcome.needsAdministrator = true;
+            }
+            return;
+        case Work::Kind::trash: {
+            if (guard_.checkItem(work.url.path)) return fail();
+            // Measured before the move: afterwards it is in the Trash.
+            const int64_t size = allocatedSize(trimTrailingSlashes(work.url.path));
+            if (!trash_.moveToTrash(work.url.path)) return fail();
+            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, size);
+            ++outcome.itemsRemoved;
+            return;
+        }
+        case Work::Kind::remove: {
+            if (guard_.checkItem(work.url.path)) return fail();
+            // What a removal frees is counted as it goes, so a removal that
+            // stops part-way still reports the bytes it did free.
+            RemovalResult removal = removeItem(work.url.path, work.listed);
+            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removal.bytesRemoved);
+            if (!removal.removed) return fail();
+            ++outcome.itemsRemoved;
+            if (std::optional<std::string> info = trash_.infoFileFor(trimTrailingSlashes(work.url.path)))
+                outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removeItem(*info).bytesRemoved);
+            return;
+        }
+    }
+}
+
+CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupToken& token,
+                                 const Progress& progress) const {
+    auto report = [&](const std::string& line, double fraction) {
+        if (progress) progress(line, fraction);
+    };
+    CleanupOutcome outcome;
+    const size_t count = steps.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (token.isStopped()) {
+            report("Stopped", 1.0);
+            outcome.cancelled = true;
+            return outcome;
+        }
+        report(progressText(steps[i]), static_cast<double>(i) / static_cast<double>(count));
+        perform(steps[i], outcome);
+    }
+    report("Finished", 1.0);
+    return outcome;
+}
+
+CleanupOutcome Cleaner::run(const std::vector<PlanAction>& actions, const CleanupToken& token, bool useTrash,
+                            const Progress& progress) const {
+    return runWorks(works(actions, useTrash), token, progress);
+}
+
+CleanupOutcome Cleaner::run(const std::vector<PlanAction>& actions, const CleanupToken& token) const {
+    return runWorks(works(actions, true), token);
+}
+
+CleanupOutcome Cleaner::emptyTrash(const CleanupToken& token) const {
+    return run({PlanAction::deleteContents({FileURL(layout_.trashFolder)})}, token);
+}
+
+}  // namespace spanwell

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/FileURL.h"
+#include "model/PlanRecords.h"
+#include "platform/CleanupGuard.h"
+#include "platform/Date.h"
+#include "platform/Layout.h"
+#include "platform/NoFollowPath.h"
+#include "platform/Trash.h"
+#include "services/CleanupOutcome.h"
+
+namespace spanwell {
+
+// The failure text of a snapshot-thinning step that did not succeed.
+inline constexpr std::string_view snapshotThinningFailure = "Local snapshots need administrator rights";
+
+// Carries out approved cleanup actions: moves items to the Trash or deletes
+// them, thins local snapshots, and empties and measures the Trash. It decides
+// nothing about what goes; it refuses, through its guard, what must never go.
+// Every operation is synchronous and never throws.
+class Cleaner {
+public:
+    // One step of a run.
+    struct Work {
+        enum class Kind {
+            trash,          // move the item to the Trash
+            remove,         // delete the item directly
+            thinSnapshots,  // delete local snapshots older than a day
+            failed,         // a folder to empty that was refused or could not be listed
+        };
+        Kind kind = Kind::remove;
+        FileURL url{};
+        // For an entry of a folder being emptied: the object listed, which
+        // must still be there when its turn comes.
+        std::optional<FileIdentity> listed{};
+
+        friend bool operator==(const Work&, const Work&) = default;
+    };
+
+    // Deletes the local snapshots older than the cutoff; false when one could not be deleted.
+    using SnapshotThinner = std::function<bool(Date cutoff)>;
+    // A progress line and the fraction of the run done (0 to 1).
+    using Progress = std::function<void(const std::string& line, double fraction)>;
+
+    // Without a thinner, the layout's local snapshots are thinned (on Linux
+    // there are none: nothing to thin, which succeeds).
+    explicit Cleaner(Layout layout, SnapshotThinner thinner = {});
+    // The current user's layout.
+    static Cleaner current();
+
+    const Layout& layout() const { return layout_; }
+    const Trash& trash() const { return trash_; }
+
+    // Allocated bytes in the user's Trash (its files/ and info/); 0 when there is none.
+    int64_t trashBytes() const;
+
+    // The steps of the actions, in order. A folder to empty is listed now,
+    // each entry a remove step (the Trash: each trashed item, and each info
+    // file without an item); a folder that is refused or cannot be listed
+    // (unless it does not exist) becomes a failed step.
+    std::vector<Work> works(const std::vector<PlanAction>& actions, bool useTrash) const;
+
+    // "Moving NAME to the Trash…", "Removing NAME…", "Thinning local snapshots…".
+    static std::string progressText(const Work& work);
+
+    // The allocated bytes an item takes: a folder measured through, on its own
+    // file system and without following links; 0 when there is nothing.
+    static int64_t allocatedSize(const std::string& path);
+
+    // Runs the steps of `actions`. `progress` hears each step's line before
+    // the step, then "Finished" or, when the token was found stopped before
+    // a step, "Stopped" (both at 1).
+    CleanupOutcome run(const std::vector<PlanAction>& actions, const CleanupToken& token, bool useTrash,
+                       const Progress& progress) const;
+    // The same without progress and with trash steps for `trash` actions.
+    CleanupOutcome run(const std::vector<PlanAction>& actions, const CleanupToken& token) const;
+    // Runs steps made by works().
+    CleanupOutcome runWorks(const std::vector<Work>& steps, const CleanupToken& token,
+                            const Progress& progress = {}) const;
+
+    // Deletes every trashed item with its info file; the Trash folder stays.
+    CleanupOutcome emptyTrash(const CleanupToken& token) const;
+
+private:
+    void expandFolder(const FileURL& url, std::vector<Work>& steps) const;
+    void expandTrash(const FileURL& url, std::vector<Work>& steps) const;
+    void perform(const Work& work, CleanupOutcome& outcome) const;
+
+    Layout layout_;
+    CleanupGuard guard_;
+    Trash trash_;
+    SnapshotThinner thinner_;
+};
+
+}  // namespace spanwell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace spanwell {
+
+// What a cleanup did.
+struct CleanupOutcome {
+    int64_t bytesFreed = 0;
+    int64_t itemsRemoved = 0;           // trash and remove steps that succeeded
+    std::vector<std::string> failures;  // one text per failed step, in step order
+    bool needsAdministrator = false;    // a snapshot-thinning step failed
+    bool cancelled = false;             // the run ended at the stop flag
+
+    friend bool operator==(const CleanupOutcome&, const CleanupOutcome&) = default;
+};
+
+// The stop flag of one cleanup, shared by the store (which sets it) and the
+// running cleanup (which reads it before each step). Never reset: every run
+// gets a fresh token.
+class CleanupToken {
+public:
+    void stop() {
+        std::lock_guard hold(lock_);
+        stopped_ = true;
+    }
+    bool isStopped() const {
+        std::lock_guard hold(lock_);
+        return stopped_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    bool stopped_ = false;
+};
+
+}  // namespace spanwell

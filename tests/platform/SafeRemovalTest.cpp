@@ -1,0 +1,274 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "platform/SafeRemoval.h"
+#include "scan/Catalogue.h"
+#include "support/FileFixtures.h"
+#include "support/CleanupFixtures.h"
+#include "support/TemporaryFolder.h"
+
+using namespace spanwell;
+using spanwell::testing::makeFolder;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::treeFingerprint;
+using spanwell::testing::writeTestFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& path) { return spanwell::testing::existsNoFollow(path); }
+
+TEST(SafeRemovalTest, RemovesAFolderWithEverythingAndCountsWhatItFreed) {
+    TemporaryFolder temp;
+    const std::string doomed = temp / "doomed";
+    makeFolder(doomed + "/sub/deeper");
+    makeFolder(doomed + "/empty");
+    fixtures::allocatedFile(doomed + "/big.bin", 300'000);
+    fixtures::allocatedFile(doomed + "/.hidden", 40'000);
+    fixtures::allocatedFile(doomed + "/sub/deeper/inner.bin", 90'000);
+    const int64_t measured = measureDirectory(doomed, {}, 0);
+    ASSERT_GT(measured, 430'000);
+
+    RemovalResult result = removeItem(doomed);
+    EXPECT_TRUE(result.removed);
+    EXPECT_EQ(result.bytesRemoved, measured);
+    EXPECT_FALSE(exists(doomed));
+
+    fixtures::allocatedFile(temp / "single.bin", 12'000);
+    const int64_t single = spanwell::testing::allocatedBytesOf(temp / "single.bin");
+    EXPECT_EQ(removeItem(temp / "single.bin").bytesRemoved, single);
+    EXPECT_FALSE(exists(temp / "single.bin"));
+
+    RemovalResult missing = removeItem(temp / "single.bin");
+    EXPECT_FALSE(missing.removed);
+    EXPECT_EQ(missing.bytesRemoved, 0);
+}
+
+TEST(SafeRemovalTest, LinksAreUnlinkedNeverFollowed) {
+    TemporaryFolder temp;
+    const std::string victim = temp / "victim";
+    spanwell::testing::makeVictimTree(victim);
+    const std::string before = treeFingerprint(victim);
+
+    const std::string doomed = temp / "doomed";
+    makeFolder(doomed + "/inner");
+    fs::create_directory_symlink(victim, doomed + "/folder-link");
+    fs::create_symlink(victim + "/a.txt", doomed + "/file-link");
+    fs::create_symlink(temp / "nowhere", doomed + "/dangling");
+    fs::create_directory_symlink(doomed, doomed + "/inner/loop");
+    fs::create_directory_symlink(victim + "/sub", doomed + "/inner/sub-link");
+    fs::create_directory_symlink(victim, temp / "top-link");
+
+    EXPECT_TRUE(removeItem(doomed).removed);
+    EXPECT_FALSE(exists(doomed));
+    // A link given as the item goes as itself.
+    EXPECT_TRUE(removeItem(temp / "top-link").removed);
+    EXPECT_FALSE(exists(temp / "top-link"));
+    // A path through a link is not walked.
+    fs::create_directory_symlink(victim, temp / "through");
+    EXPECT_FALSE(removeItem(temp / "through/sub").removed);
+    EXPECT_FALSE(removeItem(temp / "through/a.txt").removed);
+    EXPECT_EQ(treeFingerprint(victim), before);
+}
+
+// Something takes the place of a listed entry between the listing of its
+// folder and its removal.
+struct SwapCase {
+    const char* name;
+    // Called in the listed top folder (its descriptor), with the victim's path.
+    std::function<void(int folderFd, const std::string& victim)> swap;
+    bool removed;           // whether the whole removal succeeds
+    const char* remaining;  // what stays at doomed/entry afterwards ("" for nothing)
+};
+
+void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+
+class SafeRemovalSwapTest : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(SafeRemovalSwapTest, TheVictimStaysIntact) {
+    TemporaryFolder temp;
+    const std::string victim = temp / "victim";
+    spanwell::testing::makeVictimTree(victim);
+    const std::string before = treeFingerprint(victim);
+    const std::string doomed = temp / "doomed";
+    makeFolder(doomed + "/folder/inside");
+    writeTestFile(doomed + "/folder/inside/x.txt", "x");
+    writeTestFile(doomed + "/file", "f");
+    makeFolder(temp / "aside");
+
+    const SwapCase& c = GetParam();
+    bool swapped = false;
+    RemovalResult result = removeItem(doomed, std::nullopt, [&](int fd, const std::string& relative) {
+        if (relative.empty()) {
+            c.swap(fd, victim);
+            swapped = true;
+        }
+    });
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(result.removed, c.removed);
+
+    const std::string victimNow = exists(victim) ? victim : doomed + "/folder";
+    EXPECT_EQ(treeFingerprint(victimNow), before) << "the victim was touched";
+    if (*c.remaining) {
+        EXPECT_TRUE(exists(doomed + "/" + c.remaining)) << c.remaining;
+    } else {
+        EXPECT_FALSE(exists(doomed));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, SafeRemovalSwapTest,
+    ::testing::Values(
+        // The listed folder is moved away and a link to the victim put in its place.
+        SwapCase{"FolderSwappedForALink",
+                 [](int fd, const std::string& victim) {
+                     ASSERT_EQ(::renameat(fd, "folder", AT_FDCWD, (victim + "/../aside/folder").c_str()), 0);
+                     ASSERT_EQ(::symlinkat(victim.c_str(), fd, "folder"), 0);
+                 },
+                 false, "folder"},
+        // The victim itself is moved into the listed folder's place.
+        SwapCase{"FolderSwappedForAnotherFolder",
+                 [](int fd, const std::string& victim) {
+                     ASSERT_EQ(::renameat(fd, "folder", AT_FDCWD, (victim + "/../aside/folder").c_str()), 0);
+                     ASSERT_EQ(::renameat(AT_FDCWD, victim.c_str(), fd, "folder"), 0);
+                 },
+                 false, "folder"},
+        // A listed file becomes a folder: unlinking refuses it.
+        SwapCase{"FileSwappedForAFolder",
+                 [](int fd, const std::string&) {
+                     ASSERT_EQ(::unlinkat(fd, "file", 0), 0);
+                     ASSERT_EQ(::mkdirat(fd, "file", 0755), 0);
+                     ASSERT_EQ(::close(::openat(fd, "file/kept", O_CREAT | O_WRONLY | O_CLOEXEC, 0644)), 0);
+                 },
+                 false, "file/kept"},
+        // A listed file becomes a link: the link goes, its target stays.
+        SwapCase{"FileSwappedForALink",
+                 [](int fd, const std::string& victim) {
+                     ASSERT_EQ(::unlinkat(fd, "file", 0), 0);
+                     ASSERT_EQ(::symlinkat((victim + "/a.txt").c_str(), fd, "file"), 0);
+                 },
+                 true, ""}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
+
+TEST(SafeRemovalTest, AnItemThatIsNoLongerTheListedOneStays) {
+    TemporaryFolder temp;
+    writeTestFile(temp / "first", "1");
+    writeTestFile(temp / "second", "2");
+    struct stat second;
+    ASSERT_EQ(::lstat((temp / "second").c_str(), &second), 0);
+    EXPECT_FALSE(removeItem(temp / "first", FileIdentity::of(second)).removed);
+    EXPECT_TRUE(exists(temp / "first"));
+    EXPECT_TRUE(removeItem(temp / "second", FileIdentity::of(second)).removed);
+}
+
+// A chain deeper than PATH_MAX allows as a path.
+TEST(SafeRemovalTest, DeepFoldersGoWithoutPathLimits) {
+    TemporaryFolder temp;
+    makeFolder(temp / "deep");
+    fixtures::deepChain(temp / "deep", std::string(40, 'd'), 200, [](int fd, int level) {
+        if (level % 50 == 0) ::close(::openat(fd, "file", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    });
+    EXPECT_TRUE(removeItem(temp / "deep").removed);
+    EXPECT_FALSE(exists(temp / "deep"));
+}
+
+// Another file system, or a bind mount of a folder elsewhere, inside the
+// removed folder is never entered; everything else goes.
+TEST(SafeRemovalTest, NothingOfAnotherMountIsTouched) {
+    TemporaryFolder temp;
+    const std::string victim = temp / "victim";
+    spanwell::testing::makeVictimTree(victim);
+    const std::string doomed = temp / "doomed";
+    makeFolder(doomed + "/tmpfs");
+    makeFolder(doomed + "/bound");
+    writeTestFile(doomed + "/plain.txt", "p");
+
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fixtures::privateMounts(reason)) return std::nullopt;
+        if (::mount("tmpfs", (doomed + "/tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            ::mount(victim.c_str(), (doomed + "/bound").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            reason = std::string("cannot mount: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        std::string victimBefore = treeFingerprint(victim);
+        int fd = ::open((doomed + "/tmpfs/remote.txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ::close(fd);
+        std::string problems;
+        if (removeItem(doomed + "/tmpfs").removed) problems += "the tmpfs mount point was removed; ";
+        if (removeItem(doomed + "/bound").removed) problems += "the bind mount point was removed; ";
+        if (removeItem(doomed).removed) problems += "a folder holding mounts was reported removed; ";
+        if (!exists(doomed + "/tmpfs/remote.txt")) problems += "a file of the tmpfs went; ";
+        if (treeFingerprint(victim) != victimBefore) problems += "the bind-mounted victim was touched; ";
+        if (exists(doomed + "/plain.txt")) problems += "the folder's own file stayed; ";
+        reason = problems;
+        return problems.empty() ? 0 : 1;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << result.reason;
+}
+
+// A folder that cannot be listed cannot be emptied: a failure, while what
+// could go has gone and is counted.
+TEST(SafeRemovalTest, AnUnlistableFolderInsideIsAFailure) {
+    TemporaryFolder temp;
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0777), 0);
+    const std::string doomed = temp / "doomed";
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fixtures::dropToNobody(reason)) return std::nullopt;
+        if (::mkdir(doomed.c_str(), 0755) != 0 || ::mkdir((doomed + "/closed").c_str(), 0755) != 0) {
+            reason = "cannot build the fixture";
+            return std::nullopt;
+        }
+        ::close(::open((doomed + "/closed/inside").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        int fd = ::open((doomed + "/open.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0 || ::posix_fallocate(fd, 0, 64'000) != 0) return std::nullopt;
+        ::close(fd);
+        struct stat status;
+        ::lstat((doomed + "/open.bin").c_str(), &status);
+        const int64_t openBytes = 512 * static_cast<int64_t>(status.st_blocks);
+        // Writable and searchable, but not readable: its names cannot be listed.
+        ::chmod((doomed + "/closed").c_str(), 0300);
+        RemovalResult removal = removeItem(doomed);
+        std::string problems;
+        if (removal.removed) problems += "reported removed; ";
+        if (!exists(doomed + "/closed/inside")) problems += "the unlisted file went; ";
+        if (exists(doomed + "/open.bin")) problems += "the listable file stayed; ";
+        if (removal.bytesRemoved != openBytes) problems += "bytes do not match what went; ";
+        ::chmod((doomed + "/closed").c_str(), 0755);
+        reason = problems;
+        return problems.empty() ? 0 : 1;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << result.reason;
+}
+
+TEST(SafeRemovalTest, FolderListingsSayWhetherTheFolderIsThere) {
+    TemporaryFolder temp;
+    makeFolder(temp / "folder/sub");
+    writeTestFile(temp / "folder/.hidden", "h");
+    fs::create_symlink(temp / "nowhere", temp / "folder/dangling");
+    fs::create_directory_symlink(temp / "folder", temp / "link");
+
+    FolderListing listing = listFolderNoFollow(temp / "folder");
+    ASSERT_EQ(listing.status, FolderListing::Status::listed);
+    std::vector<std::string> names;
+    for (const auto& entry : listing.entries) names.push_back(entry.name + (entry.isDirectory ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "dangling", "sub/"}));
+
+    EXPECT_EQ(listFolderNoFollow(temp / "missing").status, FolderListing::Status::missing);
+    EXPECT_EQ(listFolderNoFollow(temp / "link").status, FolderListing::Status::failed);
+    EXPECT_EQ(listFolderNoFollow(temp / "folder/.hidden").status, FolderListing::Status::failed);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// spanwell-drive trash | delete | empty-trash | trash-size
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Drive.h"
+#include "model/Formatters.h"
+#include "services/Cleaner.h"
+
+namespace drive {
+
+namespace {
+
+int printOutcome(const spanwell::CleanupOutcome& outcome, bool json) {
+    if (json) {
+        printJson(Json{{"bytesFreed", outcome.bytesFreed},
+                       {"itemsRemoved", outcome.itemsRemoved},
+                       {"failures", outcome.failures},
+                       {"needsAdministrator", outcome.needsAdministrator},
+                       {"cancelled", outcome.cancelled}});
+    } else {
+        std::printf("bytesFreed\t%lld (%s)\nitemsRemoved\t%lld\n", static_cast<long long>(outcome.bytesFreed),
+                    spanwell::formatBytes(outcome.bytesFreed).c_str(), static_cast<long long>(outcome.itemsRemoved));
+        for (const auto& failure : outcome.failures) std::printf("failure\t%s\n", failure.c_str());
+        std::printf("needsAdministrator\t%s\ncancelled\t%s\n", outcome.needsAdministrator ? "true" : "false",
+                    outcome.cancelled ? "true" : "false");
+    }
+    return outcome.failures.empty() ? 0 : 1;
+}
+
+// `trash PATH…` and `delete PATH…` take the paths as given (absolute: the
+// cleaner refuses relative ones); "--" ends the options. The status is 1
+// when a step failed.
+int cleanupCommand(std::string_view command, const Arguments& args) {
+    const bool json = args.json;
+    bool optionsEnded = false;
+    std::vector<spanwell::FileURL> paths;
+    for (std::string_view word : args.words) {
+        if (!optionsEnded && word == "--")
+            optionsEnded = true;
+        else
+            paths.emplace_back(std::string(word));
+    }
+    const bool takesPaths = command == "trash" || command == "delete";
+    if (takesPaths == paths.empty()) {
+        std::fprintf(stderr, "spanwell-drive: %.*s %s\n", static_cast<int>(command.size()), command.data(),
+                     takesPaths ? "needs at least one path" : "takes no paths");
+        return 2;
+    }
+    const spanwell::Cleaner cleaner = spanwell::Cleaner::current();
+    spanwell::CleanupToken token;
+    if (command == "trash-size") {
+        const int64_t bytes = cleaner.trashBytes();
+        if (json)
+            printJson(Json{{"bytes", bytes}});
+        else
+            std::printf("%lld (%s)\n", static_cast<long long>(bytes), spanwell::formatBytes(bytes).c_str());
+        return 0;
+    }
+    if (command == "empty-trash") return printOutcome(cleaner.emptyTrash(token), json);
+    const auto action = spanwell::PlanAction::trash(std::move(paths));
+    return printOutcome(cleaner.run({action}, token, command == "trash", {}), json);
+}
+
+}  // namespace
+
+int trash(const Arguments& args) { return cleanupCommand("trash", args); }
+int remove(const Arguments& args) { return cleanupCommand("delete", args); }
+int emptyTrash(const Arguments& args) { return cleanupCommand("empty-trash", args); }
+int trashSize(const Arguments& args) { return cleanupCommand("trash-size", args); }
+
+}  // namespace drive
