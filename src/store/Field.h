@@ -44,12 +44,13 @@ public:
         notify();
     }
 
-    ObserverId observe(std::function<void()> observer) {
+    // Observing changes nothing, so readers of a const field may observe it.
+    ObserverId observe(std::function<void()> observer) const {
         observers_.push_back({++lastId_, std::move(observer)});
         return lastId_;
     }
 
-    void unobserve(ObserverId id) {
+    void unobserve(ObserverId id) const {
         std::erase_if(observers_, [id](const Entry& e) { return e.id == id; });
     }
 
@@ -66,8 +67,8 @@ private:
     }
 
     T value_{};
-    std::vector<Entry> observers_;
-    ObserverId lastId_ = 0;
+    mutable std::vector<Entry> observers_;
+    mutable ObserverId lastId_ = 0;
 };
 
 }  // namespace spanwell

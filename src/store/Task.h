@@ -138,7 +138,9 @@ inline ThisTaskAwaiter thisTask() { return {}; }
 // Runs `work` on a worker at `priority` and resumes the task on the main
 // executor with its value (or its exception). `work` may take the task's
 // stop token, so that cancelling the task also cancels the work; the task
-// waits for the work either way.
+// waits for the work either way. Build a capturing `work` as a named local
+// before the co_await: g++ 12 has mishandled a capturing lambda written
+// inside a co_await expression in a loop (its captures read freed memory).
 template <class Work>
 class WorkerAwaiter {
     static constexpr bool takesToken = std::is_invocable_v<Work&, std::stop_token>;
