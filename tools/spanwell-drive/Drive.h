@@ -26,5 +26,6 @@ int snapshots(const Arguments& args);
 int loginItems(const Arguments& args);
 int walk(const Arguments& args);
 int apps(const Arguments& args);
+int sample(const Arguments& args);
 
 }  // namespace drive

@@ -33,6 +33,7 @@ constexpr Command commands[] = {
     {"snapshots", "the local snapshots", drive::snapshots},
     {"login-items", "the login items of this machine's layout", drive::loginItems},
     {"apps", "the installed applications with their support files, last use and agents", drive::apps},
+    {"sample", "[--count N]: N live readings of memory, swap, processor and disks, one a second (5)", drive::sample, true},
 };
 
 int usage(FILE* out) {
