@@ -139,8 +139,8 @@ inline ThisTaskAwaiter thisTask() { return {}; }
 // executor with its value (or its exception). `work` may take the task's
 // stop token, so that cancelling the task also cancels the work; the task
 // waits for the work either way. Build a capturing `work` as a named local
-// before the co_await: g++ 12 has mishandled a capturing lambda written
-// inside a co_await expression in a loop (its captures read freed memory).
+// before the co_await: g++ 12 destroys a lambda temporary written inside a
+// co_await expression twice (its captures are freed twice).
 template <class Work>
 class WorkerAwaiter {
     static constexpr bool takesToken = std::is_invocable_v<Work&, std::stop_token>;
