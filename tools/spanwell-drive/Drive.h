@@ -33,5 +33,6 @@ int trash(const Arguments& args);
 int remove(const Arguments& args);
 int emptyTrash(const Arguments& args);
 int trashSize(const Arguments& args);
+int sample(const Arguments& args);
 
 }  // namespace drive
