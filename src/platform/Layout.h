@@ -124,7 +124,7 @@ struct Layout {
     std::string bootVolume;
     LayoutTools tools;
 
-    // The specification tables of the other platform, verbatim.
+    // The tables of the other desktop platform, which tests of the shared rules use.
     static Layout mac(const std::string& home, const std::string& root);
     // The default layout; reads the XDG user folders from the config folder.
     static Layout linux(const std::string& home, const std::string& root, const XdgEnvironment& xdg = {});
