@@ -144,7 +144,7 @@ inline ThisTaskAwaiter thisTask() { return {}; }
 template <class Work>
 class WorkerAwaiter {
     static constexpr bool takesToken = std::is_invocable_v<Work&, std::stop_token>;
-    using Raw = std::conditional_t<takesToken, std::invoke_result<Work&, std::stop_token>, std::invoke_result<Work&>>::type;
+    using Raw = typename std::conditional_t<takesToken, std::invoke_result<Work&, std::stop_token>, std::invoke_result<Work&>>::type;
     using Value = std::conditional_t<std::is_void_v<Raw>, std::monostate, Raw>;
 
     struct Slot {
