@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/PathText.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +15,6 @@
 namespace spanwell {
 
 namespace {
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 // An environment value only counts when it is an absolute path; a relative
 // one would depend on the current folder.
@@ -40,7 +37,7 @@ std::string passwordDatabaseHome() {
 
 std::string applicationFolder(const char* variable, const char* defaultBelowHome) {
     const char* base = absoluteEnvironmentPath(variable);
-    std::string folder = base ? withoutTrailingSlashes(base) : homeDirectory();
+    std::string folder = base ? trimTrailingSlashes(base) : homeDirectory();
     if (folder == "/") folder.clear();
     if (!base) folder += defaultBelowHome;
     folder += "/Ostrel";
@@ -62,7 +59,7 @@ std::string homeDirectory() {
     const char* home = absoluteEnvironmentPath("HOME");
     std::string path = home ? home : passwordDatabaseHome();
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    return withoutTrailingSlashes(resolved ? resolved.get() : std::move(path));
+    return trimTrailingSlashes(resolved ? resolved.get() : std::move(path));
 }
 
 std::string dataDirectory() { return applicationFolder("XDG_DATA_HOME", "/.local/share"); }
