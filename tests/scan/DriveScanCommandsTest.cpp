@@ -2,30 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scan/ScanFixture.h"
+#include "scan/DriveFixture.h"
 #include "services/ProcessRunner.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
 using Json = nlohmann::ordered_json;
-using spanwell::testing::ScopedEnvironmentVariable;
 
-class DriveScanCommands : public spanwell::testing::ScanFixture {
-protected:
-    Json drive(std::vector<std::string> words) {
-        words.push_back("--json");
-        std::string output = runProcess(SPANWELL_DRIVE_PATH, words, false, std::chrono::seconds(60));
-        Json parsed = Json::parse(output, nullptr, false);
-        EXPECT_FALSE(parsed.is_discarded()) << output;
-        return parsed;
-    }
-
-    ScopedEnvironmentVariable homeVariable{"HOME", home};
-    ScopedEnvironmentVariable dataVariable{"XDG_DATA_HOME", folder / "data"};
-    ScopedEnvironmentVariable configVariable{"XDG_CONFIG_HOME", folder / "config"};
-    ScopedEnvironmentVariable rootVariable{"SPANWELL_ROOT", root};
-    ScopedEnvironmentVariable layoutVariable{"SPANWELL_LAYOUT", std::nullopt};
-};
+class DriveScanCommands : public spanwell::testing::DriveFixture {};
 
 TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
     const int64_t documents = file(home + "/Documents/a.bin", 3'000'000);

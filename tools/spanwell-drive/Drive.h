@@ -34,5 +34,7 @@ int remove(const Arguments& args);
 int emptyTrash(const Arguments& args);
 int trashSize(const Arguments& args);
 int sample(const Arguments& args);
+int plan(const Arguments& args);
+int history(const Arguments& args);
 
 }  // namespace drive

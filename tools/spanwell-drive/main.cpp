@@ -40,6 +40,8 @@ constexpr Command commands[] = {
     {"empty-trash", "delete everything in the Trash", drive::emptyTrash, true},
     {"trash-size", "the bytes in the Trash", drive::trashSize, true},
     {"apps", "the installed applications with their support files, last use and agents", drive::apps},
+    {"plan", "the health score and the cleanup plan of the saved scan", drive::plan},
+    {"history", "the recorded history and the events drawn from it", drive::history},
     {"sample", "[--count N]: N live readings of memory, swap, processor and disks, one a second (5)", drive::sample, true},
 };
 
