@@ -67,7 +67,7 @@ std::string computerName(const std::string& root) {
         host[HOST_NAME_MAX] = '\0';
         return host;
     }
-    return localized("This Computer");
+    return localized("This Mac");
 }
 
 }  // namespace spanwell

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/PlatformWording.h"
+
 namespace spanwell {
 
 namespace {
@@ -62,7 +64,7 @@ std::string inflect(std::string_view text) {
 
 }  // namespace
 
-std::string localized(std::string_view key) { return std::string(key); }
+std::string localized(std::string_view key) { return std::string(linuxWording(key)); }
 
 std::string englishPlural(std::string_view noun) {
     if (noun.empty()) return {};

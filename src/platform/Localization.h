@@ -9,7 +9,8 @@
 namespace spanwell {
 
 // User-visible texts are looked up by their English text. Only English ships
-// today, so a lookup gives the key itself; the Qt shell loads its own
+// today, so a lookup gives the key itself (in this build's wording, see
+// PlatformWording.h); the Qt shell loads its own
 // translations for the screens.
 std::string localized(std::string_view key);
 

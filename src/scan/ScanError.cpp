@@ -1,6 +1,7 @@
 #include "scan/ScanError.h"
 
 #include "model/Formatters.h"
+#include "platform/Localization.h"
 
 namespace spanwell {
 
@@ -23,8 +24,9 @@ ScanError ScanError::memoryBudgetExceeded(int64_t used, int64_t budget) {
 std::string ScanError::errorDescription() const { return budgetText(used_, budget_); }
 
 std::string ScanError::recoverySuggestion() const {
-    return "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Simulator and DerivedData "
-           "directories are usually the cause.";
+    return localized(
+        "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Simulator and DerivedData "
+        "directories are usually the cause.");
 }
 
 }  // namespace spanwell

@@ -33,7 +33,7 @@ DeviceInfo ScanServices::readDeviceInfo() const {
 
 std::string ScanServices::readComputerName() const {
     std::string name = computerName ? computerName() : std::string{};
-    return name.empty() ? localized("This Computer") : name;
+    return name.empty() ? localized("This Mac") : name;
 }
 
 }  // namespace spanwell

@@ -32,3 +32,17 @@ TEST(Localization, EnglishPlurals) {
     EXPECT_EQ(englishPlural("box"), "boxes");
     EXPECT_EQ(englishPlural("match"), "matches");
 }
+
+TEST(Localization, TextsNamingAnotherPlatformTakeThisBuildsWording) {
+    const struct {
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {"This Mac", "This Computer"},
+        {"Local Time Machine snapshots", "Local snapshots"},
+        {"Empty the Trash", "Empty the Trash"},  // no other platform named: unchanged
+    };
+    for (const auto& c : cases) EXPECT_EQ(localized(c.key), c.shown) << c.key;
+    // Formatted keys are looked up the same way before their placeholders are filled.
+    EXPECT_EQ(localizedFormat("This Mac", {}), "This Computer");
+}

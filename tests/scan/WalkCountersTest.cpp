@@ -120,8 +120,8 @@ TEST(WalkCounters, ScanErrorTexts) {
     EXPECT_EQ(error.errorDescription(), "The scan stopped after using 1.5 GB of memory, above its 1.2 GB budget.");
     EXPECT_STREQ(error.what(), error.errorDescription().c_str());
     EXPECT_EQ(error.recoverySuggestion(),
-              "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Simulator and DerivedData "
-              "directories are usually the cause.");
+              "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Build output and package "
+              "cache folders are usually the cause.");
 }
 
 TEST(WalkCounters, ThrottleLetsTheFirstCallThroughThenWaitsItsInterval) {

@@ -112,7 +112,7 @@ TEST(CleanupPlan, SnapshotsAndTrash) {
     scan.temporaryItems = {{"Trash", {FileURL(h.linux.trashFolder)}, 4096, ""}};
     auto plan = buildCleanupPlan(scan, {}, h.linux, now);
     // Thinning frees nothing measurable yet stays; no Trash line without trashBytes.
-    ASSERT_EQ(names(plan), (std::vector<std::string>{"Local Time Machine snapshots"}));
+    ASSERT_EQ(names(plan), (std::vector<std::string>{"Local snapshots"}));
     EXPECT_EQ(plan[0].detail, "2 snapshots · external backups untouched");
     EXPECT_EQ(plan[0].bytes, 0);
     EXPECT_EQ(plan[0].risk, CleanupRisk::safe);
@@ -197,7 +197,7 @@ TEST(CleanupPlan, AllLinesInOrderAndFreshIdsOnEachBuild) {
     const auto first = buildCleanupPlan(scan, duplicates, h.linux, now);
     const auto second = buildCleanupPlan(scan, duplicates, h.linux, now);
     const std::vector<std::string> order = {"Developer caches and derived data", "Application and browser caches",
-                                            "Local Time Machine snapshots", "Empty the Trash",
+                                            "Local snapshots", "Empty the Trash",
                                             "Unused apps and their leftovers", "Duplicate files"};
     ASSERT_EQ(names(first), order);
     ASSERT_EQ(names(second), order);
