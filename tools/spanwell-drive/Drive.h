@@ -34,5 +34,6 @@ int remove(const Arguments& args);
 int emptyTrash(const Arguments& args);
 int trashSize(const Arguments& args);
 int sample(const Arguments& args);
+int duplicates(const Arguments& args);
 
 }  // namespace drive

@@ -41,6 +41,8 @@ constexpr Command commands[] = {
     {"trash-size", "the bytes in the Trash", drive::trashSize, true},
     {"apps", "the installed applications with their support files, last use and agents", drive::apps},
     {"sample", "[--count N]: N live readings of memory, swap, processor and disks, one a second (5)", drive::sample, true},
+    {"duplicates", "[--roots A,B]: identical files of 5 MB or more in A and B (default: the home folders)",
+     drive::duplicates, true},
 };
 
 int usage(FILE* out) {
