@@ -21,8 +21,8 @@ namespace {
 constexpr int64_t indexingReportInterval = 2000;
 constexpr size_t hashingReportInterval = 5;
 
-// Candidates that share their size with another, by size in the order the
-// first of each size was found.
+// Candidates that share their size with another, one list per size, each in
+// the order found.
 std::vector<std::vector<size_t>> sizeGroups(const std::vector<DuplicateCandidate>& files) {
     std::vector<std::vector<size_t>> groups;
     std::unordered_map<int64_t, size_t> bySize;
@@ -32,6 +32,9 @@ std::vector<std::vector<size_t>> sizeGroups(const std::vector<DuplicateCandidate
         groups[at->second].push_back(i);
     }
     std::erase_if(groups, [](const auto& group) { return group.size() < 2; });
+    // Largest first: the longest reads start early and the threads finish together.
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&files](const auto& a, const auto& b) { return files[a[0]].size > files[b[0]].size; });
     return groups;
 }
 
