@@ -41,18 +41,9 @@ while (($#)); do
 done
 bytes=$(numfmt --from=iec "$SIZE")
 
-need=()
-for tool in fdupes:fdupes jdupes:jdupes rmlint:rmlint hyperfine:hyperfine python3:python3; do
-    command -v "${tool%%:*}" >/dev/null || need+=("${tool##*:}")
-done
-if ((${#need[@]})); then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
-
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release --target spanwell-drive >/dev/null
-drive=$PWD/build-release/spanwell-drive
+source bench/lib.sh
+install_missing fdupes:fdupes jdupes:jdupes rmlint:rmlint hyperfine:hyperfine python3:python3
+build_drive
 
 mkdir -p "$DIR"
 DATA=$(cd "$DIR" && pwd)/spanwell-duplicates-bench
