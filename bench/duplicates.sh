@@ -50,7 +50,7 @@ DATA=$(cd "$DIR" && pwd)/spanwell-duplicates-bench
 work=$(mktemp -d)
 cleanup() {
     rm -rf "$work"
-    ((KEEP)) || rm -rf "$DATA"
+    ((KEEP)) || rm -rf "$DATA" "$DATA.shape"
 }
 trap cleanup EXIT
 
