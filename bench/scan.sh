@@ -8,10 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-command -v hyperfine >/dev/null || { apt-get update -qq && apt-get install -y -qq hyperfine >/dev/null; }
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release --target spanwell-drive >/dev/null
-drive=$PWD/build-release/spanwell-drive
+source bench/lib.sh
+install_missing hyperfine:hyperfine
+build_drive
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 

@@ -25,19 +25,10 @@ SEED=${SEED:-1}
 TREE=${TREE:-/var/tmp/spanwell-walk-bench}
 RUNS=${RUNS:-10}
 
-need=()
-for tool in du:coreutils ncdu:ncdu gdu:gdu hyperfine:hyperfine strace:strace /usr/bin/time:time python3:python3 \
-    script:bsdutils; do
-    command -v "${tool%%:*}" >/dev/null || need+=("${tool##*:}")
-done
-if ((${#need[@]})); then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
-
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release --target spanwell-drive >/dev/null
-drive=$PWD/build-release/spanwell-drive
+source bench/lib.sh
+install_missing du:coreutils ncdu:ncdu gdu:gdu hyperfine:hyperfine strace:strace /usr/bin/time:time python3:python3 \
+    script:bsdutils
+build_drive
 
 # The tree is made once per setting; a marker names the setting it was made with.
 shape="$FOLDERS $FILES $MEAN_FILE_BYTES $MAX_FILE_BYTES $SEED"

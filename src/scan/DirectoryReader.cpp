@@ -142,7 +142,9 @@ bool DirectoryReader::next(Entry& entry) {
         entry.name = std::string_view(name, std::strlen(name));
         entry.cName = name;
         entry.isDirectory = S_ISDIR(status.st_mode);
+        entry.isRegularFile = S_ISREG(status.st_mode);
         entry.allocatedBytes = entry.isDirectory ? 0 : static_cast<int64_t>(status.st_blocks) * 512;
+        entry.logicalBytes = entry.isDirectory ? 0 : static_cast<int64_t>(status.st_size);
         entry.modified = wholeSeconds(status.st_mtim);
         if (!entry.isDirectory && entry.allocatedBytes >= accessThreshold_)
             entry.accessed = wholeSeconds(status.st_atim);

@@ -64,7 +64,9 @@ public:
         std::string_view name;
         const char* cName = nullptr;  // the same bytes, NUL-terminated
         bool isDirectory = false;
+        bool isRegularFile = false;  // not a folder, device, FIFO or socket
         int64_t allocatedBytes = 0;
+        int64_t logicalBytes = 0;    // the file's length; 0 for a folder
         Date modified;
         std::optional<Date> accessed;
         uint64_t deviceID = 0;

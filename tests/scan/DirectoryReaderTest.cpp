@@ -249,3 +249,29 @@ TEST(DirectoryReader, AFolderRemovedWhileOpenListsAsEmpty) {
     EXPECT_FALSE(reader.failed());
     ::close(fd);
 }
+
+TEST(DirectoryReader, TheFastReaderGivesLengthsAndTellsRegularFiles) {
+    TemporaryFolder folder;
+    int sparse = ::open((folder / "sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(sparse, 0);
+    ASSERT_EQ(::ftruncate(sparse, 5'000'000'000), 0);
+    ::close(sparse);
+    writeTestFile(folder / "small", "12345");
+    makeFolder(folder / "sub");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+
+    int fd = openFolderAt(AT_FDCWD, folder.path().c_str());
+    ASSERT_GE(fd, 0);
+    DirectoryReader reader;
+    reader.start(fd, noAccessDates);
+    DirectoryReader::Entry entry;
+    std::map<std::string, std::pair<int64_t, bool>> found;
+    while (reader.next(entry)) found[std::string(entry.name)] = {entry.logicalBytes, entry.isRegularFile};
+    ::close(fd);
+    EXPECT_EQ(found, (std::map<std::string, std::pair<int64_t, bool>>{
+                         {"sparse", {5'000'000'000, true}},
+                         {"small", {5, true}},
+                         {"sub", {0, false}},
+                         {"pipe", {0, false}},
+                     }));
+}

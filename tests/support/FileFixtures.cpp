@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -25,6 +26,22 @@ void allocatedFile(const std::string& path, int64_t bytes) {
     int failed = bytes > 0 ? ::posix_fallocate(fd, 0, bytes) : 0;
     ::close(fd);
     ASSERT_EQ(failed, 0) << path << ": " << std::strerror(failed);
+}
+
+void sparseFile(const std::string& path, int64_t bytes, const std::vector<std::pair<int64_t, char>>& marks,
+                std::optional<double> unixTime) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    ASSERT_EQ(::ftruncate(fd, bytes), 0) << path;
+    for (auto [offset, byte] : marks) ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1) << path;
+    if (unixTime) {
+        const auto seconds = static_cast<time_t>(*unixTime);
+        const timespec times[2] = {{seconds, 0}, {seconds, static_cast<long>((*unixTime - seconds) * 1e9)}};
+        ASSERT_EQ(::futimens(fd, times), 0) << path;
+    }
+    ::close(fd);
 }
 
 void deepChain(const std::string& folder, const std::string& name, int depth,

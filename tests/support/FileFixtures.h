@@ -4,12 +4,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace spanwell::fixtures {
 
 // Creates (or replaces) `path` with `bytes` allocated on disk by
 // posix_fallocate, so that its block count is real; fails the test otherwise.
 void allocatedFile(const std::string& path, int64_t bytes);
+
+// Creates (or replaces) `path`, and any missing folders above it, as a sparse
+// file of `bytes` logical bytes: zeros but for the `marks` (offset, byte).
+// Its modification time is `unixTime` (seconds, fraction kept) when given.
+void sparseFile(const std::string& path, int64_t bytes, const std::vector<std::pair<int64_t, char>>& marks = {},
+                std::optional<double> unixTime = std::nullopt);
 
 // Creates `depth` nested folders named `name` below `folder`, each made
 // relative to its parent's descriptor so the chain may outgrow PATH_MAX.

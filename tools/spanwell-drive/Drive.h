@@ -36,5 +36,6 @@ int trashSize(const Arguments& args);
 int sample(const Arguments& args);
 int plan(const Arguments& args);
 int history(const Arguments& args);
+int duplicates(const Arguments& args);
 
 }  // namespace drive

@@ -43,6 +43,8 @@ constexpr Command commands[] = {
     {"plan", "the health score and the cleanup plan of the saved scan", drive::plan},
     {"history", "the recorded history and the events drawn from it", drive::history},
     {"sample", "[--count N]: N live readings of memory, swap, processor and disks, one a second (5)", drive::sample, true},
+    {"duplicates", "[--roots A,B]: identical files of 5 MB or more in A and B (default: the home folders)",
+     drive::duplicates, true},
 };
 
 int usage(FILE* out) {

@@ -1,0 +1,95 @@
+#include "services/DuplicateCandidates.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "model/Formatters.h"
+#include "platform/Cancellation.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Localization.h"
+#include "scan/DirectoryReader.h"
+#include "scan/TreeNodeBuilder.h"
+
+namespace spanwell {
+
+namespace {
+
+class CandidateSearch {
+public:
+    CandidateSearch(int64_t minimumBytes, int64_t reportEvery, const DuplicateProgress& progress,
+                    const std::stop_token& stop, const std::string& home)
+        : minimumBytes_(minimumBytes), reportEvery_(reportEvery), progress_(progress), stop_(stop), home_(home),
+          stage_(localized("Indexing candidates")) {}
+
+    void searchRoot(const std::string& root);
+    DuplicateCandidates take() { return std::move(found_); }
+
+private:
+    void listFolder(int fd, const std::string& path);
+
+    const int64_t minimumBytes_;
+    const int64_t reportEvery_;
+    const DuplicateProgress& progress_;
+    const std::stop_token& stop_;
+    const std::string& home_;
+    const std::string stage_;
+    DirectoryReader reader_;
+    DuplicateCandidates found_;
+    std::vector<std::string> pending_;  // folders still to list, the next one last
+};
+
+// Subfolders are opened below the root's descriptor in one call, never through
+// a link; a folder whose path reaches PATH_MAX is left alone, since none of
+// its files could be opened by path to be read.
+void CandidateSearch::searchRoot(const std::string& root) {
+    UniqueFd rootFd(openFolderAt(AT_FDCWD, root.c_str()));
+    if (!rootFd) return;
+    const size_t relativeStart = root == "/" ? 1 : root.size() + 1;
+    listFolder(rootFd.get(), root);
+    while (!pending_.empty()) {
+        std::string path = std::move(pending_.back());
+        pending_.pop_back();
+        UniqueFd fd(openFolderBelow(rootFd.get(), path.substr(relativeStart)));
+        if (fd) listFolder(fd.get(), path);
+    }
+}
+
+void CandidateSearch::listFolder(int fd, const std::string& path) {
+    const size_t firstSubfolder = pending_.size();
+    reader_.start(fd, noAccessDates);
+    DirectoryReader::Entry entry;
+    while (reader_.next(entry)) {
+        throwIfCancelled(stop_);
+        if (entry.isDirectory) {
+            if (!entry.isPackage() && path.size() + 1 + entry.name.size() < PATH_MAX)
+                pending_.push_back(childPath(path, entry.name));
+            continue;
+        }
+        if (!entry.isRegularFile || entry.logicalBytes < minimumBytes_) continue;
+        found_.files.push_back({childPath(path, entry.name), entry.logicalBytes, entry.deviceID, entry.inode});
+        const int64_t count = static_cast<int64_t>(found_.files.size());
+        if (count % reportEvery_ == 0) {
+            found_.lastReportedPath = displayText(displayPath(found_.files.back().path, home_));
+            if (progress_) progress_({stage_, found_.lastReportedPath, count, 0, 0.0});
+        }
+    }
+    // Listed last, taken first: the first subfolder is walked next.
+    std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(firstSubfolder), pending_.end());
+}
+
+}  // namespace
+
+DuplicateCandidates findDuplicateCandidates(const std::vector<std::string>& roots, int64_t minimumBytes,
+                                            int64_t reportEvery, const DuplicateProgress& progress,
+                                            const std::stop_token& stop, const std::string& home) {
+    CandidateSearch search(minimumBytes, reportEvery, progress, stop, home);
+    for (const std::string& root : roots) {
+        throwIfCancelled(stop);
+        search.searchRoot(root);
+    }
+    return search.take();
+}
+
+}  // namespace spanwell

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "services/ContentDigest.h"
+#include "services/DuplicateCandidates.h"
+
+namespace spanwell {
+
+// Hashes the files of size groups (candidates of one size) on a few worker
+// threads while the caller goes on to the next group.
+//
+// Within a group, each distinct file (device and inode) is read once, however
+// many hard links reach it. When the group holds several distinct files,
+// their first and last 64 KiB are compared first: a file whose ends match no
+// other file's cannot have a duplicate and is never read in full, unless
+// several paths reach it (its links form a group of their own). What is read
+// in full is the whole content's SHA-256, so the groups are exactly those of
+// hashing every file.
+class SizeGroupHasher {
+public:
+    // `candidates` must outlive the hasher. The workers take the caller's
+    // disk priority when it is the low one.
+    SizeGroupHasher(const std::vector<DuplicateCandidate>& candidates, unsigned threads);
+    ~SizeGroupHasher();
+    SizeGroupHasher(const SizeGroupHasher&) = delete;
+    SizeGroupHasher& operator=(const SizeGroupHasher&) = delete;
+
+    // Waits until fewer groups are under way than keep the workers busy.
+    void waitForRoom();
+    // Starts hashing one group: indexes into the candidates, all of one size, in found order.
+    void begin(const std::vector<size_t>& members);
+    // Waits until every begun group is done.
+    void finish();
+
+    // The whole content of a candidate's file (after finish()); nothing when
+    // it was not read in full, could not be read, or changed meanwhile.
+    const std::optional<ContentReader::Content>& content(size_t candidate) const {
+        return contents_[representative_[candidate]];
+    }
+
+private:
+    struct Group;
+    struct Task {
+        Group* group;
+        size_t file;     // index into the group's files
+        bool whole;      // the whole content, else the ends
+    };
+
+    void work(bool lowPriority);
+    void runTask(ContentReader& reader, const Task& task);
+    // With the lock held: what follows when a group's last task is done.
+    void advance(Group& group);
+
+    const std::vector<DuplicateCandidate>& candidates_;
+    std::vector<size_t> representative_;  // the candidate whose reading stands for this one's
+    std::vector<std::optional<ContentReader::Content>> contents_;
+    const size_t maxGroupsUnderWay_;
+
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable groupDone_;
+    std::deque<Task> tasks_;
+    std::vector<std::unique_ptr<Group>> groups_;
+    size_t groupsUnderWay_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// How many threads hash at once: a few, since the reads of more than that
+// gain nothing on one disk.
+unsigned duplicateHashingThreads();
+
+}  // namespace spanwell
