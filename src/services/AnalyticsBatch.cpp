@@ -12,7 +12,8 @@ using nlohmann::json;
 
 json propertiesJSON(const AnalyticsProperties& properties) {
     json object = json::object();
-    for (const auto& [key, value] : properties) std::visit([&](const auto& v) { object[key] = v; }, value);
+    for (const auto& entry : properties)
+        std::visit([&](const auto& value) { object[entry.first] = value; }, entry.second);
     return object;
 }
 
