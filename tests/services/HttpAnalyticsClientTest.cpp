@@ -43,7 +43,7 @@ protected:
         return options;
     }
     AnalyticsConfiguration configuration(std::string host = {}) const {
-        return {.projectKey = "phc_test_key",
+        return {.projectKey = "test-project-key",
                 .host = host.empty() ? server.url() : host,
                 .captureApplicationLifecycleEvents = false,
                 .captureExceptions = false};
@@ -105,7 +105,7 @@ TEST_F(HttpAnalyticsClientTest, PostsBatchesOfJSONWithTheKeyAndEveryKindOfRecord
         EXPECT_EQ(request.target, "/ingest");
         EXPECT_EQ(request.headers.at("content-type"), "application/json");
         json body = json::parse(request.body);
-        EXPECT_EQ(body.at("api_key"), "phc_test_key");
+        EXPECT_EQ(body.at("api_key"), "test-project-key");
         if (session.empty()) session = body.at("session_id");
         EXPECT_EQ(body.at("session_id"), session);
     }
