@@ -1,0 +1,45 @@
+#include "services/HttpPost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/LocalHttpServer.h"
+
+using namespace spanwell;
+using spanwell::testing::closedLocalPort;
+using spanwell::testing::LocalHttpServer;
+
+TEST(HttpPostTest, AcceptsHTTPSAndPlainHTTPOnlyToALoopbackAddress) {
+    struct Case {
+        const char* url;
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {"https://ingest.example.com", true},
+        {"https://ingest.example.com:8443/batch/", true},
+        {"http://127.0.0.1:8080/i", true},
+        {"http://[::1]:8080/i", true},
+        {"http://ingest.example.com/i", false},
+        {"http://localhost:8080/i", false},
+        {"http://127.0.0.1.example.com/i", false},
+        {"ftp://127.0.0.1/i", false},
+        {"file:///etc/passwd", false},
+        {"ingest.example.com", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isAcceptableIngestionURL(c.url), c.acceptable) << c.url;
+}
+
+TEST(HttpPostTest, ReturnsTheAnswersStatusOrZeroWhenNoneCame) {
+    LocalHttpServer server;
+    server.setStatus(503);
+    EXPECT_EQ(postJSON(server.url("/batch"), R"({"a":1})"), 503);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body, R"({"a":1})");
+    EXPECT_EQ(server.requests()[0].target, "/batch");
+
+    EXPECT_EQ(postJSON("http://127.0.0.1:" + std::to_string(closedLocalPort()) + "/", "{}"), 0);
+    EXPECT_EQ(postJSON("http://localhost:" + std::to_string(server.port()) + "/", "{}"), 0);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
