@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/TextPieces.h"
+
 namespace spanwell {
 
 namespace {
@@ -46,24 +48,12 @@ bool isPlainAbsolutePath(std::string_view path) {
     }
 }
 
-std::vector<std::string_view> pathComponents(std::string_view path) {
-    std::vector<std::string_view> components;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (slash > start) components.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return components;
-}
-
 UniqueFd openFolderNoFollow(std::string_view path, bool forListing) {
     if (!isPlainAbsolutePath(path)) {
         errno = EINVAL;
         return {};
     }
-    std::vector<std::string_view> components = pathComponents(path);
+    std::vector<std::string_view> components = splitDroppingEmpty(path, '/');
     UniqueFd current(openAt(AT_FDCWD, "/", components.empty() && forListing ? O_RDONLY : O_PATH));
     for (size_t i = 0; i < components.size() && current; ++i) {
         const bool last = i + 1 == components.size();

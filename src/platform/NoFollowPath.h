@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/FileDescriptor.h"
 
@@ -31,9 +30,6 @@ struct FileIdentity {
 // NUL byte; one trailing "/" is allowed, as folder URLs keep it. Only such a
 // path names one place without interpretation.
 bool isPlainAbsolutePath(std::string_view path);
-
-// The components of a plain absolute path, in order ("/" has none).
-std::vector<std::string_view> pathComponents(std::string_view path);
 
 // Opens the folder at a plain absolute path one component at a time from "/",
 // so that a symbolic link anywhere on the way is refused rather than followed.

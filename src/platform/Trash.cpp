@@ -16,6 +16,7 @@
 #include "platform/NoFollowPath.h"
 #include "platform/PathText.h"
 #include "platform/Paths.h"
+#include "platform/TextPieces.h"
 
 namespace spanwell {
 
@@ -94,7 +95,7 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // The deepest folder above the item that is the root of a mount.
 std::optional<TopFolder> findTopFolder(std::string_view item) {
-    std::vector<std::string_view> components = pathComponents(item);
+    std::vector<std::string_view> components = splitDroppingEmpty(item, '/');
     for (size_t depth = components.size() - 1;; --depth) {
         std::string folder;
         for (size_t i = 0; i < depth; ++i) folder.append("/").append(components[i]);
