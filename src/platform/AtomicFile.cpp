@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace spanwell {
@@ -94,6 +95,14 @@ void AtomicFileWriter::discard() {
 bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     AtomicFileWriter writer(path);
     return writer.open() && writer.write(bytes) && writer.commit();
+}
+
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes, FinalLink link) {

@@ -47,6 +47,11 @@ private:
 // Writes `bytes` to `path` through an AtomicFileWriter.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// Renames `from` to `to` unless something is at `to` already (errno EEXIST
+// then). Where the file system cannot refuse to replace, a hard link takes
+// the new name, since link() refuses an existing name too.
+bool renameWithoutReplacing(const std::string& from, const std::string& to);
+
 // Whether a symbolic link at the end of a path to read is followed.
 enum class FinalLink { refuse, follow };
 

@@ -1,10 +1,6 @@
 #include "platform/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -16,18 +12,6 @@ namespace {
 // Settings are a few hundred bytes; anything this large is not ours to judge.
 constexpr size_t maxSettingsFileBytes = 4 << 20;
 constexpr int maxAsideNames = 1000;
-
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // The file system cannot refuse to replace; check first (a narrow race, on a rare path).
-    struct stat info {};
-    if (lstat(to.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return rename(from.c_str(), to.c_str()) == 0;
-}
 
 // Keeps a damaged file for the user under the first free name NAME.corrupt,
 // NAME.corrupt.1, ...

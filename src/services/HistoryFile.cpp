@@ -1,12 +1,8 @@
 #include "services/HistoryFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "platform/AtomicFile.h"
@@ -77,16 +73,6 @@ ReadResult read(const std::string& path) {
     }
     if (auto samples = decode(*text)) return {ReadOutcome::read, std::move(*samples)};
     return {ReadOutcome::undecodable, {}};
-}
-
-// Renames `from` to `to` unless `to` exists.
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without the flag: link() refuses an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
 }
 
 // Keeps a damaged file for the user to inspect: "history.json.corrupt", then
