@@ -7,16 +7,11 @@
 #include <sstream>
 
 #include "platform/Localization.h"
+#include "platform/TextPieces.h"
 
 namespace spanwell {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
 
 // A shell word: quotes removed, backslash escapes undone outside single quotes.
 std::string unquoted(std::string_view value) {
@@ -46,12 +41,12 @@ std::optional<std::string> prettyHostName(std::string_view machineInfo) {
     std::optional<std::string> found;
     while (!machineInfo.empty()) {
         size_t end = machineInfo.find('\n');
-        std::string_view line = trimmed(machineInfo.substr(0, end));
+        std::string_view line = trimmedText(machineInfo.substr(0, end), " \t\r");
         machineInfo = end == std::string_view::npos ? std::string_view{} : machineInfo.substr(end + 1);
         constexpr std::string_view key = "PRETTY_HOSTNAME=";
         if (line.substr(0, key.size()) == key) found = unquoted(line.substr(key.size()));  // the last one holds
     }
-    if (found && trimmed(*found).empty()) return std::nullopt;
+    if (found && trimmedText(*found, " \t\r").empty()) return std::nullopt;
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/PathText.h"
+#include "platform/TextPieces.h"
 
 namespace spanwell {
 
@@ -12,11 +13,7 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimBlanks(std::string_view s) { return trimmedText(s, " \t\r"); }
 
 // The shell word at the start of `s`: double-quoted with \" \\ \$ \` escapes,
 // single-quoted verbatim, or bare up to the first blank or comment. Nothing

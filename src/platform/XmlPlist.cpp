@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/TextPieces.h"
+
 namespace spanwell {
 
 namespace {
@@ -50,11 +52,7 @@ void appendUtf8(uint32_t cp, std::string& out) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isXmlSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isXmlSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trimmed(std::string_view s) { return trimmedText(s, " \t\n\r"); }
 
 // `s` read in full as a number: an integer in `base`, or a real.
 template <class T, class... Format>
