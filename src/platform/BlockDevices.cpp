@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/AtomicFile.h"
+#include "platform/PathText.h"
 #include "platform/TextPieces.h"
 
 namespace spanwell {
@@ -34,11 +35,6 @@ bool exists(const std::string& path) {
 std::string baseName(std::string_view path) {
     size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string parentOf(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos || slash == 0 ? "/" : path.substr(0, slash));
 }
 
 std::vector<std::string> folderEntries(const std::string& path) {
@@ -117,7 +113,7 @@ void collectDisks(const std::string& root, const std::string& name, int depth, s
     if (!path) return;
     std::vector<std::string> found;
     if (exists(*path + "/partition")) {
-        found.push_back(baseName(parentOf(*path)));
+        found.push_back(baseName(parentFolder(*path)));
     } else if (auto slaves = folderEntries(*path + "/slaves"); !slaves.empty()) {
         for (const auto& slave : slaves) collectDisks(root, slave, depth + 1, disks);
     } else {

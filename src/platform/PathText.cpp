@@ -21,6 +21,11 @@ std::string withoutOneTrailingSlash(std::string path) {
     return path;
 }
 
+std::string parentFolder(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash));
+}
+
 bool isWithin(std::string_view path, std::string_view folder) {
     if (folder == "/") return path.starts_with('/');
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');

@@ -17,6 +17,10 @@ std::string trimTrailingSlashes(std::string_view path);
 // The text without one trailing "/" when it is longer than "/".
 std::string withoutOneTrailingSlash(std::string path);
 
+// The text before the last "/": "/a" for "/a/b"; "/" for "/a" and for a
+// text without "/".
+std::string parentFolder(std::string_view path);
+
 // True when `path` is `folder` or lies below it ("/a/b" is within "/a", "/ab"
 // is not). Every absolute path is within "/".
 bool isWithin(std::string_view path, std::string_view folder);

@@ -69,11 +69,6 @@ std::optional<TrashFolders> openTrashFolders(const UniqueFd& trash, std::string 
     return TrashFolders{std::move(files), std::move(info), std::move(folder), std::move(topdir)};
 }
 
-std::string parentPath(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string_view::npos ? "/" : std::string(path.substr(0, slash));
-}
-
 std::string localDeletionDate() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -188,7 +183,7 @@ Placing placeInto(const TrashFolders& trash, int parentFd, const std::string& le
 Trash::Trash(std::string homeTrash) : homeTrash_(trimTrailingSlashes(homeTrash)) {}
 
 std::string Trash::resolvedHomeFolder() const {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(parentPath(homeTrash_).c_str(), nullptr),
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(parentFolder(homeTrash_).c_str(), nullptr),
                                                          &std::free);
     if (!resolved) return homeTrash_;
     return joinPath(resolved.get(), "Trash");
@@ -206,7 +201,7 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
     const std::string date = localDeletionDate();
 
     // The home trash serves the items of its own file system.
-    const std::string dataHome = parentPath(homeTrash_);
+    const std::string dataHome = parentFolder(homeTrash_);
     makeFolders(dataHome, 0700);
     UniqueFd dataFd(::open(dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat home;

@@ -34,3 +34,10 @@ TEST(PathText, TrailingSlashesGoButRootStays) {
     EXPECT_EQ(trimTrailingSlashes("//"), "/");
     EXPECT_EQ(trimTrailingSlashes("/a"), "/a");
 }
+
+TEST(PathText, ParentFolderIsTheTextBeforeTheLastSlash) {
+    EXPECT_EQ(parentFolder("/a/b"), "/a");
+    EXPECT_EQ(parentFolder("/a"), "/");
+    EXPECT_EQ(parentFolder("/"), "/");
+    EXPECT_EQ(parentFolder("sda1"), "/");
+}
