@@ -73,6 +73,12 @@ private:
     // Opens and lists a folder that was listed as `identity`; false (and a
     // failure, unless it is gone) when it can no longer be entered safely.
     bool enter(int parentFd, const std::string& name, FileIdentity identity, std::string relative) {
+        // A folder listed on another file system is not even opened: opening
+        // an automount point would mount it.
+        if (identity.device != device_) {
+            failed_ = true;
+            return false;
+        }
         UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) {
             // ELOOP or ENOTDIR: the folder was swapped for a link or a file.
@@ -80,8 +86,7 @@ private:
             return false;
         }
         struct stat status;
-        if (::fstat(fd.get(), &status) != 0 || FileIdentity::of(status) != identity ||
-            static_cast<uint64_t>(status.st_dev) != device_ || isMountRoot(fd.get())) {
+        if (::fstat(fd.get(), &status) != 0 || FileIdentity::of(status) != identity || isMountRoot(fd.get())) {
             failed_ = true;
             return false;
         }
