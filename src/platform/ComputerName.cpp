@@ -3,15 +3,17 @@
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
-#include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/Localization.h"
 #include "platform/TextPieces.h"
 
 namespace spanwell {
 
 namespace {
+
+// A few lines of host descriptions; anything near this size is not one.
+constexpr size_t maxMachineInfoBytes = 64 * 1024;
 
 // A shell word: quotes removed, backslash escapes undone outside single quotes.
 std::string unquoted(std::string_view value) {
@@ -51,12 +53,8 @@ std::optional<std::string> prettyHostName(std::string_view machineInfo) {
 }
 
 std::string computerName(const std::string& root) {
-    std::ifstream file(root + "/etc/machine-info");
-    if (file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (auto name = prettyHostName(text.str())) return *name;
-    }
+    if (auto text = readWholeFile(root + "/etc/machine-info", maxMachineInfoBytes, FinalLink::follow))
+        if (auto name = prettyHostName(*text)) return *name;
     char host[HOST_NAME_MAX + 1] = {};
     if (::gethostname(host, sizeof host) == 0 && host[0] != '\0') {
         host[HOST_NAME_MAX] = '\0';

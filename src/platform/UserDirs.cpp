@@ -1,15 +1,17 @@
 #include "platform/UserDirs.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "platform/AtomicFile.h"
 #include "platform/PathText.h"
 #include "platform/TextPieces.h"
 
 namespace spanwell {
 
 namespace {
+
+// The file names six folders; anything near this size is not one.
+constexpr size_t maxUserDirsBytes = 64 * 1024;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -103,10 +105,9 @@ UserDirs parseUserDirs(std::string_view text, const std::string& home) {
 }
 
 UserDirs readUserDirs(const std::string& configHome, const std::string& home) {
-    std::ifstream in(configHome + "/user-dirs.dirs", std::ios::binary);
-    if (!in) return defaultUserDirs(home);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseUserDirs(text, home);
+    std::optional<std::string> text =
+        readWholeFile(configHome + "/user-dirs.dirs", maxUserDirsBytes, FinalLink::follow);
+    return text ? parseUserDirs(*text, home) : defaultUserDirs(home);
 }
 
 }  // namespace spanwell

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/UserDirs.h"
+#include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
 
 namespace {
 
@@ -65,4 +70,17 @@ TEST(UserDirs, DefaultsNameTheUsualFolders) {
 
 TEST(UserDirs, MissingFileGivesDefaults) {
     EXPECT_EQ(readUserDirs("/nonexistent-spanwell-config", home), defaultUserDirs(home));
+}
+
+// The file is read through a link (configurations are often linked in), and
+// a FIFO in its place gives the defaults instead of blocking the reader.
+TEST(UserDirs, ReadsTheFileThroughALinkButNeverAFifo) {
+    TemporaryFolder config;
+    writeTestFile(config / "elsewhere.dirs", "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+    ASSERT_EQ(::symlink((config / "elsewhere.dirs").c_str(), (config / "user-dirs.dirs").c_str()), 0);
+    EXPECT_EQ(readUserDirs(config.path(), home).music, "/home/u/Tunes");
+
+    TemporaryFolder fifoConfig;
+    ASSERT_EQ(::mkfifo((fifoConfig / "user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_EQ(readUserDirs(fifoConfig.path(), home), defaultUserDirs(home));
 }
