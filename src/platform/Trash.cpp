@@ -228,12 +228,13 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
 }
 
 std::optional<std::string> Trash::infoFileFor(std::string_view itemPath) const {
-    const std::string files = filesFolder() + "/";
+    const std::string trash = resolvedHomeFolder();
+    const std::string files = trash + "/files/";
     if (!itemPath.starts_with(files)) return std::nullopt;
     std::string_view name = itemPath.substr(files.size());
     if (!name.empty() && name.back() == '/') name.remove_suffix(1);
     if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-    return infoFolder() + "/" + std::string(name) + std::string(infoSuffix);
+    return trash + "/info/" + std::string(name) + std::string(infoSuffix);
 }
 
 std::string trashEntryName(std::string_view name, int attempt) {
