@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <limits>
 #include <optional>
+
+#include "model/SaturatingMath.h"
 
 namespace spanwell {
 
@@ -37,12 +38,8 @@ int64_t parseMemoryFootprint(std::string_view statusText) {
     auto anonymous = kilobytesOf(statusText, "RssAnon");
     if (!anonymous) return 0;
     int64_t kilobytes = *anonymous;
-    if (auto swapped = kilobytesOf(statusText, "VmSwap")) {
-        if (__builtin_add_overflow(kilobytes, *swapped, &kilobytes)) return std::numeric_limits<int64_t>::max();
-    }
-    int64_t bytes;
-    if (__builtin_mul_overflow(kilobytes, int64_t{1024}, &bytes)) return std::numeric_limits<int64_t>::max();
-    return bytes;
+    if (auto swapped = kilobytesOf(statusText, "VmSwap")) kilobytes = saturatingAdd(kilobytes, *swapped);
+    return saturatingMultiply(kilobytes, 1024);
 }
 
 MemoryFootprint::MemoryFootprint(const std::string& statusPath)
