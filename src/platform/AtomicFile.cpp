@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/FileDescriptor.h"
+
 namespace spanwell {
 
 namespace {
@@ -61,13 +63,7 @@ bool AtomicFileWriter::open() {
 
 bool AtomicFileWriter::write(std::string_view bytes) {
     if (fd_ < 0) return fail(error_ ? error_ : EBADF);
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(n < 0 ? errno : EIO);
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return writeAll(fd_, bytes) || fail(errno);
 }
 
 bool AtomicFileWriter::commit() {

@@ -1,14 +1,12 @@
 #include "platform/BinaryPlistWriter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/BinaryPlistText.h"
+#include "platform/FileDescriptor.h"
 
 namespace spanwell::bplist {
 
@@ -60,13 +58,7 @@ size_t encodeDouble(uint8_t* out, uint8_t marker, double value) {
 }  // namespace
 
 bool FileSink::write(std::span<const uint8_t> chunk) {
-    while (!chunk.empty()) {
-        ssize_t n = ::write(fd_, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        chunk = chunk.subspan(static_cast<size_t>(n));
-    }
-    return true;
+    return writeAll(fd_, std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
 }
 
 bool MemorySink::write(std::span<const uint8_t> chunk) {

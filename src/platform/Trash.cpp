@@ -78,16 +78,6 @@ std::string localDeletionDate() {
     return text;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // The deepest folder above the item that is the root of a mount.
 std::optional<TopFolder> findTopFolder(std::string_view item) {
     std::vector<std::string_view> components = splitDroppingEmpty(item, '/');
