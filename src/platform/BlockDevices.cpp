@@ -58,10 +58,8 @@ std::string attribute(const std::string& path) {
 
 std::string diskFolder(const std::string& root, const std::string& name) { return root + "/sys/class/block/" + name; }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 bool startsWithNumbered(std::string_view text, std::string_view prefix) {
-    return startsWith(text, prefix) && text.size() > prefix.size() && text[prefix.size()] >= '0' &&
+    return text.starts_with(prefix) && text.size() > prefix.size() && text[prefix.size()] >= '0' &&
            text[prefix.size()] <= '9';
 }
 
@@ -78,18 +76,18 @@ std::optional<ProtocolCharacteristics> protocolFromDevicePath(const std::string&
         protocol = {"External", "USB"};
     } else if (any([](std::string_view p) { return startsWithNumbered(p, "fw"); })) {
         protocol = {"External", "FireWire"};
-    } else if (startsWith(disk, "nvme") || any([](std::string_view p) { return p == "nvme"; })) {
+    } else if (disk.starts_with("nvme") || any([](std::string_view p) { return p == "nvme"; })) {
         protocol.interconnect = "NVMe";
-    } else if (startsWith(disk, "mmcblk") || any([](std::string_view p) { return startsWith(p, "mmc_host"); })) {
+    } else if (disk.starts_with("mmcblk") || any([](std::string_view p) { return p.starts_with("mmc_host"); })) {
         std::string type = attribute(diskFolder(root, disk) + "/device/type");
         protocol.interconnect = type == "SD" ? "Secure Digital" : type == "MMC" ? "eMMC" : "MMC";
     } else if (any([](std::string_view p) { return startsWithNumbered(p, "ata"); })) {
         protocol.interconnect = "SATA";
     } else if (any([](std::string_view p) { return startsWithNumbered(p, "virtio"); })) {
         protocol.interconnect = "Virtio";
-    } else if (any([](std::string_view p) { return startsWith(p, "vbd-"); })) {
+    } else if (any([](std::string_view p) { return p.starts_with("vbd-"); })) {
         protocol.interconnect = "Xen";
-    } else if (any([](std::string_view p) { return startsWith(p, "end_device-"); })) {
+    } else if (any([](std::string_view p) { return p.starts_with("end_device-"); })) {
         protocol.interconnect = "SAS";
     } else if (any([](std::string_view p) { return startsWithNumbered(p, "host"); })) {
         protocol.interconnect = "SCSI";
@@ -148,7 +146,7 @@ std::optional<std::string> blockDeviceOfMount(const std::string& root, const Mou
         std::string number = std::to_string(entry.major) + ":" + std::to_string(entry.minor);
         if (auto path = resolved(root + "/sys/dev/block/" + number)) return baseName(*path);
     }
-    if (startsWith(entry.source, "/dev/")) {
+    if (entry.source.starts_with("/dev/")) {
         if (auto node = resolved(root + entry.source)) {
             std::string name = baseName(*node);
             if (exists(diskFolder(root, name))) return name;
@@ -179,7 +177,7 @@ DiskFacts readDiskFacts(const std::string& root, const std::string& disk) {
     if (auto path = resolved(folder)) {
         std::string realRoot = root.empty() ? root : resolved(root).value_or(root);
         std::string_view devicePath = *path;
-        if (startsWith(devicePath, realRoot)) devicePath.remove_prefix(realRoot.size());
+        if (devicePath.starts_with(realRoot)) devicePath.remove_prefix(realRoot.size());
         facts.protocol = protocolFromDevicePath(root, disk, devicePath);
     }
     return facts;
