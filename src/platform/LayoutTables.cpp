@@ -8,6 +8,7 @@
 
 #include "platform/Layout.h"
 #include "platform/PathText.h"
+#include "platform/TextPieces.h"
 #include "platform/UserDirs.h"
 
 namespace spanwell {
@@ -30,18 +31,10 @@ std::string xdgFolder(const std::string& value, const std::string& fallback) {
 
 std::vector<std::string> xdgConfigDirs(const std::string& value) {
     std::vector<std::string> dirs;
-    size_t start = 0;
-    while (start <= value.size()) {
-        size_t colon = value.find(':', start);
-        std::string entry = value.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (entry.starts_with('/')) {
-            entry = trimTrailingSlashes(entry);
-            bool seen = false;
-            for (const auto& d : dirs) seen = seen || d == entry;
-            if (!seen) dirs.push_back(entry);
-        }
-        if (colon == std::string::npos) break;
-        start = colon + 1;
+    for (std::string_view entry : splitDroppingEmpty(value, ':')) {
+        if (!entry.starts_with('/')) continue;
+        std::string dir = trimTrailingSlashes(entry);
+        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
     }
     if (dirs.empty()) dirs.push_back("/etc/xdg");
     return dirs;
