@@ -10,13 +10,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <vector>
 
 #include "model/FileURL.h"
 #include "platform/NoFollowPath.h"
 #include "platform/PathText.h"
 #include "platform/Paths.h"
-#include "platform/TextPieces.h"
 
 namespace spanwell {
 
@@ -78,17 +76,17 @@ std::string localDeletionDate() {
     return text;
 }
 
-// The deepest folder above the item that is the root of a mount.
-std::optional<TopFolder> findTopFolder(std::string_view item) {
-    std::vector<std::string_view> components = splitDroppingEmpty(item, '/');
-    for (size_t depth = components.size() - 1;; --depth) {
-        std::string folder;
-        for (size_t i = 0; i < depth; ++i) folder.append("/").append(components[i]);
-        if (folder.empty()) folder = "/";
-        UniqueFd fd = openFolderNoFollow(folder, false);
-        if (!fd) return std::nullopt;
-        if (depth == 0 || isMountRoot(fd.get())) return TopFolder{std::move(fd), folder};
+// The deepest folder above the item that is the root of a mount, reached by
+// climbing ".." from the item's folder (".." is never a link).
+std::optional<TopFolder> findTopFolder(const std::string& item) {
+    std::string folder = parentFolder(item);
+    UniqueFd fd = openFolderNoFollow(folder, false);
+    while (fd && folder != "/" && !isMountRoot(fd.get())) {
+        fd = openFolderAt(fd.get(), "..");
+        folder = parentFolder(folder);
     }
+    if (!fd) return std::nullopt;
+    return TopFolder{std::move(fd), folder};
 }
 
 std::string joinPath(const std::string& folder, std::string_view name) {
