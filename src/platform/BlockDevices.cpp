@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 
 #include "platform/AtomicFile.h"
 #include "platform/PathText.h"
+#include "platform/Paths.h"
 #include "platform/TextPieces.h"
 
 namespace spanwell {
@@ -20,12 +19,6 @@ namespace {
 
 // Device-mapper and RAID devices stack; a loop in a damaged tree must end.
 constexpr int maximumStackDepth = 8;
-
-std::optional<std::string> resolved(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (!::realpath(path.c_str(), buffer)) return std::nullopt;
-    return std::string(buffer);
-}
 
 bool exists(const std::string& path) {
     struct stat info {};
@@ -107,7 +100,7 @@ int64_t sectorsToBytes(std::string_view text) {
 void collectDisks(const std::string& root, const std::string& name, int depth, std::vector<std::string>& disks) {
     if (depth > maximumStackDepth || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return;
-    auto path = resolved(diskFolder(root, name));
+    auto path = resolvedPath(diskFolder(root, name));
     if (!path) return;
     std::vector<std::string> found;
     if (exists(*path + "/partition")) {
@@ -144,10 +137,10 @@ std::string unescapeUdev(std::string_view text) {
 std::optional<std::string> blockDeviceOfMount(const std::string& root, const MountEntry& entry) {
     if (entry.major != 0) {
         std::string number = std::to_string(entry.major) + ":" + std::to_string(entry.minor);
-        if (auto path = resolved(root + "/sys/dev/block/" + number)) return baseName(*path);
+        if (auto path = resolvedPath(root + "/sys/dev/block/" + number)) return baseName(*path);
     }
     if (entry.source.starts_with("/dev/")) {
-        if (auto node = resolved(root + entry.source)) {
+        if (auto node = resolvedPath(root + entry.source)) {
             std::string name = baseName(*node);
             if (exists(diskFolder(root, name))) return name;
         }
@@ -174,8 +167,8 @@ DiskFacts readDiskFacts(const std::string& root, const std::string& disk) {
     facts.capacity = sectorsToBytes(attribute(folder + "/size"));
     std::string rotational = attribute(folder + "/queue/rotational");
     if (rotational == "0" || rotational == "1") facts.rotational = rotational == "1";
-    if (auto path = resolved(folder)) {
-        std::string realRoot = root.empty() ? root : resolved(root).value_or(root);
+    if (auto path = resolvedPath(folder)) {
+        std::string realRoot = root.empty() ? root : resolvedPath(root).value_or(root);
         std::string_view devicePath = *path;
         if (devicePath.starts_with(realRoot)) devicePath.remove_prefix(realRoot.size());
         facts.protocol = protocolFromDevicePath(root, disk, devicePath);
@@ -186,7 +179,7 @@ DiskFacts readDiskFacts(const std::string& root, const std::string& disk) {
 std::string fileSystemLabel(const std::string& root, const std::string& blockDevice) {
     std::string folder = root + "/dev/disk/by-label";
     for (const auto& name : folderEntries(folder)) {
-        auto target = resolved(folder + "/" + name);
+        auto target = resolvedPath(folder + "/" + name);
         if (target && baseName(*target) == blockDevice) return unescapeUdev(name);
     }
     return {};

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -82,9 +81,7 @@ std::vector<std::string> outermostExisting(const std::vector<std::string>& paths
     for (const auto& path : paths) {
         struct stat info;
         if (::stat(path.c_str(), &info) != 0) continue;  // missing, or a link to nothing
-        char buffer[PATH_MAX];
-        const char* resolved = ::realpath(path.c_str(), buffer);
-        found.push_back({&path, resolved ? std::string(resolved) : path});
+        found.push_back({&path, resolvedPath(path).value_or(path)});
     }
     std::vector<std::string> kept;
     for (size_t i = 0; i < found.size(); ++i) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -47,6 +46,12 @@ std::string applicationFolder(const char* variable, const char* defaultBelowHome
 
 }  // namespace
 
+std::optional<std::string> resolvedPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
 void makeFolders(const std::string& path, mode_t mode) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = path.substr(0, slash);
@@ -58,8 +63,7 @@ void makeFolders(const std::string& path, mode_t mode) {
 std::string homeDirectory() {
     const char* home = absoluteEnvironmentPath("HOME");
     std::string path = home ? home : passwordDatabaseHome();
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    return trimTrailingSlashes(resolved ? resolved.get() : std::move(path));
+    return trimTrailingSlashes(resolvedPath(path).value_or(path));
 }
 
 std::string dataDirectory() { return applicationFolder("XDG_DATA_HOME", "/.local/share"); }

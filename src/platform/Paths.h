@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace spanwell {
@@ -20,6 +21,10 @@ std::string dataDirectory();
 // Where the settings live: $XDG_CONFIG_HOME/Ostrel, or ~/.config/Ostrel;
 // created like dataDirectory().
 std::string configDirectory();
+
+// The absolute path of the object at `path` with every symbolic link and
+// "."/".." part resolved; nothing when it cannot be reached.
+std::optional<std::string> resolvedPath(const std::string& path);
 
 // Creates the absolute `path` and any missing parent. Folders made here get
 // `mode` exactly, whatever the umask; existing ones are left as they are.

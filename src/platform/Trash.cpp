@@ -6,10 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
-#include <memory>
 
 #include "model/FileURL.h"
 #include "platform/NoFollowPath.h"
@@ -171,10 +168,8 @@ Placing placeInto(const TrashFolders& trash, int parentFd, const std::string& le
 Trash::Trash(std::string homeTrash) : homeTrash_(trimTrailingSlashes(homeTrash)) {}
 
 std::string Trash::resolvedHomeFolder() const {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(parentFolder(homeTrash_).c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) return homeTrash_;
-    return joinPath(resolved.get(), "Trash");
+    std::optional<std::string> dataHome = resolvedPath(parentFolder(homeTrash_));
+    return dataHome ? joinPath(*dataHome, "Trash") : homeTrash_;
 }
 
 std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const {
