@@ -1,6 +1,6 @@
 #include "platform/BlockDevices.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FolderNames.h"
 #include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/TextPieces.h"
@@ -30,15 +32,11 @@ std::string baseName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// Sorted; sysfs folders are links, which are followed here.
 std::vector<std::string> folderEntries(const std::string& path) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) return names;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) readEntryNames(fd.get(), names);
     std::sort(names.begin(), names.end());
     return names;
 }

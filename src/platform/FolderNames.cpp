@@ -4,20 +4,42 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/FileDescriptor.h"
+
 namespace spanwell {
+
+bool readEntryNames(int fd, std::vector<std::string>& names) {
+    int copy = ::dup(fd);
+    if (copy < 0) return false;
+    DIR* folder = ::fdopendir(copy);
+    if (!folder) {
+        ::close(copy);
+        return false;
+    }
+    bool complete;
+    for (;;) {
+        errno = 0;
+        const dirent* record = ::readdir(folder);
+        if (!record) {
+            complete = errno == 0;
+            break;
+        }
+        const char* name = record->d_name;
+        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+        names.emplace_back(name);
+    }
+    ::closedir(folder);
+    return complete;
+}
 
 std::vector<std::string> visibleEntryNames(const std::string& folder) {
     std::vector<std::string> names;
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return names;
-    }
-    while (const dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-    closedir(dir);
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return names;
+    readEntryNames(fd.get(), names);
+    std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
     return names;
 }
 

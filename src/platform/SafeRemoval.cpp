@@ -1,20 +1,17 @@
 #include "platform/SafeRemoval.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "model/SaturatingMath.h"
+#include "platform/FolderNames.h"
 
 namespace spanwell {
 
 namespace {
-
-bool isDotOrDotDot(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
 
 int64_t allocatedBytes(const struct stat& status) {
     return S_ISDIR(status.st_mode) ? 0 : static_cast<int64_t>(status.st_blocks) * 512;
@@ -110,32 +107,17 @@ private:
 }  // namespace
 
 bool listEntries(int fd, std::vector<ListedEntry>& entries) {
-    int copy = ::dup(fd);
-    if (copy < 0) return false;
-    DIR* folder = ::fdopendir(copy);
-    if (!folder) {
-        ::close(copy);
-        return false;
-    }
-    bool complete = true;
-    for (;;) {
-        errno = 0;
-        const dirent* record = ::readdir(folder);
-        if (!record) {
-            complete = errno == 0;
-            break;
-        }
-        if (isDotOrDotDot(record->d_name)) continue;
+    std::vector<std::string> names;
+    if (!readEntryNames(fd, names)) return false;
+    for (std::string& name : names) {
         struct stat status;
-        if (::fstatat(fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
-            complete = false;
-            break;
+            return false;
         }
-        entries.push_back({record->d_name, FileIdentity::of(status), S_ISDIR(status.st_mode), allocatedBytes(status)});
+        entries.push_back({std::move(name), FileIdentity::of(status), S_ISDIR(status.st_mode), allocatedBytes(status)});
     }
-    ::closedir(folder);
-    return complete;
+    return true;
 }
 
 FolderListing listFolderNoFollow(std::string_view path) {
