@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,28 @@ TEST(MeasureDirectoryTest, StopsBelowSixtyFourLevels) {
     EXPECT_EQ(measureDirectory(temp / "top", {}, 64), 0);
     int64_t onTop = file(temp / "top/own", 4'000);
     EXPECT_EQ(measureDirectory(temp / "top", {}, 63), onTop);  // only the folder's own files
+}
+
+// Each folder is opened relative to its parent, so a tree deeper than any
+// path can name is measured whole.
+TEST(MeasureDirectoryTest, MeasuresBelowTheLongestPath) {
+    TemporaryFolder temp;
+    fs::create_directories(temp / "top");
+    const std::string name(200, 'n');
+    const int depth = 40;
+    ASSERT_GT(depth * (name.size() + 1), static_cast<size_t>(PATH_MAX));
+    int64_t expected = 0;
+    fixtures::deepChain(temp / "top", name, depth, [&](int folder, int) {
+        int fd = ::openat(folder, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, 8'192), 0);
+        struct stat info{};
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        expected += 512 * static_cast<int64_t>(info.st_blocks);
+        ::close(fd);
+    });
+    EXPECT_GE(expected, depth * 8'192);
+    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), expected);
 }
 
 TEST(MeasureDirectoryTest, SymbolicLinksAreNotFollowed) {
