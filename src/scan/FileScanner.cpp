@@ -63,27 +63,31 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
                                  const PartialTreeCallback& partialTree, std::stop_token stop) const {
     const PathSet sizePaths = sizeIndexPaths(layout_);
     const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
-    const uint64_t homeDevice = deviceOf(layout_.home, 0);
     const int64_t expected = settings_.read<int64_t>(lastDirectoryCountKey).valueOr(0);
     Counters counters(localized("Measuring"), progress, MemoryGuard{memoryBudget, checkInterval}, expected,
                       layout_.home);
     Throttle throttle;
 
-    std::vector<std::string> rootPaths;
+    struct Root {
+        std::string path;
+        uint64_t device;
+    };
+    std::vector<Root> rootsToWalk;
     for (const FileURL& url : roots ? *roots : scanRoots(layout_)) {
         std::string path = withoutOneTrailingSlash(url.path);
         struct stat status;
-        if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0) rootPaths.push_back(std::move(path));
+        if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0)
+            rootsToWalk.push_back({std::move(path), static_cast<uint64_t>(status.st_dev)});
     }
 
     std::vector<NodePtr> finished;
     FileTreeResult result;
-    for (const std::string& path : rootPaths) {
-        WalkContext context{excluded, sizePaths, deviceOf(path, homeDevice), counters, stop};
+    for (const Root& root : rootsToWalk) {
+        WalkContext context{excluded, sizePaths, root.device, counters, stop};
         RootReports reports{throttle, [&](const NodePtr& unfinished) {
                                 reportPartialTree(unfinished, finished, partialTree, displayName);
                             }};
-        TreePartial walked = walkTree(path, context, partialTree ? &reports : nullptr);
+        TreePartial walked = walkTree(root.path, context, partialTree ? &reports : nullptr);
         finished.push_back(walked.node);
         result.largeFiles.insert(result.largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
                                  std::make_move_iterator(walked.largeFiles.end()));
