@@ -132,23 +132,31 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
     return result;
 }
 
-FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, std::stop_token stop) const {
-    const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
-    const PathSet sizePaths = sizeIndexPaths(layout_);
+FileScanner::RefreshSetup FileScanner::refreshSetup() const {
+    RefreshSetup setup{loadExcludedPaths(settings_, layout_.home), sizeIndexPaths(layout_), {},
+                       deviceOf(layout_.home, 0)};
+    for (const FileURL& root : scanRoots(layout_)) {
+        std::string path = withoutOneTrailingSlash(root.path);
+        struct stat status;
+        if (::stat(path.c_str(), &status) == 0) setup.roots.emplace_back(std::move(path), status.st_dev);
+    }
+    return setup;
+}
+
+FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, const RefreshSetup& setup,
+                                                std::stop_token stop) const {
     Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
     // The device of the scan root that holds the folder, not the home
     // folder's: a root on its own partition would otherwise lose every subfolder.
-    uint64_t device = deviceOf(layout_.home, 0);
+    uint64_t device = setup.homeDevice;
     size_t longestRoot = 0;
-    for (const FileURL& root : scanRoots(layout_)) {
-        std::string rootPath = withoutOneTrailingSlash(root.path);
+    for (const auto& [rootPath, rootDevice] : setup.roots)
         if (isWithin(folderPath, rootPath) && rootPath.size() >= longestRoot) {
             longestRoot = rootPath.size();
-            device = deviceOf(rootPath, device);
+            device = rootDevice;
         }
-    }
-    WalkContext context{excluded, sizePaths, device, counters, stop};
+    WalkContext context{setup.excluded, setup.sizeIndexPaths, device, counters, stop};
     TreePartial walked = walkTree(folderPath, context);
     return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable};
 }
