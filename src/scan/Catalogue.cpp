@@ -1,12 +1,17 @@
 #include "scan/Catalogue.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "model/SaturatingMath.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathText.h"
 #include "scan/DirectoryReader.h"
+#include "scan/TreeNodeBuilder.h"
 
 namespace spanwell {
 
@@ -15,30 +20,68 @@ namespace {
 // Deep enough for any real cache; it bounds the recursion.
 constexpr int maximumDepth = 64;
 
-int64_t measureOnDevice(const std::string& path, const std::unordered_set<std::string>& excluded, int depth,
-                        uint64_t device) {
-    if (depth >= maximumDepth) return 0;
-    DirectoryEntries listing = readDirectory(path, noAccessDates);
+// One measure: each folder is listed through the descriptor of the open
+// folder, and subfolders are opened relative to it, so no path is resolved
+// again (and no link followed) below the starting folder.
+class FolderMeasure {
+public:
+    FolderMeasure(const std::unordered_set<std::string>& excluded, std::string path, uint64_t device)
+        : excluded_(excluded), path_(std::move(path)), device_(device) {}
+
+    // The bytes below the open folder `folder` at `depth`.
+    int64_t measure(UniqueFd folder, int depth);
+
+private:
+    bool isExcluded(std::string_view name);
+
+    const std::unordered_set<std::string>& excluded_;
+    std::string path_;  // the folder being listed, for the exclusions
+    const uint64_t device_;
+    DirectoryReader reader_;  // a listing ends before its subfolders are measured
+};
+
+int64_t FolderMeasure::measure(UniqueFd folder, int depth) {
+    std::vector<std::string> subfolders;
     int64_t total = 0;
-    for (const auto& child : listing.children) {
-        std::string childPath = path == "/" ? "/" + child.name : path + "/" + child.name;
-        if (excluded.contains(childPath)) continue;
-        if (!child.isDirectory)
-            total = saturatingAdd(total, child.allocatedBytes);
-        else if (child.deviceID == device)  // a mount point starts another file system
-            total = saturatingAdd(total, measureOnDevice(childPath, excluded, depth + 1, device));
+    reader_.start(folder.get(), noAccessDates);
+    DirectoryReader::Entry entry;
+    while (reader_.next(entry)) {
+        // A mount point starts another file system.
+        if (entry.isDirectory && (entry.deviceID != device_ || depth + 1 >= maximumDepth)) continue;
+        if (isExcluded(entry.name)) continue;
+        if (entry.isDirectory)
+            subfolders.emplace_back(entry.name);
+        else
+            total = saturatingAdd(total, entry.allocatedBytes);
+    }
+    for (const std::string& name : subfolders) {
+        UniqueFd child(openFolderAt(folder.get(), name.c_str()));
+        if (!child) continue;
+        const size_t length = appendChildName(path_, name);
+        total = saturatingAdd(total, measure(std::move(child), depth + 1));
+        path_.resize(length);
     }
     return total;
+}
+
+bool FolderMeasure::isExcluded(std::string_view name) {
+    if (excluded_.empty()) return false;
+    const size_t length = appendChildName(path_, name);
+    const bool excluded = excluded_.contains(path_);
+    path_.resize(length);
+    return excluded;
 }
 
 }  // namespace
 
 int64_t measureDirectory(const std::string& path, const std::unordered_set<std::string>& excluded, int depth) {
     if (depth >= maximumDepth) return 0;
-    const std::string folder = trimTrailingSlashes(path);
+    std::string folder = trimTrailingSlashes(path);
+    UniqueFd fd(openFolderAt(AT_FDCWD, folder.c_str()));
     struct stat info;
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
-    return measureOnDevice(folder, excluded, depth, info.st_dev);
+    if (!fd || ::fstat(fd.get(), &info) != 0) return 0;
+    const uint64_t device = static_cast<uint64_t>(info.st_dev);
+    return FolderMeasure(excluded, std::move(folder), device).measure(std::move(fd), depth);
 }
 
 std::vector<TempItem> measureTemporaryItems(const SizeIndex& sizeIndex, const Layout& layout) {

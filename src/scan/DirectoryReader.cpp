@@ -164,9 +164,7 @@ DirectoryEntries readDirectory(const std::string& path, int64_t accessThreshold)
         result.unreadable = true;
         return result;
     }
-    // Readers are kept per thread so that a recursive measure does not
-    // allocate a fresh buffer for every folder.
-    thread_local DirectoryReader reader;
+    DirectoryReader reader;
     reader.start(fd, accessThreshold);
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {

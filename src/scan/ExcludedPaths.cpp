@@ -15,11 +15,8 @@ constexpr std::string_view excludedPathsKey = "excludedPaths";
 
 PathSet loadExcludedPaths(const Settings& settings, const std::string& home) {
     PathSet excluded;
-    for (const std::string& entry : settings.read<std::vector<std::string>>(excludedPathsKey).value) {
-        std::string path = expandTilde(entry, home);
-        if (path.size() > 1 && path.back() == '/') path.pop_back();
-        excluded.insert(std::move(path));
-    }
+    for (const std::string& entry : settings.read<std::vector<std::string>>(excludedPathsKey).value)
+        excluded.insert(withoutOneTrailingSlash(expandTilde(entry, home)));
     return excluded;
 }
 

@@ -63,27 +63,31 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
                                  const PartialTreeCallback& partialTree, std::stop_token stop) const {
     const PathSet sizePaths = sizeIndexPaths(layout_);
     const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
-    const uint64_t homeDevice = deviceOf(layout_.home, 0);
     const int64_t expected = settings_.read<int64_t>(lastDirectoryCountKey).valueOr(0);
     Counters counters(localized("Measuring"), progress, MemoryGuard{memoryBudget, checkInterval}, expected,
                       layout_.home);
     Throttle throttle;
 
-    std::vector<std::string> rootPaths;
+    struct Root {
+        std::string path;
+        uint64_t device;
+    };
+    std::vector<Root> rootsToWalk;
     for (const FileURL& url : roots ? *roots : scanRoots(layout_)) {
         std::string path = withoutOneTrailingSlash(url.path);
         struct stat status;
-        if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0) rootPaths.push_back(std::move(path));
+        if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0)
+            rootsToWalk.push_back({std::move(path), static_cast<uint64_t>(status.st_dev)});
     }
 
     std::vector<NodePtr> finished;
     FileTreeResult result;
-    for (const std::string& path : rootPaths) {
-        WalkContext context{excluded, sizePaths, deviceOf(path, homeDevice), counters, stop};
+    for (const Root& root : rootsToWalk) {
+        WalkContext context{excluded, sizePaths, root.device, counters, stop};
         RootReports reports{throttle, [&](const NodePtr& unfinished) {
                                 reportPartialTree(unfinished, finished, partialTree, displayName);
                             }};
-        TreePartial walked = walkTree(path, context, partialTree ? &reports : nullptr);
+        TreePartial walked = walkTree(root.path, context, partialTree ? &reports : nullptr);
         finished.push_back(walked.node);
         result.largeFiles.insert(result.largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
                                  std::make_move_iterator(walked.largeFiles.end()));
@@ -128,23 +132,31 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
     return result;
 }
 
-FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, std::stop_token stop) const {
-    const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
-    const PathSet sizePaths = sizeIndexPaths(layout_);
+FileScanner::RefreshSetup FileScanner::refreshSetup() const {
+    RefreshSetup setup{loadExcludedPaths(settings_, layout_.home), sizeIndexPaths(layout_), {},
+                       deviceOf(layout_.home, 0)};
+    for (const FileURL& root : scanRoots(layout_)) {
+        std::string path = withoutOneTrailingSlash(root.path);
+        struct stat status;
+        if (::stat(path.c_str(), &status) == 0) setup.roots.emplace_back(std::move(path), status.st_dev);
+    }
+    return setup;
+}
+
+FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, const RefreshSetup& setup,
+                                                std::stop_token stop) const {
     Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
     // The device of the scan root that holds the folder, not the home
     // folder's: a root on its own partition would otherwise lose every subfolder.
-    uint64_t device = deviceOf(layout_.home, 0);
+    uint64_t device = setup.homeDevice;
     size_t longestRoot = 0;
-    for (const FileURL& root : scanRoots(layout_)) {
-        std::string rootPath = withoutOneTrailingSlash(root.path);
+    for (const auto& [rootPath, rootDevice] : setup.roots)
         if (isWithin(folderPath, rootPath) && rootPath.size() >= longestRoot) {
             longestRoot = rootPath.size();
-            device = deviceOf(rootPath, device);
+            device = rootDevice;
         }
-    }
-    WalkContext context{excluded, sizePaths, device, counters, stop};
+    WalkContext context{setup.excluded, setup.sizeIndexPaths, device, counters, stop};
     TreePartial walked = walkTree(folderPath, context);
     return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable};
 }

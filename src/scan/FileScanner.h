@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/DirectoryNode.h"
@@ -67,10 +68,23 @@ public:
     FileTreeResult measure(const std::string& volumePath, const std::string& displayName,
                            const ProgressCallback& progress, std::stop_token stop = {}) const;
 
+    // What a refresh reads before it walks: made once, it serves every folder
+    // of one incremental refresh.
+    struct RefreshSetup {
+        PathSet excluded;
+        PathSet sizeIndexPaths;
+        std::vector<std::pair<std::string, uint64_t>> roots;  // each scan root and its device
+        uint64_t homeDevice = 0;
+    };
+    RefreshSetup refreshSetup() const;
+
     // Walks one folder again, even when it is itself excluded. Subfolders on
     // another file system than the scan root holding the folder are left out,
     // as the full scan leaves them out.
-    SubtreeResult refresh(const std::string& folderPath, std::stop_token stop = {}) const;
+    SubtreeResult refresh(const std::string& folderPath, const RefreshSetup& setup, std::stop_token stop = {}) const;
+    SubtreeResult refresh(const std::string& folderPath, std::stop_token stop = {}) const {
+        return refresh(folderPath, refreshSetup(), std::move(stop));
+    }
 
     const Layout& layout() const { return layout_; }
     Settings& settings() const { return settings_; }

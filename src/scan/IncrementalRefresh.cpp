@@ -9,8 +9,6 @@
 #include "platform/Cancellation.h"
 #include "platform/PathText.h"
 #include "scan/Catalogue.h"
-#include "scan/ExcludedPaths.h"
-#include "scan/ScanRoots.h"
 #include "scan/StorageCategories.h"
 
 namespace spanwell {
@@ -184,15 +182,14 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
     const Layout& layout = scanner.layout();
     // The user's exclusions hold here as in a full scan: an excluded root is
     // not a root, and a change inside an excluded folder is not looked at.
-    const PathSet excluded = loadExcludedPaths(scanner.settings(), layout.home);
+    const FileScanner::RefreshSetup setup = scanner.refreshSetup();
+    const PathSet& excluded = setup.excluded;
     auto isExcluded = [&](const std::string& path) {
         return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& e) { return pathIsWithin(path, e); });
     };
     std::vector<std::string> roots;
-    for (const FileURL& url : scanRoots(layout)) {
-        std::string root = withoutOneTrailingSlash(url.path);
-        if (!excluded.count(root)) roots.push_back(std::move(root));
-    }
+    for (const auto& root : setup.roots)
+        if (!excluded.count(root.first)) roots.push_back(root.first);
 
     NodePtr tree = old.tree;
     SizeIndex sizeIndex = old.sizeIndex;
@@ -208,7 +205,7 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
         collectNodeIDs(tree, knownIds);
         for (const std::string& folder : topmostChangedDirectories(changed, knownIds, roots)) {
             throwIfCancelled(stop);
-            FileScanner::SubtreeResult rescanned = scanner.refresh(folder, stop);
+            FileScanner::SubtreeResult rescanned = scanner.refresh(folder, setup, stop);
             if (NodePtr grafted = graftSubtree(tree, rescanned.node)) tree = std::move(grafted);
             sizeIndex = pruneSizeIndex(sizeIndex, folder);
             mergeSizeIndex(sizeIndex, rescanned.sizeIndex);

@@ -1,5 +1,6 @@
 #include "scan/ScanRoots.h"
 
+#include "platform/PathText.h"
 #include "scan/Catalogue.h"
 #include "services/AppSupportIndex.h"
 
@@ -13,12 +14,8 @@ std::vector<FileURL> scanRoots(const Layout& layout) {
 
 std::unordered_set<std::string> sizeIndexPaths(const Layout& layout) {
     std::unordered_set<std::string> paths;
-    for (const FileURL& root : scanRoots(layout)) {
-        std::string path = root.path;
-        // Index keys carry no trailing "/" (except "/" itself).
-        if (path.size() > 1 && path.back() == '/') path.pop_back();
-        paths.insert(std::move(path));
-    }
+    // Index keys carry no trailing "/" (except "/" itself).
+    for (const FileURL& root : scanRoots(layout)) paths.insert(withoutOneTrailingSlash(root.path));
     paths.merge(catalogueLocations(layout));
     for (auto& path : layout.categoryPaths()) paths.insert(std::move(path));
     paths.merge(appSupportIndexPaths(layout));

@@ -18,10 +18,6 @@ void MemoryGuard::checkFootprint(int64_t footprint) const {
     if (footprint > budget) throw ScanError::memoryBudgetExceeded(footprint, budget);
 }
 
-void MemoryGuard::check(int64_t directories) const {
-    if (isDue(directories)) checkFootprint(MemoryFootprint::current());
-}
-
 WalkCounters::WalkCounters(std::string stage, Report report, MemoryGuard guardian, int64_t expectedDirectories,
                            std::string home, FootprintSource footprint)
     : stage_(std::move(stage)),

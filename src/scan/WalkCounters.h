@@ -18,12 +18,9 @@ struct MemoryGuard {
     int64_t budget = 1'200'000'000;
     int64_t checkInterval = 512;  // never 0: a smaller value counts as 1
 
-    // Throws ScanError::memoryBudgetExceeded when `directories` is a multiple
-    // of the interval and the process's footprint is over the budget.
-    void check(int64_t directories) const;
-
-    // The two halves of check(), for a caller that reads the footprint itself.
+    // True when `directories` is a multiple of the interval.
     bool isDue(int64_t directories) const;
+    // Throws ScanError::memoryBudgetExceeded when `footprint` is over the budget.
     void checkFootprint(int64_t footprint) const;
 };
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "scan/Catalogue.h"
-#include "support/FileFixtures.h"
+#include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
@@ -53,12 +52,7 @@ struct Home {
     void folder(const std::string& path) const { fs::create_directories((*this)(path)); }
     // A file with `bytes` allocated; returns what the disk really gives it.
     int64_t file(const std::string& path, int64_t bytes) const {
-        const std::string full = (*this)(path);
-        fs::create_directories(fs::path(full).parent_path());
-        fixtures::allocatedFile(full, bytes);
-        struct stat info{};
-        EXPECT_EQ(::lstat(full.c_str(), &info), 0) << full;
-        return 512 * static_cast<int64_t>(info.st_blocks);
+        return spanwell::testing::sizedFile((*this)(path), bytes);
     }
     std::vector<std::string> paths(std::initializer_list<const char*> list) const {
         std::vector<std::string> out;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <unordered_set>
 
 #include "scan/Catalogue.h"
+#include "support/CleanupFixtures.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -26,30 +28,19 @@ namespace fs = std::filesystem;
 using fixtures::ChildResult;
 using fixtures::inChild;
 using fixtures::privateMounts;
+using spanwell::testing::allocatedBytesOf;
+using spanwell::testing::sizedFile;
 
 namespace {
 
-int64_t allocatedBytes(const std::string& path) {
-    struct stat info{};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return 512 * static_cast<int64_t>(info.st_blocks);
-}
-
-// A file with `bytes` allocated below `path`'s folder; returns its real allocation.
-int64_t file(const std::string& path, int64_t bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    fixtures::allocatedFile(path, bytes);
-    return allocatedBytes(path);
-}
-
 TEST(MeasureDirectoryTest, AllocatedBytesOfFilesAtEveryLevel) {
     TemporaryFolder temp;
-    int64_t expected = file(temp / "top/a.bin", 100'000) + file(temp / "top/sub/b.bin", 5'000) +
-                       file(temp / "top/sub/deeper/c.bin", 70'000);
+    int64_t expected = sizedFile(temp / "top/a.bin", 100'000) + sizedFile(temp / "top/sub/b.bin", 5'000) +
+                       sizedFile(temp / "top/sub/deeper/c.bin", 70'000);
     // A sparse file occupies no blocks and an empty folder nothing.
     fixtures::allocatedFile(temp / "top/sub/sparse", 0);
     ASSERT_EQ(::truncate((temp / "top/sub/sparse").c_str(), 50'000'000), 0);
-    ASSERT_EQ(allocatedBytes(temp / "top/sub/sparse"), 0);
+    ASSERT_EQ(allocatedBytesOf(temp / "top/sub/sparse"), 0);
     fs::create_directories(temp / "top/empty");
     EXPECT_GT(expected, 175'000);
     EXPECT_EQ(measureDirectory(temp / "top", {}, 0), expected);
@@ -61,9 +52,9 @@ TEST(MeasureDirectoryTest, AllocatedBytesOfFilesAtEveryLevel) {
 
 TEST(MeasureDirectoryTest, ExcludedPathsAreLeftOutWhole) {
     TemporaryFolder temp;
-    file(temp / "top/skip/inner/x", 300'000);
-    file(temp / "top/skip.bin", 200'000);
-    int64_t kept = file(temp / "top/skipped/y", 40'000) + file(temp / "top/keep/z", 8'000);
+    sizedFile(temp / "top/skip/inner/x", 300'000);
+    sizedFile(temp / "top/skip.bin", 200'000);
+    int64_t kept = sizedFile(temp / "top/skipped/y", 40'000) + sizedFile(temp / "top/keep/z", 8'000);
     std::unordered_set<std::string> excluded{temp / "top/skip", temp / "top/skip.bin", temp / "top/keep/absent"};
     EXPECT_EQ(measureDirectory(temp / "top", excluded, 0), kept);
 }
@@ -78,19 +69,41 @@ TEST(MeasureDirectoryTest, StopsBelowSixtyFourLevels) {
     for (int level = 1; level <= 64; ++level) {
         path += "/d";
         fs::create_directory(path);
-        if (level == 63) atLevel64 = file(path + "/counted", 8'000);
-        if (level == 64) file(path + "/ignored", 400'000);
+        if (level == 63) atLevel64 = sizedFile(path + "/counted", 8'000);
+        if (level == 64) sizedFile(path + "/ignored", 400'000);
     }
     EXPECT_EQ(measureDirectory(temp / "top", {}, 0), atLevel64);
     EXPECT_EQ(measureDirectory(temp / "top", {}, 64), 0);
-    int64_t onTop = file(temp / "top/own", 4'000);
+    int64_t onTop = sizedFile(temp / "top/own", 4'000);
     EXPECT_EQ(measureDirectory(temp / "top", {}, 63), onTop);  // only the folder's own files
+}
+
+// Each folder is opened relative to its parent, so a tree deeper than any
+// path can name is measured whole.
+TEST(MeasureDirectoryTest, MeasuresBelowTheLongestPath) {
+    TemporaryFolder temp;
+    fs::create_directories(temp / "top");
+    const std::string name(200, 'n');
+    const int depth = 40;
+    ASSERT_GT(depth * (name.size() + 1), static_cast<size_t>(PATH_MAX));
+    int64_t expected = 0;
+    fixtures::deepChain(temp / "top", name, depth, [&](int folder, int) {
+        int fd = ::openat(folder, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, 8'192), 0);
+        struct stat info{};
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        expected += 512 * static_cast<int64_t>(info.st_blocks);
+        ::close(fd);
+    });
+    EXPECT_GE(expected, depth * 8'192);
+    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), expected);
 }
 
 TEST(MeasureDirectoryTest, SymbolicLinksAreNotFollowed) {
     TemporaryFolder temp;
-    file(temp / "elsewhere/big", 2'000'000);
-    int64_t real = file(temp / "top/real", 30'000);
+    sizedFile(temp / "elsewhere/big", 2'000'000);
+    int64_t real = sizedFile(temp / "top/real", 30'000);
     fs::create_directory_symlink(temp / "elsewhere", temp / "top/folder-link");
     fs::create_symlink(temp / "elsewhere/big", temp / "top/file-link");
     fs::create_directory_symlink(temp / "top", temp / "top/loop");
@@ -109,8 +122,8 @@ TEST(MeasureDirectoryTest, RootEntriesAreSlashAndName) {
 
     // Inside a changed root, exclusions and sizes name "/Applications/…".
     TemporaryFolder temp;
-    int64_t kept = file(temp / "Applications/Kept.app/binary", 60'000);
-    file(temp / "Applications/Skipped.app/binary", 900'000);
+    int64_t kept = sizedFile(temp / "Applications/Kept.app/binary", 60'000);
+    sizedFile(temp / "Applications/Skipped.app/binary", 900'000);
     ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
         if (::chroot(temp.path().c_str()) != 0 || ::chdir("/") != 0) {
             reason = std::string("cannot change the root: ") + std::strerror(errno);
@@ -125,7 +138,7 @@ TEST(MeasureDirectoryTest, RootEntriesAreSlashAndName) {
 // A file system mounted below the folder is another volume: not measured.
 TEST(MeasureDirectoryTest, StaysOnTheStartingFileSystem) {
     TemporaryFolder temp;
-    int64_t local = file(temp / "cache/local.bin", 50'000);
+    int64_t local = sizedFile(temp / "cache/local.bin", 50'000);
     fs::create_directories(temp / "cache/mounted");
     fs::create_directories(temp / "cache/plain");
     ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
