@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string_view>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathText.h"
 #include "platform/PropertyList.h"
 #include "scan/DirectoryReader.h"
@@ -92,18 +92,15 @@ std::optional<std::string> folderLauncher(const std::string& path, std::string_v
     for (char& c : lowerName)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     const std::string candidates[] = {"AppRun", std::string(folderName), parts.name, lowerName};
-    int fd = openFolderAt(AT_FDCWD, path.c_str());
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> found;
+    const UniqueFd folder(openFolderAt(AT_FDCWD, path.c_str()));
+    if (!folder) return std::nullopt;
     for (const auto& name : candidates) {
         struct stat info;
-        if (!name.empty() && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && isExecutableFile(info)) {
-            found = path + "/" + name;
-            break;
-        }
+        if (!name.empty() && ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            isExecutableFile(info))
+            return path + "/" + name;
     }
-    ::close(fd);
-    return found;
+    return std::nullopt;
 }
 
 std::optional<AppIdentity> readSelfContained(const std::string& path) {

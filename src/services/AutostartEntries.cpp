@@ -10,6 +10,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/FolderNames.h"
 #include "platform/Paths.h"
+#include "platform/TextPieces.h"
 
 namespace spanwell {
 
@@ -60,14 +61,9 @@ bool isEnabled(const DesktopEntryFile& file, const std::vector<std::string>& des
 }  // namespace
 
 std::vector<std::string> currentDesktopNames() {
-    std::vector<std::string> desktops;
     const char* value = std::getenv("XDG_CURRENT_DESKTOP");
-    std::string_view rest = value ? value : "";
-    while (!rest.empty()) {
-        size_t colon = std::min(rest.find(':'), rest.size());
-        if (colon > 0) desktops.emplace_back(rest.substr(0, colon));
-        rest.remove_prefix(std::min(colon + 1, rest.size()));
-    }
+    std::vector<std::string> desktops;
+    for (std::string_view name : splitDroppingEmpty(value ? value : "", ':')) desktops.emplace_back(name);
     return desktops;
 }
 

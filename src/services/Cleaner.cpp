@@ -139,9 +139,11 @@ void Cleaner::perform(const Work& work, CleanupOutcome& outcome) const {
             return;
         case Work::Kind::trash: {
             if (guard_.checkItem(work.url.path)) return fail();
-            // Measured before the move: afterwards it is in the Trash.
-            const int64_t size = allocatedSize(trimTrailingSlashes(work.url.path));
-            if (!trash_.moveToTrash(work.url.path)) return fail();
+            std::optional<Trash::Placement> placed = trash_.moveToTrash(work.url.path);
+            if (!placed) return fail();
+            // Measured where it now lies: the item that moved, reached without
+            // links, and nothing is walked for an item that stays.
+            const int64_t size = allocatedSize(placed->trashFolder + "/files/" + placed->name);
             outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, size);
             ++outcome.itemsRemoved;
             return;

@@ -87,10 +87,9 @@ int64_t supportBytes(const std::string& id, const SizeIndex& sizeIndex, const La
     for (const auto& place : layout.appSupportPaths) {
         auto path = place.forId(id);
         if (!path) continue;
-        if (auto indexed = sizeIndex.find(*path); indexed != sizeIndex.end())
-            total = saturatingAdd(total, indexed->second);
-        else if (exists(*path))
-            total = saturatingAdd(total, measureDirectory(*path, {}, 0));
+        // measureDirectory gives 0 for a place that is missing or no folder.
+        auto indexed = sizeIndex.find(*path);
+        total = saturatingAdd(total, indexed != sizeIndex.end() ? indexed->second : measureDirectory(*path, {}, 0));
     }
     return total;
 }

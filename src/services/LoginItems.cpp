@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FolderNames.h"
 #include "platform/PropertyList.h"
+#include "platform/TextPieces.h"
 #include "services/AutostartEntries.h"
 #include "services/ProcessRunner.h"
 
@@ -39,24 +40,13 @@ std::optional<std::pair<std::string_view, std::string_view>> splitAtArrow(std::s
     }
 }
 
-std::string_view trimmedLabel(std::string_view text) {
-    auto trim = [&text](std::string_view characters) {
-        size_t first = text.find_first_not_of(characters);
-        if (first == std::string_view::npos) return std::string_view{};
-        return text.substr(first, text.find_last_not_of(characters) - first + 1);
-    };
-    text = trim(" \t");
-    return trim("\"");
-}
+std::string_view trimmedLabel(std::string_view text) { return trimmedText(trimmedText(text), "\""); }
 
 std::set<std::string> launchctlDisabled(const Layout& layout) {
     std::set<std::string> labels;
     std::string output = runProcess(layout.tools.launchctl, {"print-disabled", guiDomain()}, false);
-    std::string_view rest = output;
-    while (!rest.empty()) {
-        size_t end = std::min(rest.find('\n'), rest.size());
-        auto pieces = splitAtArrow(rest.substr(0, end));
-        rest.remove_prefix(std::min(end + 1, rest.size()));
+    for (std::string_view line : splitDroppingEmpty(output, '\n')) {
+        auto pieces = splitAtArrow(line);
         if (pieces && pieces->second.find("true") != std::string_view::npos)
             labels.emplace(trimmedLabel(pieces->first));
     }

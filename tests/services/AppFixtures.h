@@ -13,7 +13,7 @@
 #include "model/FileURL.h"
 #include "model/ScanRecords.h"
 #include "services/AppIdentity.h"
-#include "support/FileFixtures.h"
+#include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
 
 namespace spanwell {
@@ -29,13 +29,7 @@ namespace spanwell::appfixtures {
 namespace fs = std::filesystem;
 
 // A file with `bytes` allocated (parent folders made); returns its real allocation.
-inline int64_t file(const std::string& path, int64_t bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    fixtures::allocatedFile(path, bytes);
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return 512 * static_cast<int64_t>(info.st_blocks);
-}
+inline int64_t file(const std::string& path, int64_t bytes) { return testing::sizedFile(path, bytes); }
 
 inline void text(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
