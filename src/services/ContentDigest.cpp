@@ -44,6 +44,17 @@ std::optional<FileStamp> stampOf(int fd) {
     return stamp;
 }
 
+// The stamp of the file now at `path` when it is the listed regular file;
+// checked before a byte of it is read.
+std::optional<FileStamp> openListed(const std::string& path, const ListedFile& listed, UniqueFd& fd) {
+    fd = openRegularFile(path);
+    if (!fd) return std::nullopt;
+    std::optional<FileStamp> stamp = stampOf(fd.get());
+    if (!stamp || stamp->device != listed.device || stamp->inode != listed.inode || stamp->size != listed.size)
+        return std::nullopt;
+    return stamp;
+}
+
 // Reads exactly `count` bytes at `offset`; false on an error or an early end.
 bool readExactly(int fd, unsigned char* into, size_t count, off_t offset) {
     while (count > 0) {
@@ -103,11 +114,11 @@ ContentReader::ContentReader()
     if (!buffer_) throw std::bad_alloc();
 }
 
-std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path, int64_t size) {
-    UniqueFd fd = openRegularFile(path);
-    if (!fd) return std::nullopt;
-    std::optional<FileStamp> stamp = stampOf(fd.get());
-    if (!stamp || stamp->size != size || size < 0) return std::nullopt;
+std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path, const ListedFile& listed) {
+    UniqueFd fd;
+    std::optional<FileStamp> stamp = openListed(path, listed, fd);
+    if (!stamp) return std::nullopt;
+    const int64_t size = listed.size;
 
     const size_t each = static_cast<size_t>(std::min(size, edgeBytes));
     unsigned char* head = buffer_.get();
@@ -119,12 +130,12 @@ std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path
     return Edges{*stamp, sha.final()};
 }
 
-std::optional<ContentReader::Content> ContentReader::content(const std::string& path, int64_t size,
+std::optional<ContentReader::Content> ContentReader::content(const std::string& path, const ListedFile& listed,
                                                              const std::optional<FileStamp>& expected) {
-    UniqueFd fd = openRegularFile(path);
-    if (!fd) return std::nullopt;
-    std::optional<FileStamp> before = stampOf(fd.get());
-    if (!before || before->size != size || (expected && !before->unchangedFrom(*expected))) return std::nullopt;
+    UniqueFd fd;
+    std::optional<FileStamp> before = openListed(path, listed, fd);
+    if (!before || (expected && !before->unchangedFrom(*expected))) return std::nullopt;
+    const int64_t size = listed.size;
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     Sha256Context sha;

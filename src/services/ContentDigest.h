@@ -27,6 +27,15 @@ struct FileStamp {
     }
 };
 
+// The file a folder listing saw at a path. Opened again by that path later,
+// it must still be this file: a folder on the way may since have been
+// replaced by a link, which the listing would never have followed.
+struct ListedFile {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+};
+
 using Sha256 = std::array<unsigned char, 32>;
 
 // The digest as 64 lowercase hexadecimal digits.
@@ -48,17 +57,17 @@ public:
         FileStamp stamp;
         Sha256 digest{};  // over the first and the last edgeBytes (overlapping for a short file)
     };
-    // The ends of the regular file at `path`, provided it is `size` bytes long.
-    std::optional<Edges> edges(const std::string& path, int64_t size);
+    // The ends of the regular file at `path`, provided it is still the `listed` one.
+    std::optional<Edges> edges(const std::string& path, const ListedFile& listed);
 
     struct Content {
         FileStamp stamp;
         Sha256 digest{};  // of the whole content
     };
-    // The SHA-256 of the regular file at `path`, provided it is `size` bytes
-    // long and neither its length nor its modification time changes while it
-    // is read. With `expected`, it must also still be that file, unchanged.
-    std::optional<Content> content(const std::string& path, int64_t size,
+    // The SHA-256 of the regular file at `path`, provided it is still the
+    // `listed` one and neither its length nor its modification time changes
+    // while it is read. With `expected`, it must also be unchanged since then.
+    std::optional<Content> content(const std::string& path, const ListedFile& listed,
                                    const std::optional<FileStamp>& expected = std::nullopt);
 
 private:

@@ -127,8 +127,11 @@ std::vector<DuplicateGroup> findDuplicates(const std::vector<FileURL>& roots, co
 std::vector<DuplicateGroup> findDuplicatesInHomeFolders(bool lowPriority, const DuplicateProgress& progress,
                                                         std::stop_token stop, const Layout& layout) {
     ScopedLowIoPriority priority(lowPriority);
+    // findDuplicates leaves out what is missing, a link, or inside another
+    // root; sorting out nesting before the links are left out would let a
+    // linked folder hide the real folders below its target.
     std::vector<FileURL> roots;
-    for (const std::string& folder : layout.existingDuplicateSearchFolders()) roots.emplace_back(folder);
+    for (const std::string& folder : layout.duplicateSearchFolders) roots.emplace_back(folder);
     return findDuplicates(roots, progress, std::move(stop), layout);
 }
 

@@ -98,16 +98,17 @@ void SizeGroupHasher::work(bool lowPriority) {
 void SizeGroupHasher::runTask(ContentReader& reader, const Task& task) {
     Group& group = *task.group;
     const size_t candidate = group.files[task.file];
-    const std::string& path = candidates_[candidate].path;
+    const DuplicateCandidate& file = candidates_[candidate];
+    const ListedFile listed{file.device, file.inode, file.size};
     // Each task writes only its own file's slot; the lock taken afterwards
     // publishes it.
     try {
         if (task.whole) {
             const auto& edges = group.edges[task.file];
-            contents_[candidate] = reader.content(path, group.size,
+            contents_[candidate] = reader.content(file.path, listed,
                                                   edges ? std::optional<FileStamp>(edges->stamp) : std::nullopt);
         } else {
-            group.edges[task.file] = reader.edges(path, group.size);
+            group.edges[task.file] = reader.edges(file.path, listed);
         }
     } catch (const std::bad_alloc&) {
         // Left out, like a file that cannot be read.

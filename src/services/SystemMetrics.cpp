@@ -74,6 +74,55 @@ uint64_t addSectors(uint64_t total, uint64_t sectors) {
 // A counter's advance; a counter that went back was reset, and counts as no advance.
 uint64_t advance(uint64_t now, uint64_t before) { return now >= before ? now - before : 0; }
 
+std::optional<std::string> procFile(const std::string& root, const char* name) {
+    return readWholeFile(root + name, procFileLimit);
+}
+
+// From /proc/stat; now when it is missing or damaged.
+Date bootDateIn(const std::optional<std::string>& stat) {
+    if (stat)
+        if (auto parts = lineStartingWith(*stat, "btime"); parts && parts->size() >= 2)
+            if (auto seconds = number((*parts)[1])) return Date::fromUnix(static_cast<double>(*seconds));
+    return Date::now();
+}
+
+// The ticks user, system, idle and nice of /proc/stat.
+std::optional<std::array<uint64_t, 4>> cpuTicksIn(const std::optional<std::string>& stat) {
+    if (!stat) return std::nullopt;
+    // "cpu  user nice system idle iowait irq softirq steal …": the sum over all processors.
+    auto parts = lineStartingWith(*stat, "cpu");
+    if (!parts || parts->size() < 5) return std::nullopt;
+    std::vector<uint64_t> fields;
+    for (size_t i = 1; i < parts->size() && i <= 7; ++i) {
+        auto value = number((*parts)[i]);
+        if (!value) return std::nullopt;
+        fields.push_back(*value);
+    }
+    auto field = [&](size_t i) { return i < fields.size() ? fields[i] : 0; };
+    // Interrupt time is system work; time waiting for the disk is idle processor time.
+    return std::array<uint64_t, 4>{field(0), field(2) + field(5) + field(6), field(3) + field(4), field(1)};
+}
+
+void memoryIn(const std::optional<std::string>& meminfo, SystemSample& sample) {
+    if (!meminfo) return;
+    auto total = meminfoBytes(*meminfo, "MemTotal");
+    if (!total) return;
+    sample.physicalMemory = static_cast<double>(*total);
+    auto available = meminfoBytes(*meminfo, "MemAvailable");
+    if (!available || *total == 0) return;
+    double used = static_cast<double>(advance(*total, *available));
+    sample.memoryPressure = std::min(100.0, used / static_cast<double>(*total) * 100);
+}
+
+void swapIn(const std::optional<std::string>& meminfo, SystemSample& sample) {
+    if (!meminfo) return;
+    auto total = meminfoBytes(*meminfo, "SwapTotal");
+    auto free = meminfoBytes(*meminfo, "SwapFree");
+    if (!total || !free) return;
+    sample.swapTotal = static_cast<double>(*total);
+    sample.swapUsed = static_cast<double>(advance(*total, *free));
+}
+
 }  // namespace
 
 SystemMetricsReader::SystemMetricsReader(std::string root, const Clock& clock)
@@ -82,74 +131,42 @@ SystemMetricsReader::SystemMetricsReader(std::string root, const Clock& clock)
 }
 
 SystemSample SystemMetricsReader::readSample() {
+    // Each file is read once for all the figures it holds.
+    const std::optional<std::string> stat = procFile(root_, "/proc/stat");
+    const std::optional<std::string> meminfo = procFile(root_, "/proc/meminfo");
     SystemSample sample = SystemSample::zero();
-    sample.bootDate = bootDate();
-    readMemory(sample);
-    readSwap(sample);
-    sample.cpuUsage = cpuUsage();
+    sample.bootDate = bootDateIn(stat);
+    memoryIn(meminfo, sample);
+    swapIn(meminfo, sample);
+    sample.cpuUsage = cpuUsageSince(cpuTicksIn(stat));
     readDiskIO(sample);
     return sample;
 }
 
-Date SystemMetricsReader::bootDate() const {
-    if (auto text = readWholeFile(root_ + "/proc/stat", procFileLimit))
-        if (auto parts = lineStartingWith(*text, "btime"); parts && parts->size() >= 2)
-            if (auto seconds = number((*parts)[1])) return Date::fromUnix(static_cast<double>(*seconds));
-    return Date::now();
-}
+Date SystemMetricsReader::bootDate() const { return bootDateIn(procFile(root_, "/proc/stat")); }
 
-double SystemMetricsReader::cpuUsage() {
-    auto text = readWholeFile(root_ + "/proc/stat", procFileLimit);
-    if (!text) return 0;
-    // "cpu  user nice system idle iowait irq softirq steal …": the sum over all processors.
-    auto parts = lineStartingWith(*text, "cpu");
-    if (!parts || parts->size() < 5) return 0;
-    std::vector<uint64_t> fields;
-    for (size_t i = 1; i < parts->size() && i <= 7; ++i) {
-        auto value = number((*parts)[i]);
-        if (!value) return 0;
-        fields.push_back(*value);
-    }
-    auto field = [&](size_t i) { return i < fields.size() ? fields[i] : 0; };
-    // Interrupt time is system work; time waiting for the disk is idle processor time.
-    std::array<uint64_t, 4> ticks = {field(0), field(2) + field(5) + field(6), field(3) + field(4), field(1)};
+double SystemMetricsReader::cpuUsage() { return cpuUsageSince(cpuTicksIn(procFile(root_, "/proc/stat"))); }
 
+double SystemMetricsReader::cpuUsageSince(const std::optional<std::array<uint64_t, 4>>& ticks) {
+    if (!ticks) return 0;
     std::lock_guard lock(cpuLock_);
     double result = 0;
     if (std::any_of(previousCPU_.begin(), previousCPU_.end(), [](uint64_t t) { return t != 0; })) {
         double delta[4];
-        for (int i = 0; i < 4; ++i) delta[i] = static_cast<double>(advance(ticks[i], previousCPU_[i]));
+        for (int i = 0; i < 4; ++i) delta[i] = static_cast<double>(advance((*ticks)[i], previousCPU_[i]));
         double total = delta[0] + delta[1] + delta[2] + delta[3];
         if (total > 0) result = std::min(100.0, (delta[0] + delta[1] + delta[3]) / total * 100);
     }
-    previousCPU_ = ticks;
+    previousCPU_ = *ticks;
     return result;
 }
 
-void SystemMetricsReader::readMemory(SystemSample& sample) const {
-    auto text = readWholeFile(root_ + "/proc/meminfo", procFileLimit);
-    if (!text) return;
-    auto total = meminfoBytes(*text, "MemTotal");
-    if (!total) return;
-    sample.physicalMemory = static_cast<double>(*total);
-    auto available = meminfoBytes(*text, "MemAvailable");
-    if (!available || *total == 0) return;
-    double used = static_cast<double>(advance(*total, *available));
-    sample.memoryPressure = std::min(100.0, used / static_cast<double>(*total) * 100);
-}
+void SystemMetricsReader::readMemory(SystemSample& sample) const { memoryIn(procFile(root_, "/proc/meminfo"), sample); }
 
-void SystemMetricsReader::readSwap(SystemSample& sample) const {
-    auto text = readWholeFile(root_ + "/proc/meminfo", procFileLimit);
-    if (!text) return;
-    auto total = meminfoBytes(*text, "SwapTotal");
-    auto free = meminfoBytes(*text, "SwapFree");
-    if (!total || !free) return;
-    sample.swapTotal = static_cast<double>(*total);
-    sample.swapUsed = static_cast<double>(advance(*total, *free));
-}
+void SystemMetricsReader::readSwap(SystemSample& sample) const { swapIn(procFile(root_, "/proc/meminfo"), sample); }
 
 void SystemMetricsReader::readDiskIO(SystemSample& sample) {
-    auto text = readWholeFile(root_ + "/proc/diskstats", procFileLimit);
+    auto text = procFile(root_, "/proc/diskstats");
     if (!text) return;
     // Whole hardware disks only: partitions would count their disk's bytes
     // twice, and loop, zram, device-mapper and RAID devices are not disks.

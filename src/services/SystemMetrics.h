@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/Date.h"
@@ -40,6 +41,9 @@ public:
     void readDiskIO(SystemSample& sample);
 
 private:
+    // Busy share since the stored ticks, which `ticks` replace; 0 without them.
+    double cpuUsageSince(const std::optional<std::array<uint64_t, 4>>& ticks);
+
     std::string root_;
     const Clock& clock_;
     std::mutex ioLock_;

@@ -39,19 +39,18 @@ void RunLoopExecutor::wake() {
     [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
 }
 
+// Both wake the loop before letting go of the lock: a worker's post is then
+// over before the loop can run the job it posted, so a loop destroyed right
+// after that job never has its descriptor written to by a late wake().
 void RunLoopExecutor::post(Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(job));
-    }
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(job));
     wake();
 }
 
 void RunLoopExecutor::postAfter(Duration delay, Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        timers_.emplace(clock().now() + std::max(delay, Duration::zero()), std::move(job));
-    }
+    std::lock_guard lock(mutex_);
+    timers_.emplace(clock().now() + std::max(delay, Duration::zero()), std::move(job));
     wake();  // the loop re-arms the timer for the earliest moment
 }
 

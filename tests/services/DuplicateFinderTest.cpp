@@ -322,3 +322,14 @@ TEST_F(DuplicateFinderTest, HomeFoldersThatExistAreSearchedInTheirOrder) {
     EXPECT_EQ(copyPaths(groups)[0],
               (std::vector<std::string>{layout.home + "/Documents/song", layout.home + "/Music/song"}));
 }
+
+TEST_F(DuplicateFinderTest, AHomeFolderThatIsALinkHidesNoOtherHomeFolder) {
+    sparseFile(layout.home + "/Documents/song", fiveMB, {{0, 'm'}});
+    sparseFile(layout.home + "/Music/song", fiveMB, {{0, 'm'}});
+    // Desktop leads to the home folder, which holds every other home folder.
+    ASSERT_EQ(::symlink(layout.home.c_str(), (layout.home + "/Desktop").c_str()), 0);
+    auto groups = findDuplicatesInHomeFolders(false, {}, {}, layout);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(copyPaths(groups)[0],
+              (std::vector<std::string>{layout.home + "/Documents/song", layout.home + "/Music/song"}));
+}
