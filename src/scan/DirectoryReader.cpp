@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/TextPieces.h"
+
 namespace spanwell {
 
 namespace {
@@ -35,15 +37,6 @@ constexpr std::array<std::string_view, 24> packageExtensions = {
     "appex",    "photoslibrary", "musiclibrary", "tvlibrary", "logicx",      "band",
     "xcodeproj", "xcworkspace", "playground", "pkg",        "mpkg",         "download",
     "sparsebundle", "rtfd",     "scptd",      "prefpane",   "qlgenerator",  "component"};
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (asciiLower(text[i]) != lower[i]) return false;
-    return true;
-}
 
 Date wholeSeconds(const timespec& time) { return Date::fromUnix(static_cast<double>(time.tv_sec)); }
 

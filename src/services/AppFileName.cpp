@@ -1,28 +1,20 @@
 #include "services/AppFileName.h"
 
 #include "platform/Layout.h"
+#include "platform/TextPieces.h"
 
 namespace spanwell {
 
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
-}
 
 constexpr std::string_view architectures[] = {"x86_64", "x86-64", "amd64", "x64",    "aarch64",
                                               "arm64",  "armhf",  "armv7l", "i386", "i686"};
 
 bool isArchitecture(std::string_view token) {
     for (auto arch : architectures)
-        if (equalsIgnoringCase(token, arch)) return true;
+        if (equalsIgnoringAsciiCase(token, arch)) return true;
     return false;
 }
 
@@ -37,7 +29,7 @@ size_t withoutTrailing(std::string_view stem, bool (*matches)(std::string_view))
     return stem.size();
 }
 
-bool isLinuxWord(std::string_view token) { return equalsIgnoringCase(token, "linux"); }
+bool isLinuxWord(std::string_view token) { return equalsIgnoringAsciiCase(token, "linux"); }
 
 // Drops "-x86_64", "-linux-x64", "-x86_64-linux" and the like; "linux"
 // without an architecture next to it stays part of the name.
@@ -69,7 +61,7 @@ AppFileName splitAppFileName(std::string_view stem) {
 std::string appIdFromName(std::string_view name) {
     std::string id;
     for (char c : name)
-        if (isAppIdCharacter(c)) id += asciiLower(c);
+        if (isAppIdCharacter(c)) id += asciiLowercase(c);
     return isValidAppId(id) ? id : std::string();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/PathText.h"
 #include "platform/PropertyList.h"
+#include "platform/TextPieces.h"
 #include "scan/DirectoryReader.h"
 #include "services/AppFileName.h"
 
@@ -42,16 +43,6 @@ bool isFolder(const std::string& path) {
 }
 
 bool isExecutableFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0; }
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    text.remove_prefix(text.size() - suffix.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(suffix[i])) return false;
-    }
-    return true;
-}
 
 // The first entry named `key` when it holds a string.
 const std::string* stringFor(const bplist::Value::Dict& dict, std::string_view key) {
@@ -88,10 +79,7 @@ AppIdentity fromFileName(std::string_view stem, std::string launcher) {
 // when the folder holds none of the expected names.
 std::optional<std::string> folderLauncher(const std::string& path, std::string_view folderName) {
     const AppFileName parts = splitAppFileName(folderName);
-    std::string lowerName = parts.name;
-    for (char& c : lowerName)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const std::string candidates[] = {"AppRun", std::string(folderName), parts.name, lowerName};
+    const std::string candidates[] = {"AppRun", std::string(folderName), parts.name, asciiLowercased(parts.name)};
     const UniqueFd folder(openFolderAt(AT_FDCWD, path.c_str()));
     if (!folder) return std::nullopt;
     for (const auto& name : candidates) {
@@ -109,7 +97,7 @@ std::optional<AppIdentity> readSelfContained(const std::string& path) {
     const std::string_view name = lastComponent(path);
     if (S_ISREG(info.st_mode)) {
         if (!isExecutableFile(info) || name.size() <= appImageExtension.size() ||
-            !endsWithIgnoringCase(name, appImageExtension))
+            !endsWithIgnoringAsciiCase(name, appImageExtension))
             return std::nullopt;
         return fromFileName(name.substr(0, name.size() - appImageExtension.size()), path);
     }
