@@ -35,4 +35,17 @@ bool isStrictlyWithin(std::string_view path, std::string_view folder) {
     return path != folder && isWithin(path, folder);
 }
 
+std::string childPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    appendChildName(path, name);
+    return path;
+}
+
+size_t appendChildName(std::string& path, std::string_view name) {
+    size_t old = path.size();
+    if (path != "/") path.push_back('/');
+    path.append(name);
+    return old;
+}
+
 }  // namespace spanwell

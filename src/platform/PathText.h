@@ -21,6 +21,12 @@ std::string withoutOneTrailingSlash(std::string path);
 // text without "/".
 std::string parentFolder(std::string_view path);
 
+// "folder/name", or "/name" for the folder "/".
+std::string childPath(std::string_view folder, std::string_view name);
+// Appends "/name" (just "name" when `path` is "/") and returns the old length,
+// so that path.resize(old) undoes it.
+size_t appendChildName(std::string& path, std::string_view name);
+
 // True when `path` is `folder` or lies below it ("/a/b" is within "/a", "/ab"
 // is not). Every absolute path is within "/".
 bool isWithin(std::string_view path, std::string_view folder);

@@ -86,10 +86,6 @@ std::optional<TopFolder> findTopFolder(const std::string& item) {
     return TopFolder{std::move(fd), folder};
 }
 
-std::string joinPath(const std::string& folder, std::string_view name) {
-    return (folder == "/" ? "" : folder) + "/" + std::string(name);
-}
-
 // $topdir/.Trash/$uid, when an administrator made $topdir/.Trash a sticky
 // folder (and not a link).
 std::optional<TrashFolders> sharedTopTrash(const TopFolder& top) {
@@ -104,7 +100,7 @@ std::optional<TrashFolders> sharedTopTrash(const TopFolder& top) {
     const std::string uid = std::to_string(::geteuid());
     UniqueFd mine = makeFolderAt(sharedFd.get(), uid.c_str());
     if (!mine || !isOwnPrivateFolder(mine.get())) return std::nullopt;
-    return openTrashFolders(mine, joinPath(top.path, ".Trash/" + uid), top.path);
+    return openTrashFolders(mine, childPath(top.path, ".Trash/" + uid), top.path);
 }
 
 // $topdir/.Trash-$uid, made when missing.
@@ -112,7 +108,7 @@ std::optional<TrashFolders> ownTopTrash(const TopFolder& top) {
     const std::string name = ".Trash-" + std::to_string(::geteuid());
     UniqueFd mine = makeFolderAt(top.fd.get(), name.c_str());
     if (!mine || !isOwnPrivateFolder(mine.get())) return std::nullopt;
-    return openTrashFolders(mine, joinPath(top.path, name), top.path);
+    return openTrashFolders(mine, childPath(top.path, name), top.path);
 }
 
 struct Placing {
@@ -169,7 +165,7 @@ Trash::Trash(std::string homeTrash) : homeTrash_(trimTrailingSlashes(homeTrash))
 
 std::string Trash::resolvedHomeFolder() const {
     std::optional<std::string> dataHome = resolvedPath(parentFolder(homeTrash_));
-    return dataHome ? joinPath(*dataHome, "Trash") : homeTrash_;
+    return dataHome ? childPath(*dataHome, "Trash") : homeTrash_;
 }
 
 std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/SaturatingMath.h"
+#include "platform/PathText.h"
 #include "scan/FileKind.h"
 
 namespace spanwell {
@@ -66,19 +67,6 @@ NodePtr foldSmallChildren(const std::string& folder, std::vector<NodePtr> small,
 }
 
 }  // namespace
-
-std::string childPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    appendChildName(path, name);
-    return path;
-}
-
-size_t appendChildName(std::string& path, std::string_view name) {
-    size_t old = path.size();
-    if (path != "/") path.push_back('/');
-    path.append(name);
-    return old;
-}
 
 void FolderTally::addFile(std::string_view name, int64_t allocatedBytes, const std::optional<Date>& accessed,
                           const std::optional<Date>& modified) {

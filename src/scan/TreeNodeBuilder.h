@@ -27,11 +27,6 @@ inline constexpr size_t smallChildCap = 1000;
 
 using PathSet = std::unordered_set<std::string>;
 
-// "folder/name", or "/name" for the folder "/".
-std::string childPath(std::string_view folder, std::string_view name);
-// Appends "/name" (just "name" when `path` is "/") and returns the old length,
-// so that path.resize(old) undoes it.
-size_t appendChildName(std::string& path, std::string_view name);
 
 // Counts a folder's entries one by one: its own file bytes and count, its
 // newest entry date, its large files (appended to a list the caller owns),

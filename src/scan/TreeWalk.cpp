@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "model/SaturatingMath.h"
+#include "platform/PathText.h"
 #include "platform/Cancellation.h"
 #include "scan/DirectoryReader.h"
 

@@ -19,10 +19,6 @@ namespace {
 
 constexpr double oneDay = 86'400;
 
-std::string childPath(const std::string& folder, const std::string& name) {
-    return (folder == "/" ? "" : folder) + "/" + name;
-}
-
 void addListing(const std::string& folder, const std::vector<ListedEntry>& entries, std::vector<Cleaner::Work>& steps) {
     for (const auto& entry : entries)
         steps.push_back({Cleaner::Work::Kind::remove, FileURL(childPath(folder, entry.name)), entry.identity});

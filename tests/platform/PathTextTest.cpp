@@ -41,3 +41,13 @@ TEST(PathText, ParentFolderIsTheTextBeforeTheLastSlash) {
     EXPECT_EQ(parentFolder("/"), "/");
     EXPECT_EQ(parentFolder("sda1"), "/");
 }
+
+TEST(PathText, ChildPathsOfTheRootHaveOneSlash) {
+    EXPECT_EQ(childPath("/", "etc"), "/etc");
+    EXPECT_EQ(childPath("/usr", "lib"), "/usr/lib");
+    std::string path = "/";
+    const size_t old = appendChildName(path, "etc");
+    EXPECT_EQ(path, "/etc");
+    path.resize(old);
+    EXPECT_EQ(path, "/");
+}

@@ -112,8 +112,6 @@ TEST(TreeNodeBuilder, NamesAndSyntheticIdsOfOddPaths) {
     EXPECT_EQ(root->children->front()->id, "/" + zeroWidthSpace + "smaller");
     EXPECT_EQ(makeFolderNode("relative", {}, 0, 0, std::nullopt)->name, "relative");
     EXPECT_EQ(makeFolderNode("/a/b/", {}, 0, 0, std::nullopt)->name, "/a/b/");
-    EXPECT_EQ(childPath("/", "etc"), "/etc");
-    EXPECT_EQ(childPath("/usr", "lib"), "/usr/lib");
 }
 
 TEST(TreeNodeBuilder, APackageShowsAsALeafWithItsCounts) {
