@@ -68,10 +68,6 @@ std::vector<std::string> Layout::cataloguePaths() const {
 
 std::vector<std::string> Layout::existingScanRoots() const { return outermostExisting(scanRoots); }
 
-std::vector<std::string> Layout::existingDuplicateSearchFolders() const {
-    return outermostExisting(duplicateSearchFolders);
-}
-
 std::vector<std::string> outermostExisting(const std::vector<std::string>& paths) {
     struct Found {
         const std::string* path;

@@ -145,9 +145,6 @@ struct Layout {
     // The scan roots that exist, without those that are (after resolving
     // links) the same as or inside another one, so no folder is walked twice.
     std::vector<std::string> existingScanRoots() const;
-    // The same for the duplicate finder's folders: a file reached twice would
-    // otherwise pair with itself as its own duplicate.
-    std::vector<std::string> existingDuplicateSearchFolders() const;
 };
 
 // The category rows with `minus` filled so that no byte is claimed twice.

@@ -480,7 +480,7 @@ TEST(Layout, DuplicateFoldersNeverOverlap) {
     EXPECT_EQ(l.duplicateSearchFolders,
               expand(h, {"~/Documents", "~/Downloads", "~/Desktop-link", "~/Music", "~/Documents/Pictures"}));
     // Each file is reachable from one searched folder only, or it would pair with itself.
-    EXPECT_EQ(l.existingDuplicateSearchFolders(), expand(h, {"~/Documents", "~/Downloads", "~/Music"}));
+    EXPECT_EQ(outermostExisting(l.duplicateSearchFolders), expand(h, {"~/Documents", "~/Downloads", "~/Music"}));
 }
 
 TEST(Layout, FromEnvironment) {
