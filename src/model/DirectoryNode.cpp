@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/CurrentLocale.h"
 
 namespace spanwell {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 
 namespace spanwell {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/UUID.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/RawValueEnum.h"
 #include "model/UUID.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/Formatters.h"
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/CurrentLocale.h"
 #include "platform/Localization.h"
 

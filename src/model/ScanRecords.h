@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "model/CategoryColor.h"
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/NamedColor.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

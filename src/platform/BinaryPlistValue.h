@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/BinaryPlist.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell::bplist {
 

@@ -11,9 +11,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderNames.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "platform/Paths.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/NoFollowPath.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 
 namespace spanwell {
 

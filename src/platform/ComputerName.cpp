@@ -6,7 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Localization.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

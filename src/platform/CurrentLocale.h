@@ -6,7 +6,7 @@
 
 #include <unicode/locid.h>
 
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

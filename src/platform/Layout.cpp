@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/PathText.h"
+#include "base/PathText.h"
 
 namespace spanwell {
 

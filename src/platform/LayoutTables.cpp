@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "platform/Layout.h"
-#include "platform/PathText.h"
-#include "platform/TextPieces.h"
+#include "base/PathText.h"
+#include "base/TextPieces.h"
 #include "platform/UserDirs.h"
 
 namespace spanwell {

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <optional>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 
 namespace spanwell {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "platform/AtomicFile.h"
-#include "platform/PathText.h"
-#include "platform/TextPieces.h"
+#include "base/PathText.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

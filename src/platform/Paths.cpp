@@ -1,6 +1,6 @@
 #include "platform/Paths.h"
 
-#include "platform/PathText.h"
+#include "base/PathText.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/FolderNames.h"
 
 namespace spanwell {

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "platform/NoFollowPath.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "platform/Paths.h"
 
 namespace spanwell {

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/AtomicFile.h"
-#include "platform/PathText.h"
-#include "platform/TextPieces.h"
+#include "base/PathText.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

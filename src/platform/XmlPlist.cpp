@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/FileDescriptor.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "scan/DirectoryReader.h"
 #include "scan/TreeNodeBuilder.h"
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

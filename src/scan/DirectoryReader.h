@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/PathText.h"
+#include "base/PathText.h"
 
 namespace spanwell {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/Localization.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "scan/ExcludedPaths.h"
 #include "scan/IncrementalRefresh.h"
 #include "scan/ScanRoots.h"
@@ -49,9 +49,12 @@ void send(const FileScanner::ProgressCallback& progress, ScanProgress report) {
 
 }  // namespace
 
-FileScanner::FileScanner() : FileScanner(Layout::current(), Settings::shared()) {}
+FileScanner::FileScanner(Layout layout, Settings& settings, ApplicationPaths applicationPaths)
+    : layout_(std::move(layout)), settings_(settings), applicationPaths_(std::move(applicationPaths)) {}
 
-FileScanner::FileScanner(Layout layout, Settings& settings) : layout_(std::move(layout)), settings_(settings) {}
+PathSet FileScanner::indexPaths() const {
+    return sizeIndexPaths(layout_, applicationPaths_ ? applicationPaths_(layout_) : PathSet{});
+}
 
 uint64_t FileScanner::deviceOf(const std::string& path, uint64_t fallback) const {
     struct stat status;
@@ -61,7 +64,7 @@ uint64_t FileScanner::deviceOf(const std::string& path, uint64_t fallback) const
 FileTreeResult FileScanner::scan(const std::string& displayName, const std::optional<std::vector<FileURL>>& roots,
                                  int64_t memoryBudget, int64_t checkInterval, const ProgressCallback& progress,
                                  const PartialTreeCallback& partialTree, std::stop_token stop) const {
-    const PathSet sizePaths = sizeIndexPaths(layout_);
+    const PathSet sizePaths = indexPaths();
     const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
     const int64_t expected = settings_.read<int64_t>(lastDirectoryCountKey).valueOr(0);
     Counters counters(localized("Measuring"), progress, MemoryGuard{memoryBudget, checkInterval}, expected,
@@ -133,7 +136,7 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
 }
 
 FileScanner::RefreshSetup FileScanner::refreshSetup() const {
-    RefreshSetup setup{loadExcludedPaths(settings_, layout_.home), sizeIndexPaths(layout_), {},
+    RefreshSetup setup{loadExcludedPaths(settings_, layout_.home), indexPaths(), {},
                        deviceOf(layout_.home, 0)};
     for (const FileURL& root : scanRoots(layout_)) {
         std::string path = withoutOneTrailingSlash(root.path);

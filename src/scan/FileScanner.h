@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/DirectoryNode.h"
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/ScanRecords.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
@@ -53,9 +53,11 @@ public:
     using ProgressCallback = std::function<void(const ScanProgress&)>;
     using PartialTreeCallback = std::function<void(const NodePtr&)>;
 
-    // The current user's layout (Layout::current()) and the shared settings.
-    FileScanner();
-    FileScanner(Layout layout, Settings& settings);
+    // The per-application folders whose sizes the walk should also keep in
+    // the size index (the installed applications and their support places).
+    using ApplicationPaths = std::function<PathSet(const Layout&)>;
+
+    FileScanner(Layout layout, Settings& settings, ApplicationPaths applicationPaths = {});
 
     // Walks the scan roots of the layout (or `roots`) into one tree with the
     // id "/" named `displayName`, sending partial trees while it runs, and
@@ -95,9 +97,11 @@ public:
 
 private:
     uint64_t deviceOf(const std::string& path, uint64_t fallback) const;
+    PathSet indexPaths() const;
 
     Layout layout_;
     Settings& settings_;
+    ApplicationPaths applicationPaths_;
 };
 
 }  // namespace spanwell

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/Cancellation.h"
 #include "platform/IoPriority.h"
 #include "platform/Localization.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/Cancellation.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "scan/Catalogue.h"
 #include "scan/StorageCategories.h"
 

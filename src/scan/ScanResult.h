@@ -7,7 +7,7 @@
 
 #include "model/DirectoryNode.h"
 #include "model/ScanRecords.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

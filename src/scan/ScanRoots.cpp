@@ -1,8 +1,7 @@
 #include "scan/ScanRoots.h"
 
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "scan/Catalogue.h"
-#include "services/AppSupportIndex.h"
 
 namespace spanwell {
 
@@ -12,13 +11,13 @@ std::vector<FileURL> scanRoots(const Layout& layout) {
     return roots;
 }
 
-std::unordered_set<std::string> sizeIndexPaths(const Layout& layout) {
+std::unordered_set<std::string> sizeIndexPaths(const Layout& layout, std::unordered_set<std::string> applicationPaths) {
     std::unordered_set<std::string> paths;
     // Index keys carry no trailing "/" (except "/" itself).
     for (const FileURL& root : scanRoots(layout)) paths.insert(withoutOneTrailingSlash(root.path));
     paths.merge(catalogueLocations(layout));
     for (auto& path : layout.categoryPaths()) paths.insert(std::move(path));
-    paths.merge(appSupportIndexPaths(layout));
+    paths.merge(applicationPaths);
     return paths;
 }
 

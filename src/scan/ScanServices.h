@@ -13,8 +13,8 @@
 namespace spanwell {
 
 // What the scan drivers read besides the walk, one hook each, so that tests
-// can stand in for the system. An empty hook reads nothing (an empty list,
-// 0, or no volume).
+// can stand in for the system (the store wires them to this machine). An
+// empty hook reads nothing (an empty list, 0, or no volume).
 struct ScanServices {
     std::function<uint64_t()> currentEventId;
     std::function<std::vector<VolumeInfo>()> mountedVolumes;
@@ -25,9 +25,6 @@ struct ScanServices {
     std::function<std::vector<Snapshot>()> snapshots;
     std::function<int64_t()> trashBytes;
     std::function<std::string()> computerName;
-
-    // This system's services for `layout`.
-    static ScanServices system(const Layout& layout);
 
     uint64_t readCurrentEventId() const { return currentEventId ? currentEventId() : 0; }
     std::vector<VolumeInfo> readMountedVolumes() const { return mountedVolumes ? mountedVolumes() : std::vector<VolumeInfo>{}; }

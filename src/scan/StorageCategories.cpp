@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/CategoryColor.h"
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/Localization.h"
 
 namespace spanwell {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/SaturatingMath.h"
-#include "platform/PathText.h"
+#include "base/SaturatingMath.h"
+#include "base/PathText.h"
 #include "scan/FileKind.h"
 
 namespace spanwell {

@@ -10,7 +10,7 @@
 
 #include "model/DirectoryNode.h"
 #include "model/ScanRecords.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "scan/DirectoryReader.h"
 
 namespace spanwell {

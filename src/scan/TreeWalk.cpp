@@ -9,8 +9,8 @@
 #include <climits>
 #include <utility>
 
-#include "model/SaturatingMath.h"
-#include "platform/PathText.h"
+#include "base/SaturatingMath.h"
+#include "base/PathText.h"
 #include "platform/Cancellation.h"
 #include "scan/DirectoryReader.h"
 

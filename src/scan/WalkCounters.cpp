@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "model/Formatters.h"
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/MemoryFootprint.h"
 #include "scan/ScanError.h"
 

@@ -1,7 +1,7 @@
 #include "services/AppFileName.h"
 
 #include "platform/Layout.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

@@ -7,9 +7,9 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "platform/PropertyList.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 #include "scan/DirectoryReader.h"
 #include "services/AppFileName.h"
 

@@ -10,7 +10,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/FolderNames.h"
 #include "platform/Paths.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

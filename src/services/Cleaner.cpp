@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "model/Formatters.h"
-#include "model/SaturatingMath.h"
-#include "platform/PathText.h"
+#include "base/SaturatingMath.h"
+#include "base/PathText.h"
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
 #include "services/LocalSnapshots.h"

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/PlanRecords.h"
 #include "platform/CleanupGuard.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "platform/Layout.h"
 #include "platform/NoFollowPath.h"
 #include "platform/Trash.h"

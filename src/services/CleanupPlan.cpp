@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/Localization.h"
 #include "services/InstalledApps.h"
 

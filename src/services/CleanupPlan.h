@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "model/PlanRecords.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "platform/Layout.h"
 #include "scan/ScanResult.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

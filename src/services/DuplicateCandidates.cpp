@@ -9,7 +9,7 @@
 #include "platform/Cancellation.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Localization.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "scan/DirectoryReader.h"
 #include "scan/TreeNodeBuilder.h"
 

@@ -7,11 +7,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/Cancellation.h"
 #include "platform/IoPriority.h"
 #include "platform/Localization.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 #include "services/SizeGroupHasher.h"
 
 namespace spanwell {

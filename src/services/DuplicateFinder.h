@@ -4,7 +4,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/PlanRecords.h"
 #include "platform/Layout.h"
 #include "services/DuplicateCandidates.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 
 namespace spanwell {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/HistoryRecords.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

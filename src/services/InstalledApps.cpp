@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "model/SaturatingMath.h"
-#include "platform/PathText.h"
+#include "base/SaturatingMath.h"
+#include "base/PathText.h"
 #include "scan/Catalogue.h"
 #include "services/AppIdentity.h"
 #include "services/AutostartEntries.h"

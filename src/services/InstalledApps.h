@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/ScanRecords.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "platform/Layout.h"
 #include "scan/ScanResult.h"
 

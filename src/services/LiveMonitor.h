@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "services/SystemMetrics.h"
-#include "store/Executors.h"
-#include "store/Field.h"
-#include "store/Task.h"
+#include "kit/Executors.h"
+#include "kit/Field.h"
+#include "kit/Task.h"
 
 namespace spanwell {
 

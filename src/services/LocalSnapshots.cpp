@@ -7,7 +7,7 @@
 #include <unicode/unistr.h>
 
 #include "platform/CurrentLocale.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/ScanRecords.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "platform/Layout.h"
 #include "services/ProcessRunner.h"
 

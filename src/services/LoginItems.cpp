@@ -11,7 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FolderNames.h"
 #include "platform/PropertyList.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 #include "services/AutostartEntries.h"
 #include "services/ProcessRunner.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/MountTable.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 namespace spanwell {
 

@@ -16,7 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/BlockDevices.h"
 #include "platform/CurrentLocale.h"
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 #include "services/StorageDevice.h"
 
 namespace spanwell {

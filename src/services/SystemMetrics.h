@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "services/SystemSample.h"
-#include "store/Clock.h"
+#include "kit/Clock.h"
 
 namespace spanwell {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Date.h"
+#include "base/Date.h"
 
 namespace spanwell {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "model/Formatters.h"
-#include "model/SaturatingMath.h"
+#include "base/SaturatingMath.h"
 #include "platform/Localization.h"
 
 namespace spanwell {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "platform/CurrentLocale.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 using namespace spanwell;
 

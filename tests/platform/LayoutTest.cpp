@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Layout.h"
-#include "platform/PathText.h"
+#include "base/PathText.h"
 
 using namespace spanwell;
 namespace fs = std::filesystem;

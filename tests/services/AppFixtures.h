@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 #include "model/ScanRecords.h"
 #include "services/AppIdentity.h"
 #include "support/CleanupFixtures.h"

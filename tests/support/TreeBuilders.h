@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/DirectoryNode.h"
-#include "platform/Date.h"
+#include "base/Date.h"
 
 // Small trees for tests: names are the text after the last "/", and a
 // folder's counts are its own plus its children's, as a scan makes them.

@@ -12,7 +12,7 @@
 
 #include "Drive.h"
 #include "services/LiveMonitor.h"
-#include "store/RunLoopExecutor.h"
+#include "kit/RunLoopExecutor.h"
 
 namespace drive {
 

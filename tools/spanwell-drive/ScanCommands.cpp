@@ -12,6 +12,7 @@
 #include "scan/IncrementalRefresh.h"
 #include "scan/ScanError.h"
 #include "scan/SnapshotStore.h"
+#include "store/SystemEngine.h"
 
 namespace drive {
 
@@ -83,7 +84,7 @@ double since(Clock::time_point started) {
 
 int scan(const Arguments& args) {
     auto started = Clock::now();
-    FileScanner scanner;
+    FileScanner scanner = systemFileScanner();
     Json stages = Json::array();
     auto progress = [&](const ScanProgress& p) {
         if (p.currentPath.empty() && (stages.empty() || stages.back() != p.stage)) stages.push_back(p.stage);
@@ -91,7 +92,7 @@ int scan(const Arguments& args) {
     const bool lowPriority = Settings::shared().read<bool>("lowPriorityScan").valueOr(true);
     ScanResult result;
     try {
-        result = performFullScan(scanner, ScanServices::system(scanner.layout()), lowPriority, progress, {});
+        result = performFullScan(scanner, systemScanServices(scanner.layout()), lowPriority, progress, {});
     } catch (const ScanError& error) {
         std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
         return 1;
@@ -121,8 +122,8 @@ int refresh(const Arguments& args) {
     std::optional<ScanResult> saved = loadSaved();
     if (!saved) return 1;
     std::set<std::string> changed(args.words.begin(), args.words.end());
-    FileScanner scanner;
-    ScanServices services = ScanServices::system(scanner.layout());
+    FileScanner scanner = systemFileScanner();
+    ScanServices services = systemScanServices(scanner.layout());
     ScanResult result;
     try {
         result = applyIncrementalChanges(*saved, changed, services.readCurrentEventId(), scanner, services);

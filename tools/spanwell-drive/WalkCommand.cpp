@@ -9,6 +9,7 @@
 #include "platform/MemoryFootprint.h"
 #include "scan/FileScanner.h"
 #include "scan/ScanError.h"
+#include "store/SystemEngine.h"
 
 namespace drive {
 
@@ -24,7 +25,7 @@ int walk(const Arguments& args) {
     auto started = std::chrono::steady_clock::now();
     FileTreeResult result;
     try {
-        result = FileScanner().measure(path, path, {});
+        result = spanwell::systemFileScanner().measure(path, path, {});
     } catch (const spanwell::ScanError& error) {
         std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
         return 1;

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/AtomicFile.h"
-#include "scan/DriveFixture.h"
+#include "tools/DriveFixture.h"
 #include "services/ProcessRunner.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,4 +1,4 @@
-#include "store/Clock.h"
+#include "kit/Clock.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "store/RunLoopExecutor.h"
+#include "kit/RunLoopExecutor.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/PathText.h"
+#include "base/PathText.h"
 
 using namespace spanwell;
 

@@ -1,4 +1,4 @@
-#include "store/Executors.h"
+#include "kit/Executors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/RunLoopExecutor.h"
+#include "kit/RunLoopExecutor.h"
 
 namespace spanwell {
 namespace {

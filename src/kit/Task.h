@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "platform/Cancellation.h"
-#include "store/Executors.h"
+#include "kit/Executors.h"
 
 namespace spanwell {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "store/Clock.h"
+#include "kit/Clock.h"
 
 namespace spanwell {
 

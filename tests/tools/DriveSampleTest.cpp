@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "services/ProcessRunner.h"
 
 using namespace spanwell;

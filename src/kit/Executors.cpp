@@ -1,4 +1,4 @@
-#include "store/Executors.h"
+#include "kit/Executors.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

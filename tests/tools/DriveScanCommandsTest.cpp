@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scan/DriveFixture.h"
+#include "tools/DriveFixture.h"
 #include "services/ProcessRunner.h"
 #include "support/TemporaryFolder.h"
 

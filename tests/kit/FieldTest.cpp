@@ -1,4 +1,4 @@
-#include "store/Field.h"
+#include "kit/Field.h"
 
 #include <gtest/gtest.h>
 

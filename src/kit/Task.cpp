@@ -1,4 +1,4 @@
-#include "store/Task.h"
+#include "kit/Task.h"
 
 namespace spanwell {
 

@@ -1,4 +1,4 @@
-#include "model/FileURL.h"
+#include "base/FileURL.h"
 
 namespace spanwell {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Date.h"
+#include "base/Date.h"
 #include "services/ProcessRunner.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "store/Task.h"
+#include "kit/Task.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/RunLoopExecutor.h"
+#include "kit/RunLoopExecutor.h"
 
 namespace spanwell {
 namespace {

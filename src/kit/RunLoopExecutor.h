@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/Executors.h"
+#include "kit/Executors.h"
 
 namespace spanwell {
 

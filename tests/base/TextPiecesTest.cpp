@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/TextPieces.h"
+#include "base/TextPieces.h"
 
 using namespace spanwell;
 

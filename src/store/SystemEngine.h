@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Layout.h"
+#include "platform/Settings.h"
+#include "scan/FileScanner.h"
+#include "scan/ScanServices.h"
+
+namespace spanwell {
+
+// The engine wired to this machine: the scan drivers' services read the real
+// volumes, device, applications, login items, snapshots and Trash, and the
+// scanner keeps the installed applications' folders in its size index.
+
+// This system's services for `layout`.
+ScanServices systemScanServices(const Layout& layout);
+
+// A scanner over `layout` and `settings` that indexes the applications' places.
+FileScanner systemFileScanner(Layout layout, Settings& settings);
+
+// The current user's layout (Layout::current()) and the shared settings.
+FileScanner systemFileScanner();
+
+}  // namespace spanwell
