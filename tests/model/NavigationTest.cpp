@@ -88,25 +88,28 @@ TEST(SidebarSections, EveryScreenOnceInDeclarationOrder) {
 }
 
 TEST(SidebarSections, BuiltOnceAcrossThreads) {
-    // Each test runs in its own process, so this is the first use: all
-    // threads race to build the list.
+    // Under CTest each test runs in its own process, so this is the first
+    // use: all threads race to build the list. A list built per thread or per
+    // call would hand out other random ids, and a selection kept by id would
+    // be lost.
+    auto idsOf = [](const std::vector<SidebarSection>& sections) {
+        std::vector<UUID> ids;
+        for (const auto& section : sections) ids.push_back(section.id);
+        return ids;
+    };
     constexpr int threadCount = 8;
     std::atomic<bool> go{false};
-    std::vector<const std::vector<SidebarSection>*> seen(threadCount);
+    std::vector<std::vector<UUID>> seen(threadCount);
     std::vector<std::thread> threads;
     for (int i = 0; i < threadCount; ++i)
         threads.emplace_back([&, i] {
             while (!go.load()) std::this_thread::yield();
-            seen[i] = &SidebarSection::all();
+            seen[i] = idsOf(SidebarSection::all());
         });
     go = true;
     for (auto& thread : threads) thread.join();
 
-    const auto& sections = SidebarSection::all();
-    std::vector<UUID> ids;
-    for (const auto& section : sections) ids.push_back(section.id);
-    for (const auto* list : seen) EXPECT_EQ(list, &sections);
-    std::vector<UUID> again;
-    for (const auto& section : SidebarSection::all()) again.push_back(section.id);
-    EXPECT_EQ(ids, again);
+    const std::vector<UUID> ids = idsOf(SidebarSection::all());
+    ASSERT_EQ(ids.size(), 4u);
+    for (const auto& idsSeen : seen) EXPECT_EQ(idsSeen, ids);
 }

@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <map>
 #include <stop_token>
@@ -12,6 +15,7 @@
 #include "platform/Cancellation.h"
 #include "platform/ComputerName.h"
 #include "platform/IoPriority.h"
+#include "platform/Localization.h"
 #include "scan/FullScan.h"
 #include "scan/ScanFixture.h"
 
@@ -262,8 +266,10 @@ TEST(ComputerName, PrettyHostNameOfMachineInfo) {
 
 TEST(ComputerName, FallsBackToTheHostName) {
     spanwell::testing::TemporaryFolder root;
-    std::string name = computerName(root.path());  // no machine-info there
-    EXPECT_FALSE(name.empty());
+    char host[HOST_NAME_MAX + 1] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    if (host[0] != '\0') EXPECT_EQ(computerName(root.path()), host);  // no machine-info there
+    else EXPECT_EQ(computerName(root.path()), localized("This Mac"));
     ::mkdir((root / "etc").c_str(), 0755);
     spanwell::testing::writeTestFile(root / "etc/machine-info", "PRETTY_HOSTNAME=\"Kitchen PC\"\n");
     EXPECT_EQ(computerName(root.path()), "Kitchen PC");

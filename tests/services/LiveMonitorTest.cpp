@@ -115,11 +115,15 @@ TEST_F(LiveMonitorTest, SwitchingOffAndOnWithinASecondLeavesOneLoop) {
 
 TEST_F(LiveMonitorTest, AReadingInFlightWhenSwitchedOffIsNotStored) {
     auto monitor = makeMonitor();
+    const SystemSample shown = monitor->sample().get();
     main.runPending();
     ASSERT_EQ(workers.pendingCount(), 1u);
     monitor->setSampling(false);
     settle();
-    EXPECT_EQ(monitor->sample()->bootDate.seconds, SystemSample::zero(monitor->sample()->bootDate).bootDate.seconds);
+    // Still the zero sample shown at creation, not the reading (booted at
+    // 1700000000, 1000 sectors read).
+    EXPECT_EQ(monitor->sample().get(), shown);
+    EXPECT_NE(monitor->sample()->bootDate, Date::fromUnix(1700000000));
     EXPECT_EQ(monitor->sample()->bytesReadSinceBoot, 0);
     main.advance(10s);
     EXPECT_EQ(workers.pendingCount(), 0u);
