@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/Catalogue.h"
 #include "services/AppFixtures.h"
 #include "services/CleanupPlan.h"
 
@@ -209,4 +210,34 @@ TEST(CleanupPlan, AllLinesInOrderAndFreshIdsOnEachBuild) {
         EXPECT_EQ(first[i].action, second[i].action) << order[i];
     }
     for (size_t i = 1; i < order.size(); ++i) EXPECT_NE(first[i].id, first[0].id);
+}
+
+// On Linux the application caches are the whole cache folder, which holds
+// the browser, yarn and thumbnail caches: the line empties each folder once
+// and counts each byte once, whether the sizes came from the walk's size
+// index or were measured by the catalogue itself.
+TEST(CleanupPlan, NestedCachePlacesAreCountedAndEmptiedOnce) {
+    Home h;
+    const std::string cache = h.home + "/.cache", cacache = h.home + "/.npm/_cacache";
+    file(cache + "/yarn/v6/a.tgz", 1'500'000);
+    file(cache + "/google-chrome/Default/Cache/data", 2'000'000);
+    file(cache + "/thumbnails/large/t.png", 1'200'000);
+    file(cache + "/fontconfig/c", 3'000'000);
+    file(cacache + "/content/x", 1'100'000);
+    const int64_t freed = measureDirectory(cache, {}, 0) + measureDirectory(cacache, {}, 0);
+
+    SizeIndex walked;
+    for (const std::string& path : h.linux.cataloguePaths())
+        if (int64_t bytes = measureDirectory(path, {}, 0); bytes > 0) walked[path] = bytes;
+    for (const SizeIndex& index : {walked, SizeIndex{}}) {
+        SCOPED_TRACE(index.empty() ? "measured by the catalogue" : "sizes from the index");
+        ScanResult scan;
+        scan.sizeIndex = index;
+        scan.temporaryItems = measureTemporaryItems(index, h.linux);
+        ASSERT_EQ(scan.temporaryItems.size(), 4u);
+        const auto plan = buildCleanupPlan(scan, {}, h.linux, now);
+        ASSERT_EQ(names(plan), (std::vector<std::string>{"Application and browser caches"}));
+        EXPECT_EQ(plan[0].bytes, freed);
+        EXPECT_EQ(paths(urlsOf(plan[0])), (std::vector<std::string>{cache, cacache}));
+    }
 }
