@@ -6,6 +6,7 @@
 #include "scan/Catalogue.h"
 #include "services/AppFixtures.h"
 #include "services/CleanupPlan.h"
+#include "services/InstalledApps.h"
 
 using namespace spanwell;
 using namespace spanwell::appfixtures;
@@ -42,10 +43,12 @@ DuplicateGroup group(const std::string& id, int64_t each, std::vector<bool> keep
     return g;
 }
 
+// The root prefix keeps the machine's own commands and desktop entries out
+// of the linux layout.
 struct Home {
     TemporaryFolder temp;
     std::string home = temp / "home";
-    Layout linux = Layout::linux(home, "");
+    Layout linux = Layout::linux(home, temp / "root");
     Layout mac = Layout::mac(home, temp / "root");
 };
 
@@ -210,6 +213,29 @@ TEST(CleanupPlan, AllLinesInOrderAndFreshIdsOnEachBuild) {
         EXPECT_EQ(first[i].action, second[i].action) << order[i];
     }
     for (size_t i = 1; i < order.size(); ++i) EXPECT_NE(first[i].id, first[0].id);
+}
+
+// Two versions of one AppImage share their id and so its places: removing the
+// old one unused leaves the configuration that the new one uses.
+TEST(CleanupPlan, AnUnusedVersionLeavesThePlacesItSharesWithAnother) {
+    Home h;
+    const std::string apps = h.home + "/Applications";
+    const std::string old = apps + "/krita-5.1.0-x86_64.AppImage", current = apps + "/krita-5.2.2-x86_64.AppImage";
+    const int64_t oldBytes = file(old, 65536);
+    file(current, 65536);
+    for (const std::string& app : {old, current}) executable(app);
+    file(h.home + "/.config/krita/kritarc", 4096);
+    file(h.home + "/.local/share/krita/brushes", 8192);
+    times(old, static_cast<int64_t>(now.adding(-400.0 * 86'400).unixSeconds()), 1'600'000'000);
+    times(current, static_cast<int64_t>(now.adding(-86'400).unixSeconds()), 1'600'000'000);
+
+    ScanResult scan;
+    scan.apps = scanInstalledApps({}, h.linux, {});
+    const auto plan = buildCleanupPlan(scan, {}, h.linux, now);
+    ASSERT_EQ(names(plan), (std::vector<std::string>{"Unused apps and their leftovers"}));
+    EXPECT_EQ(plan[0].detail, "1 apps not opened in 6+ months");
+    EXPECT_EQ(plan[0].bytes, oldBytes);
+    EXPECT_EQ(paths(urlsOf(plan[0])), (std::vector<std::string>{old}));
 }
 
 // On Linux the application caches are the whole cache folder, which holds
