@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spanwell {
 
@@ -33,5 +35,14 @@ bool isWithin(std::string_view path, std::string_view folder);
 
 // isWithin, but not the folder itself.
 bool isStrictlyWithin(std::string_view path, std::string_view folder);
+
+// For each of `paths` (absolute; trailing "/" ignored), the index of the
+// outermost of them that it lies within: its own index when it lies within
+// no other; of equal paths the first holds the later ones. So the places to
+// act on, each once, are those that hold themselves.
+std::vector<size_t> outermostHolders(const std::vector<std::string_view>& paths);
+
+// `paths` without those that lie within another one of them, in order, each once.
+std::vector<std::string> withoutNestedPaths(const std::vector<std::string>& paths);
 
 }  // namespace spanwell

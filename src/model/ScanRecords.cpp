@@ -44,11 +44,13 @@ int64_t InstalledApp::totalBytes() const {
 }
 
 std::string InstalledApp::lastOpenedText() const {
+    if (lastOpenedUnknown) return localized("Unknown");
     if (!lastOpened) return localized("Never");
     return formatDateSkeleton(*lastOpened, "MMMy");
 }
 
 int InstalledApp::monthsSinceOpened(Date now) const {
+    if (lastOpenedUnknown) return 0;
     return lastOpened ? wholeMonthsSince(*lastOpened, now) : 999;
 }
 

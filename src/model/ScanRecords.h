@@ -49,12 +49,17 @@ struct InstalledApp {
     std::optional<Date> lastOpened{};
     int64_t backgroundAgents = 0;
     std::string version{};  // empty when unknown
+    // The system records no use of the application (its file system keeps no
+    // access times): `lastOpened` is then absent, and the application never
+    // counts as unused.
+    bool lastOpenedUnknown = false;
 
     // bytes + supportBytes, held at the int64 limits rather than overflowing.
     int64_t totalBytes() const;
-    // "Never", or the abbreviated month and year ("Mar 2024").
+    // "Never", "Unknown", or the abbreviated month and year ("Mar 2024").
     std::string lastOpenedText() const;
-    // 999 when never opened, so it sorts above any real month count.
+    // 999 when never opened, so it sorts above any real month count; 0 when
+    // the last use is unknown.
     int monthsSinceOpened(Date now = Date::now()) const;
     std::string agentsText() const;
     // "Application" or "Version 2.1", then " · 12 MB of support files" when there are any.

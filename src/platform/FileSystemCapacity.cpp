@@ -4,7 +4,7 @@
 
 #include <condition_variable>
 #include <limits>
-#include <memory>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -28,32 +28,55 @@ std::optional<FileSystemCapacity> statCapacity(const std::string& path) {
     return FileSystemCapacity{bytesOf(info.f_blocks, blockSize), bytesOf(info.f_bavail, blockSize)};
 }
 
-// Shared between the caller and the helper, which may outlive the call.
-struct PendingCapacity {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::optional<FileSystemCapacity> result;
+// One question on its helper thread, with everyone waiting for its answer.
+struct Question {
+    bool answered = false;
+    std::optional<FileSystemCapacity> answer;
 };
 
 }  // namespace
 
-std::optional<FileSystemCapacity> readFileSystemCapacity(const std::string& path, std::chrono::milliseconds timeLimit) {
-    auto pending = std::make_shared<PendingCapacity>();
-    try {
-        std::thread([pending, path] {
-            auto result = statCapacity(path);
-            std::lock_guard lock(pending->mutex);
-            pending->result = result;
-            pending->finished = true;
-            pending->done.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return statCapacity(path);  // no thread to spare: ask directly
+struct CapacityQuestions::Shared {
+    CapacityQuery query;
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::map<std::string, std::shared_ptr<Question>> pending;  // by path
+};
+
+CapacityQuestions::CapacityQuestions(CapacityQuery query) : shared_(std::make_shared<Shared>()) {
+    shared_->query = std::move(query);
+}
+
+std::optional<FileSystemCapacity> CapacityQuestions::ask(const std::string& path,
+                                                         std::chrono::milliseconds timeLimit) {
+    std::unique_lock lock(shared_->mutex);
+    std::shared_ptr<Question> question;
+    if (auto found = shared_->pending.find(path); found != shared_->pending.end()) {
+        question = found->second;
+    } else {
+        question = std::make_shared<Question>();
+        try {
+            std::thread([shared = shared_, question, path] {
+                auto answer = shared->query(path);
+                std::lock_guard done(shared->mutex);
+                question->answer = answer;
+                question->answered = true;
+                shared->pending.erase(path);
+                shared->answered.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            lock.unlock();
+            return shared_->query(path);  // no thread to spare: ask directly
+        }
+        shared_->pending.emplace(path, question);
     }
-    std::unique_lock lock(pending->mutex);
-    if (!pending->done.wait_for(lock, timeLimit, [&] { return pending->finished; })) return std::nullopt;
-    return pending->result;
+    if (!shared_->answered.wait_for(lock, timeLimit, [&] { return question->answered; })) return std::nullopt;
+    return question->answer;
+}
+
+std::optional<FileSystemCapacity> readFileSystemCapacity(const std::string& path, std::chrono::milliseconds timeLimit) {
+    static CapacityQuestions questions(statCapacity);
+    return questions.ask(path, timeLimit);
 }
 
 }  // namespace spanwell

@@ -35,10 +35,13 @@ bool readEntryNames(int fd, std::vector<std::string>& names) {
 }
 
 std::vector<std::string> visibleEntryNames(const std::string& folder) {
-    std::vector<std::string> names;
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return names;
-    readEntryNames(fd.get(), names);
+    return fd ? visibleEntryNames(fd.get()) : std::vector<std::string>{};
+}
+
+std::vector<std::string> visibleEntryNames(int fd) {
+    std::vector<std::string> names;
+    readEntryNames(fd, names);
     std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
     return names;
 }

@@ -17,4 +17,7 @@ bool readEntryNames(int fd, std::vector<std::string>& names);
 // followed. Empty when the folder cannot be listed.
 std::vector<std::string> visibleEntryNames(const std::string& folder);
 
+// The same for the open folder `fd`, read from its current position.
+std::vector<std::string> visibleEntryNames(int fd);
+
 }  // namespace spanwell

@@ -153,8 +153,8 @@ Layout Layout::fromEnvironment(const std::string& home) {
         root = error ? std::string() : absolute.string();
     }
     if (environment("SPANWELL_LAYOUT") == "mac") return mac(home, root);
-    XdgEnvironment xdg{environment("XDG_CONFIG_HOME"), environment("XDG_DATA_HOME"),
-                       environment("XDG_CACHE_HOME"), environment("XDG_CONFIG_DIRS")};
+    XdgEnvironment xdg{environment("XDG_CONFIG_HOME"), environment("XDG_DATA_HOME"), environment("XDG_CACHE_HOME"),
+                       environment("XDG_CONFIG_DIRS"),  environment("XDG_DATA_DIRS"), environment("PATH")};
     return linux(home, root, xdg);
 }
 

@@ -84,13 +84,16 @@ struct LayoutTools {
     friend bool operator==(const LayoutTools&, const LayoutTools&) = default;
 };
 
-// The XDG base-folder variables as the environment gives them; an empty or
-// relative value counts as unset.
+// The variables of the environment that the linux layout reads, as the
+// environment gives them: the XDG base folders and the command search path.
+// An empty or relative value (or list entry) counts as unset.
 struct XdgEnvironment {
     std::string configHome;  // $XDG_CONFIG_HOME, else ~/.config
     std::string dataHome;    // $XDG_DATA_HOME, else ~/.local/share
     std::string cacheHome;   // $XDG_CACHE_HOME, else ~/.cache
     std::string configDirs;  // $XDG_CONFIG_DIRS, ":"-separated, else /etc/xdg
+    std::string dataDirs;    // $XDG_DATA_DIRS, ":"-separated, else /usr/local/share:/usr/share
+    std::string path;        // $PATH, ":"-separated, else /usr/local/bin:/usr/bin:/bin
 };
 
 // Every operating-system path the engine uses. Paths are absolute texts with
@@ -116,6 +119,12 @@ struct Layout {
     std::vector<AppIdPath> appSupportPaths;
     // Per-application leftovers, in the order they are listed after the app itself.
     std::vector<AppIdPath> appLeftoverPaths;
+    // Where programs installed by other means are found, so that the places
+    // named after an application's id are not taken for its own while one of
+    // them goes by that id: the command search path, and the folders of
+    // desktop entries (the XDG "applications" folders). Empty on mac.
+    std::vector<std::string> executableFolders;
+    std::vector<std::string> desktopEntryFolders;
     // Login-item folders, in search order, with their scope.
     std::vector<LoginItemFolder> loginItemFolders;
     // The home folders the duplicate finder searches, in order.

@@ -29,15 +29,20 @@ std::string xdgFolder(const std::string& value, const std::string& fallback) {
     return value.starts_with('/') ? trimTrailingSlashes(value) : fallback;
 }
 
-std::vector<std::string> xdgConfigDirs(const std::string& value) {
+// The absolute entries of a ":"-separated list of folders, each once, else
+// those of `fallback`.
+std::vector<std::string> folderList(const std::string& value, std::string_view fallback) {
     std::vector<std::string> dirs;
     for (std::string_view entry : splitDroppingEmpty(value, ':')) {
         if (!entry.starts_with('/')) continue;
         std::string dir = trimTrailingSlashes(entry);
         if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
     }
-    if (dirs.empty()) dirs.push_back("/etc/xdg");
-    return dirs;
+    return dirs.empty() && !fallback.empty() ? folderList(std::string(fallback), {}) : dirs;
+}
+
+void appendOnce(std::vector<std::string>& list, std::string path) {
+    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(std::move(path));
 }
 
 LayoutCategory category(const char* name, const char* color, std::initializer_list<std::string> paths) {
@@ -210,11 +215,17 @@ Layout Layout::linux(const std::string& home, const std::string& root, const Xdg
     l.appSupportPaths = {{config + "/", ""}, {cache + "/", ""}, {data + "/", ""}};
     l.appLeftoverPaths = l.appSupportPaths;
     l.loginItemFolders = {{config + "/autostart", true}};
-    for (const auto& dir : xdgConfigDirs(xdg.configDirs)) {
+    for (const auto& dir : folderList(xdg.configDirs, "/etc/xdg")) {
         std::string base = l.systemPath(dir);
         if (base == "/") base.clear();
         l.loginItemFolders.push_back({base + "/autostart", false});
     }
+    // Folders of the home stay as they are; the others are system folders.
+    for (const auto& dir : folderList(xdg.path, "/usr/local/bin:/usr/bin:/bin"))
+        appendOnce(l.executableFolders, isWithin(dir, h) ? dir : l.systemPath(dir));
+    l.desktopEntryFolders = {data + "/applications"};
+    for (const auto& dir : folderList(xdg.dataDirs, "/usr/local/share:/usr/share"))
+        appendOnce(l.desktopEntryFolders, childPath(l.systemPath(dir), "applications"));
     for (const std::string* dir : {&user.documents, &user.download, &user.desktop, &user.videos, &user.pictures,
                                    &user.music})
         if (!dir->empty() && std::find(l.duplicateSearchFolders.begin(), l.duplicateSearchFolders.end(), *dir) ==

@@ -72,6 +72,8 @@ std::string volumeRoot(const MountEntry& entry) {
 
 bool MountEntry::isReadOnly() const { return hasOption(mountOptions, "ro") || hasOption(superOptions, "ro"); }
 
+bool MountEntry::recordsAccessTimes() const { return !hasOption(mountOptions, "noatime") && !isReadOnly(); }
+
 std::optional<std::string> MountEntry::superOption(std::string_view name) const {
     for (std::string_view option : splitDroppingEmpty(superOptions, ','))
         if (option.size() > name.size() && option.substr(0, name.size()) == name && option[name.size()] == '=')

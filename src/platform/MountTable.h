@@ -20,6 +20,9 @@ struct MountEntry {
     std::string superOptions;  // per-file-system options ("rw,subvol=/@home")
 
     bool isReadOnly() const;
+    // Whether reading a file here updates its access time: not with
+    // "noatime", nor on a read-only mount.
+    bool recordsAccessTimes() const;
     // The value of a "name=value" super option, or nothing.
     std::optional<std::string> superOption(std::string_view name) const;
 

@@ -27,6 +27,7 @@ int64_t ScanResult::enabledLoginItemCount() const {
 std::vector<InstalledApp> ScanResult::unusedApps(Date now) const {
     std::vector<InstalledApp> unused;
     for (const InstalledApp& app : apps) {
+        if (app.lastOpenedUnknown) continue;  // it may be in daily use
         if (!app.lastOpened) {
             unused.push_back(app);
             continue;

@@ -51,7 +51,8 @@ struct ScanResult {
     static ScanResult empty();
 
     int64_t enabledLoginItemCount() const;
-    // Applications never opened, or not opened for six calendar months or more.
+    // Applications never opened, or not opened for six calendar months or
+    // more; never one whose last use is unknown.
     std::vector<InstalledApp> unusedApps(Date now = Date::now()) const;
 };
 

@@ -102,6 +102,7 @@ private:
         r.add("supportBytes", integer(a.supportBytes));
         if (a.lastOpened) r.add("lastOpened", date(*a.lastOpened));
         r.add("backgroundAgents", integer(a.backgroundAgents)).add("version", text(a.version));
+        if (a.lastOpenedUnknown) r.add("lastOpenedUnknown", flag(true));
         return r.finish();
     }
 
@@ -387,6 +388,7 @@ private:
         if (auto opened = r.optional("lastOpened")) a.lastOpened = date(*opened);
         a.backgroundAgents = integer(r.required("backgroundAgents"));
         a.version = text(r.required("version"));
+        if (auto unknown = r.optional("lastOpenedUnknown")) a.lastOpenedUnknown = flag(*unknown);
         return a;
     }
 

@@ -1,5 +1,9 @@
 #include "services/AutostartEntries.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/DesktopEntry.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FolderNames.h"
 #include "platform/Paths.h"
 #include "base/TextPieces.h"
@@ -58,6 +63,31 @@ bool isEnabled(const DesktopEntryFile& file, const std::vector<std::string>& des
            showsIn(file, desktops);
 }
 
+// The user's autostart folder as listing and switching both take it: the
+// folder itself, or the folder a symbolic link there leads to when the user
+// owns that folder. Anything else is refused: a link to someone else's
+// folder, to nothing or to a file is not the user's to list or write into.
+struct UserFolder {
+    enum State { missing, usable, refused } state = refused;
+    UniqueFd fd;  // open for listing when usable
+};
+
+UserFolder openUserFolder(const std::string& path) {
+    struct stat here;
+    if (::lstat(path.c_str(), &here) != 0) return {errno == ENOENT ? UserFolder::missing : UserFolder::refused, {}};
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat folder;
+    if (!fd || ::fstat(fd.get(), &folder) != 0) return {};
+    if (S_ISLNK(here.st_mode) && folder.st_uid != ::geteuid()) return {};
+    return {UserFolder::usable, std::move(fd)};
+}
+
+std::vector<std::string> entryNames(const LoginItemFolder& folder) {
+    if (!folder.isUserScoped) return visibleEntryNames(folder.path);
+    UserFolder user = openUserFolder(folder.path);
+    return user.state == UserFolder::usable ? visibleEntryNames(user.fd.get()) : std::vector<std::string>{};
+}
+
 }  // namespace
 
 std::vector<std::string> currentDesktopNames() {
@@ -71,7 +101,7 @@ std::vector<AutostartEntry> readAutostartEntries(const Layout& layout, const std
     std::vector<AutostartEntry> entries;
     std::set<std::string> seen;
     for (const auto& folder : layout.loginItemFolders) {
-        for (auto& name : visibleEntryNames(folder.path)) {
+        for (auto& name : entryNames(folder)) {
             if (!isDesktopFileId(name) || seen.contains(name)) continue;
             std::string path = folder.path + "/" + name;
             auto file = loadEntry(path);
@@ -97,6 +127,8 @@ bool setAutostartEntryEnabled(const Layout& layout, const std::vector<std::strin
     const auto& folders = layout.loginItemFolders;
     auto userFolder = std::find_if(folders.begin(), folders.end(), [](const auto& f) { return f.isUserScoped; });
     if (userFolder == folders.end()) return false;
+    const UserFolder::State state = openUserFolder(userFolder->path).state;
+    if (state == UserFolder::refused) return false;
     const std::string target = userFolder->path + "/" + id;
 
     std::optional<DesktopEntryFile> file;
@@ -122,7 +154,7 @@ bool setAutostartEntryEnabled(const Layout& layout, const std::vector<std::strin
     } else {
         file->setRawValue(group, "Hidden", "true");
     }
-    makeFolders(userFolder->path, 0700);
+    if (state == UserFolder::missing) makeFolders(userFolder->path, 0700);
     return writeFileAtomically(target, file->text());
 }
 

@@ -31,7 +31,9 @@ std::vector<std::string> currentDesktopNames();
 // later folder (the user's own folder comes first). Only visible files named
 // "*.desktop" with a [Desktop Entry] group count; a file that cannot be read
 // or parsed is passed over as if it were not there. Files linked into a
-// folder are read through the link.
+// folder are read through the link. A system folder that is a link is not
+// read; the user's folder may be a link to a folder that the user owns, and
+// is not read when it is any other link.
 //
 // An entry is enabled unless it says Hidden=true or
 // X-GNOME-Autostart-enabled=false, or its OnlyShowIn/NotShowIn lists rule
@@ -49,8 +51,9 @@ std::vector<AutostartEntry> readAutostartEntries(const Layout& layout, const std
 // the existing user file with its other lines kept, or else a copy of the
 // system entry; system folders are never written. True when the entry is now
 // in the asked state: nothing is written when it already was. False for an
-// unknown or malformed id, a user file that cannot be read back, an entry
-// meant for another desktop when enabling, or a failed write.
+// unknown or malformed id, a user folder that readAutostartEntries does not
+// read, a user file that cannot be read back, an entry meant for another
+// desktop when enabling, or a failed write.
 bool setAutostartEntryEnabled(const Layout& layout, const std::vector<std::string>& desktops, bool enabled,
                               const std::string& id);
 

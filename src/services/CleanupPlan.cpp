@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/PathText.h"
 #include "base/SaturatingMath.h"
 #include "platform/Localization.h"
 #include "services/InstalledApps.h"
@@ -18,17 +19,72 @@ bool isDeveloperRow(const TempItem& row) {
     return false;
 }
 
+// Where each row of the catalogue stands in the layout's table; rows the
+// layout does not know come after all others.
+size_t catalogueOrder(const std::string& name, const Layout& layout) {
+    for (size_t i = 0; i < layout.catalogue.size(); ++i)
+        if (layout.catalogue[i].name == name) return i;
+    return layout.catalogue.size();
+}
+
+// A folder of a caches line, with the row that lists it.
+struct CachePlace {
+    const FileURL* url;
+    size_t row;
+};
+
+// Whether the bytes of `inner`, a place inside `outer`, are already part of
+// the figure of `outer`'s row. A size-index figure holds everything below its
+// folder; a folder the walk did not record was measured leaving out the
+// folders that rows before it in the catalogue had claimed (their own items).
+bool countedIn(const CachePlace& inner, const CachePlace& outer, const std::vector<const TempItem*>& rows,
+               const ScanResult& scan, const Layout& layout) {
+    if (inner.url->path == outer.url->path || scan.sizeIndex.contains(outer.url->path)) return true;
+    return catalogueOrder(rows[inner.row]->name, layout) > catalogueOrder(rows[outer.row]->name, layout);
+}
+
 // A caches line over `rows`: the first `namedRows` names (all when negative)
-// in the detail, every row's bytes and folders in the action.
-PlanItem cachesLine(std::string_view name, const std::vector<const TempItem*>& rows, ptrdiff_t namedRows) {
+// in the detail. The rows may nest (the application caches hold the browser
+// and thumbnail caches): the action empties each outermost folder once, and
+// the bytes count what lies within another folder of the line once.
+PlanItem cachesLine(std::string_view name, const std::vector<const TempItem*>& rows, ptrdiff_t namedRows,
+                    const ScanResult& scan, const Layout& layout) {
     PlanItem item{UUID::random(), localized(name), "", 0, CleanupRisk::safe, {}};
-    std::vector<FileURL> urls;
     const size_t shown = namedRows < 0 ? rows.size() : std::min(rows.size(), static_cast<size_t>(namedRows));
+    std::vector<CachePlace> places;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i < shown) item.detail += (i ? ", " : "") + localized(rows[i]->name);
         item.bytes = saturatingAdd(item.bytes, rows[i]->bytes);
-        urls.insert(urls.end(), rows[i]->urls.begin(), rows[i]->urls.end());
+        for (const FileURL& url : rows[i]->urls) places.push_back({&url, i});
     }
+    std::vector<std::string_view> paths;
+    for (const CachePlace& place : places) paths.push_back(place.url->path);
+    const std::vector<size_t> holders = outermostHolders(paths);
+
+    std::vector<FileURL> urls;
+    // Per row: how many of its places, and which bytes of them, another
+    // place's figure already holds.
+    std::vector<size_t> heldPlaces(rows.size(), 0);
+    std::vector<int64_t> heldBytes(rows.size(), 0);
+    for (size_t p = 0; p < places.size(); ++p) {
+        const CachePlace& place = places[p];
+        if (holders[p] == p) {
+            urls.push_back(*place.url);
+            continue;
+        }
+        if (!countedIn(place, places[holders[p]], rows, scan, layout)) continue;
+        ++heldPlaces[place.row];
+        if (auto indexed = scan.sizeIndex.find(place.url->path); indexed != scan.sizeIndex.end())
+            heldBytes[place.row] = saturatingAdd(heldBytes[place.row], indexed->second);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // A row held whole is in the figure of its holders; of a row held in
+        // part, the size index tells what its held places added.
+        const bool wholeRow = !rows[i]->urls.empty() && heldPlaces[i] == rows[i]->urls.size();
+        const int64_t held = wholeRow ? rows[i]->bytes : std::min(heldBytes[i], rows[i]->bytes);
+        item.bytes = saturatingSubtract(item.bytes, std::max<int64_t>(held, 0));
+    }
+    item.bytes = std::max<int64_t>(item.bytes, 0);
     item.action = PlanAction::deleteContents(std::move(urls));
     return item;
 }
@@ -66,9 +122,7 @@ PlanItem duplicatesLine(const std::vector<DuplicateGroup>& groups) {
 
 std::vector<PlanItem> buildCleanupPlan(const ScanResult& scan, const std::vector<DuplicateGroup>& duplicates,
                                        const Layout& layout, Date now) {
-    // The catalogue's "Trash" row is left to the Trash line. Rows are summed as
-    // the catalogue reports them, so a row measured inside another one counts
-    // in both.
+    // The catalogue's "Trash" row is left to the Trash line.
     std::vector<const TempItem*> developer, other;
     for (const TempItem& row : scan.temporaryItems) {
         if (row.name == "Trash") continue;
@@ -76,8 +130,9 @@ std::vector<PlanItem> buildCleanupPlan(const ScanResult& scan, const std::vector
     }
 
     std::vector<PlanItem> lines;
-    if (!developer.empty()) lines.push_back(cachesLine("Developer caches and derived data", developer, -1));
-    if (!other.empty()) lines.push_back(cachesLine("Application and browser caches", other, 4));
+    if (!developer.empty())
+        lines.push_back(cachesLine("Developer caches and derived data", developer, -1, scan, layout));
+    if (!other.empty()) lines.push_back(cachesLine("Application and browser caches", other, 4, scan, layout));
     if (!scan.snapshots.empty())
         lines.push_back({UUID::random(), localized("Local Time Machine snapshots"),
                          localizedFormat("%lld snapshots · external backups untouched",

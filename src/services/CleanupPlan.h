@@ -11,10 +11,12 @@ namespace spanwell {
 
 // The suggested cleanup plan, at most six lines in this order: developer
 // caches, other caches, local snapshots, the Trash, unused applications with
-// their leftovers, duplicate files. A line that would free nothing is left
-// out, except snapshot thinning, whose gain nothing measures. Every line gets
-// a fresh id. Reads the disk only for the unused applications' leftovers;
-// `now` decides which applications count as unused.
+// their leftovers, duplicate files. A folder of a caches line that lies
+// within another of the same line is emptied and counted once, with it. A
+// line that would free nothing is left out, except snapshot thinning, whose
+// gain nothing measures. Every line gets a fresh id. Reads the disk only for
+// the unused applications' leftovers; `now` decides which applications count
+// as unused.
 std::vector<PlanItem> buildCleanupPlan(const ScanResult& scan, const std::vector<DuplicateGroup>& duplicates,
                                        const Layout& layout, Date now = Date::now());
 

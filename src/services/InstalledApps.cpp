@@ -7,8 +7,11 @@
 
 #include "base/SaturatingMath.h"
 #include "base/PathText.h"
+#include "platform/MountTable.h"
+#include "platform/Paths.h"
 #include "scan/Catalogue.h"
 #include "services/AppIdentity.h"
+#include "services/AppPlaceOwnership.h"
 #include "services/AutostartEntries.h"
 #include "services/LoginItems.h"
 
@@ -49,6 +52,17 @@ int64_t commandAgents(const ListedApp& app, const std::vector<AgentSource>& agen
     return std::count_if(agents.begin(), agents.end(), [&names](const AgentSource& a) {
         return std::any_of(a.command.begin(), a.command.end(), names);
     });
+}
+
+// Whether the system records reads of the file at `path` in its access time.
+// The mount is found by the real folder of the file, so a link on the way
+// (an application folder kept on another disk) leads to the right one; a
+// file no mount of the table holds counts as recorded.
+bool recordsUse(const std::vector<MountEntry>& mounts, const std::string& path, const Layout& layout) {
+    const std::string folder = parentFolder(path);
+    const std::string real = childPath(resolvedPath(folder).value_or(folder), FileURL(path).lastPathComponent());
+    auto mount = mountHolding(mounts, real, layout.root);
+    return !mount || mounts[*mount].recordsAccessTimes();
 }
 
 }  // namespace
@@ -97,21 +111,26 @@ int64_t supportBytes(const std::string& id, const SizeIndex& sizeIndex, const La
 std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const Layout& layout,
                                             const std::vector<AgentSource>& agents) {
     const bool mac = layout.kind == LayoutKind::mac;
+    const std::vector<ListedApp> listing = listInstalledApps(layout);
+    const std::vector<MountEntry> mounts = readMountTable(layout.root);
     std::vector<InstalledApp> apps;
-    for (const ListedApp& listed : listInstalledApps(layout)) {
+    for (const ListedApp& listed : listing) {
         const AppIdentity& identity = listed.identity;
         // Read before measuring: listing a bundle to measure it would stamp
         // its access time.
-        std::optional<Date> lastOpened = mac ? lastOpenedDate(listed.path, true)
-                                             : lastOpenedDate(identity.launcher, false);
+        const std::string& usedFile = mac ? listed.path : identity.launcher;
+        const bool useRecorded = recordsUse(mounts, usedFile, layout);
+        std::optional<Date> lastOpened;
+        if (useRecorded) lastOpened = lastOpenedDate(usedFile, mac);
         const int64_t bytes = appBytes(listed, sizeIndex, layout);
         if (bytes <= 0) continue;
         InstalledApp app;
         app.url = FileURL(listed.path);
         app.name = identity.name;
         app.bytes = bytes;
-        app.supportBytes = supportBytes(identity.id, sizeIndex, layout);
+        app.supportBytes = supportBytes(soleOwnerId(listed.path, identity, listing, layout), sizeIndex, layout);
         app.lastOpened = lastOpened;
+        app.lastOpenedUnknown = !useRecorded;
         app.backgroundAgents = mac ? labelAgents(identity.id, agents) : commandAgents(listed, agents);
         app.version = identity.version;
         apps.push_back(std::move(app));
@@ -142,8 +161,9 @@ std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout) {
     std::vector<FileURL> urls{app};
     auto identity = readAppIdentity(app.path, layout);
     if (!identity) return urls;
+    const std::string id = soleOwnerId(app.path, *identity, listInstalledApps(layout), layout);
     for (const auto& place : layout.appLeftoverPaths) {
-        auto path = place.forId(identity->id);
+        auto path = place.forId(id);
         if (!path || !exists(*path)) continue;
         FileURL url(std::move(*path));
         if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(std::move(url));

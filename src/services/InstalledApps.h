@@ -24,7 +24,10 @@ struct AgentSource {
 // The installed applications of the layout's application folders, largest
 // (bytes + supportBytes) first; equal totals keep folder and listing order.
 // Sizes come from `sizeIndex` where the walk kept them, else are measured;
-// an application measuring 0 bytes is left out. `agents` are the login items
+// an application measuring 0 bytes is left out. Support places count only
+// for an application that owns them alone (soleOwnerId). Where the file
+// whose access time tells the last use lies on a mount that keeps no access
+// times, the last use is unknown (lastOpenedUnknown). `agents` are the login items
 // whose owners are counted as background agents:
 //  - mac: those whose label begins with the application's vendor prefix
 //    (the first two non-empty "."-separated parts of its id);
@@ -42,8 +45,10 @@ std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const La
 std::vector<AgentSource> readAgentSources(const Layout& layout);
 
 // The application itself, then each of its leftover places that exists, in
-// the layout's order, each once. Only the application when it has no valid
-// id (see isValidAppId) or is no application by the layout's rules.
+// the layout's order, each once. Only the application when it is no
+// application by the layout's rules, or does not own the places of its id
+// alone (soleOwnerId: the id is invalid, another listed application or an
+// installed program goes by it).
 std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout);
 
 // The summed size of the support places of the application with `id`: from

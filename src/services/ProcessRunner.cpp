@@ -28,8 +28,10 @@ int64_t millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
     return left.count();
 }
 
-// Reads the pipe to its end; false when the deadline passed first.
-bool readUntilEnd(int fd, std::string& out, std::chrono::steady_clock::time_point deadline) {
+// Reads the pipe to its end, appending the bytes to `out` when it is given,
+// else dropping them. False when the deadline passed first, or when `out`
+// would grow past processOutputLimit.
+bool readUntilEnd(int fd, std::string* out, std::chrono::steady_clock::time_point deadline) {
     char buffer[64 * 1024];
     for (;;) {
         int64_t left = millisecondsLeft(deadline);
@@ -42,7 +44,9 @@ bool readUntilEnd(int fd, std::string& out, std::chrono::steady_clock::time_poin
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return true;
-        out.append(buffer, static_cast<size_t>(n));
+        if (!out) continue;
+        if (out->size() + static_cast<size_t>(n) > processOutputLimit) return false;
+        out->append(buffer, static_cast<size_t>(n));
     }
 }
 
@@ -74,7 +78,8 @@ std::string runProcess(const std::string& path, const std::vector<std::string>& 
 
     auto deadline = std::chrono::steady_clock::now() + timeLimit;
     std::string output;
-    bool finished = readUntilEnd(pipeFds[0], output, deadline);
+    // The status alone needs none of the output.
+    bool finished = readUntilEnd(pipeFds[0], returnsStatus ? nullptr : &output, deadline);
     close(pipeFds[0]);
 
     int status = 0;

@@ -51,3 +51,26 @@ TEST(PathText, ChildPathsOfTheRootHaveOneSlash) {
     path.resize(old);
     EXPECT_EQ(path, "/");
 }
+
+TEST(PathText, NestedPathsGoToTheOutermostThatHoldsThem) {
+    using Paths = std::vector<std::string>;
+    struct Case {
+        Paths paths;
+        std::vector<size_t> holders;
+        Paths kept;
+    } cases[] = {
+        {{}, {}, {}},
+        {{"/h/.cache/yarn", "/h/.cache", "/h/.cache/thumbnails"}, {1, 1, 1}, {"/h/.cache"}},
+        // A name that merely begins like a folder is no part of it, whatever sorts between.
+        {{"/a", "/a-b", "/a.c", "/ab", "/a/b"}, {0, 1, 2, 3, 0}, {"/a", "/a-b", "/a.c", "/ab"}},
+        // The outermost holds every level; a repeated path is kept once, in first place.
+        {{"/a/b/c", "/a/b", "/x", "/a/", "/a", "/x"}, {3, 3, 2, 3, 3, 2}, {"/x", "/a/"}},
+        {{"/h/.npm/_cacache", "/h/.cache/yarn", "/h/.cache"}, {0, 2, 2}, {"/h/.npm/_cacache", "/h/.cache"}},
+        {{"/srv", "/"}, {1, 1}, {"/"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> views(c.paths.begin(), c.paths.end());
+        EXPECT_EQ(outermostHolders(views), c.holders) << ::testing::PrintToString(c.paths);
+        EXPECT_EQ(withoutNestedPaths(c.paths), c.kept) << ::testing::PrintToString(c.paths);
+    }
+}

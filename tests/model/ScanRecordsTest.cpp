@@ -70,6 +70,10 @@ TEST_F(ScanRecordsTest, InstalledAppMonthsAndLastOpened) {
     InstalledApp never{.url = FileURL("/opt/Tool")};
     EXPECT_EQ(never.monthsSinceOpened(now), 999);
     EXPECT_EQ(never.lastOpenedText(), "Never");
+    // A use the system does not record is not a use that never happened.
+    InstalledApp unknown{.url = FileURL("/opt/Tool"), .lastOpenedUnknown = true};
+    EXPECT_EQ(unknown.monthsSinceOpened(now), 0);
+    EXPECT_EQ(unknown.lastOpenedText(), "Unknown");
 
     InstalledApp longAgo{.url = FileURL("/opt/Old")};
     longAgo.lastOpened = localDate(1990, 1, 1, 12, 0);

@@ -188,6 +188,8 @@ TEST(MacLayout, TablesAreTheOriginalPlatformPaths) {
               expand(h, {"~/Documents", "~/Downloads", "~/Desktop", "~/Movies", "~/Pictures", "~/Music"}));
     EXPECT_EQ(l.bootVolume, r + "/System/Volumes/Data");
     EXPECT_EQ(l.tools, (LayoutTools{r + "/bin/launchctl", r + "/usr/sbin/system_profiler", r + "/usr/bin/tmutil", ""}));
+    EXPECT_TRUE(l.executableFolders.empty());
+    EXPECT_TRUE(l.desktopEntryFolders.empty());
 }
 
 TEST(LinuxLayout, DefaultTables) {
@@ -276,6 +278,10 @@ TEST(LinuxLayout, DefaultTables) {
               expand(h, {"~/Documents", "~/Downloads", "~/Desktop", "~/Videos", "~/Pictures", "~/Music"}));
     EXPECT_EQ(l.bootVolume, "/");
     EXPECT_EQ(l.tools, (LayoutTools{"", "", "", "/usr/sbin/smartctl"}));
+    EXPECT_EQ(l.executableFolders, (std::vector<std::string>{"/usr/local/bin", "/usr/bin", "/bin"}));
+    EXPECT_EQ(l.desktopEntryFolders, (std::vector<std::string>{h + "/.local/share/applications",
+                                                               "/usr/local/share/applications",
+                                                               "/usr/share/applications"}));
 }
 
 TEST(LinuxLayout, XdgVariablesMoveTheUserPlaces) {
@@ -284,12 +290,17 @@ TEST(LinuxLayout, XdgVariablesMoveTheUserPlaces) {
     const std::string conf = t.path + "/conf", data = t.path + "/data", cache = t.path + "/cache";
     writeFile(conf + "/user-dirs.dirs",
               "# written by hand\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_DESKTOP_DIR=\"$HOME\"\n");
-    const Layout l = Layout::linux(h, "/r", {conf + "/", data, cache, "/etc/a:relative::/etc/b/:/etc/a"});
+    const Layout l = Layout::linux(h, "/r", {conf + "/", data, cache, "/etc/a:relative::/etc/b/:/etc/a", "/opt/share/:rel:/",
+                                             h + "/bin:/usr/bin:relative:/usr/bin/"});
 
     EXPECT_EQ(l.trashFolder, data + "/Trash");
     EXPECT_EQ(l.catalogue.back().paths, std::vector<std::string>{data + "/Trash"});
     EXPECT_EQ(l.catalogue[10].paths, std::vector<std::string>{cache});
     EXPECT_EQ(l.catalogue[12].paths, std::vector<std::string>{cache + "/thumbnails"});
+    // Commands of the home are its own; other folders lie below the root prefix.
+    EXPECT_EQ(l.executableFolders, (std::vector<std::string>{h + "/bin", "/r/usr/bin"}));
+    EXPECT_EQ(l.desktopEntryFolders,
+              (std::vector<std::string>{data + "/applications", "/r/opt/share/applications", "/r/applications"}));
     EXPECT_EQ(l.loginItemFolders, (std::vector<LoginItemFolder>{{conf + "/autostart", true},
                                                                 {"/r/etc/a/autostart", false},
                                                                 {"/r/etc/b/autostart", false}}));

@@ -40,6 +40,7 @@ TEST(Localization, TextsNamingAnotherPlatformTakeThisBuildsWording) {
     } cases[] = {
         {"This Mac", "This Computer"},
         {"Local Time Machine snapshots", "Local snapshots"},
+        {"Quick Look thumbnails", "Thumbnails"},  // a catalogue row's name
         {"Empty the Trash", "Empty the Trash"},  // no other platform named: unchanged
     };
     for (const auto& c : cases) EXPECT_EQ(localized(c.key), c.shown) << c.key;

@@ -87,6 +87,24 @@ TEST(MountTable, SuperOptionsByName) {
     EXPECT_EQ(entry.superOption("sub"), std::nullopt);
 }
 
+TEST(MountTable, AccessTimesAreRecordedUnlessSwitchedOffOrReadOnly) {
+    struct Case {
+        const char* options;
+        const char* superOptions;
+        bool records;
+    } cases[] = {
+        {"rw,relatime", "rw", true},       {"rw,strictatime", "rw", true}, {"rw,lazytime", "rw", true},
+        {"rw,nodiratime", "rw", true},     {"rw,noatime", "rw", false},    {"rw,nosuid,noatime,nodev", "rw", false},
+        {"ro,relatime", "rw", false},      {"rw,relatime", "ro", false},
+    };
+    for (const Case& c : cases) {
+        MountEntry entry;
+        entry.mountOptions = c.options;
+        entry.superOptions = c.superOptions;
+        EXPECT_EQ(entry.recordsAccessTimes(), c.records) << c.options << " " << c.superOptions;
+    }
+}
+
 TEST(MountTable, UserFacingMountsOfADesktop) {
     auto table = parseMountInfo(desktopTable);
     ASSERT_EQ(table.size(), 19u);

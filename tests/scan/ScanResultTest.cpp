@@ -34,7 +34,9 @@ TEST(ScanResultDerived, UnusedAppsCountWholeCalendarMonths) {
         app("Recent", localDate(2024, 9, 1)),
         app("Future", localDate(2025, 1, 1)),
         app("Old", localDate(2020, 1, 1)),
+        app("UnknownUse", std::nullopt),
     };
+    scan.apps.back().lastOpenedUnknown = true;  // on a file system without access times
     EXPECT_EQ(names(scan.unusedApps(now)), (std::vector<std::string>{"SixMonths", "Never", "Old"}));
 }
 

@@ -60,7 +60,8 @@ ScanResult sampleScan() {
                         {"Trash", {}, 0, "Permanently deleted"}};
     InstalledApp opened{FileURL("/home/u/Applications/Tool.AppImage"), "Tool", 80, 20, Date{6e8}, 1, "2.1"};
     InstalledApp never{FileURL("/home/u/Applications/Old"), "Old", 10, 0, std::nullopt, 0, ""};
-    s.apps = {opened, never};
+    InstalledApp unknown{FileURL("/home/u/Applications/Daily"), "Daily", 10, 0, std::nullopt, 0, "", true};
+    s.apps = {opened, never, unknown};
     s.loginItems = {{"tool.desktop", FileURL("/home/u/.config/autostart/tool.desktop"), true, true, false}};
     s.snapshots = {{"snap-1", Date{7.5e8}}};
     s.trashBytes = 4096;
@@ -126,6 +127,7 @@ void expectSameScan(const ScanResult& a, const ScanResult& b) {
         EXPECT_EQ(a.apps[i].lastOpened, b.apps[i].lastOpened);
         EXPECT_EQ(a.apps[i].backgroundAgents, b.apps[i].backgroundAgents);
         EXPECT_EQ(a.apps[i].version, b.apps[i].version);
+        EXPECT_EQ(a.apps[i].lastOpenedUnknown, b.apps[i].lastOpenedUnknown);
     }
     ASSERT_EQ(a.loginItems.size(), b.loginItems.size());
     for (size_t i = 0; i < a.loginItems.size(); ++i) {
@@ -226,6 +228,8 @@ TEST(SnapshotCoding, KeysAreWrittenInFieldOrderAndOptionalsLeftOut) {
                                                         "backgroundAgents", "version"}));
     EXPECT_EQ(keys(apps[1]),
               (std::vector<std::string>{"url", "name", "bytes", "supportBytes", "backgroundAgents", "version"}));
+    EXPECT_EQ(keys(apps[2]), (std::vector<std::string>{"url", "name", "bytes", "supportBytes", "backgroundAgents",
+                                                        "version", "lastOpenedUnknown"}));
     bplist::Value& tree = *entry(scan, "tree");
     EXPECT_EQ(keys(tree), (std::vector<std::string>{"id", "name", "bytes", "fileCount", "modified", "children"}));
     const auto& top = std::get<bplist::Value::Array>(entry(tree, "children")->v);

@@ -41,6 +41,12 @@ inline void executable(const std::string& path, bool executable = true) {
                                      : fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A small executable file (parent folders made), as an installed command.
+inline void executableFile(const std::string& path) {
+    file(path, 4096);
+    executable(path);
+}
+
 // Sets the access and modification times (Unix seconds) without following a link.
 inline void times(const std::string& path, int64_t accessed, int64_t modified) {
     const timespec t[2] = {{static_cast<time_t>(accessed), 0}, {static_cast<time_t>(modified), 0}};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,7 +29,7 @@ constexpr const char* app = "[Desktop Entry]\nType=Application\nName=Clock\nExec
 
 class Autostart : public ::testing::Test {
 protected:
-    Autostart() : layout(Layout::linux(tmp / "home", tmp / "root", XdgEnvironment{"", "", "", "/etc/xdg:/opt/xdg"})) {
+    Autostart() : layout(Layout::linux(tmp / "home", tmp / "root", XdgEnvironment{"", "", "", "/etc/xdg:/opt/xdg", "", ""})) {
         for (const auto& folder : layout.loginItemFolders) std::filesystem::create_directories(folder.path);
     }
 
@@ -268,6 +269,55 @@ TEST_F(Autostart, SwitchingRefusesBadIdsAndReportsFailedWrites) {
     chmod(user().c_str(), 0755);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::filesystem::is_empty(user()));
+}
+
+// The user's folder may be a link: to a folder the user owns it is the
+// user's folder for listing and switching alike; any other link is neither
+// listed nor written, and switching through it fails.
+TEST_F(Autostart, AUserFolderThatIsALinkIsListedAndWrittenAlike) {
+    writeTestFile(system() + "/clock.desktop", app);
+    const std::string elsewhere = tmp / "elsewhere";
+    struct Case {
+        const char* name;
+        std::string target;
+        bool folder;        // the target is made a folder holding mine.desktop
+        uid_t owner;        // of that folder
+        bool usable;
+    } cases[] = {
+        {"a link to the user's folder", elsewhere, true, geteuid(), true},
+        {"a link to someone else's folder", elsewhere, true, geteuid() == 0 ? 65534 : geteuid(), geteuid() != 0},
+        {"a link to nothing", elsewhere, false, 0, false},
+        {"a link to a file", tmp / "root/etc/xdg/escape.desktop", false, 0, false},
+    };
+    writeTestFile(tmp / "root/etc/xdg/escape.desktop", app);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(user());
+        std::filesystem::remove_all(elsewhere);
+        if (c.folder) {
+            std::filesystem::create_directories(elsewhere);
+            writeTestFile(elsewhere + "/mine.desktop", app);
+            ASSERT_EQ(chown(elsewhere.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        }
+        ASSERT_EQ(symlink(c.target.c_str(), user().c_str()), 0);
+
+        // Listing order within a folder is the file system's: compared as sets.
+        std::set<std::tuple<std::string, bool, bool>> before, after;
+        for (const auto& e : readAutostartEntries(layout, {})) before.emplace(e.id, e.isUserScoped, e.isEnabled);
+        EXPECT_EQ(setAutostartEntryEnabled(layout, {}, false, "clock.desktop"), c.usable);
+        for (const auto& e : readAutostartEntries(layout, {})) after.emplace(e.id, e.isUserScoped, e.isEnabled);
+        EXPECT_TRUE(std::filesystem::is_symlink(user()));
+        if (c.usable) {
+            EXPECT_EQ(before, (decltype(before){{"mine.desktop", true, true}, {"clock.desktop", false, true}}));
+            EXPECT_EQ(after, (decltype(after){{"mine.desktop", true, true}, {"clock.desktop", true, false}}));
+            EXPECT_EQ(readTestFile(elsewhere + "/clock.desktop"), std::string(app) + "Hidden=true\n");
+        } else {
+            EXPECT_EQ(before, (decltype(before){{"clock.desktop", false, true}}));
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(readTestFile(elsewhere + "/clock.desktop"), std::nullopt);
+            EXPECT_EQ(readTestFile(tmp / "root/etc/xdg/escape.desktop"), app);
+        }
+    }
 }
 
 TEST_F(Autostart, CurrentDesktopNamesSplitTheVariable) {

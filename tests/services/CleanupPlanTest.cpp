@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "scan/Catalogue.h"
 #include "services/AppFixtures.h"
 #include "services/CleanupPlan.h"
+#include "services/InstalledApps.h"
 
 using namespace spanwell;
 using namespace spanwell::appfixtures;
@@ -41,10 +43,12 @@ DuplicateGroup group(const std::string& id, int64_t each, std::vector<bool> keep
     return g;
 }
 
+// The root prefix keeps the machine's own commands and desktop entries out
+// of the linux layout.
 struct Home {
     TemporaryFolder temp;
     std::string home = temp / "home";
-    Layout linux = Layout::linux(home, "");
+    Layout linux = Layout::linux(home, temp / "root");
     Layout mac = Layout::mac(home, temp / "root");
 };
 
@@ -209,4 +213,57 @@ TEST(CleanupPlan, AllLinesInOrderAndFreshIdsOnEachBuild) {
         EXPECT_EQ(first[i].action, second[i].action) << order[i];
     }
     for (size_t i = 1; i < order.size(); ++i) EXPECT_NE(first[i].id, first[0].id);
+}
+
+// Two versions of one AppImage share their id and so its places: removing the
+// old one unused leaves the configuration that the new one uses.
+TEST(CleanupPlan, AnUnusedVersionLeavesThePlacesItSharesWithAnother) {
+    Home h;
+    const std::string apps = h.home + "/Applications";
+    const std::string old = apps + "/krita-5.1.0-x86_64.AppImage", current = apps + "/krita-5.2.2-x86_64.AppImage";
+    const int64_t oldBytes = file(old, 65536);
+    file(current, 65536);
+    for (const std::string& app : {old, current}) executable(app);
+    file(h.home + "/.config/krita/kritarc", 4096);
+    file(h.home + "/.local/share/krita/brushes", 8192);
+    times(old, static_cast<int64_t>(now.adding(-400.0 * 86'400).unixSeconds()), 1'600'000'000);
+    times(current, static_cast<int64_t>(now.adding(-86'400).unixSeconds()), 1'600'000'000);
+
+    ScanResult scan;
+    scan.apps = scanInstalledApps({}, h.linux, {});
+    const auto plan = buildCleanupPlan(scan, {}, h.linux, now);
+    ASSERT_EQ(names(plan), (std::vector<std::string>{"Unused apps and their leftovers"}));
+    EXPECT_EQ(plan[0].detail, "1 apps not opened in 6+ months");
+    EXPECT_EQ(plan[0].bytes, oldBytes);
+    EXPECT_EQ(paths(urlsOf(plan[0])), (std::vector<std::string>{old}));
+}
+
+// On Linux the application caches are the whole cache folder, which holds
+// the browser, yarn and thumbnail caches: the line empties each folder once
+// and counts each byte once, whether the sizes came from the walk's size
+// index or were measured by the catalogue itself.
+TEST(CleanupPlan, NestedCachePlacesAreCountedAndEmptiedOnce) {
+    Home h;
+    const std::string cache = h.home + "/.cache", cacache = h.home + "/.npm/_cacache";
+    file(cache + "/yarn/v6/a.tgz", 1'500'000);
+    file(cache + "/google-chrome/Default/Cache/data", 2'000'000);
+    file(cache + "/thumbnails/large/t.png", 1'200'000);
+    file(cache + "/fontconfig/c", 3'000'000);
+    file(cacache + "/content/x", 1'100'000);
+    const int64_t freed = measureDirectory(cache, {}, 0) + measureDirectory(cacache, {}, 0);
+
+    SizeIndex walked;
+    for (const std::string& path : h.linux.cataloguePaths())
+        if (int64_t bytes = measureDirectory(path, {}, 0); bytes > 0) walked[path] = bytes;
+    for (const SizeIndex& index : {walked, SizeIndex{}}) {
+        SCOPED_TRACE(index.empty() ? "measured by the catalogue" : "sizes from the index");
+        ScanResult scan;
+        scan.sizeIndex = index;
+        scan.temporaryItems = measureTemporaryItems(index, h.linux);
+        ASSERT_EQ(scan.temporaryItems.size(), 4u);
+        const auto plan = buildCleanupPlan(scan, {}, h.linux, now);
+        ASSERT_EQ(names(plan), (std::vector<std::string>{"Application and browser caches"}));
+        EXPECT_EQ(plan[0].bytes, freed);
+        EXPECT_EQ(paths(urlsOf(plan[0])), (std::vector<std::string>{cache, cacache}));
+    }
 }

@@ -2,6 +2,7 @@
 // linux layout, in a temporary home folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,11 +21,15 @@ using spanwell::testing::TemporaryFolder;
 
 namespace {
 
+// The home lies below the root prefix, so the system places the layout
+// looks at (the command search path, the desktop entries, the mount table)
+// are the fixture's own.
 struct LinuxWorld {
     TemporaryFolder temp;
-    std::string home = temp / "home";
+    std::string root = temp / "root";
+    std::string home = root + "/home/u";
     std::string apps = home + "/Applications";
-    Layout layout = Layout::linux(home, "");
+    Layout layout = Layout::linux(home, root);
 
     LinuxWorld() { fs::create_directories(apps); }
 
@@ -160,7 +165,7 @@ TEST(InstalledAppsLinux, LeftoversAreNamedByTheId) {
 TEST(InstalledAppsLinux, PlacesFollowTheXdgFolders) {
     LinuxWorld w;
     const std::string config = w.temp / "cfg", data = w.temp / "data", cache = w.temp / "cache";
-    const Layout layout = Layout::linux(w.home, "", {config, data, cache, ""});
+    const Layout layout = Layout::linux(w.home, w.root, {config, data, cache, "", "", ""});
     const std::string tool = w.appImage("Tool.AppImage");
     const int64_t support = file(config + "/tool/a", 4096) + file(cache + "/tool/b", 4096);
     file(w.home + "/.config/tool/ignored", 4096);
@@ -208,10 +213,10 @@ TEST(InstalledAppsLinux, LastOpenedIsTheLaunchersAccessTime) {
 // cannot be read or hold no usable command count for nothing.
 TEST(InstalledAppsLinux, AgentsAreReadFromTheAutostartFolders) {
     LinuxWorld w;
-    const Layout layout = Layout::linux(w.home, w.temp / "root");
+    const Layout& layout = w.layout;
     const std::string tool = w.appImage("My Tool-2.0.AppImage", 65536);
     const std::string runner = w.folderApp("Runner", "AppRun", 16384);
-    const std::string user = w.home + "/.config/autostart/", system = w.temp / "root/etc/xdg/autostart/";
+    const std::string user = w.home + "/.config/autostart/", system = w.root + "/etc/xdg/autostart/";
     text(user + "tool.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\" --tray %U\n");
     text(user + "off.desktop", "[Desktop Entry]\nType=Application\nHidden=true\nExec=env A=1 \"" + tool + "\"\n");
     text(system + "runner.desktop", "[Desktop Entry]\nType=Application\nExec=" + runner + "/AppRun\n");
@@ -226,4 +231,127 @@ TEST(InstalledAppsLinux, AgentsAreReadFromTheAutostartFolders) {
     ASSERT_EQ(names(apps), (std::vector<std::string>{"My Tool", "Runner"}));
     EXPECT_EQ(apps[0].backgroundAgents, 2);  // switched off or not
     EXPECT_EQ(apps[1].backgroundAgents, 1);
+}
+
+// The places named after an id are the application's own only while nothing
+// else can be using them: another listed application of the same id (two
+// versions of one AppImage), a command of that name, or a desktop entry of
+// that id. Otherwise they are neither counted nor offered.
+TEST(InstalledAppsLinux, PlacesOfAnIdOthersMayUseAreNotTheApplications) {
+    struct Case {
+        const char* what;
+        const char* appImage;  // the application looked at
+        std::string id;
+        // What else the machine holds, made in the fixture.
+        void (*other)(LinuxWorld&);
+        bool owned;
+    } const cases[] = {
+        {"alone", "krita-5.1.0-x86_64.AppImage", "krita", [](LinuxWorld&) {}, true},
+        {"another version listed beside it", "krita-5.1.0-x86_64.AppImage", "krita",
+         [](LinuxWorld& w) { w.appImage("krita-5.2.2-x86_64.AppImage"); }, false},
+        {"an application folder of the same id", "krita-5.1.0-x86_64.AppImage", "krita",
+         [](LinuxWorld& w) { w.folderApp("Krita", "krita"); }, false},
+        {"a command of that name", "nvim.appimage", "nvim",
+         [](LinuxWorld& w) { executableFile(w.root + "/usr/bin/nvim"); }, false},
+        {"a command reached through a link", "nvim.appimage", "nvim",
+         [](LinuxWorld& w) {
+             executableFile(w.root + "/opt/nvim/bin/nvim");
+             fs::create_directories(w.root + "/usr/local/bin");
+             fs::create_symlink(w.root + "/opt/nvim/bin/nvim", w.root + "/usr/local/bin/nvim");
+         },
+         false},
+        {"a plain file of that name is no command", "nvim.appimage", "nvim",
+         [](LinuxWorld& w) { text(w.root + "/usr/bin/nvim", "notes"); }, true},
+        {"a folder of that name is no command", "nvim.appimage", "nvim",
+         [](LinuxWorld& w) { fs::create_directories(w.root + "/bin/nvim"); }, true},
+        {"a system desktop entry of that id", "Viewer.AppImage", "viewer",
+         [](LinuxWorld& w) { text(w.root + "/usr/share/applications/viewer.desktop", "[Desktop Entry]\n"); }, false},
+        {"the user's desktop entry of that id", "Viewer.AppImage", "viewer",
+         [](LinuxWorld& w) { text(w.home + "/.local/share/applications/viewer.desktop", "[Desktop Entry]\n"); },
+         false},
+        {"a desktop entry of another id", "Viewer.AppImage", "viewer",
+         [](LinuxWorld& w) { text(w.root + "/usr/share/applications/org.example.viewer.desktop", "x"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinuxWorld w;
+        const std::string app = w.appImage(c.appImage, 65536);
+        c.other(w);
+        const int64_t config = file(w.home + "/.config/" + c.id + "/settings", 4096);
+        const int64_t cache = file(w.home + "/.cache/" + c.id + "/blob", 8192);
+
+        std::vector<std::string> expected{app};
+        if (c.owned) expected.insert(expected.end(), {w.home + "/.config/" + c.id, w.home + "/.cache/" + c.id});
+        EXPECT_EQ(paths(leftoverURLs(FileURL(app), w.layout)), expected);
+        const auto apps = w.scan();
+        const auto found = std::find_if(apps.begin(), apps.end(), [&](const InstalledApp& a) { return a.url.path == app; });
+        ASSERT_NE(found, apps.end());
+        EXPECT_EQ(found->supportBytes, c.owned ? config + cache : 0);
+    }
+}
+
+// The command search path of the environment: folders of the home are used
+// as they are, system folders below the root prefix.
+TEST(InstalledAppsLinux, CommandsAreLookedForOnTheSearchPath) {
+    LinuxWorld w;
+    XdgEnvironment xdg;
+    xdg.path = w.home + "/.local/bin:relative:/usr/games";
+    const Layout layout = Layout::linux(w.home, w.root, xdg);
+    const std::string tool = w.appImage("tool.AppImage");
+    const std::string game = w.appImage("game.AppImage");
+    const std::string other = w.appImage("other.AppImage");
+    for (const char* id : {"tool", "game", "other"}) file(w.home + "/.config/" + id + "/s", 4096);
+    executableFile(w.home + "/.local/bin/tool");
+    executableFile(w.root + "/usr/games/game");
+    executableFile(w.root + "/usr/bin/other");  // not on this search path
+    EXPECT_EQ(paths(leftoverURLs(FileURL(tool), layout)), (std::vector<std::string>{tool}));
+    EXPECT_EQ(paths(leftoverURLs(FileURL(game), layout)), (std::vector<std::string>{game}));
+    EXPECT_EQ(paths(leftoverURLs(FileURL(other), layout)),
+              (std::vector<std::string>{other, w.home + "/.config/other"}));
+}
+
+// Where the file system does not record reads (mounted noatime or read-only),
+// the access time tells nothing about the last use: it is unknown, and such
+// an application never counts as unused.
+TEST(InstalledAppsLinux, LastUseIsUnknownWhereTheFileSystemKeepsNoAccessTimes) {
+    struct Case {
+        const char* what;
+        std::string mounts;   // the fixture's mount table
+        bool homeThroughLink; // the home folder is reached through a link into /var
+        bool toolKnown;
+        bool runnerKnown;
+    } cases[] = {
+        {"access times kept", "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n", false, true, true},
+        {"noatime", "1 0 8:1 / / rw,noatime - ext4 /dev/sda1 rw\n", false, false, false},
+        {"read-only", "1 0 8:1 / / ro,relatime - ext4 /dev/sda1 rw\n", false, false, false},
+        {"one application folder on a noatime mount",
+         "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+         "2 1 8:2 / /home/u/Applications/Runner rw,noatime - ext4 /dev/sda2 rw\n",
+         false, true, false},
+        {"the home reached through a link",
+         "1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n2 1 8:2 / /var rw,noatime - ext4 /dev/sda2 rw\n", true,
+         false, false},
+        {"no mount table", "", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinuxWorld w;
+        if (c.homeThroughLink) {
+            fs::remove_all(w.root + "/home");
+            fs::create_directories(w.root + "/var/home/u/Applications");
+            fs::create_directory_symlink(w.root + "/var/home", w.root + "/home");
+        }
+        if (!c.mounts.empty()) text(w.root + "/proc/self/mountinfo", c.mounts);
+        const std::string tool = w.appImage("Tool.AppImage", 65536);
+        const std::string runner = w.folderApp("Runner", "AppRun", 16384);
+        times(tool, 1700000000, 1600000000);
+        times(runner + "/AppRun", 1710000000, 1600000000);
+
+        const auto apps = w.scan();
+        ASSERT_EQ(names(apps), (std::vector<std::string>{"Tool", "Runner"}));
+        EXPECT_EQ(apps[0].lastOpenedUnknown, !c.toolKnown);
+        EXPECT_EQ(apps[0].lastOpened, c.toolKnown ? std::optional(Date::fromUnix(1700000000)) : std::nullopt);
+        EXPECT_EQ(apps[1].lastOpenedUnknown, !c.runnerKnown);
+        EXPECT_EQ(apps[1].lastOpened, c.runnerKnown ? std::optional(Date::fromUnix(1710000000)) : std::nullopt);
+    }
 }

@@ -84,3 +84,18 @@ TEST(ProcessRunner, AToolThatHangsIsKilledAtTheTimeLimit) {
     // Both were stopped near their limit, long before the tools would have ended.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
+
+// Standard output is kept up to the limit; a tool that writes more is ended
+// and gives nothing, as one that could not run. The status mode keeps none of
+// it, so there a flood does not matter.
+TEST(ProcessRunner, OutputBeyondTheLimitGivesNothing) {
+    TemporaryFolder folder;
+    const std::string limit = std::to_string(processOutputLimit);
+    const std::string atLimit = tool(folder, "at", "head -c " + limit + " /dev/zero | tr '\\0' o");
+    const std::string over = tool(folder, "over", "head -c $((" + limit + " + 1)) /dev/zero | tr '\\0' o");
+    const std::string overThenFails = tool(folder, "fails", "head -c $((" + limit + " * 2)) /dev/zero; exit 4");
+
+    EXPECT_EQ(runProcess(atLimit, {}, false).size(), processOutputLimit);
+    EXPECT_EQ(runProcess(over, {}, false).size(), 0u);  // the size: the text would be megabytes
+    EXPECT_EQ(runProcess(overThenFails, {}, true), "4");
+}
