@@ -13,6 +13,12 @@ namespace spanwell {
 // the folder is synced. On any failure the old file stays as it was and the
 // temporary file is removed; so it is when the writer is destroyed without a
 // commit. A symbolic link at the target is replaced, never followed.
+//
+// A writer holds an exclusive flock on its temporary file until the file is
+// renamed or removed. A process killed while saving leaves its temporary file
+// behind, unlocked: each open() removes those of earlier saves of the same
+// target (regular files of this user named as this writer names them) that
+// no live writer holds locked.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -20,13 +26,13 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file.
+    // Creates the temporary file, and removes stale ones of the same target.
     bool open();
     // Appends bytes; after a failure every later call fails too.
     bool write(std::string_view bytes);
     // Syncs and renames into place. False means the target was not replaced,
-    // except when only the final sync of the folder failed: the new content is
-    // then in place but might not survive a crash.
+    // except when only the closing of the file or the final sync of the folder
+    // failed: the new content is then in place but might not survive a crash.
     bool commit();
     // Drops what was written; the target stays untouched.
     void discard();
