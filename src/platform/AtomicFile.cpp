@@ -167,7 +167,8 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes, FinalLink link) {
+std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes, FinalLink link,
+                                         struct stat* status) {
     // O_NONBLOCK: opening a FIFO must not hang; it is refused below as not regular.
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::refuse ? O_NOFOLLOW : 0);
     int fd = ::open(path.c_str(), flags);
@@ -201,6 +202,8 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxByte
         }
         content.resize(used);
         if (error == 0 && used > maxBytes) error = EFBIG;
+        // Taken after the read, so that a change made during it shows in the status.
+        if (error == 0 && status && fstat(fd, status) != 0) error = errno;
     }
     close(fd);
     if (error != 0) {

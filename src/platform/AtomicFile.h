@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -65,8 +67,9 @@ enum class FinalLink { refuse, follow };
 // read, is not a regular file, is a symbolic link (unless `link` says to
 // follow it to a regular file) or holds more than `maxBytes`; errno then says
 // why (ENOENT, EACCES, ELOOP, EINVAL for a file that is not regular, EFBIG for
-// one too large, ...).
+// one too large, ...). With `status`, the file's status after the read is
+// stored there when the content is returned.
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes,
-                                         FinalLink link = FinalLink::refuse);
+                                         FinalLink link = FinalLink::refuse, struct stat* status = nullptr);
 
 }  // namespace spanwell
