@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 
@@ -82,6 +84,24 @@ std::string formatByteAmount(std::variant<int64_t, double> value) {
     return shown.text + " " + std::string(byteUnits[unit]);
 }
 
+// The home folder that displayPath abbreviates. Resolving it takes system
+// calls (links on the way, the password database) and views show a path on
+// every row they paint, so it is resolved once, and again only when HOME
+// names another folder (as tests and tools make it do).
+std::shared_ptr<const std::string> displayHome() {
+    static std::mutex mutex;
+    static std::string resolvedFor;  // the HOME it was resolved for; "" when unset
+    static std::shared_ptr<const std::string> home;
+    const char* variable = std::getenv("HOME");
+    std::string_view current = variable ? variable : "";
+    std::lock_guard lock(mutex);
+    if (!home || current != resolvedFor) {
+        home = std::make_shared<const std::string>(homeDirectory());
+        resolvedFor = current;
+    }
+    return home;
+}
+
 }  // namespace
 
 std::string formatBytes(int64_t bytes) { return formatByteAmount(bytes); }
@@ -126,7 +146,7 @@ std::string displayPath(std::string_view path, std::string_view home) {
 }
 
 std::string displayPath(const FileURL& url) {
-    return displayText(displayPath(url.path, homeDirectory()));
+    return displayText(displayPath(url.path, *displayHome()));
 }
 
 std::string displayText(std::string_view bytes) {

@@ -36,7 +36,9 @@ std::string formatCompactCount(int64_t value);
 // Bytes as display text: invalid UTF-8 sequences become U+FFFD.
 std::string displayText(std::string_view bytes);
 
-// A path with the current user's home folder shown as "~". Invalid UTF-8 is shown as U+FFFD.
+// A path with the current user's home folder shown as "~". Invalid UTF-8 is
+// shown as U+FFFD. The home folder (see homeDirectory) is resolved at the
+// first call and kept while $HOME stays the same.
 std::string displayPath(const FileURL& url);
 // The rule behind displayPath: `path` inside `home` (equal to it, or followed by
 // "/") gets "~" in place of `home`; anything else is returned unchanged.

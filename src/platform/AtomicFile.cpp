@@ -9,8 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FileLock.h"
+#include "platform/FolderNames.h"
 
 namespace spanwell {
 
@@ -19,6 +24,50 @@ namespace {
 // A file name may hold at most 255 bytes; the temporary name adds a prefix
 // and a suffix to the target's name, so a long one is cut.
 constexpr size_t keptNameBytes = 200;
+// mkostemp puts six letters and digits in place of the X's.
+constexpr char uniqueMark[] = "XXXXXX";
+constexpr size_t uniqueBytes = sizeof uniqueMark - 1;
+// A new temporary file is made again when a cleaner removed it before it was
+// locked; more than a few times in a row means something else is wrong.
+constexpr int maxCreateAttempts = 8;
+
+bool isAsciiLetterOrDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A name that a writer of the same target gives its temporary file: the
+// prefix and six letters and digits.
+bool isTemporaryName(std::string_view entry, std::string_view prefix) {
+    return entry.size() == prefix.size() + uniqueBytes && entry.starts_with(prefix) &&
+           std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                       isAsciiLetterOrDigit);
+}
+
+// Removes the entry `name` of the folder when it is a temporary file of this
+// user that no writer holds: its writer was killed before it could commit or
+// clean up. The lock taken here keeps a writer that opens the file at this
+// moment from using it (it finds the file unlinked and makes another).
+void removeWhenStale(int folder, const std::string& name) {
+    UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd || fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != geteuid()) return;
+    if (lockExclusively(fd.get(), false) != 0) return;  // a live writer, or locks are not to be had
+    // The name must still lead to the file that was found unlocked.
+    struct stat named {};
+    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino)
+        return;
+    unlinkat(folder, name.c_str(), 0);
+}
+
+void removeStaleTemporaries(const std::string& folder, std::string_view prefix, std::string_view own) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return;
+    std::vector<std::string> names;
+    readEntryNames(fd.get(), names);
+    for (const std::string& name : names)
+        if (name != own && isTemporaryName(name, prefix)) removeWhenStale(fd.get(), name);
+}
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -53,12 +102,27 @@ bool AtomicFileWriter::open() {
     std::string name = path_.substr(slash == std::string::npos ? 0 : slash + 1);
     if (name.empty() || name == "." || name == "..") return fail(EISDIR);
     std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-    std::string pattern = folder + "." + name.substr(0, keptNameBytes) + ".tmp-XXXXXX";
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600, O_EXCL
-    if (fd < 0) return fail(errno);
-    fd_ = fd;
-    temporaryPath_ = std::move(pattern);
-    return true;
+    std::string prefix = "." + name.substr(0, keptNameBytes) + ".tmp-";
+    for (int attempt = 0; attempt < maxCreateAttempts; ++attempt) {
+        std::string pattern = folder + prefix + uniqueMark;
+        UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));  // mode 0600, O_EXCL
+        if (!fd) return fail(errno);
+        // Without a lock of its own (a file system without locks) the save
+        // goes on, but takes no other file for stale.
+        bool locked = lockExclusively(fd.get(), true) == 0;
+        struct stat info {};
+        if (fstat(fd.get(), &info) != 0) {
+            int error = errno;
+            unlink(pattern.c_str());
+            return fail(error);
+        }
+        if (info.st_nlink == 0) continue;  // taken for stale before it was locked
+        fd_ = fd.release();
+        temporaryPath_ = std::move(pattern);
+        if (locked) removeStaleTemporaries(folderOf(path_), prefix, temporaryPath_.substr(folder.size()));
+        return true;
+    }
+    return fail(EAGAIN);
 }
 
 bool AtomicFileWriter::write(std::string_view bytes) {
@@ -69,12 +133,13 @@ bool AtomicFileWriter::write(std::string_view bytes) {
 bool AtomicFileWriter::commit() {
     if (fd_ < 0) return fail(error_ ? error_ : EBADF);
     if (fsync(fd_) != 0) return fail(errno);
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return fail(errno);
+    // The file stays open, and so locked, until it has its final name: a
+    // cleaner must never find it unlocked under its temporary name.
     if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) return fail(errno);
     temporaryPath_.clear();
-    if (int error = syncFolder(folderOf(path_))) {
+    int closed = close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+    int synced = syncFolder(folderOf(path_));
+    if (int error = closed ? closed : synced) {
         error_ = error;
         return false;
     }
@@ -82,10 +147,11 @@ bool AtomicFileWriter::commit() {
 }
 
 void AtomicFileWriter::discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    // Unlinked before it is closed, for the same reason.
     if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes) {
@@ -101,7 +167,8 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes, FinalLink link) {
+std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes, FinalLink link,
+                                         struct stat* status) {
     // O_NONBLOCK: opening a FIFO must not hang; it is refused below as not regular.
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == FinalLink::refuse ? O_NOFOLLOW : 0);
     int fd = ::open(path.c_str(), flags);
@@ -135,6 +202,8 @@ std::optional<std::string> readWholeFile(const std::string& path, size_t maxByte
         }
         content.resize(used);
         if (error == 0 && used > maxBytes) error = EFBIG;
+        // Taken after the read, so that a change made during it shows in the status.
+        if (error == 0 && status && fstat(fd, status) != 0) error = errno;
     }
     close(fd);
     if (error != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,6 +15,12 @@ namespace spanwell {
 // the folder is synced. On any failure the old file stays as it was and the
 // temporary file is removed; so it is when the writer is destroyed without a
 // commit. A symbolic link at the target is replaced, never followed.
+//
+// A writer holds an exclusive flock on its temporary file until the file is
+// renamed or removed. A process killed while saving leaves its temporary file
+// behind, unlocked: each open() removes those of earlier saves of the same
+// target (regular files of this user named as this writer names them) that
+// no live writer holds locked.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -20,13 +28,13 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file.
+    // Creates the temporary file, and removes stale ones of the same target.
     bool open();
     // Appends bytes; after a failure every later call fails too.
     bool write(std::string_view bytes);
     // Syncs and renames into place. False means the target was not replaced,
-    // except when only the final sync of the folder failed: the new content is
-    // then in place but might not survive a crash.
+    // except when only the closing of the file or the final sync of the folder
+    // failed: the new content is then in place but might not survive a crash.
     bool commit();
     // Drops what was written; the target stays untouched.
     void discard();
@@ -59,8 +67,9 @@ enum class FinalLink { refuse, follow };
 // read, is not a regular file, is a symbolic link (unless `link` says to
 // follow it to a regular file) or holds more than `maxBytes`; errno then says
 // why (ENOENT, EACCES, ELOOP, EINVAL for a file that is not regular, EFBIG for
-// one too large, ...).
+// one too large, ...). With `status`, the file's status after the read is
+// stored there when the content is returned.
 std::optional<std::string> readWholeFile(const std::string& path, size_t maxBytes,
-                                         FinalLink link = FinalLink::refuse);
+                                         FinalLink link = FinalLink::refuse, struct stat* status = nullptr);
 
 }  // namespace spanwell

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -17,13 +19,61 @@ namespace {
 std::mutex localeMutex;
 std::optional<icu::Locale> overrideLocale;
 
-std::unique_ptr<icu::Calendar> makeCalendar(Date date) {
+// Building an ICU calendar or date format costs far more than using one (a
+// pattern generator alone takes a quarter of a millisecond), and lists show a
+// date on every row: each thread keeps those it made, by locale and pattern.
+// They follow ICU's default time zone as it was when they were made, which
+// ICU itself reads once.
+template <class T>
+using ThreadCache = std::unordered_map<std::string, std::unique_ptr<T>>;
+
+// The current locale's calendar, set to `date`; nothing when ICU cannot make one.
+icu::Calendar* calendarAt(Date date) {
+    thread_local ThreadCache<icu::Calendar> calendars;
+    icu::Locale locale = currentLocale();
+    std::unique_ptr<icu::Calendar>& calendar = calendars[locale.getName()];
+    if (!calendar) {
+        UErrorCode status = U_ZERO_ERROR;
+        calendar.reset(icu::Calendar::createInstance(locale, status));
+        if (U_FAILURE(status)) calendar.reset();
+        if (!calendar) return nullptr;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(currentLocale(), status));
-    if (U_FAILURE(status) || !calendar) return nullptr;
     calendar->setTime(date.icuMillis(), status);
-    if (U_FAILURE(status)) return nullptr;
-    return calendar;
+    return U_SUCCESS(status) ? calendar.get() : nullptr;
+}
+
+// The current locale's format for an ICU skeleton, or its short time style
+// without one; nothing when ICU cannot make it. Failures are not kept, so
+// that they are tried again.
+const icu::DateFormat* cachedDateFormat(std::optional<std::string_view> skeleton) {
+    thread_local ThreadCache<icu::DateFormat> formats;
+    icu::Locale locale = currentLocale();
+    std::string key = std::string(locale.getName()) + (skeleton ? "|skeleton|" + std::string(*skeleton) : "|time");
+    auto found = formats.find(key);
+    if (found != formats.end()) return found->second.get();
+    std::unique_ptr<icu::DateFormat> format;
+    if (!skeleton) {
+        format.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    } else {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status) || !generator) return nullptr;
+        icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(*skeleton), status);
+        if (U_FAILURE(status)) return nullptr;
+        format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status)) return nullptr;
+    }
+    if (!format) return nullptr;
+    return formats.emplace(std::move(key), std::move(format)).first->second.get();
+}
+
+std::string formatWith(const icu::DateFormat* format, Date date) {
+    if (!format) return {};
+    icu::UnicodeString text;
+    format->format(date.icuMillis(), text);
+    return toUtf8(text);
 }
 
 }  // namespace
@@ -44,7 +94,7 @@ void setCurrentLocale(std::string_view name) {
 }
 
 std::optional<int> wholeMonthsBetween(Date from, Date to) {
-    auto calendar = makeCalendar(from);
+    icu::Calendar* calendar = calendarAt(from);
     if (!calendar) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     int32_t months = calendar->fieldDifference(to.icuMillis(), UCAL_MONTH, status);
@@ -53,14 +103,22 @@ std::optional<int> wholeMonthsBetween(Date from, Date to) {
 }
 
 bool isSameDay(Date date, Date now) {
-    auto a = makeCalendar(date);
-    auto b = makeCalendar(now);
-    if (!a || !b) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    bool same = a->get(UCAL_ERA, status) == b->get(UCAL_ERA, status) &&
-                a->get(UCAL_EXTENDED_YEAR, status) == b->get(UCAL_EXTENDED_YEAR, status) &&
-                a->get(UCAL_DAY_OF_YEAR, status) == b->get(UCAL_DAY_OF_YEAR, status);
-    return U_SUCCESS(status) && same;
+    struct Day {
+        int32_t era, year, dayOfYear;
+        bool operator==(const Day&) const = default;
+    };
+    auto dayOf = [](Date moment) -> std::optional<Day> {
+        icu::Calendar* calendar = calendarAt(moment);
+        if (!calendar) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        Day day{calendar->get(UCAL_ERA, status), calendar->get(UCAL_EXTENDED_YEAR, status),
+                calendar->get(UCAL_DAY_OF_YEAR, status)};
+        if (U_FAILURE(status)) return std::nullopt;
+        return day;
+    };
+    std::optional<Day> a = dayOf(date);
+    std::optional<Day> b = dayOf(now);
+    return a && b && *a == *b;
 }
 
 std::string toUtf8(const icu::UnicodeString& text) {
@@ -69,29 +127,10 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
-std::string formatShortTime(Date date) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, currentLocale()));
-    if (!format) return {};
-    icu::UnicodeString text;
-    format->format(date.icuMillis(), text);
-    return toUtf8(text);
-}
+std::string formatShortTime(Date date) { return formatWith(cachedDateFormat(std::nullopt), date); }
 
 std::string formatDateSkeleton(Date date, std::string_view skeleton) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale = currentLocale();
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString pattern =
-        generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
-    if (U_FAILURE(status)) return {};
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString text;
-    format.format(date.icuMillis(), text);
-    return toUtf8(text);
+    return formatWith(cachedDateFormat(skeleton), date);
 }
 
 }  // namespace spanwell

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,14 +32,23 @@ struct SettingRead {
 // SettingsDocument.h). Every change is written to the file at once, atomically.
 // All members are safe to call from any thread.
 //
+// Several stores may share one file: the desktop application, its windows and
+// the driver run side by side. A change is written over the file as it is on
+// disk at that moment, under a lock file beside it (".NAME.lock"), and changes
+// only its own key there. Reads see what other stores wrote: the file is read
+// again when its status (inode, size, modification and change times) differs
+// from when it was last read, or when it was read too soon after its last
+// change for that status to tell a later change apart.
+//
 // A damaged file gives empty settings and is renamed aside (NAME.corrupt, or
 // NAME.corrupt.N when that is taken) before anything is written. A file that
 // exists but cannot be read (permissions, a symbolic link, not a regular file,
 // too large) is never written: changes then hold for this process only, and
-// set() and remove() return false.
+// set() and remove() return false. So they do when the file could not be
+// written; such changes are written with the next change that succeeds.
 class Settings {
 public:
-    // How the file was found when the store opened it.
+    // How the file was found when the store last read it.
     enum class FileState { missing, loaded, setAside, unreadable };
 
     explicit Settings(std::string filePath);
@@ -63,21 +75,39 @@ public:
     // Removes `key`, with the same result as set().
     bool remove(std::string_view key);
 
-    // Called with the key after each change, outside the store's lock, on the
-    // thread that made the change.
+    // Called with the key after each change made through this store, outside
+    // the store's lock, on the thread that made the change.
     using Observer = std::function<void(const std::string& key)>;
     int addObserver(Observer observer);
     void removeObserver(int id);
 
 private:
+    // What the file's status said when it was last read.
+    struct FileStamp {
+        bool exists = false;
+        struct stat status {};
+        // Whether any later change of the file shows in its status: the read
+        // came clearly after the file's last modification.
+        bool settled = false;
+    };
+    // A change made here and not yet written: a value, or nothing for a removal.
+    using PendingChanges = std::map<std::string, std::optional<SettingValue>, std::less<>>;
+
+    void refreshLocked() const;
+    void loadLocked(bool holdingFileLock) const;
+    bool setAsideLocked(bool holdingFileLock) const;
+    bool change(std::string_view key, std::optional<SettingValue> value);
     bool saveLocked();
     void notify(const std::string& key);
 
     const std::string filePath_;
+    const std::string lockPath_;
     mutable std::mutex mutex_;
-    FileState fileState_ = FileState::missing;
-    SettingValues values_;
-    bool unsaved_ = false;
+    // The file's values with the pending changes over them, as of the last read.
+    mutable SettingValues values_;
+    mutable FileState fileState_ = FileState::missing;
+    mutable std::optional<FileStamp> stamp_;  // nothing: read the file again before trusting values_
+    PendingChanges pending_;
     int nextObserverId_ = 1;
     std::vector<std::pair<int, std::shared_ptr<const Observer>>> observers_;
 };

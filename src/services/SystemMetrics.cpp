@@ -125,8 +125,19 @@ void swapIn(const std::optional<std::string>& meminfo, SystemSample& sample) {
 
 }  // namespace
 
-SystemMetricsReader::SystemMetricsReader(std::string root, const Clock& clock)
-    : root_(std::move(root)), clock_(clock) {
+DiskNames internalDisks(const std::string& root) {
+    // Whole hardware disks only: partitions would count their disk's bytes
+    // twice, and loop, zram, device-mapper and RAID devices are not disks.
+    DiskNames internal;
+    for (const auto& disk : listDisks(root)) {
+        DiskFacts facts = readDiskFacts(root, disk);
+        if (facts.hasDevice && isInternalInterconnect(facts.protocol)) internal.insert(disk);
+    }
+    return internal;
+}
+
+SystemMetricsReader::SystemMetricsReader(std::string root, const Clock& clock, DiskLayoutReader diskLayout)
+    : root_(std::move(root)), clock_(clock), diskLayout_(std::move(diskLayout)) {
     previousIO_.timestamp = clock_.now();
 }
 
@@ -165,21 +176,31 @@ void SystemMetricsReader::readMemory(SystemSample& sample) const { memoryIn(proc
 
 void SystemMetricsReader::readSwap(SystemSample& sample) const { swapIn(procFile(root_, "/proc/meminfo"), sample); }
 
+std::shared_ptr<const DiskNames> SystemMetricsReader::internalDisksFor(const std::string& devices) {
+    std::lock_guard lock(layoutLock_);
+    if (!layout_ || devices != layoutDevices_) {
+        layout_ = std::make_shared<const DiskNames>(diskLayout_(root_));
+        layoutDevices_ = devices;
+    }
+    return layout_;
+}
+
 void SystemMetricsReader::readDiskIO(SystemSample& sample) {
     auto text = procFile(root_, "/proc/diskstats");
     if (!text) return;
-    // Whole hardware disks only: partitions would count their disk's bytes
-    // twice, and loop, zram, device-mapper and RAID devices are not disks.
-    std::set<std::string, std::less<>> internal;
-    for (const auto& disk : listDisks(root_)) {
-        DiskFacts facts = readDiskFacts(root_, disk);
-        if (facts.hasDevice && isInternalInterconnect(facts.protocol)) internal.insert(disk);
-    }
-    uint64_t read = 0, written = 0;
+    // major minor name reads merged sectors-read ms writes merged sectors-written …
+    std::vector<std::vector<std::string_view>> lines;
+    std::string devices;
     for (auto line : splitDroppingEmpty(*text, '\n')) {
-        // major minor name reads merged sectors-read ms writes merged sectors-written …
         auto parts = words(line);
-        if (parts.size() < 10 || !internal.contains(parts[2])) continue;
+        if (parts.size() < 3) continue;
+        for (size_t i = 0; i < 3; ++i) (devices += parts[i]) += i < 2 ? ' ' : '\n';
+        lines.push_back(std::move(parts));
+    }
+    std::shared_ptr<const DiskNames> internal = internalDisksFor(devices);
+    uint64_t read = 0, written = 0;
+    for (const auto& parts : lines) {
+        if (parts.size() < 10 || !internal->contains(parts[2])) continue;
         auto sectorsRead = number(parts[5]);
         auto sectorsWritten = number(parts[9]);
         if (!sectorsRead || !sectorsWritten) continue;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <limits>
@@ -186,4 +188,26 @@ TEST(DisplayPath, UsesTheHomeFolderAndShowsInvalidBytesAsReplacementCharacters) 
     EXPECT_EQ(displayPath(FileURL(u + "/caf\xC3\xA9")), "~/caf\xC3\xA9");
     EXPECT_EQ(displayPath(FileURL(u + "/bad\xFF" "name")), "~/bad\xEF\xBF\xBD" "name");
     EXPECT_EQ(displayPath(FileURL(u + "2/x")), u + "2/x");
+}
+
+TEST(DisplayPath, ResolvesTheHomeFolderOnceWhileHomeStaysTheSame) {
+    spanwell::testing::TemporaryFolder folder;
+    ASSERT_EQ(mkdir((folder / "first").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder / "second").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("first", (folder / "home").c_str()), 0);
+    const FileURL inFirst(folder / "first/Music");
+    {
+        spanwell::testing::ScopedEnvironmentVariable home("HOME", folder / "home");
+        EXPECT_EQ(displayPath(inFirst), "~/Music");
+        // The link now leads elsewhere; the folder resolved at first stays the home folder.
+        ASSERT_EQ(unlink((folder / "home").c_str()), 0);
+        ASSERT_EQ(symlink("second", (folder / "home").c_str()), 0);
+        EXPECT_EQ(displayPath(inFirst), "~/Music");
+    }
+    {
+        // Another HOME is resolved anew.
+        spanwell::testing::ScopedEnvironmentVariable home("HOME", folder / "home/");
+        EXPECT_EQ(displayPath(inFirst), inFirst.path);
+        EXPECT_EQ(displayPath(FileURL(folder / "second/Music")), "~/Music");
+    }
 }

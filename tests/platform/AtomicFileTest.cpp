@@ -1,5 +1,8 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,8 @@
 #include <string>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
@@ -122,6 +127,85 @@ TEST_F(AtomicFileTest, LongestFileNameStillGetsATemporaryName) {
     ASSERT_TRUE(writeFileAtomically(path, "fits"));
     EXPECT_EQ(readTestFile(path), "fits");
     EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST_F(AtomicFileTest, KilledSavesLeaveNothingForTheNextSave) {
+    std::string path = tmp / "snapshot.plist";
+    writeTestFile(path, "old");
+    for (int kill = 0; kill < 3; ++kill) {
+        int status = spanwell::fixtures::runInChild([&] {
+            AtomicFileWriter writer(path);
+            if (!writer.open() || !writer.write(std::string(100'000, 'x'))) return 1;
+            raise(SIGKILL);
+            return 2;
+        });
+        ASSERT_EQ(status, -1);  // killed, not exited
+    }
+    // Each killed save removed the file of the one before it; the last one is left.
+    ASSERT_EQ(entries().size(), 2u);
+    ASSERT_TRUE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(readTestFile(path), "new");
+    EXPECT_EQ(entries(), std::set<std::string>{"snapshot.plist"});
+}
+
+TEST_F(AtomicFileTest, OnlyUnheldTemporaryFilesOfTheSameTargetAreRemoved) {
+    std::string path = tmp / "data.json";
+    writeTestFile(tmp / "elsewhere", "untouched");
+    AtomicFileWriter live(path);  // another save of the same target, still writing
+    ASSERT_TRUE(live.open());
+    ASSERT_TRUE(live.write("live"));
+    std::set<std::string> liveNames = entries();
+    ASSERT_EQ(liveNames.size(), 2u);
+    UniqueFd held;  // a temporary file some other writer holds locked
+
+    struct Case {
+        const char* name;
+        bool removed;
+        void (*make)(const std::string& path, const std::string& elsewhere);
+    } cases[] = {
+        {".data.json.tmp-abc123", true, nullptr},
+        {".data.json.tmp-QZ09az", true, nullptr},
+        {".data.json.tmp-abc12", false, nullptr},
+        {".data.json.tmp-abc1234", false, nullptr},
+        {".data.json.tmp-abc_12", false, nullptr},
+        {".data.json.tmp-", false, nullptr},
+        {".other.json.tmp-abc123", false, nullptr},
+        {"data.json.tmp-abc123", false, nullptr},
+        {".data.json.tmp-dir123", false, [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0700); }},
+        {".data.json.tmp-fifo12", false, [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0600); }},
+        {".data.json.tmp-link12", false,
+         [](const std::string& p, const std::string& elsewhere) { symlink(elsewhere.c_str(), p.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        if (c.make) c.make(tmp / c.name, tmp / "elsewhere");
+        else writeTestFile(tmp / c.name, "left by an earlier save");
+    }
+    writeTestFile(tmp / ".data.json.tmp-held12", "held");
+    held.reset(::open((tmp / ".data.json.tmp-held12").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+    bool ownedByAnother = geteuid() == 0;  // only root can give a file away
+    if (ownedByAnother) {
+        writeTestFile(tmp / ".data.json.tmp-other1", "another user's");
+        ASSERT_EQ(chown((tmp / ".data.json.tmp-other1").c_str(), 65534, 65534), 0);
+    }
+
+    ASSERT_TRUE(writeFileAtomically(path, "new"));
+
+    std::set<std::string> expected = liveNames;
+    expected.insert("data.json");
+    expected.insert("elsewhere");
+    expected.insert(".data.json.tmp-held12");
+    if (ownedByAnother) expected.insert(".data.json.tmp-other1");
+    for (const Case& c : cases)
+        if (!c.removed) expected.insert(c.name);
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(readTestFile(path), "new");
+    EXPECT_EQ(readTestFile(tmp / "elsewhere"), "untouched");
+
+    // The live save was left alone and still completes.
+    ASSERT_TRUE(live.commit());
+    EXPECT_EQ(readTestFile(path), "live");
 }
 
 TEST_F(AtomicFileTest, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "base/FileURL.h"
 #include "platform/CurrentLocale.h"
@@ -38,6 +41,34 @@ TEST_F(LocaleTest, SkeletonDates) {
     EXPECT_EQ(formatDateSkeleton(march5At1542(), "MMMdjmm"), "Mar 5, 3:42\u202FPM");
     setCurrentLocale("de_DE");
     EXPECT_EQ(formatDateSkeleton(march5At1542(), "MMMd"), "5. März");
+}
+
+TEST_F(LocaleTest, DateTextsFollowTheLocaleOnEveryThread) {
+    const Date d = march5At1542();
+    auto texts = [d] {
+        return formatDateSkeleton(d, "MMMd") + " | " + formatShortTime(d) + " | " + formatDateSkeleton(d, "MMMy") +
+               (isSameDay(d, d.adding(3600 * 8)) ? " | same" : " | other") +
+               (isSameDay(d, d.adding(3600 * 9)) ? " | same" : " | other");
+    };
+    const std::string english = "Mar 5 | 3:42\u202FPM | Mar 2024 | same | other";
+    const std::string german = "5. M\u00E4rz | 15:42 | M\u00E4rz 2024 | same | other";
+    EXPECT_EQ(texts(), english);
+    std::vector<std::string> seen(4);
+    std::vector<std::thread> threads;
+    for (std::string& text : seen)
+        threads.emplace_back([&text, &texts] {
+            for (int i = 0; i < 200; ++i) text = texts();
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(seen, std::vector<std::string>(4, english));
+
+    setCurrentLocale("de_DE");
+    EXPECT_EQ(texts(), german);
+    std::string fromAnotherThread;
+    std::thread([&] { fromAnotherThread = texts(); }).join();
+    EXPECT_EQ(fromAnotherThread, german);
+    setCurrentLocale("en_US");
+    EXPECT_EQ(texts(), english);
 }
 
 TEST_F(LocaleTest, WholeCalendarMonths) {

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -265,6 +267,99 @@ TEST_F(SettingsTest, ObserversHearEachChangeAndMayReadTheStore) {
     settings.removeObserver(id);
     settings.set("c", std::int64_t{3});
     EXPECT_EQ(heard, (std::vector<std::string>{"a=1", "b=2", "a=-1"}));
+}
+
+TEST_F(SettingsTest, StoresSharingAFileKeepEachOthersChangesAndSeeThem) {
+    writeTestFile(path, R"({"useTrash": true, "scanSchedule": "weekly"})");
+    Settings application(path);
+    Settings driver(path);  // loaded the same file; its copy goes stale below
+    ASSERT_EQ(driver.read<bool>("useTrash").value, true);
+
+    ASSERT_TRUE(application.set("useTrash", false));
+    ASSERT_TRUE(driver.set("lastDirectoryCount", std::int64_t{1234}));
+    ASSERT_TRUE(application.remove("scanSchedule"));
+    ASSERT_TRUE(driver.set("excludedPaths", std::vector<std::string>{"/home/u/VMs"}));
+
+    const SettingValues expected = {
+        {"useTrash", false},
+        {"lastDirectoryCount", std::int64_t{1234}},
+        {"excludedPaths", std::vector<std::string>{"/home/u/VMs"}},
+    };
+    EXPECT_EQ(Settings(path).all(), expected);
+    EXPECT_EQ(application.all(), expected);
+    EXPECT_EQ(driver.all(), expected);
+    EXPECT_EQ(driver.read<bool>("useTrash").value, false);
+    EXPECT_EQ(application.read<std::int64_t>("lastDirectoryCount").value, 1234);
+}
+
+TEST_F(SettingsTest, SettingTheValueAnotherStoreAlreadyWroteIsNoChange) {
+    Settings first(path), second(path);
+    ASSERT_TRUE(second.read<bool>("useTrash").state == SettingState::absent);
+    std::vector<std::string> heard;
+    second.addObserver([&](const std::string& key) { heard.push_back(key); });
+    ASSERT_TRUE(first.set("useTrash", false));
+    ASSERT_TRUE(second.set("useTrash", false));
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(first.remove("useTrash"));
+    ASSERT_TRUE(second.remove("useTrash"));
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(SettingsTest, AFileEditedInPlaceToTheSameSizeIsReadAgain) {
+    writeTestFile(path, R"({"rate": 1})");
+    struct stat first {};
+    ASSERT_EQ(stat(path.c_str(), &first), 0);
+    Settings settings(path);
+    ASSERT_EQ(settings.read<std::int64_t>("rate").value, 1);
+
+    // Same inode, same size, and the old modification time put back: only
+    // the change time, or a read too soon after the change to trust, tells.
+    writeTestFile(path, R"({"rate": 2})");
+    timespec times[2] = {first.st_atim, first.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(settings.read<std::int64_t>("rate").value, 2);
+}
+
+TEST_F(SettingsTest, AFileDamagedByAnotherWriterIsSetAsideWhenNextRead) {
+    Settings settings(path);
+    ASSERT_TRUE(settings.set("useTrash", false));
+    writeTestFile(path, "{\"useTrash\": tru");
+    EXPECT_TRUE(settings.all().empty());
+    EXPECT_EQ(settings.fileState(), Settings::FileState::setAside);
+    EXPECT_EQ(readTestFile(path + ".corrupt"), "{\"useTrash\": tru");
+    ASSERT_TRUE(settings.set("scanOnLaunch", true));
+    EXPECT_EQ(Settings(path).all(), (SettingValues{{"scanOnLaunch", true}}));
+}
+
+TEST_F(SettingsTest, ProcessesSettingAtOnceLoseNoKey) {
+    constexpr int processes = 4, keysPerProcess = 25;
+    Settings parent(path);
+    ASSERT_TRUE(parent.set("before", true));
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Each process has its own store, as the application and the driver do.
+            Settings own(path);
+            bool allSaved = true;
+            for (int k = 0; k < keysPerProcess; ++k)
+                allSaved &= own.set("key " + std::to_string(p) + "." + std::to_string(k), std::int64_t{p * 100 + k});
+            _exit(allSaved ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    SettingValues stored = parent.all();
+    EXPECT_EQ(stored.size(), static_cast<size_t>(processes * keysPerProcess + 1));
+    for (int p = 0; p < processes; ++p)
+        for (int k = 0; k < keysPerProcess; ++k)
+            EXPECT_EQ(stored["key " + std::to_string(p) + "." + std::to_string(k)],
+                      SettingValue(std::int64_t{p * 100 + k}));
 }
 
 TEST_F(SettingsTest, SharedStoreLivesInTheConfigFolder) {

@@ -151,6 +151,44 @@ TEST_F(DiskMachineTest, GarbageLinesAddNothing) {
     EXPECT_EQ(sample.bytesWrittenSinceBoot, 2000 * 512.0);
 }
 
+TEST_F(SystemMetricsTest, TheDiskLayoutIsReadAgainOnlyWhenTheDevicesChange) {
+    int layoutReads = 0;
+    SystemMetricsReader counting(folder.path(), clock, [&](const std::string& root) {
+        ++layoutReads;
+        return internalDisks(root);
+    });
+    SysfsFixture sysfs(folder.path());
+    sysfs.addDisk(testing::nvmeDisk());
+    auto reading = [&](const std::string& diskstats) {
+        file("proc/diskstats", diskstats);
+        SystemSample sample;
+        counting.readDiskIO(sample);
+        return sample.bytesReadSinceBoot / 512;
+    };
+    const std::string nvme = statLine(259, 0, "nvme0n1", 1000, 0);
+    EXPECT_EQ(reading(nvme), 1000);
+    EXPECT_EQ(reading(statLine(259, 0, "nvme0n1", 1100, 0)), 1100);
+    EXPECT_EQ(reading(statLine(259, 0, "nvme0n1", 1200, 5)), 1200);
+    EXPECT_EQ(layoutReads, 1);
+
+    // A disk plugged in: its own line in the statistics, and it counts.
+    sysfs.addDisk(testing::sataDisk());
+    const std::string sata = statLine(8, 0, "sda", 300, 0);
+    EXPECT_EQ(reading(statLine(259, 0, "nvme0n1", 1200, 5) + sata), 1500);
+    EXPECT_EQ(layoutReads, 2);
+    EXPECT_EQ(reading(statLine(259, 0, "nvme0n1", 1300, 5) + sata), 1600);
+    EXPECT_EQ(layoutReads, 2);
+
+    // A device that takes another number under the same name is another device.
+    EXPECT_EQ(reading(statLine(259, 0, "nvme0n1", 1300, 5) + statLine(8, 32, "sda", 300, 0)), 1600);
+    EXPECT_EQ(layoutReads, 3);
+    // Unreadable statistics tell nothing about the devices.
+    std::filesystem::remove(folder / "proc/diskstats");
+    SystemSample missing;
+    counting.readDiskIO(missing);
+    EXPECT_EQ(layoutReads, 3);
+}
+
 TEST_F(SystemMetricsTest, AMachineWhoseOnlyDiskIsAnInternalCardReaderReportsNoDiskTotals) {
     SysfsFixture sysfs(folder.path());
     sysfs.addDisk(testing::sdCardDisk());

@@ -1,6 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "tools/DriveFixture.h"
 #include "services/ProcessRunner.h"
@@ -8,8 +15,30 @@
 
 using namespace spanwell;
 using Json = nlohmann::ordered_json;
+using spanwell::testing::readTestFile;
 
-class DriveScanCommands : public spanwell::testing::DriveFixture {};
+class DriveScanCommands : public spanwell::testing::DriveFixture {
+protected:
+    // Exit status of the driver run with `words` in a child, after `prepare`
+    // ran there (it returns false where its setup is not allowed: the status
+    // is then 125); standard error goes to `errors`.
+    int driveInChild(const std::vector<std::string>& words, const std::function<bool()>& prepare) {
+        return fixtures::runInChild([&] {
+            if (!prepare()) return 125;
+            int output = ::open((folder / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            int errorOutput = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (output < 0 || errorOutput < 0 || ::dup2(output, 1) < 0 || ::dup2(errorOutput, 2) < 0) return 126;
+            std::vector<char*> argv{const_cast<char*>(SPANWELL_DRIVE_PATH)};
+            for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            ::execv(SPANWELL_DRIVE_PATH, argv.data());
+            return 127;
+        });
+    }
+
+    std::string dataFolder = folder / "data/Ostrel";
+    std::string errors = folder / "errors";
+};
 
 TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
     const int64_t documents = file(home + "/Documents/a.bin", 3'000'000);
@@ -40,4 +69,50 @@ TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
     Json refreshed = drive({"refresh", home + "/Documents/new/"});
     EXPECT_EQ(refreshed["measuredBytes"], documents + added);
     EXPECT_EQ(drive({"show"})["fileCount"], 2);
+}
+
+TEST_F(DriveScanCommands, ScanAndRefreshFailWhenTheScanCannotBeSaved) {
+    file(home + "/Documents/a.bin", 100'000);
+    ASSERT_EQ(runProcess(SPANWELL_DRIVE_PATH, {"scan"}, true), "0");  // a saved scan for refresh to start from
+    const std::string saved = readTestFile(dataFolder + "/snapshot.plist").value_or("");
+    ASSERT_FALSE(saved.empty());
+
+    // The data folder read-only, in a mount namespace of the child's own.
+    auto readOnlyDataFolder = [this] {
+        std::string reason;
+        return fixtures::privateMounts(reason) &&
+               ::mount(dataFolder.c_str(), dataFolder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, dataFolder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        std::function<bool()> prepare;
+    } cases[] = {
+        {"refresh into a read-only data folder", {"refresh", home + "/Documents/"}, readOnlyDataFolder},
+        {"scan into a read-only data folder", {"scan"}, readOnlyDataFolder},
+        {"scan with a folder in the saved scan's place",
+         {"scan"},
+         [this] {
+             return ::rename((dataFolder + "/snapshot.plist").c_str(), (folder / "kept.plist").c_str()) == 0 &&
+                    ::mkdir((dataFolder + "/snapshot.plist").c_str(), 0700) == 0;
+         }},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = driveInChild(c.words, c.prepare);
+        if (status == 125) {
+            skipped = true;
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(readTestFile(errors).value_or("").find("could not save the scan"), std::string::npos);
+        EXPECT_NE(readTestFile(folder / "output").value_or("").find("measured"), std::string::npos);
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat((dataFolder + "/snapshot.plist").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(readTestFile(folder / "kept.plist"), saved);
+    if (skipped) GTEST_SKIP() << "no private read-only mount here; only the folder case ran";
 }

@@ -80,6 +80,14 @@ double since(Clock::time_point started) {
     return std::chrono::duration<double>(Clock::now() - started).count();
 }
 
+// The scan's result is printed either way; a scan that could not be saved is
+// lost for show, refresh and plan, so the command fails.
+int saveForLater(const ScanResult& result) {
+    if (SnapshotStore::save(result)) return 0;
+    std::fprintf(stderr, "spanwell-drive: could not save the scan to %s\n", SnapshotStore::fileURL().c_str());
+    return 1;
+}
+
 }  // namespace
 
 int scan(const Arguments& args) {
@@ -97,8 +105,9 @@ int scan(const Arguments& args) {
         std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
         return 1;
     }
-    if (!SnapshotStore::save(result)) std::fprintf(stderr, "spanwell-drive: could not save %s\n", SnapshotStore::fileURL().c_str());
-    return print(args, summary(result, since(started), stages));
+    const int status = saveForLater(result);
+    print(args, summary(result, since(started), stages));
+    return status;
 }
 
 namespace {
@@ -131,8 +140,9 @@ int refresh(const Arguments& args) {
         std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
         return 1;
     }
-    if (!SnapshotStore::save(result)) std::fprintf(stderr, "spanwell-drive: could not save %s\n", SnapshotStore::fileURL().c_str());
-    return print(args, summary(result, since(started), nullptr));
+    const int status = saveForLater(result);
+    print(args, summary(result, since(started), nullptr));
+    return status;
 }
 
 }  // namespace drive
