@@ -87,7 +87,7 @@ TEST_F(DriveStore, ADuplicateSearchListsTheGroupsWithTheirKeepersAndPlansThem) {
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0], (Json{{"path", home + "/Downloads/report.pdf"}, {"isKeeper", true}}));
     EXPECT_EQ(copies[1], (Json{{"path", home + "/Documents/report.pdf"}, {"isKeeper", false}}));
-    EXPECT_EQ(state["expandedDuplicateGroups"], (Json{state["duplicates"][0]["id"]}));
+    EXPECT_EQ(state["expandedDuplicateGroups"], Json::array({state["duplicates"][0]["id"]}));
     const Json& line = state["plan"].back();
     EXPECT_EQ(line["name"], "Duplicate files");
     EXPECT_EQ(line["bytes"], 6'000'000);

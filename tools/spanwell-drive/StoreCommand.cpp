@@ -213,8 +213,8 @@ std::string stateText(const Json& state) {
     for (const auto& item : state["plan"])
         line("plan", item["name"].get<std::string>() + "  " + formatBytes(item["bytes"].get<int64_t>()) + "  " +
                          item["risk"].get<std::string>() + (item["selected"].get<bool>() ? "  selected" : ""));
-    line("duplicates", std::to_string(state["duplicates"].size()) + " groups, " + formatBytes(state["duplicateBytes"].get<int64_t>()) +
-                           " in extra copies");
+    line("duplicate groups", std::to_string(state["duplicates"].size()) + " (" +
+                                 formatBytes(state["duplicateBytes"].get<int64_t>()) + " in extra copies)");
     for (const auto& group : state["duplicates"]) {
         out += "  " + group["name"].get<std::string>() + "  " + formatBytes(group["eachBytes"].get<int64_t>()) + " each\n";
         for (const auto& copy : group["copies"])
