@@ -17,18 +17,6 @@ json propertiesJSON(const AnalyticsProperties& properties) {
     return object;
 }
 
-const char* severityName(LogLevel level) {
-    switch (level) {
-        case LogLevel::trace: return "trace";
-        case LogLevel::debug: return "debug";
-        case LogLevel::info: return "info";
-        case LogLevel::warn: return "warn";
-        case LogLevel::error: return "error";
-        case LogLevel::fatal: return "fatal";
-    }
-    return "info";
-}
-
 json itemJSON(const AnalyticsRecord& record, const std::string& environment) {
     json item;
     const char* propertiesName = "properties";
@@ -40,7 +28,7 @@ json itemJSON(const AnalyticsRecord& record, const std::string& environment) {
             item = {{"type", "log"},
                     {"body", record.name},
                     {"level", static_cast<int>(record.level)},
-                    {"severity", severityName(record.level)},
+                    {"severity", logLevelName(record.level)},
                     {"environment", environment}};
             propertiesName = "attributes";
             break;

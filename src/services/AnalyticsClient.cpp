@@ -9,6 +9,18 @@
 
 namespace spanwell {
 
+const char* logLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::trace: return "trace";
+        case LogLevel::debug: return "debug";
+        case LogLevel::info: return "info";
+        case LogLevel::warn: return "warn";
+        case LogLevel::error: return "error";
+        case LogLevel::fatal: return "fatal";
+    }
+    return "info";
+}
+
 std::optional<AnalyticsProperties> nonEmpty(AnalyticsProperties properties) {
     if (properties.empty()) return std::nullopt;
     return properties;

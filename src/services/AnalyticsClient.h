@@ -20,6 +20,9 @@ std::optional<AnalyticsProperties> nonEmpty(AnalyticsProperties properties);
 // Severity of a log line, numbered as the service counts them.
 enum class LogLevel : int { trace = 0, debug = 1, info = 2, warn = 3, error = 4, fatal = 5 };
 
+// "trace", "debug", "info", "warn", "error" or "fatal" ("info" for a value outside the enumeration).
+const char* logLevelName(LogLevel level);
+
 // When the service keeps a profile of the person behind the events.
 enum class PersonProfiles : int { never = 0, identifiedOnly = 2 };
 

@@ -37,5 +37,6 @@ int sample(const Arguments& args);
 int plan(const Arguments& args);
 int history(const Arguments& args);
 int duplicates(const Arguments& args);
+int store(const Arguments& args);
 
 }  // namespace drive

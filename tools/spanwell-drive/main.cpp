@@ -45,6 +45,8 @@ constexpr Command commands[] = {
     {"sample", "[--count N]: N live readings of memory, swap, processor and disks, one a second (5)", drive::sample, true},
     {"duplicates", "[--roots A,B]: identical files of 5 MB or more in A and B (default: the home folders)",
      drive::duplicates, true},
+    {"store", "OP...: the central store through launch, scan, refresh PATH..., duplicates, stop and state",
+     drive::store, true},
 };
 
 int usage(FILE* out) {

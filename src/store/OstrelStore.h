@@ -1,0 +1,201 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "kit/Executors.h"
+#include "kit/Field.h"
+#include "kit/Task.h"
+#include "model/AgeFilter.h"
+#include "model/AppearancePreference.h"
+#include "model/HistoryRecords.h"
+#include "model/Navigation.h"
+#include "model/PlanRecords.h"
+#include "scan/ScanResult.h"
+#include "services/CleanupOutcome.h"
+#include "services/LiveMonitor.h"
+#include "store/StorePorts.h"
+#include "store/StoreStates.h"
+
+namespace spanwell {
+
+// The one observable object between the engine and the screens: the scan on
+// show, the plan, the selections and the states of the long jobs, and the
+// operations that start and stop them. It lives on its main executor: every
+// field is read and written there, and every operation runs there. Long jobs
+// run on workers that see only copies and hand their results back by value;
+// their tasks hold the store weakly and apply nothing once it is gone.
+//
+// The fields are public and follow their change rule (Field<T>): writing one
+// is how screens change a selection, the search text or the screen. Derived
+// values are computed on each read; each notes the fields it reads, which
+// are the fields an observer of it must watch.
+//
+// Files: OstrelStore.cpp (life, small helpers, applying a scan),
+// FullScanDriving.cpp, RefreshDriving.cpp, DuplicateSearch.cpp, DerivedLists.cpp.
+class OstrelStore : public std::enable_shared_from_this<OstrelStore> {
+public:
+    // Builds the store with its initial values and reads the history.
+    // `monitor` is kept for the screens; the store reads samples through the ports.
+    static std::shared_ptr<OstrelStore> create(MainExecutor& main, WorkerExecutor& workers, StorePorts ports,
+                                               std::shared_ptr<LiveMonitor> monitor = nullptr);
+    OstrelStore(const OstrelStore&) = delete;
+    OstrelStore& operator=(const OstrelStore&) = delete;
+
+    // ---- Fields, with their change rule (onChange unless noted) ----
+
+    Field<ScanResult, Notify::everyWrite> scan{ScanResult::empty()};
+    Field<std::vector<DuplicateGroup>, Notify::everyWrite> duplicates;
+    Field<std::vector<HistorySample>, Notify::everyWrite> history;  // oldest first
+    Field<std::vector<PlanItem>, Notify::everyWrite> plan;
+    Field<ScanState> scanState;       // the full scan or refresh
+    Field<ScanState> duplicateState;  // never failed or cancelled
+    Field<bool> hasScanned{false};    // never goes back to false
+    Field<bool> isShowingSnapshot{false};
+    Field<int64_t> healthScore{0};
+    Field<std::optional<CleanupOutcome>, Notify::everyWrite> lastOutcome;
+    Field<std::optional<int64_t>> lastFreedOnDisk;
+    Field<std::optional<int64_t>> freeBeforeCleanup;
+    // A real change also sends "screen_viewed".
+    Field<Screen> screen{Screen::dashboard};
+    Field<std::string> searchText;
+    Field<AppearancePreference> appearance{AppearancePreference::system};  // not saved
+    Field<std::unordered_set<UUID>> selectedPlanItems;
+    Field<std::unordered_set<FileURL>> selectedLargeFiles;
+    Field<std::unordered_set<std::string>> selectedTempItems;  // catalogue row names
+    Field<std::unordered_set<FileURL>> selectedApps;
+    Field<std::unordered_set<std::string>> expandedDuplicateGroups;
+    // Absent means the tree's root.
+    Field<std::optional<std::string>> browseSelection{std::optional<std::string>("/")};
+    Field<bool> inspectorPresented{true};
+    Field<AgeFilter> ageFilter{AgeFilter::sixMonths};
+    Field<std::optional<CleanupPhase>> cleanupPhase;  // absent: no cleanup sheet
+    Field<double> cleanupProgress{0};
+    Field<std::string> cleanupStage;
+    // Equal when they name the same task; each keeps its last task after it ended.
+    Field<std::optional<TaskHandle>> scanTask;
+    Field<std::optional<TaskHandle>> duplicateTask;
+    Field<std::optional<TaskHandle>> cleanupTask;
+    Field<std::shared_ptr<CleanupToken>, Notify::everyWrite> cleanupToken;
+    // Not observed: starts of the running jobs on the main executor's clock, for "duration_ms".
+    std::optional<Instant> scanStartedAt;
+    std::optional<Instant> duplicatesStartedAt;
+    std::optional<Instant> cleanupStartedAt;
+    Field<std::vector<PendingSummaryRow>, Notify::everyWrite> pendingSummary;
+    Field<std::vector<PlanAction>> stagedActions;
+
+    const std::shared_ptr<LiveMonitor>& monitor() const { return monitor_; }
+
+    // ---- Small helpers of the scan-driving operations ----
+
+    // The "lowPriorityScan" setting: true unless a Boolean false is stored.
+    bool lowPriorityScanEnabled() const;
+    // Whether "scanSchedule" asks for a full scan now, counted from `scan`'s last full scan.
+    bool isScheduledScanDue(const ScanResult& scan) const;
+    // Queues a background save of `copy` (a copy of the scan taken by the caller).
+    void saveSnapshot(ScanResult copy) const;
+    // Whole milliseconds from `since` to now, halves away from zero; 0 for none.
+    int64_t elapsedMilliseconds(std::optional<Instant> since) const;
+
+    // ---- Full scans (FullScanDriving.cpp) ----
+
+    // Does nothing while a scan or refresh runs.
+    void startFullScan();
+    // Shows `result`: a restored saved scan when `isSnapshot`, else a fresh one
+    // (which is saved and recorded in the history).
+    void applyScan(ScanResult result, bool isSnapshot);
+    // Bytes of the whole plan.
+    int64_t reclaimableBytes() const;  // reads plan
+
+    // ---- Launch and refresh (RefreshDriving.cpp) ----
+
+    // Shows the saved scan, then refreshes or replaces it (or stops, when
+    // `scanOnLaunch` is off and a saved scan was shown). Acts on its first call only.
+    void restoreSnapshot(bool scanOnLaunch);
+    // Does nothing while a scan or refresh runs.
+    void startIncrementalRefresh(const ScanResult& from);
+
+    // ---- Duplicates and stopping (DuplicateSearch.cpp) ----
+
+    // Does nothing while a search runs.
+    void startDuplicateSearch();
+    // Bytes held by the extra copies of every group.
+    int64_t duplicateBytes() const;  // reads duplicates
+    // Stops the scan or refresh and the duplicate search.
+    void cancelScan();
+
+    // ---- Derived lists and selections (DerivedLists.cpp) ----
+
+    bool isSearching() const;                                  // searchText
+    std::vector<PlanItem> selectedPlan() const;                // plan, selectedPlanItems
+    int64_t selectedPlanBytes() const;                         // plan, selectedPlanItems
+    std::vector<LargeFile> filteredLargeFiles() const;         // scan, ageFilter, searchText
+    int64_t selectedLargeFilesBytes() const;                   // scan, selectedLargeFiles
+    std::vector<TempItem> filteredTempItems() const;           // scan, searchText
+    int64_t selectedTempItemsBytes() const;                    // scan, selectedTempItems
+    int64_t tempItemsBytes() const;                            // scan
+    std::vector<InstalledApp> filteredApps() const;            // scan, searchText
+    int64_t selectedAppsBytes() const;                         // scan, selectedApps
+    std::vector<DuplicateGroup> filteredDuplicates() const;    // duplicates, searchText
+    std::vector<Snapshot> filteredSnapshots() const;           // scan, searchText
+    std::vector<LoginItem> sortedLoginItems() const;           // scan
+    // 1, or below 1/1.15 when the walk counted far more than the volume uses.
+    double sizeScale() const;                                  // scan
+    // The on-disk bytes of a node of the scan's tree.
+    int64_t diskBytes(const DirectoryNode& node) const;        // scan
+
+private:
+    OstrelStore(MainExecutor& main, WorkerExecutor& workers, std::shared_ptr<const StorePorts> ports,
+                std::shared_ptr<LiveMonitor> monitor);
+
+    // Reporting through the ports.
+    void capture(const std::string& event, const EventProperties& properties = {}) const;
+    void log(const std::string& body, LogLevel level) const;
+    void captureException(const AnalyticsError& error, const EventProperties& properties) const;
+    void console(const std::string& line) const;
+
+    Date now() const;
+    SystemSample latestSample() const;
+
+    // What a task takes from its store when it begins; nothing once the store is gone.
+    struct TaskContext {
+        std::shared_ptr<const StorePorts> ports;
+        MainExecutor* main = nullptr;
+    };
+    static std::optional<TaskContext> contextOf(const std::weak_ptr<OstrelStore>& store);
+
+    // Full scans.
+    static Task fullScanTask(std::weak_ptr<OstrelStore> store, bool isFirstScan, bool lowPriority);
+    void showScanProgress(const ScanProgress& progress);
+    void applyPartialTree(const NodePtr& tree);
+    void finishFullScan(ScanResult result);
+    void failFullScan(const std::exception_ptr& error);
+    // The selection kept when `tree` holds it, else the tree's id.
+    std::optional<std::string> browseSelectionFor(const NodePtr& tree) const;
+
+    // Refreshes.
+    static Task refreshTask(std::weak_ptr<OstrelStore> store, ScanResult old, bool lowPriority);
+    void finishRefresh(ScanResult result, int64_t changedCount);
+    void failRefresh(const std::exception_ptr& error);
+    void fallBackToFullScan();
+
+    // Duplicates.
+    static Task duplicateSearchTask(std::weak_ptr<OstrelStore> store, bool lowPriority);
+    void showDuplicateProgress(const ScanProgress& progress);
+    void applyDuplicates(std::vector<DuplicateGroup> groups);
+
+    double volumeScale(std::string_view id) const;
+
+    MainExecutor& main_;
+    WorkerExecutor& workers_;
+    const std::shared_ptr<const StorePorts> ports_;
+    const std::shared_ptr<LiveMonitor> monitor_;
+    bool restoreRequested_ = false;
+};
+
+}  // namespace spanwell

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Layout.h"
+#include "platform/Settings.h"
+#include "services/LiveMonitor.h"
+#include "store/StorePorts.h"
+
+namespace spanwell {
+
+// The store's ports wired to this machine: the scan drivers, the change
+// history, the duplicate finder, the saved scan's save queue and the history
+// file over `layout` and `settings`; samples from `monitor` (the zero sample
+// without one); events, breadcrumbs and error reports through the analytics
+// wrapper; console lines to standard error.
+StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout = Layout::current(),
+                            Settings& settings = Settings::shared());
+
+// The analytics wrapper's form of ordered properties.
+AnalyticsProperties analyticsProperties(const EventProperties& properties);
+
+}  // namespace spanwell

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "kit/Executors.h"
+#include "platform/Settings.h"
+#include "store/OstrelStore.h"
+#include "store/StorePorts.h"
+#include "support/TemporaryFolder.h"
+
+namespace spanwell::testing {
+
+// A store on a manual executor and manual workers whose ports are scripted
+// by the test. Everything the store says (events, breadcrumbs, error reports,
+// console lines) and does outside itself (saves, history records), and the
+// changes of the fields a test watches, land in one transcript in order.
+class StoreFixture : public ::testing::Test {
+protected:
+    using ScanScript = std::function<ScanResult(const StorePorts::Progress&, const StorePorts::PartialTree&,
+                                                std::stop_token)>;
+    using RefreshScript = std::function<ScanResult(const ScanResult& old, const std::set<std::string>& changed,
+                                                   uint64_t newEventId, std::stop_token)>;
+    using DuplicateScript = std::function<std::vector<DuplicateGroup>(const StorePorts::Progress&, std::stop_token)>;
+
+    StoreFixture();
+
+    // The scripted ports; a test may change them before makeStore().
+    StorePorts ports();
+    std::shared_ptr<OstrelStore> makeStore();
+
+    // Records the changes of the scan-driving fields: scanState, duplicateState and scan.
+    void watch(const OstrelStore& store);
+
+    // Runs the main executor's jobs and the workers' jobs until both are idle.
+    void settle();
+    // The transcript so far, which is then cleared.
+    std::vector<std::string> take();
+
+    // A result of `files` files: a tree "/" holding one folder per file under
+    // the home folder, a volume of 1,000,000,000 bytes with 600,000,000 free,
+    // one cleanable location that is "Safe" and one that is not.
+    ScanResult result(int64_t files) const;
+    // A group of `copies` copies of `eachBytes` bytes, the first the keeper.
+    static DuplicateGroup group(std::string id, int64_t eachBytes, size_t copies);
+
+    // "running STAGE", "failed MESSAGE", "idle" or "cancelled".
+    static std::string describe(const ScanState& state);
+
+    TemporaryFolder folder;
+    std::string home = folder / "home";
+    Settings settings{folder / "settings.json"};
+    ManualExecutor main;
+    ManualWorkers workers;
+    std::vector<std::string> transcript;
+
+    // What the ports answer.
+    ScanScript scanScript;        // default: result(3)
+    RefreshScript refreshScript;  // default: the old result with a fresh event id
+    DuplicateScript duplicateScript;  // default: no groups
+    std::optional<ScanResult> savedScan;
+    std::vector<HistorySample> storedHistory;
+    std::optional<VolumeInfo> bootVolume;
+    SystemSample sample;
+    Date now = Date::fromUnix(1'700'000'000);
+    std::vector<std::string> rootPaths;  // default: the home folder
+
+    // What the ports were given.
+    std::stop_token lastStop;  // of the last long job's worker
+    std::optional<bool> lastLowPriority;
+    bool lastScanHadPartialTrees = false;
+    std::vector<ScanResult> saves;
+    std::vector<HistorySample> recorded;
+    // The pending change replay, answered by the test.
+    std::function<void(ChangeWatcher::Changes)> replayAnswer;
+    std::vector<std::string> replayRoots;
+    uint64_t replaySince = 0;
+};
+
+}  // namespace spanwell::testing

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "services/ProcessRunner.h"
+#include "support/FileFixtures.h"
+#include "tools/DriveFixture.h"
+
+using namespace spanwell;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class DriveStore : public spanwell::testing::DriveFixture {
+protected:
+    std::string snapshotPath() const { return folder / "data/Ostrel/snapshot.plist"; }
+
+    bool exists(const std::string& path) const {
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0;
+    }
+
+    static std::vector<std::string> eventNames(const Json& out) {
+        std::vector<std::string> names;
+        for (const Json& event : out["events"]) names.push_back(event["name"]);
+        return names;
+    }
+};
+
+TEST_F(DriveStore, TheFirstLaunchScansAndSavesTheNextRestoresAtOnceThenScansAgain) {
+    file(home + "/Documents/a.bin", 3'000'000);
+    file(home + "/Music/b.bin", 1'000'000);
+
+    Json first = drive({"store", "launch"});
+    EXPECT_EQ(eventNames(first), (std::vector<std::string>{"scan_started", "scan_completed"})) << first;
+    EXPECT_EQ(first["events"][0]["properties"], (Json{{"type", "full"}}));
+    const Json& completed = first["events"][1]["properties"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : completed.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "duration_ms", "file_count", "volume_count", "unreadable_dirs",
+                                              "reclaimable_bytes", "health_score"}));
+    EXPECT_EQ(completed["file_count"], 2);
+    EXPECT_EQ(first["breadcrumbs"][0]["body"], "Full scan started");
+    EXPECT_EQ(first["breadcrumbs"][1]["body"], "Full scan finished: 2 files");
+    EXPECT_EQ(first["console"], (Json{"Spanwell: scan finished, 2 files"}));
+    EXPECT_EQ(first["state"]["scanState"]["case"], "idle");
+    EXPECT_EQ(first["state"]["fileCount"], 2);
+    EXPECT_FALSE(first["state"]["isShowingSnapshot"].get<bool>());
+    EXPECT_EQ(first["state"]["historySamples"], 1);
+    EXPECT_TRUE(exists(snapshotPath()));
+
+    // Stopped at once, the second launch shows what it restored.
+    file(home + "/Documents/c.bin", 1'000'000);
+    Json restored = drive({"store", "launch", "stop"});
+    EXPECT_EQ(eventNames(restored), (std::vector<std::string>{"scan_started", "scan_cancelled"})) << restored;
+    EXPECT_EQ(restored["state"]["scanState"]["case"], "cancelled");
+    EXPECT_TRUE(restored["state"]["isShowingSnapshot"].get<bool>());
+    EXPECT_EQ(restored["state"]["fileCount"], 2);
+
+    // Linux keeps no change history, so the restored scan is replaced by a full scan.
+    Json second = drive({"store", "launch"});
+    EXPECT_EQ(eventNames(second), (std::vector<std::string>{"scan_started", "scan_completed"})) << second;
+    EXPECT_EQ(second["events"][0]["properties"]["type"], "full");
+    EXPECT_EQ(second["state"]["fileCount"], 3);
+    EXPECT_FALSE(second["state"]["isShowingSnapshot"].get<bool>());
+    EXPECT_EQ(second["state"]["historySamples"], 1);  // within the hour, the sample is replaced
+}
+
+TEST_F(DriveStore, ADuplicateSearchListsTheGroupsWithTheirKeepersAndPlansThem) {
+    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fixtures::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
+
+    Json out = drive({"store", "launch", "duplicates"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "duplicates_started",
+                                                         "duplicates_completed"}))
+        << out;
+    EXPECT_EQ(out["events"][3]["properties"]["group_count"], 1);
+    EXPECT_EQ(out["events"][3]["properties"]["duplicate_bytes"], 6'000'000);
+    const Json& state = out["state"];
+    ASSERT_EQ(state["duplicates"].size(), 1u);
+    const Json& copies = state["duplicates"][0]["copies"];
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0], (Json{{"path", home + "/Downloads/report.pdf"}, {"isKeeper", true}}));
+    EXPECT_EQ(copies[1], (Json{{"path", home + "/Documents/report.pdf"}, {"isKeeper", false}}));
+    EXPECT_EQ(state["expandedDuplicateGroups"], Json::array({state["duplicates"][0]["id"]}));
+    const Json& line = state["plan"].back();
+    EXPECT_EQ(line["name"], "Duplicate files");
+    EXPECT_EQ(line["bytes"], 6'000'000);
+    EXPECT_EQ(line["risk"], "Review");
+    EXPECT_FALSE(line["selected"].get<bool>());
+    EXPECT_EQ(state["duplicateBytes"], 6'000'000);
+
+    std::string text = runProcess(SPANWELL_DRIVE_PATH, {"store", "duplicates"}, false, std::chrono::seconds(60));
+    EXPECT_NE(text.find("event duplicates_completed group_count=1 duplicate_bytes=6000000"), std::string::npos) << text;
+    EXPECT_NE(text.find("    keep   ~/Downloads/report.pdf"), std::string::npos) << text;
+    EXPECT_NE(text.find("    extra  ~/Documents/report.pdf"), std::string::npos) << text;
+}
+
+TEST_F(DriveStore, AScanStoppedAtOnceEndsCancelledWithNothingApplied) {
+    file(home + "/Documents/a.bin", 3'000'000);
+    Json out = drive({"store", "scan", "stop"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_cancelled"})) << out;
+    EXPECT_EQ(out["events"][1]["properties"], (Json{{"type", "user"}}));
+    EXPECT_EQ(out["state"]["scanState"]["case"], "cancelled");
+    EXPECT_FALSE(out["state"]["hasScanned"].get<bool>());
+    EXPECT_EQ(out["state"]["fileCount"], 0);
+    EXPECT_TRUE(out["state"]["plan"].empty());
+    EXPECT_FALSE(exists(snapshotPath()));
+
+    Json idle = drive({"store", "stop"});
+    EXPECT_TRUE(idle["events"].empty());
+    EXPECT_EQ(idle["state"]["scanState"]["case"], "cancelled");
+}
+
+TEST_F(DriveStore, ARefreshMeasuresTheGivenFoldersAgain) {
+    file(home + "/Documents/a.bin", 3'000'000);
+    file(home + "/Music/b.bin", 1'000'000);
+    ASSERT_EQ(drive({"store", "scan"})["state"]["fileCount"], 2);
+    file(home + "/Documents/c.bin", 1'000'000);
+    file(home + "/Music/d.bin", 1'000'000);
+
+    Json out = drive({"store", "launch", "stop", "refresh", home + "/Documents", "state"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_cancelled", "scan_started",
+                                                         "scan_completed"}))
+        << out;
+    EXPECT_EQ(out["events"][2]["properties"], (Json{{"type", "incremental"}}));
+    EXPECT_EQ(out["events"][3]["properties"]["changed_dirs"], 1);
+    EXPECT_EQ(out["console"].back(), "Spanwell: incremental refresh \u2014 1 changed directory");
+    EXPECT_EQ(out["states"][0]["fileCount"], 3);  // the new file in Music is not seen
+    EXPECT_EQ(out["state"]["fileCount"], 3);
+}
+
+TEST_F(DriveStore, RefusesUnknownOperations) {
+    for (const auto& words : {std::vector<std::string>{"store"}, {"store", "bogus"}, {"store", "scan", "/tmp"}})
+        EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, words, true), "1") << words.back();
+}
+
+}  // namespace
