@@ -28,6 +28,10 @@ file(GLOB SPANWELL_UI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/a
 add_executable(spanwell_ui_tests ${SPANWELL_UI_TEST_SOURCES})
 target_include_directories(spanwell_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(spanwell_ui_tests PRIVATE spanwell_ui Qt6::Test)
+target_compile_definitions(spanwell_ui_tests PRIVATE
+  SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}")
+# The install test installs what the build made.
+add_dependencies(spanwell_ui_tests spanwell spanwell-drive)
 
 find_program(SPANWELL_DBUS_RUN_SESSION dbus-run-session)
 set(SPANWELL_UI_TEST_LAUNCHER "")
@@ -47,6 +51,17 @@ endforeach()
 add_test(NAME ui.shots COMMAND sh -c
   "out=$(mktemp -d) && QT_QPA_PLATFORM=offscreen \"$0\" --out \"$out\"; status=$?; rm -rf \"$out\"; exit $status"
   $<TARGET_FILE:spanwell-shots>)
+
+# CMake 3.25 with Ninja runs moc again only when a file it already knew
+# changes: a source file added since is never scanned for Q_OBJECT. When the
+# lists of files change, the stamps of the moc steps go, so they run again.
+string(SHA256 SPANWELL_UI_FILE_LIST "${SPANWELL_UI_SOURCES};${SPANWELL_UI_TEST_SOURCES};${SPANWELL_SHOTS_SOURCES}")
+if(NOT SPANWELL_UI_FILE_LIST STREQUAL SPANWELL_UI_FILE_LIST_SEEN)
+  foreach(target spanwell_ui spanwell_ui_tests spanwell-shots spanwell)
+    file(REMOVE ${CMAKE_BINARY_DIR}/${target}_autogen/timestamp)
+  endforeach()
+  set(SPANWELL_UI_FILE_LIST_SEEN "${SPANWELL_UI_FILE_LIST}" CACHE INTERNAL "")
+endif()
 
 include(GNUInstallDirs)
 install(TARGETS spanwell spanwell-drive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

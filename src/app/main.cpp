@@ -4,6 +4,7 @@
 #include "app/AppearanceManager.h"
 #include "app/ComponentGallery.h"
 #include "app/Icons.h"
+#include "app/TerminationSignals.h"
 #include "app/components/ScreenScroll.h"
 #include "app/desktop/DesktopServices.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QPalette platformPalette = QApplication::palette();
     installStyle(app);
     installIconTheme();
+    quitOnTerminationSignals();
 
     DesktopServices services = DesktopServices::forSession();
     AppearanceManager appearance(services.colorScheme.get(), platformPalette);
