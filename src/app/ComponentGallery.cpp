@@ -57,7 +57,7 @@ Card* metricsCard(ColorScheme scheme) {
     // Too wide for its place: drawn smaller, and cut only below half size.
     auto* narrow = new QHBoxLayout;
     narrow->setSpacing(28);
-    for (int width : {300, 170, 110}) {
+    for (int width : {250, 150, 96}) {
         auto* figure = new MetricValue(QStringLiteral("1,234,567,890"), QStringLiteral("files"), 30);
         figure->setFixedWidth(width);
         narrow->addWidget(figure);
@@ -147,22 +147,20 @@ FlushCard* emptyState(bool searching) {
 
 }  // namespace
 
-ComponentGallery::ComponentGallery(ColorScheme scheme, QWidget* parent) : QWidget(parent) {
+ComponentGallery::ComponentGallery(ColorScheme scheme, QWidget* parent) : ScreenScroll(parent) {
     applyScheme(*this, scheme);
     setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-    column->addWidget(metricsCard(scheme));
-    column->addWidget(headerCard(scheme));
-    column->addWidget(pillsAndBars(scheme));
-    column->addWidget(flushCard());
+    addSection(metricsCard(scheme));
+    addSection(headerCard(scheme));
+    addSection(pillsAndBars(scheme));
+    addSection(flushCard());
     auto* empties = new QHBoxLayout;
     empties->setSpacing(16);
     empties->addWidget(emptyState(false));
     empties->addWidget(emptyState(true));
-    column->addLayout(empties);
-    column->addStretch(1);
+    addLayout(empties);
 }
+
+QSize ComponentGallery::sizeHint() const { return content()->sizeHint(); }
 
 }  // namespace spanwell

@@ -15,8 +15,9 @@ namespace spanwell {
 // of the thread that made the executor, one per event, in posting order.
 // postAfter counts on the boot clock (CLOCK_BOOTTIME through a timerfd), so a
 // wait that spans a suspend ends at resume, where a QTimer would keep waiting
-// for the time spent asleep. Posting is safe from any thread. Jobs and timers
-// still pending at destruction are dropped.
+// for the time spent asleep. Posting is safe from any thread while the
+// executor exists (it is made before the threads that post and outlives them).
+// Jobs and timers still pending at destruction are dropped.
 class QtMainExecutor final : public QObject, public MainExecutor {
     Q_OBJECT
 public:

@@ -5,7 +5,6 @@
 #include "app/ComponentGallery.h"
 #include "app/Icons.h"
 #include "app/TerminationSignals.h"
-#include "app/components/ScreenScroll.h"
 #include "app/desktop/DesktopServices.h"
 
 using namespace spanwell;
@@ -30,9 +29,7 @@ int main(int argc, char** argv) {
     window.resize(1380, 840);
     window.setMinimumSize(1020, 660);
     auto showGallery = [&window](ColorScheme scheme) {
-        auto* scroll = new ScreenScroll;
-        scroll->addSection(new ComponentGallery(scheme));
-        window.setCentralWidget(scroll);
+        window.setCentralWidget(new ComponentGallery(scheme));
     };
     showGallery(appearance.scheme());
     QObject::connect(&appearance, &AppearanceManager::schemeChanged, &window, showGallery);

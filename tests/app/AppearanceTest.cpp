@@ -4,6 +4,7 @@
 
 #include "app/Appearance.h"
 #include "app/AppearanceManager.h"
+#include "app/DesktopFakes.h"
 #include "app/TestRegistry.h"
 #include "app/Typography.h"
 #include "app/desktop/SystemColorScheme.h"
@@ -21,16 +22,6 @@ double contrast(const QColor& a, const QColor& b) {
     double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-
-class FakeColorScheme : public SystemColorScheme {
-public:
-    std::optional<ColorScheme> preference() const override { return value; }
-    void set(std::optional<ColorScheme> v) {
-        value = v;
-        emit changed();
-    }
-    std::optional<ColorScheme> value;
-};
 
 }  // namespace
 
@@ -99,7 +90,7 @@ private slots:
     }
 
     void windowsFollowTheChoiceAndTheDesktop() {
-        FakeColorScheme desktop;
+        testing::FixedColorScheme desktop;
         AppearanceManager manager(&desktop, palette(ColorScheme::light));
         QSignalSpy changes(&manager, &AppearanceManager::schemeChanged);
         QWidget window;

@@ -35,8 +35,9 @@ const shots::ShotState* findState(const std::string& name) {
 bool writeShot(const shots::ShotState& state, const QDir& out) {
     std::unique_ptr<QWidget> widget = state.build();
     widget->setAttribute(Qt::WA_DontShowOnScreen);
+    // The whole state at its natural size (adjustSize would cap it to a share of the screen).
+    widget->resize(widget->sizeHint());
     widget->show();
-    widget->adjustSize();
     QApplication::processEvents();
     QString file = out.filePath(QString::fromStdString(state.name) + QStringLiteral(".png"));
     if (!widget->grab().save(file, "PNG")) {
