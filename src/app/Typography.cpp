@@ -1,6 +1,7 @@
 #include "app/Typography.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace spanwell {

@@ -216,9 +216,11 @@ private slots:
             window.setAutoFillBackground(true);
             auto* card = new FlushCard(&window);
             card->addWidget(solid(Qt::red, 40));
-            card->addWidget(solid(Qt::red, 40));  // added later: still under the corners
             card->setGeometry(0, 0, 200, 80);
-            QImage image = shot(window, QSize(200, 80));
+            shot(window, QSize(200, 80));
+            card->addWidget(solid(Qt::red, 40));  // added once shown: still under the corners
+            QCoreApplication::processEvents();
+            QImage image = window.grab().toImage();
             QCOMPARE(image.pixelColor(0, 0), themeColors(scheme).window);
             QCOMPARE(image.pixelColor(199, 79), themeColors(scheme).window);
             QCOMPARE(image.pixelColor(100, 40), QColor(Qt::red));
@@ -257,6 +259,26 @@ private slots:
         label->setTint(QColor(Qt::magenta));
         applyScheme(window, ColorScheme::light);
         QCOMPARE(label->textColor(), QColor(Qt::magenta));
+    }
+
+    void aLabelKeepsItsToneOverAHighlightedRow() {
+        // A row that paints itself as highlighted hands its background role down
+        // to its children; the label must still draw in its own colour.
+        QWidget window;
+        applyScheme(window, ColorScheme::light);
+        auto* row = new QWidget(&window);
+        row->setAutoFillBackground(true);
+        row->setBackgroundRole(QPalette::Highlight);
+        auto* label = new ToneLabel(QStringLiteral("MMMM"), TextStyle::title, Tone::primary, row);
+        label->move(0, 0);
+        row->setGeometry(0, 0, 120, 40);
+        QImage image = shot(window, QSize(120, 40));
+        QColor ink = themeColors(ColorScheme::light).textPrimary;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == ink) ++inked;
+        QVERIFY(inked > 20);
     }
 
     void ampersandsInControlsAreNotMnemonics() {
