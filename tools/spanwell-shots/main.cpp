@@ -73,11 +73,6 @@ int main(int argc, char** argv) {
     installIconTheme();
     setAnimationsEnabled(false);
 
-    QDir out(QString::fromLocal8Bit(args[1].c_str()));
-    if (!out.exists() && !QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "spanwell-shots: cannot create %s\n", args[1].c_str());
-        return 1;
-    }
     std::vector<const shots::ShotState*> chosen;
     if (args.size() == 2) {
         for (const auto& state : shots::shotStates()) chosen.push_back(&state);
@@ -90,6 +85,11 @@ int main(int argc, char** argv) {
             }
             chosen.push_back(state);
         }
+    }
+    QDir out(QString::fromLocal8Bit(args[1].c_str()));
+    if (!out.exists() && !QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "spanwell-shots: cannot create %s\n", args[1].c_str());
+        return 1;
     }
     bool ok = true;
     for (const auto* state : chosen) ok = writeShot(*state, out) && ok;
