@@ -11,6 +11,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
+# The pictures of the desktop application's states, for a person to look at.
+shots=$(mktemp -d /tmp/spanwell-shots.XXXXXX)
+QT_QPA_PLATFORM=offscreen build/spanwell-shots --out "$shots" > /dev/null
+echo "spanwell-shots: pictures in $shots"
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DSPANWELL_SANITIZE=ON -DSPANWELL_FUZZ=ON

@@ -8,8 +8,45 @@ namespace {
 
 constexpr std::pair<std::string_view, std::string_view> wordings[] = {
     {"This Mac", "This Computer"},
+    {"Scan This Mac", "Scan This Computer"},
+    {"Rescan this Mac", "Rescan this computer"},
+    {"Reveal in Finder", "Show in File Manager"},
+    {"Reveal Selected Folder in Finder", "Show Selected Folder in File Manager"},
+    {" or more found during the scan, ranked by size. Double-click to reveal in Finder.",
+     " or more found during the scan, ranked by size. Double-click to show it in the file manager."},
+    {"Since booting %@ ago this Mac has written %@ to the internal drive.",
+     "Since booting %@ ago this computer has written %@ to the internal drive."},
+    {"Only items Spanwell marks Safe, and only while the Mac is idle and on power.",
+     "Only items Spanwell marks Safe, and only while the computer is idle and on power."},
+    {"Your files never leave your Mac", "Your files never leave your computer"},
+    // The roots of this build's layout (Layout.cpp), in its order.
+    {"A full walk covers your home folder, /Applications, /Library, /private/var, /opt and /usr/local.",
+     "A full walk covers your home folder, /usr, /opt, /var and /srv."},
+    // Full Disk Access has no counterpart here: the sentence that asks for it goes.
+    {"Spanwell measures your home folder, applications and system caches. Grant Full Disk Access for a complete "
+     "picture.",
+     "Spanwell measures your home folder, applications and system caches."},
+    {"As reported by IOKit", "As reported by the kernel"},
+    {"Only %@% free. macOS needs about 10% free to keep the disk fast and avoid stalls.",
+     "Only %@% free. The system needs about 10% free to keep the disk fast and avoid stalls."},
     {"Local Time Machine snapshots", "Local snapshots"},
     {"Quick Look thumbnails", "Thumbnails"},
+    {"Calls tmutil. Time Machine backups on external disks are never touched.",
+     "This system has no local snapshots for Spanwell to thin."},
+    {"No local snapshots. macOS creates them when Time Machine runs without its destination attached.",
+     "No local snapshots. This system keeps none that Spanwell can manage."},
+    {"macOS keeps these on the internal disk. Backups on external drives are unaffected.",
+     "Backups on external drives are never touched."},
+    {"Read from LaunchAgents and LaunchDaemons. User agents can be toggled here; system ones need administrator "
+     "rights.",
+     "Read from the autostart folders. Your own entries can be toggled here; system ones need administrator "
+     "rights."},
+    {"System agents need administrator rights", "System entries need administrator rights"},
+    {"Apple silicon does not expose the NVMe SMART log (power-on hours, total bytes written, wear levelling) to "
+     "userspace, so Spanwell reports what the kernel does publish: the model, capacity, controller SMART verdict "
+     "and the byte counters accumulated since boot.",
+     "Spanwell reports what the kernel publishes about the drive: the model, the capacity, the SMART verdict "
+     "where it may be read, and the byte counters accumulated since boot."},
     {"Exclude the largest folders in Settings \u2192 Exclusions and scan again. Simulator and DerivedData "
      "directories are usually the cause.",
      "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Build output and package cache "

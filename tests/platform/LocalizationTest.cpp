@@ -40,10 +40,28 @@ TEST(Localization, TextsNamingAnotherPlatformTakeThisBuildsWording) {
     } cases[] = {
         {"This Mac", "This Computer"},
         {"Local Time Machine snapshots", "Local snapshots"},
-        {"Quick Look thumbnails", "Thumbnails"},  // a catalogue row's name
+        {"Scan This Mac", "Scan This Computer"},
+        {"Rescan this Mac", "Rescan this computer"},
+        {"Reveal in Finder", "Show in File Manager"},
+        {"Reveal Selected Folder in Finder", "Show Selected Folder in File Manager"},
+        {"Quick Look thumbnails", "Thumbnails"},
+        {"As reported by IOKit", "As reported by the kernel"},
+        {"System agents need administrator rights", "System entries need administrator rights"},
+        {"Spanwell measures your home folder, applications and system caches. Grant Full Disk Access for a "
+         "complete picture.",
+         "Spanwell measures your home folder, applications and system caches."},
+        {"A full walk covers your home folder, /Applications, /Library, /private/var, /opt and /usr/local.",
+         "A full walk covers your home folder, /usr, /opt, /var and /srv."},
         {"Empty the Trash", "Empty the Trash"},  // no other platform named: unchanged
+        {"Reveal in Finder ", "Reveal in Finder "},  // only the whole key is replaced
     };
     for (const auto& c : cases) EXPECT_EQ(localized(c.key), c.shown) << c.key;
     // Formatted keys are looked up the same way before their placeholders are filled.
     EXPECT_EQ(localizedFormat("This Mac", {}), "This Computer");
+    EXPECT_EQ(localizedFormat("Only %@% free. macOS needs about 10% free to keep the disk fast and avoid stalls.",
+                              {std::string("7.5")}),
+              "Only 7.5% free. The system needs about 10% free to keep the disk fast and avoid stalls.");
+    EXPECT_EQ(localizedFormat("Since booting %@ ago this Mac has written %@ to the internal drive.",
+                              {std::string("2 days"), std::string("14 GB")}),
+              "Since booting 2 days ago this computer has written 14 GB to the internal drive.");
 }

@@ -1,0 +1,71 @@
+# The Qt desktop application: the UI library, the `spanwell` executable,
+# `spanwell-shots` and the Qt Test tests. Included by the top CMakeLists.txt
+# once Qt 6 has been found.
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+file(GLOB_RECURSE SPANWELL_UI_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/app/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/*.h
+  ${CMAKE_SOURCE_DIR}/src/screens/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/screens/*.h)
+list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
+add_library(spanwell_ui STATIC ${SPANWELL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/resources/app.qrc)
+target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Charts)
+
+add_executable(spanwell ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+target_link_libraries(spanwell PRIVATE spanwell_ui)
+
+file(GLOB SPANWELL_SHOTS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/spanwell-shots/*.cpp)
+add_executable(spanwell-shots ${SPANWELL_SHOTS_SOURCES})
+target_link_libraries(spanwell-shots PRIVATE spanwell_ui)
+
+# One executable holds every Qt Test class; CTest runs each class on its own
+# (named after its file), offscreen and, where dbus-run-session exists, on a
+# private session bus so that no test reaches the desktop it runs on.
+file(GLOB SPANWELL_UI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp ${CMAKE_SOURCE_DIR}/tests/app/*.h)
+add_executable(spanwell_ui_tests ${SPANWELL_UI_TEST_SOURCES})
+target_include_directories(spanwell_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(spanwell_ui_tests PRIVATE spanwell_ui Qt6::Test)
+target_compile_definitions(spanwell_ui_tests PRIVATE
+  SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}")
+# The install test installs what the build made.
+add_dependencies(spanwell_ui_tests spanwell spanwell-drive)
+
+find_program(SPANWELL_DBUS_RUN_SESSION dbus-run-session)
+set(SPANWELL_UI_TEST_LAUNCHER "")
+if(SPANWELL_DBUS_RUN_SESSION)
+  set(SPANWELL_UI_TEST_LAUNCHER ${SPANWELL_DBUS_RUN_SESSION} --)
+endif()
+file(GLOB SPANWELL_UI_TEST_CLASSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*Test.cpp)
+foreach(source ${SPANWELL_UI_TEST_CLASSES})
+  get_filename_component(class ${source} NAME_WE)
+  add_test(NAME ui.${class} COMMAND ${SPANWELL_UI_TEST_LAUNCHER} $<TARGET_FILE:spanwell_ui_tests> ${class})
+  set_tests_properties(ui.${class} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;TZ=America/New_York;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
+endforeach()
+
+# Every state paints: the pictures go to a fresh temporary folder that the
+# test removes again (scripts/test.sh keeps a set for a person to look at).
+add_test(NAME ui.shots COMMAND sh -c
+  "out=$(mktemp -d) && QT_QPA_PLATFORM=offscreen \"$0\" --out \"$out\"; status=$?; rm -rf \"$out\"; exit $status"
+  $<TARGET_FILE:spanwell-shots>)
+
+# CMake 3.25 with Ninja runs moc again only when a file it already knew
+# changes: a source file added since is never scanned for Q_OBJECT. When the
+# lists of files change, the stamps of the moc steps go, so they run again.
+string(SHA256 SPANWELL_UI_FILE_LIST "${SPANWELL_UI_SOURCES};${SPANWELL_UI_TEST_SOURCES};${SPANWELL_SHOTS_SOURCES}")
+if(NOT SPANWELL_UI_FILE_LIST STREQUAL SPANWELL_UI_FILE_LIST_SEEN)
+  foreach(target spanwell_ui spanwell_ui_tests spanwell-shots spanwell)
+    file(REMOVE ${CMAKE_BINARY_DIR}/${target}_autogen/timestamp)
+  endforeach()
+  set(SPANWELL_UI_FILE_LIST_SEEN "${SPANWELL_UI_FILE_LIST}" CACHE INTERNAL "")
+endif()
+
+include(GNUInstallDirs)
+install(TARGETS spanwell spanwell-drive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,0 +1,116 @@
+#include "app/Appearance.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace spanwell {
+
+namespace {
+
+const ThemeColors lightColors{
+    QColor(0xF4, 0xF4, 0xF6), QColor(0xFF, 0xFF, 0xFF), QColor(0xD9, 0xD9, 0xDE),
+    QColor(0x1C, 0x1C, 0x21), QColor(0x67, 0x67, 0x70), QColor(0x9C, 0x9C, 0xA4),
+    QColor(0xE3, 0xE3, 0xE8), QColor(0x1F, 0x6F, 0xE5),
+};
+
+const ThemeColors darkColors{
+    QColor(0x1D, 0x1E, 0x22), QColor(0x28, 0x29, 0x2E), QColor(0x3B, 0x3C, 0x43),
+    QColor(0xEE, 0xEE, 0xF1), QColor(0xA5, 0xA6, 0xAE), QColor(0x70, 0x71, 0x79),
+    QColor(0x3A, 0x3B, 0x42), QColor(0x4A, 0x8D, 0xF8),
+};
+
+}  // namespace
+
+const ThemeColors& themeColors(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? darkColors : lightColors;
+}
+
+QColor namedColor(NamedColor name, ColorScheme scheme) {
+    bool dark = scheme == ColorScheme::dark;
+    const ThemeColors& colors = themeColors(scheme);
+    switch (name) {
+    case NamedColor::accent:
+    case NamedColor::blue: return colors.accent;
+    case NamedColor::secondary: return colors.textSecondary;
+    case NamedColor::indigo: return dark ? QColor(0x7B, 0x78, 0xF0) : QColor(0x55, 0x50, 0xD0);
+    case NamedColor::purple: return dark ? QColor(0xC0, 0x6E, 0xEE) : QColor(0x9B, 0x45, 0xC8);
+    case NamedColor::teal: return dark ? QColor(0x3C, 0xC4, 0xD6) : QColor(0x18, 0x93, 0xA8);
+    case NamedColor::orange: return dark ? QColor(0xFF, 0xA2, 0x2E) : QColor(0xE2, 0x7B, 0x00);
+    case NamedColor::gray: return dark ? QColor(0x95, 0x96, 0x9E) : QColor(0x82, 0x83, 0x8B);
+    case NamedColor::pink: return dark ? QColor(0xFF, 0x5C, 0x86) : QColor(0xE0, 0x2F, 0x62);
+    case NamedColor::yellow: return dark ? QColor(0xF5, 0xCC, 0x2E) : QColor(0xB8, 0x8A, 0x00);
+    case NamedColor::green: return dark ? QColor(0x3D, 0xCC, 0x6B) : QColor(0x23, 0x9A, 0x4A);
+    case NamedColor::red: return dark ? QColor(0xFF, 0x5A, 0x4F) : QColor(0xD8, 0x33, 0x28);
+    }
+    return colors.textPrimary;
+}
+
+QPalette palette(ColorScheme scheme) {
+    const ThemeColors& c = themeColors(scheme);
+    bool dark = scheme == ColorScheme::dark;
+    QPalette p;
+    auto both = [&p](QPalette::ColorRole role, const QColor& color) {
+        p.setColor(QPalette::Active, role, color);
+        p.setColor(QPalette::Inactive, role, color);
+    };
+    QColor base = dark ? QColor(0x24, 0x25, 0x2A) : QColor(0xFF, 0xFF, 0xFF);
+    QColor button = dark ? QColor(0x34, 0x35, 0x3B) : QColor(0xFB, 0xFB, 0xFC);
+    both(QPalette::Window, c.window);
+    both(QPalette::WindowText, c.textPrimary);
+    both(QPalette::Base, base);
+    both(QPalette::AlternateBase, dark ? QColor(0x2A, 0x2B, 0x30) : QColor(0xF6, 0xF6, 0xF8));
+    both(QPalette::Text, c.textPrimary);
+    both(QPalette::Button, button);
+    both(QPalette::ButtonText, c.textPrimary);
+    both(QPalette::BrightText, Qt::white);
+    both(QPalette::Highlight, c.accent);
+    both(QPalette::HighlightedText, Qt::white);
+    both(QPalette::Link, c.accent);
+    both(QPalette::LinkVisited, c.accent.darker(115));
+    both(QPalette::PlaceholderText, c.textTertiary);
+    both(QPalette::ToolTipBase, c.card);
+    both(QPalette::ToolTipText, c.textPrimary);
+    // Fusion draws its bevels and frames from these.
+    both(QPalette::Light, dark ? button.lighter(130) : QColor(0xFF, 0xFF, 0xFF));
+    both(QPalette::Midlight, dark ? button.lighter(115) : QColor(0xEE, 0xEE, 0xF1));
+    both(QPalette::Mid, c.separator);
+    both(QPalette::Dark, dark ? QColor(0x15, 0x15, 0x18) : QColor(0xB8, 0xB8, 0xBF));
+    both(QPalette::Shadow, dark ? QColor(0x0B, 0x0B, 0x0D) : QColor(0x9A, 0x9A, 0xA2));
+    p.setColor(QPalette::Inactive, QPalette::Highlight, c.accent.lighter(dark ? 80 : 125));
+
+    // Disabled: every text fades to the tertiary colour, fills stay.
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        auto r = static_cast<QPalette::ColorRole>(role);
+        p.setColor(QPalette::Disabled, r, p.color(QPalette::Active, r));
+    }
+    for (auto r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        p.setColor(QPalette::Disabled, r, c.textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, c.separator);
+    return p;
+}
+
+ColorScheme schemeOf(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+}
+
+ColorScheme schemeOf(const QWidget& widget) { return schemeOf(widget.palette()); }
+
+ColorScheme resolveScheme(AppearancePreference preference, std::optional<ColorScheme> desktopPreference,
+                          const QPalette& platformPalette) {
+    switch (preference) {
+    case AppearancePreference::light: return ColorScheme::light;
+    case AppearancePreference::dark: return ColorScheme::dark;
+    case AppearancePreference::system: break;
+    }
+    if (desktopPreference) return *desktopPreference;
+    return schemeOf(platformPalette);
+}
+
+void installStyle(QApplication& app) {
+    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+}
+
+void applyScheme(QWidget& window, ColorScheme scheme) { window.setPalette(palette(scheme)); }
+
+}  // namespace spanwell

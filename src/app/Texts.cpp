@@ -1,0 +1,21 @@
+#include "app/Texts.h"
+
+namespace spanwell {
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString localizedText(std::string_view key) { return fromUtf8(localized(key)); }
+
+QString localizedText(std::string_view key, std::initializer_list<LocalizedArg> args) {
+    return fromUtf8(localizedFormat(key, args));
+}
+
+QString escapeMnemonic(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return escaped;
+}
+
+QString controlText(std::string_view key) { return escapeMnemonic(localizedText(key)); }
+
+}  // namespace spanwell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <chrono>
+#include <optional>
+
+namespace spanwell {
+
+// How long the person has not touched the keyboard or mouse.
+class IdleMonitor {
+public:
+    virtual ~IdleMonitor() = default;
+    // Zero when the desktop does not say (never idle, so nothing waits for idleness by mistake).
+    virtual std::chrono::milliseconds idleTime() = 0;
+};
+
+// The session's idle monitor over D-Bus: GNOME's (org.gnome.Mutter.IdleMonitor),
+// else the freedesktop screen saver's GetSessionIdleTime, else not idle. A
+// source that is missing or fails is not asked again. Each question waits
+// at most a short while for its answer.
+class SessionIdleMonitor final : public IdleMonitor {
+public:
+    explicit SessionIdleMonitor(QDBusConnection bus);
+
+    std::chrono::milliseconds idleTime() override;
+
+private:
+    enum class Source { mutter, screenSaver, none };
+    // Nothing when the source cannot answer at all.
+    std::optional<std::chrono::milliseconds> ask(Source source);
+
+    QDBusConnection bus_;
+    Source source_ = Source::mutter;  // the first one to try
+};
+
+}  // namespace spanwell

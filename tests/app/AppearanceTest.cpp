@@ -1,0 +1,136 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+
+#include "app/Appearance.h"
+#include "app/AppearanceManager.h"
+#include "app/DesktopFakes.h"
+#include "app/TestRegistry.h"
+#include "app/Typography.h"
+#include "app/desktop/SystemColorScheme.h"
+
+using namespace spanwell;
+
+namespace {
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+class AppearanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theChoiceDecidesAndSystemFollowsTheDesktop() {
+        QPalette lightPlatform = palette(ColorScheme::light);
+        QPalette darkPlatform = palette(ColorScheme::dark);
+        const struct {
+            AppearancePreference preference;
+            std::optional<ColorScheme> desktop;
+            const QPalette& platform;
+            ColorScheme shown;
+        } cases[] = {
+            {AppearancePreference::light, ColorScheme::dark, darkPlatform, ColorScheme::light},
+            {AppearancePreference::dark, ColorScheme::light, lightPlatform, ColorScheme::dark},
+            {AppearancePreference::system, ColorScheme::dark, lightPlatform, ColorScheme::dark},
+            {AppearancePreference::system, ColorScheme::light, darkPlatform, ColorScheme::light},
+            {AppearancePreference::system, std::nullopt, darkPlatform, ColorScheme::dark},
+            {AppearancePreference::system, std::nullopt, lightPlatform, ColorScheme::light},
+        };
+        for (const auto& c : cases) QCOMPARE(resolveScheme(c.preference, c.desktop, c.platform), c.shown);
+    }
+
+    void portalValuesAndTheirWrapping() {
+        QCOMPARE(schemeFromPortalValue(0), std::optional<ColorScheme>());
+        QCOMPARE(schemeFromPortalValue(1), std::optional<ColorScheme>(ColorScheme::dark));
+        QCOMPARE(schemeFromPortalValue(2), std::optional<ColorScheme>(ColorScheme::light));
+        QCOMPARE(schemeFromPortalValue(7), std::optional<ColorScheme>());
+        QVariant plain = QVariant::fromValue(uint(1));
+        QVariant once = QVariant::fromValue(QDBusVariant(plain));
+        QVariant twice = QVariant::fromValue(QDBusVariant(once));
+        QCOMPARE(portalNumber(plain), std::optional<uint>(1));
+        QCOMPARE(portalNumber(once), std::optional<uint>(1));
+        QCOMPARE(portalNumber(twice), std::optional<uint>(1));
+        QCOMPARE(portalNumber(QVariant(QStringLiteral("dark"))), std::optional<uint>());
+        QCOMPARE(portalNumber(QVariant()), std::optional<uint>());
+    }
+
+    void eachPaletteIsTheSchemeItClaims() {
+        QCOMPARE(schemeOf(palette(ColorScheme::light)), ColorScheme::light);
+        QCOMPARE(schemeOf(palette(ColorScheme::dark)), ColorScheme::dark);
+    }
+
+    void textAndTintsStayReadableInBothSchemes() {
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const ThemeColors& c = themeColors(scheme);
+            for (const QColor& ground : {c.window, c.card}) {
+                QVERIFY(contrast(c.textPrimary, ground) >= 7.0);
+                QVERIFY(contrast(c.textSecondary, ground) >= 4.5);
+                QVERIFY(contrast(c.textTertiary, ground) >= 2.2);
+            }
+            QVERIFY(contrast(c.track, c.card) < 1.5);  // a quiet track, not a second bar
+            for (int n = 0; n <= static_cast<int>(NamedColor::red); ++n) {
+                auto name = static_cast<NamedColor>(n);
+                QVERIFY2(contrast(namedColor(name, scheme), c.card) >= 2.5,
+                         qPrintable(QStringLiteral("colour %1 in scheme %2").arg(n).arg(int(scheme))));
+            }
+            QPalette p = palette(scheme);
+            QVERIFY(contrast(p.color(QPalette::Text), p.color(QPalette::Base)) >= 7.0);
+            QVERIFY(contrast(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)) >= 3.0);
+            QVERIFY(contrast(p.color(QPalette::Disabled, QPalette::ButtonText), p.color(QPalette::Button)) <
+                    contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)));
+        }
+    }
+
+    void windowsFollowTheChoiceAndTheDesktop() {
+        testing::FixedColorScheme desktop;
+        AppearanceManager manager(&desktop, palette(ColorScheme::light));
+        QSignalSpy changes(&manager, &AppearanceManager::schemeChanged);
+        QWidget window;
+        QWidget child(&window);
+        manager.addWindow(&window);
+        QCOMPARE(schemeOf(child), ColorScheme::light);
+        desktop.set(ColorScheme::dark);
+        QCOMPARE(schemeOf(child), ColorScheme::dark);
+        QCOMPARE(changes.count(), 1);
+        manager.setPreference(AppearancePreference::light);
+        QCOMPARE(schemeOf(window), ColorScheme::light);
+        desktop.set(ColorScheme::dark);  // a fixed choice ignores the desktop
+        QCOMPARE(schemeOf(window), ColorScheme::light);
+        {
+            QWidget shortLived;
+            manager.addWindow(&shortLived);
+        }
+        manager.setPreference(AppearancePreference::dark);  // the gone window is forgotten
+        QCOMPARE(schemeOf(window), ColorScheme::dark);
+    }
+
+    void theTypeScale() {
+        const struct {
+            TextStyle style;
+            int pixels;
+            bool bold;
+        } cases[] = {
+            {TextStyle::largeTitle, 26, false}, {TextStyle::title, 22, false},  {TextStyle::title2, 17, false},
+            {TextStyle::title3, 15, false},     {TextStyle::headline, 13, true}, {TextStyle::body, 13, false},
+            {TextStyle::callout, 12, false},    {TextStyle::caption2, 10, false},
+        };
+        QFont base(QStringLiteral("DejaVu Sans"), 9);
+        for (const auto& c : cases) {
+            QFont font = textFont(c.style, base);
+            QCOMPARE(font.pixelSize(), c.pixels);
+            QCOMPARE(font.weight() >= QFont::DemiBold, c.bold);
+            QCOMPARE(font.family(), base.family());
+        }
+    }
+};
+
+SPANWELL_UI_TEST(AppearanceTest)
+#include "AppearanceTest.moc"
