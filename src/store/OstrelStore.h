@@ -88,6 +88,9 @@ public:
     std::optional<Instant> cleanupStartedAt;
     Field<std::vector<PendingSummaryRow>, Notify::everyWrite> pendingSummary;
     Field<std::vector<PlanAction>> stagedActions;
+    // Written each time a cleanup run from the sheet or automatically has
+    // returned (its outcome, how it ran); never for a browse removal.
+    Field<std::optional<FinishedCleanup>, Notify::everyWrite> finishedCleanup;
 
     const std::shared_ptr<LiveMonitor>& monitor() const { return monitor_; }
 

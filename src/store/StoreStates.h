@@ -8,6 +8,7 @@
 
 #include "model/RawValueEnum.h"
 #include "scan/ScanProgress.h"
+#include "services/CleanupOutcome.h"
 
 namespace spanwell {
 
@@ -74,6 +75,15 @@ struct PendingSummaryRow {
     int64_t bytes = 0;
 
     friend bool operator==(const PendingSummaryRow&, const PendingSummaryRow&) = default;
+};
+
+// A cleanup that has returned: what the desktop notification after it says.
+// Told for cleanups confirmed in the sheet and for automatic ones, never for
+// the removal of one browsed item.
+struct FinishedCleanup {
+    CleanupOutcome outcome;
+    bool automatic = false;  // false: confirmed in the cleanup sheet
+    bool usedTrash = false;  // the mode the cleanup ran with
 };
 
 }  // namespace spanwell
