@@ -12,6 +12,7 @@
 #   MAX_FILE_BYTES=1048576 largest file
 #   SEED=1                 the tree's shape and sizes follow from it
 #   TREE=/var/tmp/spanwell-walk-bench   where the tree goes (kept for the next run)
+#   GENERATE=1             0: walk TREE as it stands (for instance /usr); nothing is made or removed
 #   RUNS=10                timed runs of each command
 # Installs what it needs with apt-get (run it as root, or have the tools).
 set -euo pipefail
@@ -24,6 +25,7 @@ MAX_FILE_BYTES=${MAX_FILE_BYTES:-1048576}
 SEED=${SEED:-1}
 TREE=${TREE:-/var/tmp/spanwell-walk-bench}
 RUNS=${RUNS:-10}
+GENERATE=${GENERATE:-1}
 
 source bench/lib.sh
 install_missing du:coreutils ncdu:ncdu gdu:gdu hyperfine:hyperfine strace:strace /usr/bin/time:time python3:python3 \
@@ -32,7 +34,12 @@ build_drive
 
 # The tree is made once per setting; a marker names the setting it was made with.
 shape="$FOLDERS $FILES $MEAN_FILE_BYTES $MAX_FILE_BYTES $SEED"
-if [[ "$(cat "$TREE/.shape" 2>/dev/null)" != "$shape" ]]; then
+if ((GENERATE)) && [[ "$(cat "$TREE/.shape" 2>/dev/null)" != "$shape" ]]; then
+    # Only a tree this script made (it holds the marker) is ever removed.
+    if [[ -e "$TREE" && ! -e "$TREE/.shape" ]]; then
+        echo "$TREE exists and was not made by this script; set GENERATE=0 to walk it as it is" >&2
+        exit 1
+    fi
     echo "generating $FOLDERS folders and $FILES files in $TREE ..." >&2
     rm -rf "$TREE"
     mkdir -p "$TREE"
@@ -69,8 +76,9 @@ export XDG_CONFIG_HOME=$work/config
 gdu_sequential="-m 1"
 gdu --help 2>&1 | grep -q -- '--sequential' && gdu_sequential="--sequential"
 
-names=("spanwell-drive walk --json" "du -sx" "ncdu -0 -o /dev/null" "gdu -n -p" "gdu -n -p $gdu_sequential")
-commands=("$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o /dev/null $TREE" "gdu -n -p $TREE"
+# Every output goes into the work folder, never to a device.
+names=("spanwell-drive walk --json" "du -sx" "ncdu -0 -o FILE" "gdu -n -p" "gdu -n -p $gdu_sequential")
+commands=("$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o $work/ncdu.json $TREE" "gdu -n -p $TREE"
           "gdu -n -p $gdu_sequential $TREE")
 
 # Warm the cache, so that every tool reads the same in-memory tree.
@@ -94,7 +102,7 @@ done
 ncdu_seconds=$(python3 -c 'import json,sys; print(int(3 * json.load(open(sys.argv[1]))["results"][2]["median"]) + 3)' \
     "$work/times.json")
 (sleep "$ncdu_seconds"; printf q) |
-    /usr/bin/time -f '%M' -o "$work/ncdu-browser.txt" script -qfec "ncdu -x $TREE" /dev/null >/dev/null 2>&1 || true
+    /usr/bin/time -f '%M' -o "$work/ncdu-browser.txt" script -qfec "ncdu -x $TREE" "$work/typescript" >/dev/null 2>&1 || true
 
 "$drive" walk "$TREE" --json >"$work/walk.json"
 strace -f -c -o "$work/strace.txt" "$drive" walk "$TREE" >/dev/null

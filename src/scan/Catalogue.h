@@ -17,17 +17,20 @@ inline constexpr int64_t catalogueItemMinimumBytes = 1'000'000;
 // Measures every catalogue row and returns the rows holding more than
 // catalogueItemMinimumBytes, largest first (equal sizes in table order).
 // A location's size comes from the size index when the walk kept it, else
-// from measureDirectory without the locations earlier items claimed. A row
-// that becomes an item claims its locations, so a later row naming the same
-// folder skips it; a row that stays below the minimum claims nothing.
-std::vector<TempItem> measureTemporaryItems(const SizeIndex& sizeIndex, const Layout& layout);
+// from measureDirectory without the locations earlier items claimed and the
+// `excluded` folders. A location inside an excluded folder that the walk
+// meets yields nothing. A row that becomes an item claims its locations, so
+// a later row naming the same folder skips it; a row that stays below the
+// minimum claims nothing.
+std::vector<TempItem> measureTemporaryItems(const SizeIndex& sizeIndex, const Layout& layout,
+                                            const std::unordered_set<std::string>& excluded);
 
-// Allocated bytes of everything below the folder `path`, leaving out the
-// entries whose paths are in `excluded` and whatever lies more than
-// 64 − `depth` levels down. Never follows a symbolic link (a link passed as
-// `path` measures 0) and never enters another file system mounted below the
-// folder. An unreadable folder measures 0.
-int64_t measureDirectory(const std::string& path, const std::unordered_set<std::string>& excluded, int depth = 0);
+// Allocated bytes of everything below the folder `path`, at any depth,
+// leaving out the entries whose paths are in `excluded`. Never follows a
+// symbolic link (a link passed as `path` measures 0) and never enters another
+// file system or mount below the folder, as the walk does. An unreadable
+// folder measures 0.
+int64_t measureDirectory(const std::string& path, const std::unordered_set<std::string>& excluded = {});
 
 // Every path of the cleanable-locations catalogue (home folder expanded), so
 // the walk keeps their sizes; no existence check.

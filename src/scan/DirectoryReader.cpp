@@ -5,6 +5,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <cstring>
 
 #include "base/TextPieces.h"
+#include "platform/FileDescriptor.h"
+#include "platform/NoFollowPath.h"
 
 namespace spanwell {
 
@@ -38,7 +41,95 @@ constexpr std::array<std::string_view, 24> packageExtensions = {
     "xcodeproj", "xcworkspace", "playground", "pkg",        "mpkg",         "download",
     "sparsebundle", "rtfd",     "scptd",      "prefpane",   "qlgenerator",  "component"};
 
-Date wholeSeconds(const timespec& time) { return Date::fromUnix(static_cast<double>(time.tv_sec)); }
+Date wholeSeconds(int64_t seconds) { return Date::fromUnix(static_cast<double>(seconds)); }
+
+// What the listing needs of one entry's own status.
+struct EntryStatus {
+    uint32_t mode = 0;
+    int64_t blocks = 0;
+    int64_t size = 0;
+    int64_t modified = 0;  // seconds since 1970
+    int64_t accessed = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool mountRoot = false;
+};
+
+// statx tells, besides what fstatat does, whether an entry is the root of a
+// mount, at the same cost. Where a kernel or a sandbox refuses it, fstatat
+// serves, and only the device tells mounts apart.
+std::atomic<bool> haveStatx{true};
+
+bool statusByFstatat(int folder, const char* name, EntryStatus& out) {
+    struct stat status;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    out.mode = status.st_mode;
+    out.blocks = status.st_blocks;
+    out.size = status.st_size;
+    out.modified = status.st_mtim.tv_sec;
+    out.accessed = status.st_atim.tv_sec;
+    out.device = static_cast<uint64_t>(status.st_dev);
+    out.inode = static_cast<uint64_t>(status.st_ino);
+    out.mountRoot = false;
+    return true;
+}
+
+bool statusAt(int folder, const char* name, EntryStatus& out) {
+    if (haveStatx.load(std::memory_order_relaxed)) {
+        struct statx status;
+        constexpr unsigned wanted =
+            STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_ATIME;
+        if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &status) == 0) {
+            out.mode = status.stx_mode;
+            out.blocks = static_cast<int64_t>(status.stx_blocks);
+            out.size = static_cast<int64_t>(status.stx_size);
+            out.modified = status.stx_mtime.tv_sec;
+            out.accessed = status.stx_atime.tv_sec;
+            out.device = static_cast<uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor));
+            out.inode = status.stx_ino;
+            out.mountRoot = (status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+            return true;
+        }
+        if (errno != ENOSYS && errno != EPERM) return false;
+        // Refused as a call rather than for this entry when fstatat can read
+        // it: fstatat from now on.
+        const bool missing = errno == ENOSYS;
+        const bool read = statusByFstatat(folder, name, out);
+        if (read || missing) haveStatx.store(false, std::memory_order_relaxed);
+        return read;
+    }
+    return statusByFstatat(folder, name, out);
+}
+
+// Whether the folder just opened as `fd` lies on `device` in the same mount
+// as the folder it was opened from.
+bool staysOnMount(int fd, uint64_t device) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && static_cast<uint64_t>(status.st_dev) == device && !isMountRoot(fd);
+}
+
+// openFolderBelow one component at a time, for kernels and sandboxes without openat2.
+int openFolderBelowByComponents(int parentFd, const std::string& relative) {
+    struct stat parent;
+    if (::fstat(parentFd, &parent) != 0) return -1;
+    const uint64_t device = static_cast<uint64_t>(parent.st_dev);
+    int current = parentFd;
+    for (size_t start = 0; start <= relative.size();) {
+        size_t end = std::min(relative.find('/', start), relative.size());
+        std::string name = relative.substr(start, end - start);
+        int next = openFolderAt(current, name.c_str());
+        if (current != parentFd) ::close(current);
+        if (next >= 0 && !staysOnMount(next, device)) {
+            ::close(next);
+            errno = EXDEV;
+            next = -1;
+        }
+        if (next < 0) return -1;
+        current = next;
+        start = end + 1;
+    }
+    return current == parentFd ? -1 : current;
+}
 
 }  // namespace
 
@@ -61,34 +152,48 @@ int openFolderAt(int parentFd, const char* name) {
 
 int openFolderBelow(int parentFd, const std::string& relative) {
     static std::atomic<bool> haveOpenat2{true};
-    if (haveOpenat2.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS;
-        long fd;
-        do {
-            fd = ::syscall(SYS_openat2, parentFd, relative.c_str(), &how, sizeof how);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-        haveOpenat2.store(false, std::memory_order_relaxed);
+    if (!haveOpenat2.load(std::memory_order_relaxed)) return openFolderBelowByComponents(parentFd, relative);
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
+    long fd;
+    do {
+        fd = ::syscall(SYS_openat2, parentFd, relative.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return static_cast<int>(fd);
+    // A kernel without openat2 answers ENOSYS; sandboxes that filter it
+    // answer EPERM (or EINVAL). The components then serve, and once they
+    // succeed where openat2 was refused, openat2 is not tried again.
+    const int refusal = errno;
+    if (refusal != ENOSYS && refusal != EPERM && refusal != EINVAL) return -1;
+    int opened = openFolderBelowByComponents(parentFd, relative);
+    if (opened >= 0 || refusal == ENOSYS) haveOpenat2.store(false, std::memory_order_relaxed);
+    return opened;
+}
+
+void FolderLineage::reset(uint64_t device) {
+    device_ = device;
+    inodes_.clear();
+    members_.clear();
+}
+
+void FolderLineage::push(uint64_t inode) {
+    inodes_.push_back(inode);
+    members_.insert(inode);
+}
+
+void FolderLineage::truncate(size_t depth) {
+    while (inodes_.size() > depth) {
+        members_.erase(members_.find(inodes_.back()));
+        inodes_.pop_back();
     }
-    int current = parentFd;
-    for (size_t start = 0; start <= relative.size();) {
-        size_t end = std::min(relative.find('/', start), relative.size());
-        std::string name = relative.substr(start, end - start);
-        int next = openFolderAt(current, name.c_str());
-        if (current != parentFd) ::close(current);
-        if (next < 0) return -1;
-        current = next;
-        start = end + 1;
-    }
-    return current == parentFd ? -1 : current;
 }
 
 DirectoryReader::DirectoryReader() : buffer_(new char[bufferSize]) {}
 
-void DirectoryReader::start(int fd, int64_t accessThreshold) {
+void DirectoryReader::start(int fd, int64_t accessThreshold, const FolderLineage& lineage) {
     fd_ = fd;
+    lineage_ = &lineage;
     accessThreshold_ = accessThreshold;
     filled_ = 0;
     offset_ = 0;
@@ -127,24 +232,28 @@ bool DirectoryReader::next(Entry& entry) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (record->d_type == DT_LNK) continue;
 
-        struct stat status;
-        if (::fstatat(fd_, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished or denied
+        EntryStatus status;
+        if (!statusAt(fd_, name, status)) continue;  // vanished or denied
         // File systems that report no type in the listing are caught here.
-        if (S_ISLNK(status.st_mode)) continue;
+        if (S_ISLNK(status.mode)) continue;
 
         entry.name = std::string_view(name, std::strlen(name));
         entry.cName = name;
-        entry.isDirectory = S_ISDIR(status.st_mode);
-        entry.isRegularFile = S_ISREG(status.st_mode);
-        entry.allocatedBytes = entry.isDirectory ? 0 : static_cast<int64_t>(status.st_blocks) * 512;
-        entry.logicalBytes = entry.isDirectory ? 0 : static_cast<int64_t>(status.st_size);
-        entry.modified = wholeSeconds(status.st_mtim);
+        entry.isDirectory = S_ISDIR(status.mode);
+        entry.isRegularFile = S_ISREG(status.mode);
+        entry.allocatedBytes = entry.isDirectory ? 0 : status.blocks * 512;
+        entry.logicalBytes = entry.isDirectory ? 0 : status.size;
+        entry.modified = wholeSeconds(status.modified);
         if (!entry.isDirectory && entry.allocatedBytes >= accessThreshold_)
-            entry.accessed = wholeSeconds(status.st_atim);
+            entry.accessed = wholeSeconds(status.accessed);
         else
             entry.accessed.reset();
-        entry.deviceID = static_cast<uint64_t>(status.st_dev);
-        entry.inode = static_cast<uint64_t>(status.st_ino);
+        entry.deviceID = status.device;
+        entry.inode = status.inode;
+        // A bind mount shows the same device as its parent: only the mount
+        // itself, or a folder met again, tells it apart.
+        entry.leavesTree = entry.isDirectory && (status.mountRoot || status.device != lineage_->device() ||
+                                                 lineage_->contains(status.inode));
         return true;
     }
     return false;
@@ -157,8 +266,14 @@ DirectoryEntries readDirectory(const std::string& path, int64_t accessThreshold)
         result.unreadable = true;
         return result;
     }
+    struct stat self;
+    FolderLineage lineage;
+    if (::fstat(fd, &self) == 0) {
+        lineage.reset(static_cast<uint64_t>(self.st_dev));
+        lineage.push(static_cast<uint64_t>(self.st_ino));
+    }
     DirectoryReader reader;
-    reader.start(fd, accessThreshold);
+    reader.start(fd, accessThreshold, lineage);
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
         DirectoryEntries::Child child;
@@ -169,6 +284,7 @@ DirectoryEntries readDirectory(const std::string& path, int64_t accessThreshold)
         child.modified = entry.modified;
         child.accessed = entry.accessed;
         child.deviceID = entry.deviceID;
+        child.leavesTree = entry.leavesTree;
         result.children.push_back(std::move(child));
     }
     result.unreadable = reader.failed();

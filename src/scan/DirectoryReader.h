@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Date.h"
@@ -29,6 +30,7 @@ struct DirectoryEntries {
         std::optional<Date> modified; // whole seconds
         std::optional<Date> accessed; // only for a file at or above the caller's threshold
         uint64_t deviceID = 0;
+        bool leavesTree = false;      // a folder no walk enters (see DirectoryReader::Entry)
     };
 
     std::vector<Child> children;
@@ -49,13 +51,38 @@ bool hasPackageExtension(std::string_view name);
 int openFolderAt(int parentFd, const char* name);
 
 // Opens the folder at `relative` ("a/b/c", shorter than PATH_MAX) below the
-// open folder `parentFd`, following no symbolic link on the way: one call
-// where the kernel offers openat2, else one openat per component. -1 when it
-// cannot be opened.
+// open folder `parentFd` without following a symbolic link and without
+// entering another mount on the way (the folder itself included): one call
+// where the kernel offers openat2, else one openat per component, each
+// checked. -1 when it cannot be opened.
 int openFolderBelow(int parentFd, const std::string& relative);
 
+// The folders a walk is inside, from its top down to the folder being
+// listed, all on the walk's device. The reader tells by them which
+// subfolders would leave the walk's tree.
+class FolderLineage {
+public:
+    explicit FolderLineage(uint64_t device = 0) : device_(device) {}
+
+    // Starts again at the top of a walk on `device`.
+    void reset(uint64_t device);
+    // Goes down into the folder `inode`.
+    void push(uint64_t inode);
+    // Goes back up until `depth` folders are left.
+    void truncate(size_t depth);
+
+    uint64_t device() const { return device_; }
+    size_t depth() const { return inodes_.size(); }
+    bool contains(uint64_t inode) const { return members_.contains(inode); }
+
+private:
+    uint64_t device_;
+    std::vector<uint64_t> inodes_;
+    std::unordered_multiset<uint64_t> members_;
+};
+
 // The fast listing the walk runs once per folder: getdents64 into a buffer
-// kept across folders and one no-follow fstatat per entry, relative to the
+// kept across folders and one no-follow statx per entry, relative to the
 // folder's descriptor. Nothing is allocated per entry.
 class DirectoryReader {
 public:
@@ -71,6 +98,11 @@ public:
         std::optional<Date> accessed;
         uint64_t deviceID = 0;
         uint64_t inode = 0;
+        // A folder that no walk, measure or search enters: the root of
+        // another mount (a bind mount of the same file system included), on
+        // another device than the walk's, or one of the folders the listing
+        // lies in. Always false for anything that is not a folder.
+        bool leavesTree = false;
 
         bool isPackage() const { return isDirectory && hasPackageExtension(name); }
     };
@@ -79,8 +111,9 @@ public:
     DirectoryReader(const DirectoryReader&) = delete;
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
-    // Starts listing the open folder `fd` (which stays the caller's to close).
-    void start(int fd, int64_t accessThreshold);
+    // Starts listing the open folder `fd` (which stays the caller's to close),
+    // the last folder of `lineage`, which must outlive the listing.
+    void start(int fd, int64_t accessThreshold, const FolderLineage& lineage);
     // The next entry, or false at the end of the listing.
     bool next(Entry& entry);
     // True when the listing failed before returning any entry.
@@ -91,6 +124,7 @@ private:
 
     std::unique_ptr<char[]> buffer_;
     int fd_ = -1;
+    const FolderLineage* lineage_ = nullptr;
     int64_t accessThreshold_ = noAccessDates;
     long filled_ = 0;
     long offset_ = 0;

@@ -20,6 +20,13 @@ PathSet loadExcludedPaths(const Settings& settings, const std::string& home) {
     return excluded;
 }
 
+bool isExcludedFromWalk(std::string_view path, const PathSet& excluded, const std::vector<std::string>& roots) {
+    return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& folder) {
+        return isWithin(path, folder) &&
+               std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return isWithin(folder, root); });
+    });
+}
+
 void removeExcludedPath(Settings& settings, const std::string& path) {
     auto entries = settings.read<std::vector<std::string>>(excludedPathsKey).value;
     std::erase(entries, path);

@@ -1,5 +1,6 @@
 #include "scan/FileScanner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include "base/SaturatingMath.h"
 #include "platform/Localization.h"
 #include "base/PathText.h"
+#include "platform/FileDescriptor.h"
+#include "scan/DirectoryReader.h"
 #include "scan/ExcludedPaths.h"
 #include "scan/IncrementalRefresh.h"
 #include "scan/ScanRoots.h"
@@ -56,41 +59,33 @@ PathSet FileScanner::indexPaths() const {
     return sizeIndexPaths(layout_, applicationPaths_ ? applicationPaths_(layout_) : PathSet{});
 }
 
-uint64_t FileScanner::deviceOf(const std::string& path, uint64_t fallback) const {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : fallback;
-}
+PathSet FileScanner::excludedPaths() const { return loadExcludedPaths(settings_, layout_.home); }
 
 FileTreeResult FileScanner::scan(const std::string& displayName, const std::optional<std::vector<FileURL>>& roots,
                                  int64_t memoryBudget, int64_t checkInterval, const ProgressCallback& progress,
                                  const PartialTreeCallback& partialTree, std::stop_token stop) const {
     const PathSet sizePaths = indexPaths();
-    const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
+    const PathSet excluded = excludedPaths();
     const int64_t expected = settings_.read<int64_t>(lastDirectoryCountKey).valueOr(0);
     Counters counters(localized("Measuring"), progress, MemoryGuard{memoryBudget, checkInterval}, expected,
                       layout_.home);
     Throttle throttle;
 
-    struct Root {
-        std::string path;
-        uint64_t device;
-    };
-    std::vector<Root> rootsToWalk;
+    std::vector<std::string> rootsToWalk;
     for (const FileURL& url : roots ? *roots : scanRoots(layout_)) {
         std::string path = withoutOneTrailingSlash(url.path);
         struct stat status;
-        if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0)
-            rootsToWalk.push_back({std::move(path), static_cast<uint64_t>(status.st_dev)});
+        if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0) rootsToWalk.push_back(std::move(path));
     }
 
     std::vector<NodePtr> finished;
     FileTreeResult result;
-    for (const Root& root : rootsToWalk) {
-        WalkContext context{excluded, sizePaths, root.device, counters, stop};
+    const WalkContext context{excluded, sizePaths, counters, stop};
+    for (const std::string& root : rootsToWalk) {
         RootReports reports{throttle, [&](const NodePtr& unfinished) {
                                 reportPartialTree(unfinished, finished, partialTree, displayName);
                             }};
-        TreePartial walked = walkTree(root.path, context, partialTree ? &reports : nullptr);
+        TreePartial walked = walkTree(root, context, partialTree ? &reports : nullptr);
         finished.push_back(walked.node);
         result.largeFiles.insert(result.largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
                                  std::make_move_iterator(walked.largeFiles.end()));
@@ -115,12 +110,12 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
 
 FileTreeResult FileScanner::measure(const std::string& volumePath, const std::string& displayName,
                                     const ProgressCallback& progress, std::stop_token stop) const {
-    const PathSet excluded = loadExcludedPaths(settings_, layout_.home);
+    const PathSet excluded = excludedPaths();
     const PathSet noSizePaths;
     Counters counters(localized("Measuring"), progress, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
     const std::string path = withoutOneTrailingSlash(volumePath);
-    WalkContext context{excluded, noSizePaths, deviceOf(volumePath, 0), counters, stop};
+    const WalkContext context{excluded, noSizePaths, counters, stop};
     TreePartial walked = walkTree(path, context);
 
     auto named = std::make_shared<DirectoryNode>(*walked.node);
@@ -135,32 +130,61 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
     return result;
 }
 
-FileScanner::RefreshSetup FileScanner::refreshSetup() const {
-    RefreshSetup setup{loadExcludedPaths(settings_, layout_.home), indexPaths(), {},
-                       deviceOf(layout_.home, 0)};
+const std::string* FileScanner::RefreshSetup::topHolding(const std::string& path) const {
+    const std::string* deepest = nullptr;
+    for (const auto* tops : {&roots, &volumeRoots})
+        for (const std::string& top : *tops)
+            if (isWithin(path, top) && (!deepest || top.size() > deepest->size())) deepest = &top;
+    return deepest;
+}
+
+FileScanner::RefreshSetup FileScanner::refreshSetup(std::vector<std::string> volumeRoots) const {
+    RefreshSetup setup{excludedPaths(), indexPaths(), {}, std::move(volumeRoots)};
     for (const FileURL& root : scanRoots(layout_)) {
         std::string path = withoutOneTrailingSlash(root.path);
         struct stat status;
-        if (::stat(path.c_str(), &status) == 0) setup.roots.emplace_back(std::move(path), status.st_dev);
+        if (::stat(path.c_str(), &status) == 0) setup.roots.push_back(std::move(path));
     }
     return setup;
+}
+
+namespace {
+
+// The start of `path`'s part below `top`.
+size_t relativeStart(const std::string& top) { return top == "/" ? 1 : top.size() + 1; }
+
+// The folder opened from the top holding it, as the walk would have reached
+// it; a folder outside every top has nothing to be opened from but itself.
+UniqueFd openForRefresh(const std::string& folderPath, const FileScanner::RefreshSetup& setup) {
+    const std::string* top = setup.topHolding(folderPath);
+    UniqueFd topFd(openFolderAt(AT_FDCWD, top ? top->c_str() : folderPath.c_str()));
+    if (!top || *top == folderPath || !topFd) return topFd;
+    return UniqueFd(openFolderBelow(topFd.get(), folderPath.substr(relativeStart(*top))));
+}
+
+}  // namespace
+
+std::string FileScanner::reachableFolder(const std::string& folderPath, const RefreshSetup& setup) {
+    const std::string* top = setup.topHolding(folderPath);
+    if (!top) return folderPath;
+    UniqueFd current(openFolderAt(AT_FDCWD, top->c_str()));
+    std::string reached = *top;
+    for (size_t start = relativeStart(*top); current && start < folderPath.size();) {
+        size_t end = std::min(folderPath.find('/', start), folderPath.size());
+        current = UniqueFd(openFolderBelow(current.get(), folderPath.substr(start, end - start)));
+        if (current) reached = folderPath.substr(0, end);
+        start = end + 1;
+    }
+    return reached;
 }
 
 FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, const RefreshSetup& setup,
                                                 std::stop_token stop) const {
     Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
-    // The device of the scan root that holds the folder, not the home
-    // folder's: a root on its own partition would otherwise lose every subfolder.
-    uint64_t device = setup.homeDevice;
-    size_t longestRoot = 0;
-    for (const auto& [rootPath, rootDevice] : setup.roots)
-        if (isWithin(folderPath, rootPath) && rootPath.size() >= longestRoot) {
-            longestRoot = rootPath.size();
-            device = rootDevice;
-        }
-    WalkContext context{setup.excluded, setup.sizeIndexPaths, device, counters, stop};
-    TreePartial walked = walkTree(folderPath, context);
+    const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop};
+    UniqueFd folder = openForRefresh(folderPath, setup);
+    TreePartial walked = walkTree(folderPath, folder.get(), context);
     return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable};
 }
 

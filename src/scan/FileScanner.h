@@ -75,15 +75,28 @@ public:
     struct RefreshSetup {
         PathSet excluded;
         PathSet sizeIndexPaths;
-        std::vector<std::pair<std::string, uint64_t>> roots;  // each scan root and its device
-        uint64_t homeDevice = 0;
-    };
-    RefreshSetup refreshSetup() const;
+        std::vector<std::string> roots;        // the scan roots that exist, in order
+        std::vector<std::string> volumeRoots;  // the tops of the other volumes the scan walked
 
-    // Walks one folder again, even when it is itself excluded. Subfolders on
-    // another file system than the scan root holding the folder are left out,
-    // as the full scan leaves them out.
+        // The deepest scan root or volume root that holds `path`, or null.
+        const std::string* topHolding(const std::string& path) const;
+    };
+    // `volumeRoots`: the paths of the other volumes a full scan walked.
+    RefreshSetup refreshSetup(std::vector<std::string> volumeRoots = {}) const;
+
+    // Walks one folder again, even when it is itself excluded, as the full
+    // scan walked it: the folder is opened from the top holding it (see
+    // RefreshSetup::topHolding) without following a link or entering another
+    // mount on the way, and the walk stays on that top's file system. A
+    // folder that cannot be reached so is an unreadable empty folder.
     SubtreeResult refresh(const std::string& folderPath, const RefreshSetup& setup, std::stop_token stop = {}) const;
+
+    // The folder a refresh of `folderPath` walks so that the result is the
+    // full scan's: the folder itself when it can be reached as refresh()
+    // reaches it, else the nearest folder above it that can (at most the
+    // top holding it), whose walk then leaves it out, as the full scan does
+    // with a link or another mount. A folder outside every top is kept.
+    static std::string reachableFolder(const std::string& folderPath, const RefreshSetup& setup);
     SubtreeResult refresh(const std::string& folderPath, std::stop_token stop = {}) const {
         return refresh(folderPath, refreshSetup(), std::move(stop));
     }
@@ -95,8 +108,10 @@ public:
     static constexpr int64_t defaultMemoryBudget = 1'200'000'000;
     static constexpr int64_t defaultCheckInterval = 512;
 
+    // The user's excluded folders (the "excludedPaths" setting, expanded).
+    PathSet excludedPaths() const;
+
 private:
-    uint64_t deviceOf(const std::string& path, uint64_t fallback) const;
     PathSet indexPaths() const;
 
     Layout layout_;

@@ -75,7 +75,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
 
     throwIfCancelled(stop);
     report(progress, localized("Measuring caches"), 0.8);
-    std::vector<TempItem> temporaryItems = measureTemporaryItems(walk.sizeIndex, layout);
+    std::vector<TempItem> temporaryItems = measureTemporaryItems(walk.sizeIndex, layout, scanner.excludedPaths());
 
     throwIfCancelled(stop);
     report(progress, localized("Reading applications"), 0.9);

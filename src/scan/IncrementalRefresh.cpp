@@ -1,7 +1,5 @@
 #include "scan/IncrementalRefresh.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -9,6 +7,7 @@
 #include "platform/Cancellation.h"
 #include "base/PathText.h"
 #include "scan/Catalogue.h"
+#include "scan/ExcludedPaths.h"
 #include "scan/StorageCategories.h"
 
 namespace spanwell {
@@ -36,23 +35,6 @@ bool isPlainAbsolute(std::string_view path) {
     return true;
 }
 
-bool isFolder(const std::string& path) {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// A changed folder that is gone (or is no longer a folder) is measured from
-// the nearest folder above it that still exists, which drops it from the tree.
-std::string nearestExistingFolder(std::string path, const std::vector<std::string>& roots) {
-    while (!isFolder(path)) {
-        bool isRoot = std::find(roots.begin(), roots.end(), path) != roots.end();
-        size_t slash = path.rfind('/');
-        if (isRoot || slash == std::string::npos || slash == 0) break;
-        path.resize(slash);
-    }
-    return path;
-}
-
 // The folder whose nodes lie below `id`: a "smaller items" entry holds real
 // folders of its parent under a synthetic id, so it is searched as that parent.
 std::string_view graftScope(std::string_view id) {
@@ -68,6 +50,83 @@ NodePtr measuredRoot(const NodePtr& tree) {
         for (const NodePtr& child : *tree->children)
             if (child->id == "/") return child;
     return tree;
+}
+
+// The tree, size index and large files as they are being patched.
+struct WorkingScan {
+    NodePtr tree;
+    SizeIndex sizeIndex;
+    std::vector<LargeFile> largeFiles;
+
+    void dropWithin(const std::string& folder) {
+        sizeIndex = pruneSizeIndex(sizeIndex, folder);
+        std::erase_if(largeFiles, [&](const LargeFile& file) {
+            return pathIsWithin(withoutOneTrailingSlash(file.url.path), folder);
+        });
+    }
+
+    // Takes a walk of `folder` in place of what was known below it.
+    void replace(const std::string& folder, FileScanner::SubtreeResult walked) {
+        if (NodePtr grafted = graftSubtree(tree, walked.node)) tree = std::move(grafted);
+        dropWithin(folder);
+        mergeSizeIndex(sizeIndex, walked.sizeIndex);
+        largeFiles.insert(largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
+                          std::make_move_iterator(walked.largeFiles.end()));
+    }
+};
+
+// Makes the measured root's children the scan roots as a full scan would
+// find them now: a root that is gone (or now excluded) leaves the tree, and
+// one that was not walked is walked. Returns the roots walked.
+std::vector<std::string> followScanRoots(WorkingScan& scan, const std::vector<std::string>& roots,
+                                         const FileScanner& scanner, const FileScanner::RefreshSetup& setup,
+                                         const std::stop_token& stop) {
+    std::vector<std::string> walked;
+    const NodePtr measured = measuredRoot(scan.tree);
+    if (measured->id != "/") return walked;  // no scan roots below it to follow
+    std::vector<NodePtr> children;
+    bool changed = false;
+    if (measured->children)
+        for (const NodePtr& child : *measured->children) {
+            if (std::find(roots.begin(), roots.end(), child->id) != roots.end()) {
+                children.push_back(child);
+                continue;
+            }
+            scan.dropWithin(child->id);
+            changed = true;
+        }
+    for (const std::string& root : roots) {
+        if (std::any_of(children.begin(), children.end(), [&](const NodePtr& c) { return c->id == root; })) continue;
+        throwIfCancelled(stop);
+        FileScanner::SubtreeResult rescanned = scanner.refresh(root, setup, stop);
+        children.push_back(rescanned.node);
+        scan.replace(root, std::move(rescanned));
+        walked.push_back(root);
+        changed = true;
+    }
+    if (!changed) return walked;
+    auto joined = std::make_shared<DirectoryNode>();
+    joined->id = measured->id;
+    joined->name = measured->name;
+    joined->modified = measured->modified;
+    for (const NodePtr& child : children) {
+        joined->bytes = saturatingAdd(joined->bytes, child->bytes);
+        joined->fileCount = saturatingAdd(joined->fileCount, child->fileCount);
+    }
+    sortNodesBySize(children);
+    joined->children = std::move(children);
+    if (NodePtr grafted = graftSubtree(scan.tree, joined)) scan.tree = std::move(grafted);
+    return walked;
+}
+
+// The node of the tree whose id is `id`: the tree itself or one of the
+// volume trees joined below it.
+NodePtr volumeTree(const NodePtr& tree, const std::string& id) {
+    if (tree->id == id) return tree;
+    if (tree->id.empty() && tree->children)
+        for (const NodePtr& child : *tree->children)
+            if (child->id == id) return child;
+    return nullptr;
 }
 
 }  // namespace
@@ -180,42 +239,52 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
                                    uint64_t newEventId, const FileScanner& scanner, const ScanServices& services,
                                    std::stop_token stop) {
     const Layout& layout = scanner.layout();
+    // The other volumes the scan walked are refreshed on their own file
+    // systems, from their own tops.
+    std::vector<std::string> volumeTops;
+    for (const VolumeRoot& volume : old.volumeRoots)
+        if (!volume.id.empty() && volume.id != "/") volumeTops.push_back(volume.id);
+    const FileScanner::RefreshSetup setup = scanner.refreshSetup(std::move(volumeTops));
     // The user's exclusions hold here as in a full scan: an excluded root is
     // not a root, and a change inside an excluded folder is not looked at.
-    const FileScanner::RefreshSetup setup = scanner.refreshSetup();
     const PathSet& excluded = setup.excluded;
-    auto isExcluded = [&](const std::string& path) {
-        return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& e) { return pathIsWithin(path, e); });
-    };
     std::vector<std::string> roots;
-    for (const auto& root : setup.roots)
-        if (!excluded.count(root.first)) roots.push_back(root.first);
+    for (const std::string& root : setup.roots)
+        if (!excluded.count(root)) roots.push_back(root);
 
-    NodePtr tree = old.tree;
-    SizeIndex sizeIndex = old.sizeIndex;
-    std::vector<LargeFile> largeFiles = old.largeFiles;
+    WorkingScan scan{old.tree, old.sizeIndex, old.largeFiles};
+    const std::vector<std::string> walkedRoots = followScanRoots(scan, roots, scanner, setup, stop);
     if (!changedPaths.empty()) {
         std::set<std::string> changed;
         for (const std::string& raw : changedPaths) {
             std::string path = withoutOneTrailingSlash(raw);
-            if (!isPlainAbsolute(path) || isExcluded(path)) continue;
-            changed.insert(nearestExistingFolder(std::move(path), roots));
+            if (!isPlainAbsolute(path) || isExcludedFromWalk(path, excluded, roots)) continue;
+            if (std::any_of(walkedRoots.begin(), walkedRoots.end(),
+                            [&](const std::string& root) { return pathIsWithin(path, root); }))
+                continue;  // walked whole just now
+            // A folder gone, or now a link, a file or another mount, is
+            // walked from the nearest folder above it that the scan would
+            // enter, which leaves it out as the scan does.
+            changed.insert(FileScanner::reachableFolder(path, setup));
         }
         std::unordered_set<std::string> knownIds;
-        collectNodeIDs(tree, knownIds);
+        collectNodeIDs(scan.tree, knownIds);
         for (const std::string& folder : topmostChangedDirectories(changed, knownIds, roots)) {
             throwIfCancelled(stop);
             FileScanner::SubtreeResult rescanned = scanner.refresh(folder, setup, stop);
-            if (NodePtr grafted = graftSubtree(tree, rescanned.node)) tree = std::move(grafted);
-            sizeIndex = pruneSizeIndex(sizeIndex, folder);
-            mergeSizeIndex(sizeIndex, rescanned.sizeIndex);
-            std::erase_if(largeFiles, [&](const LargeFile& file) {
-                return pathIsWithin(withoutOneTrailingSlash(file.url.path), folder);
-            });
-            largeFiles.insert(largeFiles.end(), std::make_move_iterator(rescanned.largeFiles.begin()),
-                              std::make_move_iterator(rescanned.largeFiles.end()));
+            // The top of another volume keeps the volume's name.
+            for (const VolumeRoot& volume : old.volumeRoots)
+                if (volume.id == folder && volume.id != "/") {
+                    auto named = std::make_shared<DirectoryNode>(*rescanned.node);
+                    named->name = volume.name;
+                    rescanned.node = std::move(named);
+                }
+            scan.replace(folder, std::move(rescanned));
         }
     }
+    NodePtr tree = std::move(scan.tree);
+    SizeIndex sizeIndex = std::move(scan.sizeIndex);
+    std::vector<LargeFile> largeFiles = std::move(scan.largeFiles);
 
     const int64_t measured = measuredRoot(tree)->bytes;
     sizeIndex["/"] = measured;
@@ -223,7 +292,7 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
 
     ScanResult result = old;
     result.categories = storageCategories(sizeIndex, measured, layout);
-    result.temporaryItems = measureTemporaryItems(sizeIndex, layout);
+    result.temporaryItems = measureTemporaryItems(sizeIndex, layout, excluded);
     result.apps = services.readInstalledApps(sizeIndex);
     result.loginItems = services.readLoginItems();
     result.snapshots = services.readSnapshots();
@@ -237,6 +306,8 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
         if (root.id == "/") {
             root.used = std::max<int64_t>(0, saturatingSubtract(result.volume.total, result.volume.free));
             root.measuredBytes = measured;
+        } else if (NodePtr volume = volumeTree(tree, root.id)) {
+            root.measuredBytes = volume->bytes;
         }
     result.tree = std::move(tree);
     result.sizeIndex = std::move(sizeIndex);

@@ -16,14 +16,17 @@
 
 namespace spanwell {
 
-// Brings a saved scan up to date: re-measures only the topmost known folders
-// that hold a changed path, grafts them into the old tree (correcting every
-// ancestor by the difference), patches the size index and large files, and
-// reads the cheap parts (categories, cleanable locations, applications, login
-// items, snapshots, volumes, Trash) again. Changed paths that are not
+// Brings a saved scan up to date, to what a full scan would find: re-measures
+// only the topmost known folders that hold a changed path, grafts them into
+// the old tree (correcting every ancestor by the difference), patches the
+// size index and large files, and reads the cheap parts (categories,
+// cleanable locations, applications, login items, snapshots, volumes, Trash)
+// again. A scan root that is gone or excluded since the scan leaves the tree,
+// and one that was not walked is walked. Changed paths that are not
 // absolute, hold "." or "..", lie outside the scan roots or inside an
-// excluded folder are ignored. Throws CancellationError (tested before each
-// folder) or what the walk throws; never returns a half-patched result.
+// excluded folder that the walk meets are ignored. Throws CancellationError
+// (tested before each folder) or what the walk throws; never returns a
+// half-patched result.
 ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::string>& changedPaths,
                                    uint64_t newEventId, const FileScanner& scanner, const ScanServices& services,
                                    std::stop_token stop = {});

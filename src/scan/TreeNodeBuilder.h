@@ -34,20 +34,25 @@ using PathSet = std::unordered_set<std::string>;
 class FolderTally {
 public:
     // `folderPath` is borrowed as scratch space and always left as it was.
+    // With `excludeFiles`, a file whose path is excluded is left out too
+    // (the walk itself tests only folders).
     FolderTally(std::string& folderPath, uint64_t walkDevice, const PathSet& excluded,
-                std::vector<LargeFile>& largeFiles)
-        : path_(folderPath), device_(walkDevice), excluded_(excluded), largeFiles_(largeFiles) {}
+                std::vector<LargeFile>& largeFiles, bool excludeFiles = false)
+        : path_(folderPath), device_(walkDevice), excluded_(excluded), largeFiles_(largeFiles),
+          excludeFiles_(excludeFiles) {}
 
     // Counts one entry (a DirectoryEntries::Child or a DirectoryReader::Entry).
-    // True for a subfolder the walk descends into: same device, not excluded.
+    // True for a subfolder the walk descends into: same device, not the root
+    // of another mount nor a folder met again on the way down, not excluded.
     template <class Entry>
     bool add(const Entry& entry) {
         noteDate(std::optional<Date>(entry.modified));
         if (!entry.isDirectory) {
-            addFile(entry.name, entry.allocatedBytes, entry.accessed, std::optional<Date>(entry.modified));
+            if (!excludeFiles_ || !isExcluded(entry.name))
+                addFile(entry.name, entry.allocatedBytes, entry.accessed, std::optional<Date>(entry.modified));
             return false;
         }
-        return entry.deviceID == device_ && !isExcluded(entry.name);
+        return entry.deviceID == device_ && !entry.leavesTree && !isExcluded(entry.name);
     }
 
     int64_t ownBytes() const { return ownBytes_; }
@@ -66,6 +71,7 @@ private:
     uint64_t device_;
     const PathSet& excluded_;
     std::vector<LargeFile>& largeFiles_;
+    const bool excludeFiles_;
     int64_t ownBytes_ = 0;
     int64_t fileCount_ = 0;
     std::optional<Date> newest_;

@@ -12,6 +12,8 @@
 #include "base/SaturatingMath.h"
 #include "base/PathText.h"
 #include "platform/Cancellation.h"
+#include "platform/FileDescriptor.h"
+#include "platform/NoFollowPath.h"
 #include "scan/DirectoryReader.h"
 
 namespace spanwell {
@@ -29,7 +31,7 @@ public:
             if (frame.fd >= 0) ::close(frame.fd);
     }
 
-    NodePtr run(const std::string& rootPath, const RootReports* reports);
+    NodePtr run(const std::string& rootPath, int topFd, const RootReports* reports);
 
 private:
     // A subfolder still to walk; its name lives in names_.
@@ -63,10 +65,12 @@ private:
     void closeDescriptor(Frame& frame);
     // Closes the shallowest descriptors until `count` more fit in the limit.
     void makeRoomForDescriptor(size_t count = 1);
-    bool isFolder(int fd, uint64_t inode) const;
+    bool isFolder(int fd, uint64_t inode, bool isTop) const;
 
     const WalkContext& context_;
     TreePartial& out_;
+    int top_ = -1;  // the caller's descriptor of the top folder
+    FolderLineage lineage_;
     DirectoryReader reader_;
     std::string path_;
     std::vector<Frame> stack_;
@@ -87,13 +91,14 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
     frame.pathLength = path_.size();
     frame.pendingBegin = frame.nextPending = pending_.size();
     frame.namesBegin = names_.size();
+    lineage_.push(inode);
 
     throwIfCancelled(context_.stop);
-    FolderTally tally(path_, context_.device, context_.excluded, out_.largeFiles);
+    FolderTally tally(path_, lineage_.device(), context_.excluded, out_.largeFiles, context_.measureOnly);
     // A folder removed since its parent was listed is empty, not unreadable.
     bool unreadable = !vanished;
     if (fd >= 0) {
-        reader_.start(fd, largeFileThreshold);
+        reader_.start(fd, context_.measureOnly ? noAccessDates : largeFileThreshold, lineage_);
         DirectoryReader::Entry entry;
         while (reader_.next(entry)) {
             if (!tally.add(entry)) continue;
@@ -148,7 +153,7 @@ int TreeWalk::descriptorOf(size_t index) {
         size_t to = level;
         int next;
         if (level == 0) {
-            next = openFolderAt(AT_FDCWD, path_.substr(0, stack_[0].pathLength).c_str());
+            next = top_ >= 0 ? openFolderAt(top_, ".") : -1;
         } else {
             const size_t start = stack_[level].nameStart;
             while (to + 1 < keepFrom && stack_[to + 1].pathLength - start < PATH_MAX) ++to;
@@ -158,7 +163,7 @@ int TreeWalk::descriptorOf(size_t index) {
         if (ownsCurrent) ::close(current);
         Frame& reached = stack_[to];
         // A folder replaced since it was listed is not the one to go on with.
-        if (next >= 0 && !isFolder(next, reached.inode)) {
+        if (next >= 0 && !isFolder(next, reached.inode, to == 0)) {
             ::close(next);
             next = -1;
         }
@@ -178,18 +183,23 @@ int TreeWalk::descriptorOf(size_t index) {
     return frame.fd;
 }
 
-bool TreeWalk::isFolder(int fd, uint64_t inode) const {
+bool TreeWalk::isFolder(int fd, uint64_t inode, bool isTop) const {
     struct stat status;
     return ::fstat(fd, &status) == 0 && static_cast<uint64_t>(status.st_ino) == inode &&
-           static_cast<uint64_t>(status.st_dev) == context_.device;
+           static_cast<uint64_t>(status.st_dev) == lineage_.device() && (isTop || !isMountRoot(fd));
 }
 
-NodePtr TreeWalk::run(const std::string& rootPath, const RootReports* reports) {
+NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports* reports) {
     path_ = rootPath;
-    int rootFd = openFolderAt(AT_FDCWD, rootPath.c_str());
+    top_ = topFd;
+    // The top gets a descriptor of its own, which the walk may close and open again.
+    int rootFd = topFd >= 0 ? openFolderAt(topFd, ".") : -1;
     uint64_t rootInode = 0;
     struct stat status;
-    if (rootFd >= 0 && ::fstat(rootFd, &status) == 0) rootInode = static_cast<uint64_t>(status.st_ino);
+    if (rootFd >= 0 && ::fstat(rootFd, &status) == 0) {
+        rootInode = static_cast<uint64_t>(status.st_ino);
+        lineage_.reset(static_cast<uint64_t>(status.st_dev));
+    }
     try {
         enter(rootFd, false, rootInode, 0);
     } catch (...) {
@@ -220,21 +230,32 @@ NodePtr TreeWalk::run(const std::string& rootPath, const RootReports* reports) {
             continue;
         }
 
-        NodePtr node = makeFolderNode(path_, std::move(top.children), top.ownBytes, top.fileCount, top.newest);
-        if (context_.sizeIndexPaths.count(path_)) out_.sizeIndex.emplace(path_, node->bytes);
+        // A measure makes the top's node only; below it, each folder's bytes
+        // go into its parent's own.
+        NodePtr node;
+        if (!context_.measureOnly || topIndex == 0)
+            node = makeFolderNode(path_, std::move(top.children), top.ownBytes, top.fileCount, top.newest);
+        const int64_t bytes = node ? node->bytes : top.ownBytes;
+        const int64_t fileCount = top.fileCount;
+        if (context_.sizeIndexPaths.count(path_)) out_.sizeIndex.emplace(path_, bytes);
         closeDescriptor(top);
         bool isPackage = top.isPackage;
         bool vanished = top.vanished;
         pending_.resize(top.pendingBegin);
         names_.resize(top.namesBegin);
         stack_.pop_back();
+        lineage_.truncate(stack_.size());
         if (lowestOpen_ > stack_.size()) lowestOpen_ = stack_.size();
         if (stack_.empty()) return node;
 
         Frame& parent = stack_.back();
         path_.resize(parent.pathLength);
         if (vanished) continue;
-        parent.fileCount = saturatingAdd(parent.fileCount, node->fileCount);
+        parent.fileCount = saturatingAdd(parent.fileCount, fileCount);
+        if (!node) {
+            parent.ownBytes = saturatingAdd(parent.ownBytes, bytes);
+            continue;
+        }
         // A package shows as one leaf that still carries all it holds.
         parent.children.push_back(isPackage ? withoutChildren(node) : std::move(node));
         if (reports && stack_.size() == 1 && reports->throttle.ready())
@@ -244,11 +265,16 @@ NodePtr TreeWalk::run(const std::string& rootPath, const RootReports* reports) {
 
 }  // namespace
 
-TreePartial walkTree(const std::string& path, const WalkContext& context, const RootReports* reports) {
+TreePartial walkTree(const std::string& path, int folderFd, const WalkContext& context, const RootReports* reports) {
     TreePartial out;
     TreeWalk walk(context, out);
-    out.node = walk.run(path, reports);
+    out.node = walk.run(path, folderFd, reports);
     return out;
+}
+
+TreePartial walkTree(const std::string& path, const WalkContext& context, const RootReports* reports) {
+    UniqueFd folder(openFolderAt(AT_FDCWD, path.c_str()));
+    return walkTree(path, folder.get(), context, reports);
 }
 
 }  // namespace spanwell

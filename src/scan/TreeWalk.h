@@ -22,13 +22,16 @@ struct TreePartial {
     int64_t unreadable = 0;
 };
 
-// What every folder of a walk shares.
+// What every folder of a walk shares. The walk stays on the file system and
+// in the mount of the folder it starts from.
 struct WalkContext {
     const PathSet& excluded;
     const PathSet& sizeIndexPaths;
-    uint64_t device = 0;  // subfolders on another device are left out
     WalkCounters& counters;
     std::stop_token stop;
+    // Only the bytes and files below the top count (measureDirectory): no
+    // node is made below it, and excluded files are left out as well.
+    bool measureOnly = false;
 };
 
 // Partial trees of a root: after each of its subfolders is done, when the
@@ -38,10 +41,18 @@ struct RootReports {
     std::function<void(const NodePtr&)> report;
 };
 
-// Walks `path` depth first on the calling thread. The descent keeps its own
-// stack of folders, so the thread's stack does not grow with the depth; each
-// folder is opened relative to its parent's descriptor, so the depth is not
-// limited by the longest path either. Throws CancellationError or ScanError.
+// Walks the folder `path` depth first on the calling thread, from `folderFd`,
+// an open descriptor of it that stays the caller's (-1: it could not be
+// opened, and the walk yields it as an unreadable empty folder). The descent
+// keeps its own stack of folders, so the thread's stack does not grow with
+// the depth; each folder is opened relative to its parent's descriptor (or,
+// when that was closed, below the nearest one still open, else below
+// `folderFd`), so the depth is not limited by the longest path either, and no
+// path is resolved again from the top. Throws CancellationError or ScanError.
+TreePartial walkTree(const std::string& path, int folderFd, const WalkContext& context,
+                     const RootReports* reports = nullptr);
+
+// The same, opening `path` itself without following a link in its last component.
 TreePartial walkTree(const std::string& path, const WalkContext& context, const RootReports* reports = nullptr);
 
 // Descriptors the walk holds open at most; the shallowest are closed (and

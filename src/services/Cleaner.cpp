@@ -41,13 +41,13 @@ int64_t Cleaner::trashBytes() const {
     const std::string folder = trash_.resolvedHomeFolder();
     struct stat status;
     if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return 0;
-    return saturatingAdd(measureDirectory(trash_.filesFolder(), {}, 0), measureDirectory(trash_.infoFolder(), {}, 0));
+    return saturatingAdd(measureDirectory(trash_.filesFolder()), measureDirectory(trash_.infoFolder()));
 }
 
 int64_t Cleaner::allocatedSize(const std::string& path) {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) return 0;
-    if (S_ISDIR(status.st_mode)) return measureDirectory(path, {}, 0);
+    if (S_ISDIR(status.st_mode)) return measureDirectory(path);
     return static_cast<int64_t>(status.st_blocks) * 512;
 }
 

@@ -1,9 +1,12 @@
 #include "services/DuplicateCandidates.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
+#include <set>
+#include <utility>
 
 #include "model/Formatters.h"
 #include "platform/Cancellation.h"
@@ -28,7 +31,14 @@ public:
     DuplicateCandidates take() { return std::move(found_); }
 
 private:
-    void listFolder(int fd, const std::string& path);
+    // A folder still to list, below the one at `depth` of the lineage.
+    struct Pending {
+        std::string path;
+        size_t depth;
+        uint64_t inode;
+    };
+
+    void listFolder(int fd, const std::string& path, size_t depth, uint64_t inode);
 
     const int64_t minimumBytes_;
     const int64_t reportEvery_;
@@ -37,35 +47,46 @@ private:
     const std::string& home_;
     const std::string stage_;
     DirectoryReader reader_;
+    FolderLineage lineage_;
+    // Every folder listed, by device and inode: a folder reached again (the
+    // same folder as another root, or inside one) is not listed twice, so
+    // each directory entry is one candidate at most, never its own copy.
+    std::set<std::pair<uint64_t, uint64_t>> listed_;
     DuplicateCandidates found_;
-    std::vector<std::string> pending_;  // folders still to list, the next one last
+    std::vector<Pending> pending_;  // the next one last
 };
 
-// Subfolders are opened below the root's descriptor in one call, never through
-// a link; a folder whose path reaches PATH_MAX is left alone, since none of
-// its files could be opened by path to be read.
+// The walk's rule: the search stays on the root's file system and mount.
+// Subfolders are opened below the root's descriptor in one call, never
+// through a link or another mount; a folder whose path reaches PATH_MAX is
+// left alone, since none of its files could be opened by path to be read.
 void CandidateSearch::searchRoot(const std::string& root) {
     UniqueFd rootFd(openFolderAt(AT_FDCWD, root.c_str()));
-    if (!rootFd) return;
+    struct stat status;
+    if (!rootFd || ::fstat(rootFd.get(), &status) != 0) return;
+    lineage_.reset(static_cast<uint64_t>(status.st_dev));
     const size_t relativeStart = root == "/" ? 1 : root.size() + 1;
-    listFolder(rootFd.get(), root);
+    listFolder(rootFd.get(), root, 0, static_cast<uint64_t>(status.st_ino));
     while (!pending_.empty()) {
-        std::string path = std::move(pending_.back());
+        Pending next = std::move(pending_.back());
         pending_.pop_back();
-        UniqueFd fd(openFolderBelow(rootFd.get(), path.substr(relativeStart)));
-        if (fd) listFolder(fd.get(), path);
+        UniqueFd fd(openFolderBelow(rootFd.get(), next.path.substr(relativeStart)));
+        if (fd) listFolder(fd.get(), next.path, next.depth, next.inode);
     }
 }
 
-void CandidateSearch::listFolder(int fd, const std::string& path) {
+void CandidateSearch::listFolder(int fd, const std::string& path, size_t depth, uint64_t inode) {
+    lineage_.truncate(depth);
+    lineage_.push(inode);
+    if (!listed_.emplace(lineage_.device(), inode).second) return;
     const size_t firstSubfolder = pending_.size();
-    reader_.start(fd, noAccessDates);
+    reader_.start(fd, noAccessDates, lineage_);
     DirectoryReader::Entry entry;
     while (reader_.next(entry)) {
         throwIfCancelled(stop_);
         if (entry.isDirectory) {
-            if (!entry.isPackage() && path.size() + 1 + entry.name.size() < PATH_MAX)
-                pending_.push_back(childPath(path, entry.name));
+            if (!entry.isPackage() && !entry.leavesTree && path.size() + 1 + entry.name.size() < PATH_MAX)
+                pending_.push_back({childPath(path, entry.name), depth + 1, entry.inode});
             continue;
         }
         if (!entry.isRegularFile || entry.logicalBytes < minimumBytes_) continue;

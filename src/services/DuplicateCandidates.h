@@ -28,7 +28,10 @@ using DuplicateProgress = std::function<void(const ScanProgress&)>;
 // The regular files of at least `minimumBytes` below each folder of `roots`,
 // in order: each folder's own files first, then its subfolders in listing
 // order, depth first. Hidden entries count; symbolic links are neither listed
-// nor followed; packages are not entered. An unreadable folder is passed over.
+// nor followed; packages are not entered; as in the scan's walk, the search
+// stays on each root's file system and mount. A folder reached again (through
+// another root or a bind mount) is listed once, so that one directory entry
+// is one candidate. An unreadable folder is passed over.
 // Every `reportEvery` candidates, `progress` gets the "Indexing candidates"
 // report with that candidate's path (home shown as "~"). Throws
 // CancellationError before a root or an entry once `stop` is triggered.

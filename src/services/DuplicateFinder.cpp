@@ -58,16 +58,9 @@ void appendGroups(const std::vector<size_t>& members, const std::vector<Duplicat
                   const SizeGroupHasher& hasher, std::vector<DuplicateGroup>& out) {
     std::vector<std::pair<Sha256, std::vector<size_t>>> byDigest;
     std::map<Sha256, size_t> digestIndex;
-    std::map<std::pair<uint64_t, uint64_t>, uint64_t> pathsOfFile;
     for (size_t member : members) {
         const auto& content = hasher.content(member);
         if (!content) continue;
-        // A file reached by more paths than it has links is reached twice
-        // through the same link (a bind mount): listing both would offer the
-        // one file as its own removable copy.
-        uint64_t& paths = pathsOfFile[{content->stamp.device, content->stamp.inode}];
-        if (paths >= std::max<uint64_t>(content->stamp.links, 1)) continue;
-        ++paths;
         auto [at, added] = digestIndex.try_emplace(content->digest, byDigest.size());
         if (added) byDigest.push_back({content->digest, {}});
         byDigest[at->second].second.push_back(member);

@@ -34,7 +34,7 @@ int64_t allocatedBytesOfFile(const std::string& path) {
 // that is no folder measures 0 like any other file.
 int64_t appBytes(const ListedApp& app, const SizeIndex& sizeIndex, const Layout& layout) {
     if (auto indexed = sizeIndex.find(app.path); indexed != sizeIndex.end()) return indexed->second;
-    if (app.isDirectory || layout.kind == LayoutKind::mac) return measureDirectory(app.path, {}, 0);
+    if (app.isDirectory || layout.kind == LayoutKind::mac) return measureDirectory(app.path);
     return allocatedBytesOfFile(app.path);
 }
 
@@ -103,7 +103,7 @@ int64_t supportBytes(const std::string& id, const SizeIndex& sizeIndex, const La
         if (!path) continue;
         // measureDirectory gives 0 for a place that is missing or no folder.
         auto indexed = sizeIndex.find(*path);
-        total = saturatingAdd(total, indexed != sizeIndex.end() ? indexed->second : measureDirectory(*path, {}, 0));
+        total = saturatingAdd(total, indexed != sizeIndex.end() ? indexed->second : measureDirectory(*path));
     }
     return total;
 }

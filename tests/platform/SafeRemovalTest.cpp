@@ -36,7 +36,7 @@ TEST(SafeRemovalTest, RemovesAFolderWithEverythingAndCountsWhatItFreed) {
     fixtures::allocatedFile(doomed + "/big.bin", 300'000);
     fixtures::allocatedFile(doomed + "/.hidden", 40'000);
     fixtures::allocatedFile(doomed + "/sub/deeper/inner.bin", 90'000);
-    const int64_t measured = measureDirectory(doomed, {}, 0);
+    const int64_t measured = measureDirectory(doomed);
     ASSERT_GT(measured, 430'000);
 
     RemovalResult result = removeItem(doomed);

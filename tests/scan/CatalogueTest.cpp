@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,7 @@ TEST_P(CatalogueFromIndexTest, ItemsFromIndexedSizes) {
     std::vector<Item> expected = c.expected;
     for (auto& item : expected)
         for (auto& p : item.paths) p = h(p);
-    EXPECT_EQ(itemsOf(measureTemporaryItems(index, Layout::mac(h.home, h.temp / "root"))), expected);
+    EXPECT_EQ(itemsOf(measureTemporaryItems(index, Layout::mac(h.home, h.temp / "root"), {})), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +137,7 @@ TEST(CatalogueFallbackTest, MeasureLeavesClaimedFoldersOut) {
     Home h;
     int64_t chrome = h.file("~/Library/Caches/Google/Chrome/cache.db", 1'500'000);
     int64_t other = h.file("~/Library/Caches/com.example.app/blob", 1'200'000);
-    auto items = itemsOf(measureTemporaryItems({}, Layout::mac(h.home, h.temp / "root")));
+    auto items = itemsOf(measureTemporaryItems({}, Layout::mac(h.home, h.temp / "root"), {}));
     EXPECT_EQ(items, (std::vector<Item>{{"Browser caches", h.paths({"~/Library/Caches/Google/Chrome"}), chrome},
                                         {"Application caches", h.paths({"~/Library/Caches"}), other}}));
 }
@@ -148,7 +149,7 @@ TEST(CatalogueFallbackTest, RowBelowTheMinimumClaimsNothing) {
     int64_t yarn = h.file("~/Library/Caches/Yarn/blob", 600'000);
     int64_t other = h.file("~/Library/Caches/com.example.app/blob", 600'000);
     ASSERT_LE(yarn, 1'000'000);
-    auto items = itemsOf(measureTemporaryItems({}, Layout::mac(h.home, h.temp / "root")));
+    auto items = itemsOf(measureTemporaryItems({}, Layout::mac(h.home, h.temp / "root"), {}));
     EXPECT_EQ(items, (std::vector<Item>{{"Application caches", h.paths({"~/Library/Caches"}), yarn + other}}));
 }
 
@@ -160,12 +161,47 @@ TEST(CatalogueFallbackTest, LinuxPlacesWithIndexAndMeasure) {
     h.folder("~/.local/share/Trash/files");
     h.folder("~/Library/Logs");  // no place on this layout: never looked at
     SizeIndex index{{h("~/.local/share/Trash"), 7'000'000}, {h("~/Library/Logs"), 8'000'000}};
-    auto items = itemsOf(measureTemporaryItems(index, Layout::linux(h.home, h.temp / "root")));
+    auto items = itemsOf(measureTemporaryItems(index, Layout::linux(h.home, h.temp / "root"), {}));
     // The thumbnails row comes after the caches row, so the caches still hold it.
     EXPECT_EQ(items, (std::vector<Item>{{"Trash", h.paths({"~/.local/share/Trash"}), 7'000'000},
                                         {"Application caches", h.paths({"~/.cache"}), misc + thumbnails},
                                         {"Quick Look thumbnails", h.paths({"~/.cache/thumbnails"}), thumbnails},
                                         {"Browser caches", h.paths({"~/.cache/mozilla/firefox"}), firefox}}));
+}
+
+// Nothing inside an excluded folder is proposed, and a fallback measure
+// leaves an excluded folder out, as the walk leaves it out of the size index.
+// An excluded folder the walk never meets (above the home folder, such as
+// "/") excludes nothing, there as here.
+TEST(CatalogueExclusionsTest, PlacesInsideExcludedFoldersYieldNothing) {
+    Home h;
+    int64_t yarn = h.file("~/.cache/yarn/v6/blob", 1'500'000);
+    int64_t firefox = h.file("~/.cache/mozilla/firefox/p/cache2/entry", 1'200'000);
+    int64_t misc = h.file("~/.cache/fontconfig/cache-7", 1'100'000);
+    int64_t npm = h.file("~/.npm/_cacache/index", 1'300'000);
+    int64_t secret = h.file("~/.npm/_cacache/private/blob", 900'000);
+    const Layout layout = Layout::linux(h.home, h.temp / "root");
+    const Item npmRow{"npm, yarn and pnpm caches", h.paths({"~/.npm/_cacache", "~/.cache/yarn"}), npm + secret + yarn};
+    const Item browsers{"Browser caches", h.paths({"~/.cache/mozilla/firefox"}), firefox};
+    const Item caches{"Application caches", h.paths({"~/.cache"}), misc};
+    struct Case {
+        std::vector<std::string> excluded;
+        std::vector<Item> expected;
+    };
+    const Case cases[] = {
+        {{}, {npmRow, browsers, caches}},
+        {{"~/.cache"}, {{"npm, yarn and pnpm caches", h.paths({"~/.npm/_cacache"}), npm + secret}}},
+        {{"~/.cache/mozilla"}, {npmRow, caches}},
+        {{"~/.npm/_cacache/private"},
+         {{"npm, yarn and pnpm caches", h.paths({"~/.npm/_cacache", "~/.cache/yarn"}), npm + yarn}, browsers, caches}},
+        {{"/", h.temp.path()}, {npmRow, browsers, caches}},
+    };
+    for (const Case& c : cases) {
+        std::unordered_set<std::string> excluded;
+        for (const std::string& path : c.excluded) excluded.insert(h(path));
+        SCOPED_TRACE(c.excluded.empty() ? "nothing excluded" : c.excluded.front());
+        EXPECT_EQ(itemsOf(measureTemporaryItems({}, layout, excluded)), c.expected);
+    }
 }
 
 // Claims compare whole paths: a later row naming a claimed folder skips it,
@@ -178,7 +214,7 @@ TEST(CatalogueClaimsTest, OnlyTheSamePathIsSkipped) {
                         {"Second", {h("~/a"), h("~/b")}, "Safe"},
                         {"Third", {h("~/a/inner"), h("~/a/")}, "Safe"}};
     SizeIndex index{{h("~/a"), 3'000'000}, {h("~/b"), 2'000'000}, {h("~/a/inner"), 1'500'000}};
-    EXPECT_EQ(itemsOf(measureTemporaryItems(index, layout)),
+    EXPECT_EQ(itemsOf(measureTemporaryItems(index, layout, {})),
               (std::vector<Item>{{"First", h.paths({"~/a"}), 3'000'000},
                                  {"Second", h.paths({"~/b"}), 2'000'000},
                                  {"Third", h.paths({"~/a/inner"}), 1'500'000}}));

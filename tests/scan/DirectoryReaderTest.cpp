@@ -217,7 +217,8 @@ TEST(DirectoryReader, TheFastReaderListsRelativeToTheParentDescriptor) {
 
     // More entries than one buffer holds, read in several calls.
     DirectoryReader reader;
-    reader.start(fd, noAccessDates);
+    const FolderLineage lineage;
+    reader.start(fd, noAccessDates, lineage);
     DirectoryReader::Entry entry;
     int count = 0;
     bool sawOne = false;
@@ -231,7 +232,7 @@ TEST(DirectoryReader, TheFastReaderListsRelativeToTheParentDescriptor) {
     EXPECT_TRUE(sawOne);
     ::close(fd);
 
-    reader.start(-1, noAccessDates);
+    reader.start(-1, noAccessDates, lineage);
     EXPECT_FALSE(reader.next(entry));
     EXPECT_TRUE(reader.failed());
 }
@@ -243,7 +244,8 @@ TEST(DirectoryReader, AFolderRemovedWhileOpenListsAsEmpty) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::rmdir((folder / "gone").c_str()), 0);
     DirectoryReader reader;
-    reader.start(fd, noAccessDates);
+    const FolderLineage lineage;
+    reader.start(fd, noAccessDates, lineage);
     DirectoryReader::Entry entry;
     EXPECT_FALSE(reader.next(entry));
     EXPECT_FALSE(reader.failed());
@@ -263,7 +265,8 @@ TEST(DirectoryReader, TheFastReaderGivesLengthsAndTellsRegularFiles) {
     int fd = openFolderAt(AT_FDCWD, folder.path().c_str());
     ASSERT_GE(fd, 0);
     DirectoryReader reader;
-    reader.start(fd, noAccessDates);
+    const FolderLineage lineage;
+    reader.start(fd, noAccessDates, lineage);
     DirectoryReader::Entry entry;
     std::map<std::string, std::pair<int64_t, bool>> found;
     while (reader.next(entry)) found[std::string(entry.name)] = {entry.logicalBytes, entry.isRegularFile};

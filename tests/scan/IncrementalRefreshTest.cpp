@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <stop_token>
@@ -245,4 +251,140 @@ TEST_F(IncrementalRefresh, CancellationDiscardsTheWholeRefresh) {
     std::stop_source source;
     source.request_stop();
     EXPECT_THROW(refresh(old, {home + "/Documents"}, source.get_token()), CancellationError);
+}
+
+namespace {
+
+// Where two scans disagree on the nodes `ids` (bytes, files and name, or one
+// without the node): the first such id's position from 1, else 0.
+int64_t differingNode(const ScanResult& a, const ScanResult& b, const std::vector<std::string>& ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+        NodePtr x = findNode(a.tree, ids[i]), y = findNode(b.tree, ids[i]);
+        if (!x != !y || (x && (x->bytes != y->bytes || x->fileCount != y->fileCount || x->name != y->name)))
+            return static_cast<int64_t>(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The roots of a refreshed tree are those a full scan walks now: a root that
+// is gone leaves the tree, a new one is walked; and an excluded folder above
+// every root (such as "/") excludes nothing, as in a full scan.
+TEST_F(IncrementalRefresh, TheRootsFollowTheDiskAndExclusionsAboveThemExcludeNothing) {
+    settings.set("excludedPaths", std::vector<std::string>{"/", home.substr(0, home.rfind('/'))});
+    file(home + "/Documents/a.bin", 2 * MB);
+    file(root + "/usr/lib/u.bin", 1 * MB);
+    file(root + "/opt/tool/o.bin", 1 * MB);
+    const ScanResult old = fullScan();
+    ASSERT_EQ(childIds(old.tree).size(), 3u);
+
+    file(home + "/Documents/b.bin", 3 * MB);
+    fixtures::removeTree(root + "/opt");
+    file(root + "/srv/www/s.bin", 1 * MB);
+    const ScanResult refreshed = refresh(old, {home + "/Documents", root + "/opt/tool"});
+    const ScanResult fresh = fullScan();
+
+    const std::vector<std::string> ids{"/", home, home + "/Documents", root + "/opt", root + "/srv"};
+    const int64_t differing = differingNode(refreshed, fresh, ids);
+    EXPECT_EQ(differing, 0) << ids.at(std::max<int64_t>(differing, 1) - 1);
+    EXPECT_EQ(childIds(refreshed.tree), childIds(fresh.tree));
+    EXPECT_EQ(refreshed.measuredBytes, fresh.measuredBytes);
+    for (const std::string& key : {std::string("/"), root + "/opt", root + "/srv", root + "/usr"})
+        EXPECT_EQ(refreshed.sizeIndex.count(key) ? refreshed.sizeIndex.at(key) : -1,
+                  fresh.sizeIndex.count(key) ? fresh.sizeIndex.at(key) : -1)
+            << key;
+}
+
+// A known folder that became a link, another file system or a bind mount
+// after the scan is left out by the refresh, as a full scan leaves it out:
+// the refresh opens its folders from the scan root, following no link and
+// entering no other mount on the way or at the folder itself.
+TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFullScan) {
+    file(home + "/docs/keep.bin", 1 * MB);
+    file(home + "/docs/sub/deeper/d.bin", 1 * MB);
+    file(home + "/docs/sub/s.bin", 1 * MB);
+    file(folder / "elsewhere/deeper/big.bin", 3 * MB);
+    file(folder / "elsewhere/e.bin", 2 * MB);
+    const ScanResult old = fullScan();
+    const std::string sub = home + "/docs/sub";
+    ASSERT_TRUE(find(old.tree, sub + "/deeper"));
+
+    struct Case {
+        const char* name;
+        std::function<bool(std::string& reason)> change;
+        std::set<std::string> changed;
+    };
+    const std::string elsewhere = folder / "elsewhere";
+    const Case cases[] = {
+        {"another file system",
+         [&](std::string& reason) {
+             return fixtures::mountScratchFileSystem(sub, reason) &&
+                    fixtures::makeAllocatedFile(sub + "/mounted.bin", 2 * MB);
+         },
+         {sub}},
+        {"a bind mount",
+         [&](std::string& reason) { return fixtures::bindMount(elsewhere, sub, reason); },
+         {sub, sub + "/deeper"}},
+        // Last: it changes the fixture for good.
+        {"a link",
+         [&](std::string&) {
+             fixtures::removeTree(sub);
+             return ::symlink(elsewhere.c_str(), sub.c_str()) == 0;
+         },
+         {sub + "/deeper"}},
+    };
+    const std::vector<std::string> ids{"/", home, home + "/docs", sub, sub + "/deeper"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!fixtures::privateMounts(reason) || !c.change(reason)) return std::nullopt;
+            const ScanResult refreshed = refresh(old, c.changed);
+            const ScanResult fresh = fullScan();
+            if (find(fresh.tree, sub)) return -1;  // the full scan itself entered it
+            return differingNode(refreshed, fresh, ids);
+        });
+        if (!result.supported) GTEST_SKIP() << result.reason;
+        EXPECT_EQ(result.value, 0) << "the refresh differs at " << ids.at(std::max<int64_t>(result.value, 1) - 1);
+    }
+}
+
+// A volume mounted inside a scan root, and walked by the full scan as a
+// volume of its own, is refreshed on its own file system, and its top keeps
+// the volume's name.
+TEST_F(IncrementalRefresh, AVolumeMountedInsideARootIsRefreshedOnItsOwnFileSystem) {
+    const std::string stick = home + "/usb";
+    file(home + "/own.bin", 1 * MB);
+    makeFolder(stick);
+    services.mountedVolumes = [&] {
+        return std::vector<VolumeInfo>{*boot, VolumeInfo{FileURL(stick), "Stick", 64 * MB, 32 * MB, "ext4"}};
+    };
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fixtures::privateMounts(reason) || !fixtures::mountScratchFileSystem(stick, reason)) return std::nullopt;
+        if (!fixtures::makeAllocatedFile(stick + "/top.bin", 1 * MB) || ::mkdir((stick + "/sub").c_str(), 0755) != 0 ||
+            ::mkdir((stick + "/sub/deep").c_str(), 0755) != 0 ||
+            !fixtures::makeAllocatedFile(stick + "/sub/deep/d.bin", 2 * MB)) {
+            reason = std::string("cannot fill the tmpfs: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        ScanResult scan = fullScan();
+        NodePtr volume = find(scan.tree, stick);
+        if (!volume || volume->name != "Stick" || volume->fileCount != 2) return 1;
+        int64_t code = 10;
+        for (const std::set<std::string>& changed :
+             {std::set<std::string>{stick + "/sub"}, std::set<std::string>{stick}}) {
+            if (!fixtures::makeAllocatedFile(stick + "/sub/new" + std::to_string(code) + ".bin", 1 * MB)) return 2;
+            scan = refresh(scan, changed);
+            const ScanResult fresh = fullScan();
+            if (int64_t differing = differingNode(scan, fresh, {"", "/", home, stick, stick + "/sub", stick + "/sub/deep"}))
+                return code + differing;
+            if (scan.volumeRoots.size() != 2 || scan.volumeRoots[1].measuredBytes != fresh.volumeRoots[1].measuredBytes)
+                return code + 9;
+            code += 10;
+        }
+        return 0;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << "tens: the refresh (10 of a folder in the volume, 20 of its top); ones: the node "
+                                  "(1 the whole, 2 /, 3 home, 4 the volume, 5 sub, 6 deep) or 9 its measured bytes";
 }

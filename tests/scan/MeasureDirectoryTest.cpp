@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +33,18 @@ using spanwell::testing::sizedFile;
 
 namespace {
 
+// Makes the file "f" of `bytes` allocated bytes in the open folder `folder`
+// and adds what it occupies to `total`.
+void allocateIn(int folder, int64_t bytes, int64_t& total) {
+    int fd = ::openat(folder, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, bytes), 0);
+    struct stat info{};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    total += 512 * static_cast<int64_t>(info.st_blocks);
+    ::close(fd);
+}
+
 TEST(MeasureDirectoryTest, AllocatedBytesOfFilesAtEveryLevel) {
     TemporaryFolder temp;
     int64_t expected = sizedFile(temp / "top/a.bin", 100'000) + sizedFile(temp / "top/sub/b.bin", 5'000) +
@@ -43,11 +55,11 @@ TEST(MeasureDirectoryTest, AllocatedBytesOfFilesAtEveryLevel) {
     ASSERT_EQ(allocatedBytesOf(temp / "top/sub/sparse"), 0);
     fs::create_directories(temp / "top/empty");
     EXPECT_GT(expected, 175'000);
-    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), expected);
-    EXPECT_EQ(measureDirectory(temp / "top/", {}, 0), measureDirectory(temp / "top", {}, 0));
-    EXPECT_EQ(measureDirectory(temp / "top/empty", {}, 0), 0);
-    EXPECT_EQ(measureDirectory(temp / "missing", {}, 0), 0);
-    EXPECT_EQ(measureDirectory(temp / "top/a.bin", {}, 0), 0);  // not a folder
+    EXPECT_EQ(measureDirectory(temp / "top"), expected);
+    EXPECT_EQ(measureDirectory(temp / "top/"), measureDirectory(temp / "top"));
+    EXPECT_EQ(measureDirectory(temp / "top/empty"), 0);
+    EXPECT_EQ(measureDirectory(temp / "missing"), 0);
+    EXPECT_EQ(measureDirectory(temp / "top/a.bin"), 0);  // not a folder
 }
 
 TEST(MeasureDirectoryTest, ExcludedPathsAreLeftOutWhole) {
@@ -56,26 +68,33 @@ TEST(MeasureDirectoryTest, ExcludedPathsAreLeftOutWhole) {
     sizedFile(temp / "top/skip.bin", 200'000);
     int64_t kept = sizedFile(temp / "top/skipped/y", 40'000) + sizedFile(temp / "top/keep/z", 8'000);
     std::unordered_set<std::string> excluded{temp / "top/skip", temp / "top/skip.bin", temp / "top/keep/absent"};
-    EXPECT_EQ(measureDirectory(temp / "top", excluded, 0), kept);
+    EXPECT_EQ(measureDirectory(temp / "top", excluded), kept);
 }
 
-// The measure reads 64 folder levels: a file 64 levels below the start
-// counts, one 65 levels below does not.
-TEST(MeasureDirectoryTest, StopsBelowSixtyFourLevels) {
+// Every level counts, however deep, and the measure holds a bounded number
+// of descriptors: a tree deeper than the descriptors a process may open is
+// measured whole.
+TEST(MeasureDirectoryTest, MeasuresEveryLevelOfADeepTreeWithFewDescriptors) {
     TemporaryFolder temp;
-    std::string path = temp / "top";
-    fs::create_directories(path);
-    int64_t atLevel64 = 0;
-    for (int level = 1; level <= 64; ++level) {
-        path += "/d";
-        fs::create_directory(path);
-        if (level == 63) atLevel64 = sizedFile(path + "/counted", 8'000);
-        if (level == 64) sizedFile(path + "/ignored", 400'000);
-    }
-    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), atLevel64);
-    EXPECT_EQ(measureDirectory(temp / "top", {}, 64), 0);
-    int64_t onTop = sizedFile(temp / "top/own", 4'000);
-    EXPECT_EQ(measureDirectory(temp / "top", {}, 63), onTop);  // only the folder's own files
+    fs::create_directories(temp / "top");
+    const int depth = 300;
+    int64_t expected = 0;
+    fixtures::deepChain(temp / "top", "d", depth, [&](int folder, int level) {
+        if (level % 3 == 0) allocateIn(folder, 4'096, expected);
+    });
+    EXPECT_GE(expected, depth / 3 * 4'096);
+    EXPECT_EQ(measureDirectory(temp / "top"), expected);
+
+    ChildResult limited = inChild([&](std::string& reason) -> std::optional<int64_t> {
+        rlimit limit{200, 200};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            reason = std::string("cannot lower the descriptor limit: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        return measureDirectory(temp / "top");
+    });
+    ASSERT_TRUE(limited.supported) << limited.reason;
+    EXPECT_EQ(limited.value, expected);
 }
 
 // Each folder is opened relative to its parent, so a tree deeper than any
@@ -87,17 +106,9 @@ TEST(MeasureDirectoryTest, MeasuresBelowTheLongestPath) {
     const int depth = 40;
     ASSERT_GT(depth * (name.size() + 1), static_cast<size_t>(PATH_MAX));
     int64_t expected = 0;
-    fixtures::deepChain(temp / "top", name, depth, [&](int folder, int) {
-        int fd = ::openat(folder, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::posix_fallocate(fd, 0, 8'192), 0);
-        struct stat info{};
-        ASSERT_EQ(::fstat(fd, &info), 0);
-        expected += 512 * static_cast<int64_t>(info.st_blocks);
-        ::close(fd);
-    });
+    fixtures::deepChain(temp / "top", name, depth, [&](int folder, int) { allocateIn(folder, 8'192, expected); });
     EXPECT_GE(expected, depth * 8'192);
-    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), expected);
+    EXPECT_EQ(measureDirectory(temp / "top"), expected);
 }
 
 TEST(MeasureDirectoryTest, SymbolicLinksAreNotFollowed) {
@@ -107,8 +118,8 @@ TEST(MeasureDirectoryTest, SymbolicLinksAreNotFollowed) {
     fs::create_directory_symlink(temp / "elsewhere", temp / "top/folder-link");
     fs::create_symlink(temp / "elsewhere/big", temp / "top/file-link");
     fs::create_directory_symlink(temp / "top", temp / "top/loop");
-    EXPECT_EQ(measureDirectory(temp / "top", {}, 0), real);
-    EXPECT_EQ(measureDirectory(temp / "top/folder-link", {}, 0), 0);
+    EXPECT_EQ(measureDirectory(temp / "top"), real);
+    EXPECT_EQ(measureDirectory(temp / "top/folder-link"), 0);
 }
 
 TEST(MeasureDirectoryTest, RootEntriesAreSlashAndName) {
@@ -118,7 +129,7 @@ TEST(MeasureDirectoryTest, RootEntriesAreSlashAndName) {
     ASSERT_NE(root, nullptr);
     while (dirent* entry = ::readdir(root)) everything.insert(std::string("/") + entry->d_name);
     ::closedir(root);
-    EXPECT_EQ(measureDirectory("/", everything, 0), 0);
+    EXPECT_EQ(measureDirectory("/", everything), 0);
 
     // Inside a changed root, exclusions and sizes name "/Applications/…".
     TemporaryFolder temp;
@@ -129,7 +140,7 @@ TEST(MeasureDirectoryTest, RootEntriesAreSlashAndName) {
             reason = std::string("cannot change the root: ") + std::strerror(errno);
             return std::nullopt;
         }
-        return measureDirectory("/", {"/Applications/Skipped.app"}, 0);
+        return measureDirectory("/", {"/Applications/Skipped.app"});
     });
     if (!result.supported) GTEST_SKIP() << result.reason;
     EXPECT_EQ(result.value, kept);
@@ -142,12 +153,8 @@ TEST(MeasureDirectoryTest, StaysOnTheStartingFileSystem) {
     fs::create_directories(temp / "cache/mounted");
     fs::create_directories(temp / "cache/plain");
     ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!privateMounts(reason)) return std::nullopt;
         const std::string mountPoint = temp / "cache/mounted";
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m") != 0) {
-            reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return std::nullopt;
-        }
+        if (!privateMounts(reason) || !fixtures::mountScratchFileSystem(mountPoint, reason)) return std::nullopt;
         int fd = ::open((mountPoint + "/remote.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0 || ::posix_fallocate(fd, 0, 3'000'000) != 0) {
             reason = "cannot fill the tmpfs";
@@ -155,11 +162,11 @@ TEST(MeasureDirectoryTest, StaysOnTheStartingFileSystem) {
         }
         ::close(fd);
         // The mounted folder itself still measures its own file system.
-        if (measureDirectory(mountPoint, {}, 0) < 3'000'000) {
+        if (measureDirectory(mountPoint) < 3'000'000) {
             reason = "tmpfs reports no allocation";
             return std::nullopt;
         }
-        return measureDirectory(temp / "cache", {}, 0);
+        return measureDirectory(temp / "cache");
     });
     if (!result.supported) GTEST_SKIP() << result.reason;
     EXPECT_EQ(result.value, local);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +54,18 @@ protected:
         struct stat status;
         if (::lstat(path.c_str(), &status) != 0) return -1;
         return int64_t{status.st_blocks} * 512;
+    }
+
+    // `depth` nested folders named "level" below the home folder, each holding
+    // a one-byte file and an empty folder beside the chain, so that many
+    // levels keep their descriptor while the chain below them is walked.
+    void deepChainWithSides(int depth) {
+        fixtures::deepChain(home, "level", depth, [](int fd, int) {
+            ::mkdirat(fd, "side", 0755);
+            int file = ::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_EQ(::write(file, "x", 1), 1);
+            ::close(file);
+        });
     }
 
     static uint64_t deviceOf(const std::string& path) {

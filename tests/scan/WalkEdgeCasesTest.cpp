@@ -151,16 +151,9 @@ TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
 }
 
 TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
-    // 3,000 levels of "level", well past PATH_MAX; each level also holds a
-    // file and a small folder beside the chain, so many levels keep their
-    // descriptor while the chain below them is walked.
+    // 3,000 levels, well past PATH_MAX.
     const int depth = 3000;
-    fixtures::deepChain(home, "level", depth, [](int fd, int) {
-        ::mkdirat(fd, "side", 0755);
-        int file = ::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_EQ(::write(file, "x", 1), 1);
-        ::close(file);
-    });
+    deepChainWithSides(depth);
     auto fileScanner = scanner();
     FileScanner::SubtreeResult result;
     fixtures::runOnSmallStack([&] { result = fileScanner.refresh(home); });

@@ -106,7 +106,7 @@ TEST_F(CleanerTest, FoldersCountTheBytesInside) {
         SCOPED_TRACE(useTrash ? "to the Trash" : "deleted");
         const int64_t folder = file(downloads("big/part1.bin"), 300'000) + file(downloads("big/sub/part2.bin"), 100'000);
         const int64_t single = file(downloads("one.bin"), 1'000'000);
-        ASSERT_EQ(measureDirectory(downloads("big"), {}, 0), folder);
+        ASSERT_EQ(measureDirectory(downloads("big")), folder);
         CleanupOutcome outcome = run({PlanAction::trash(urls({downloads("big"), downloads("one.bin")}))}, useTrash);
         EXPECT_EQ(outcome.itemsRemoved, 2);
         EXPECT_EQ(outcome.bytesFreed, folder + single);
@@ -395,8 +395,8 @@ TEST_F(CleanerTest, EmptyingTheTrashTakesEachItemWithItsInfo) {
     file(downloads("movie.mp4"), 200'000);
     ASSERT_EQ(run({PlanAction::trash(urls({downloads("album"), downloads("movie.mp4")}))}, true).itemsRemoved, 2);
     writeTestFile(sandbox.trash() + "/info/lost.trashinfo", "[Trash Info]\nPath=/lost\n");
-    const int64_t inTrash = measureDirectory(sandbox.trash() + "/files", {}, 0) +
-                            measureDirectory(sandbox.trash() + "/info", {}, 0);
+    const int64_t inTrash = measureDirectory(sandbox.trash() + "/files") +
+                            measureDirectory(sandbox.trash() + "/info");
     EXPECT_GT(inTrash, 300'000);
     EXPECT_EQ(cleaner.trashBytes(), inTrash);
 

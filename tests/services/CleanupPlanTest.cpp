@@ -250,16 +250,16 @@ TEST(CleanupPlan, NestedCachePlacesAreCountedAndEmptiedOnce) {
     file(cache + "/thumbnails/large/t.png", 1'200'000);
     file(cache + "/fontconfig/c", 3'000'000);
     file(cacache + "/content/x", 1'100'000);
-    const int64_t freed = measureDirectory(cache, {}, 0) + measureDirectory(cacache, {}, 0);
+    const int64_t freed = measureDirectory(cache) + measureDirectory(cacache);
 
     SizeIndex walked;
     for (const std::string& path : h.linux.cataloguePaths())
-        if (int64_t bytes = measureDirectory(path, {}, 0); bytes > 0) walked[path] = bytes;
+        if (int64_t bytes = measureDirectory(path); bytes > 0) walked[path] = bytes;
     for (const SizeIndex& index : {walked, SizeIndex{}}) {
         SCOPED_TRACE(index.empty() ? "measured by the catalogue" : "sizes from the index");
         ScanResult scan;
         scan.sizeIndex = index;
-        scan.temporaryItems = measureTemporaryItems(index, h.linux);
+        scan.temporaryItems = measureTemporaryItems(index, h.linux, {});
         ASSERT_EQ(scan.temporaryItems.size(), 4u);
         const auto plan = buildCleanupPlan(scan, {}, h.linux, now);
         ASSERT_EQ(names(plan), (std::vector<std::string>{"Application and browser caches"}));

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,11 +218,7 @@ TEST_F(DuplicateFinderTest, AFileReachedTwiceThroughABindMountIsNotItsOwnCopy) {
     const std::string root = at("r"), bound = at("bound");
     const Layout& layout = this->layout;
     fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason)) return std::nullopt;
-        if (::mount(root.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            reason = std::string("cannot bind-mount: ") + std::strerror(errno);
-            return std::nullopt;
-        }
+        if (!fixtures::privateMounts(reason) || !fixtures::bindMount(root, bound, reason)) return std::nullopt;
         auto groups = findDuplicates({FileURL(root), FileURL(bound)}, {}, {}, layout);
         // Only r/one and r/two: the bound paths reach the same two files.
         if (groups.size() != 1) return 100 + static_cast<int64_t>(groups.size());
@@ -231,6 +226,58 @@ TEST_F(DuplicateFinderTest, AFileReachedTwiceThroughABindMountIsNotItsOwnCopy) {
     });
     if (!result.supported) GTEST_SKIP() << result.reason;
     EXPECT_EQ(result.value, 2);
+}
+
+// The search follows the walk's rule: another file system, or another mount
+// of the same one, below a root is not searched.
+TEST_F(DuplicateFinderTest, OtherMountsBelowARootAreNotSearched) {
+    // Zeros, as the file allocated on the mounted file system below.
+    sparseFile(at("r/one"), fiveMB);
+    sparseFile(at("r/two"), fiveMB);
+    sparseFile(at("elsewhere/three"), fiveMB);
+    ASSERT_EQ(::mkdir(at("r/stick").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("r/bound").c_str(), 0755), 0);
+    const std::string stick = at("r/stick"), bound = at("r/bound"), elsewhere = at("elsewhere"), root = at("r");
+    const Layout& layout = this->layout;
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fixtures::privateMounts(reason) || !fixtures::mountScratchFileSystem(stick, reason) ||
+            !fixtures::bindMount(elsewhere, bound, reason))
+            return std::nullopt;
+        if (!fixtures::makeAllocatedFile(stick + "/four", fiveMB)) {
+            reason = std::string("cannot fill the tmpfs: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        auto groups = findDuplicates({FileURL(root)}, {}, {}, layout);
+        if (groups.size() != 1) return 100 + static_cast<int64_t>(groups.size());
+        // r/one and r/two only.
+        return static_cast<int64_t>(groups[0].copies.size());
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 2);
+}
+
+// Copies are told apart by their directory entries: a folder reached again
+// through another root (here a bind mount of the first) is searched once, so
+// that one entry is never both the keeper and an extra copy, and the other
+// link of the file is still found.
+TEST_F(DuplicateFinderTest, OneDirectoryEntryIsOneCopyWhateverRootsReachIt) {
+    sparseFile(at("docs/a"), fiveMB, {{0, 'e'}});
+    ASSERT_EQ(::mkdir(at("downloads").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(at("desk").c_str(), 0755), 0);
+    ASSERT_EQ(::link(at("docs/a").c_str(), at("desk/b").c_str()), 0);
+    const std::string docs = at("docs"), downloads = at("downloads"), desk = at("desk");
+    const std::string expected = docs + "/a\n" + desk + "/b\n";
+    const Layout& layout = this->layout;
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fixtures::privateMounts(reason) || !fixtures::bindMount(docs, downloads, reason)) return std::nullopt;
+        auto groups = findDuplicates({FileURL(docs), FileURL(downloads), FileURL(desk)}, {}, {}, layout);
+        if (groups.size() != 1) return 100 + static_cast<int64_t>(groups.size());
+        std::string found;
+        for (const auto& copy : groups[0].copies) found += copy.url.path + "\n";
+        return found == expected ? 0 : 200 + static_cast<int64_t>(groups[0].copies.size());
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << "the group is not " << docs << "/a and " << desk << "/b";
 }
 
 TEST_F(DuplicateFinderTest, SpecialFilesWithCandidateNamesAreLeftAlone) {

@@ -117,7 +117,7 @@ TEST(InstalledAppsLinux, SizesAndSupportBytes) {
     const int64_t toolBytes = file(tool, 65536);
     executable(tool);
     const std::string folder = w.folderApp("Runner", "AppRun", 16384);
-    const int64_t folderBytes = measureDirectory(folder, {}, 0);
+    const int64_t folderBytes = measureDirectory(folder);
     const int64_t config = file(w.home + "/.config/tool/settings.json", 4096);
     file(w.home + "/.cache/tool/blob", 8192);  // the index holds another size for it
     const int64_t data = file(w.home + "/.local/share/tool/db", 12288);

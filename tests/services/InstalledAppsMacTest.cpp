@@ -152,7 +152,7 @@ TEST(InstalledAppsMac, NameIdAndVersionComeFromTheInfoPlist) {
 TEST(InstalledAppsMac, SizesComeFromTheIndexElseAreMeasured) {
     MacWorld w;
     const std::string editor = w.app("Editor", "com.example.Editor", 65536);
-    const int64_t measured = measureDirectory(editor, {}, 0);
+    const int64_t measured = measureDirectory(editor);
     ASSERT_GT(measured, 65536 - 1);
     const std::string id = "com.example.Editor";
     const int64_t containers = file(w.library + "/Containers/" + id + "/Data/blob", 16384);

@@ -21,11 +21,16 @@
 namespace spanwell::fixtures {
 
 void allocatedFile(const std::string& path, int64_t bytes) {
+    ASSERT_TRUE(makeAllocatedFile(path, bytes)) << path << ": " << std::strerror(errno);
+}
+
+bool makeAllocatedFile(const std::string& path, int64_t bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    if (fd < 0) return false;
     int failed = bytes > 0 ? ::posix_fallocate(fd, 0, bytes) : 0;
     ::close(fd);
-    ASSERT_EQ(failed, 0) << path << ": " << std::strerror(failed);
+    if (failed != 0) errno = failed;
+    return failed == 0;
 }
 
 void sparseFile(const std::string& path, int64_t bytes, const std::vector<std::pair<int64_t, char>>& marks,
@@ -176,6 +181,18 @@ bool privateMounts(std::string& reason) {
         return false;
     }
     return true;
+}
+
+bool bindMount(const std::string& source, const std::string& target, std::string& reason) {
+    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0) return true;
+    reason = "cannot bind-mount " + source + ": " + std::strerror(errno);
+    return false;
+}
+
+bool mountScratchFileSystem(const std::string& target, std::string& reason) {
+    if (::mount("spanwell-test", target.c_str(), "tmpfs", 0, "size=32m") == 0) return true;
+    reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    return false;
 }
 
 bool dropToNobody(std::string& reason) {

@@ -12,6 +12,9 @@ namespace spanwell::fixtures {
 // Creates (or replaces) `path` with `bytes` allocated on disk by
 // posix_fallocate, so that its block count is real; fails the test otherwise.
 void allocatedFile(const std::string& path, int64_t bytes);
+// The same without gtest assertions, for forked children: false, with errno
+// set, when the file cannot be made.
+bool makeAllocatedFile(const std::string& path, int64_t bytes);
 
 // Creates (or replaces) `path`, and any missing folders above it, as a sparse
 // file of `bytes` logical bytes: zeros but for the `marks` (offset, byte).
@@ -57,6 +60,13 @@ ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reas
 // Gives the calling child its own mount namespace, so that its mounts vanish
 // with it. False, with the reason, where that is not allowed.
 bool privateMounts(std::string& reason);
+
+// Binds the folder `source` onto `target`, in the calling child's own mount
+// namespace (see privateMounts). False, with the reason, when that is refused.
+bool bindMount(const std::string& source, const std::string& target, std::string& reason);
+
+// Mounts a small tmpfs (32 MB), another file system, on `target`, as bindMount does.
+bool mountScratchFileSystem(const std::string& target, std::string& reason);
 
 // Drops the calling child to the unprivileged user "nobody" when it runs as
 // root. False, with the reason, when that fails.

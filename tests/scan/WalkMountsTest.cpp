@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scan/Catalogue.h"
+#include "scan/FileScanner.h"
+#include "scan/ScanFixture.h"
+#include "support/FileFixtures.h"
+#include "support/SystemCallFilter.h"
+
+using namespace spanwell;
+using spanwell::fixtures::bindMount;
+using spanwell::fixtures::ChildResult;
+using spanwell::fixtures::inChild;
+using spanwell::fixtures::privateMounts;
+using spanwell::testing::ScanFixture;
+
+namespace {
+
+class WalkMounts : public ScanFixture {
+protected:
+    // The checks whose measure differs from what they expect, as a bit mask.
+    static int64_t failedChecks(const std::vector<std::pair<int64_t, int64_t>>& measuredAndExpected) {
+        int64_t failed = 0;
+        for (size_t i = 0; i < measuredAndExpected.size(); ++i)
+            if (measuredAndExpected[i].first != measuredAndExpected[i].second) failed |= int64_t{1} << i;
+        return failed;
+    }
+};
+
+}  // namespace
+
+// A bind mount shows the device of the file system it binds: only the mount
+// itself tells it apart. Every walk leaves it out, as it leaves out another
+// file system, so no byte is counted twice.
+TEST_F(WalkMounts, ABindMountIsAnotherMountForEveryWalk) {
+    const int64_t own = file(home + "/docs/a", 40'000) + file(home + "/b", 8'000);
+    const int64_t system = file(root + "/usr/lib/c", 12'000);
+    makeFolder(home + "/loop");       // the home folder bound inside itself
+    makeFolder(root + "/usr/home");   // and under a system root
+    FileScanner fileScanner = scanner();
+    const std::string usr = root + "/usr";
+    ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!privateMounts(reason) || !bindMount(home, home + "/loop", reason) || !bindMount(home, usr + "/home", reason))
+            return std::nullopt;
+        FileTreeResult scanned =
+            fileScanner.scan("Disk", std::nullopt, FileScanner::defaultMemoryBudget, 512, {}, {});
+        return failedChecks({
+            {scanned.root->bytes, own + system},
+            {fileScanner.measure(home, "Home", {}).root->bytes, own},
+            {fileScanner.refresh(home).node->bytes, own},
+            {measureDirectory(home), own},
+            {measureDirectory(usr), system},
+        });
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    const char* checks[] = {"scan", "measure", "refresh", "measureDirectory of home", "measureDirectory of usr"};
+    for (size_t i = 0; i < std::size(checks); ++i) EXPECT_FALSE(result.value & (int64_t{1} << i)) << checks[i];
+}
+
+// Where statx is refused (a sandbox) the walk reads each entry with fstatat,
+// which cannot tell a mount; a folder that is one of its own ancestors is
+// still never entered, and no entry is lost to the refusal.
+TEST_F(WalkMounts, WithoutStatxAFolderMetAgainOnTheWayDownIsNotEntered) {
+    const int64_t own = file(home + "/docs/a", 40'000) + file(home + "/b", 8'000);
+    makeFolder(home + "/docs/loop");
+    FileScanner fileScanner = scanner();
+    for (int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(std::strerror(refusal));
+        ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!privateMounts(reason) || !bindMount(home, home + "/docs/loop", reason) ||
+                !fixtures::refuseSystemCall(SYS_statx, refusal, reason))
+                return std::nullopt;
+            FileTreeResult measured = fileScanner.measure(home, "Home", {});
+            return failedChecks({
+                {measured.root->bytes, own},
+                {measured.root->fileCount, 2},
+                {measureDirectory(home), own},
+            });
+        });
+        if (!result.supported) GTEST_SKIP() << result.reason;
+        EXPECT_EQ(result.value, 0) << "failed checks (bits: measure bytes, measure files, measureDirectory)";
+    }
+}
+
+// Sandboxes that filter openat2 answer EPERM (or EINVAL) where a kernel
+// without it answers ENOSYS: each is walked by opening one folder at a time,
+// and a tree deeper than the walk keeps open loses nothing.
+TEST_F(WalkMounts, ATreeDeeperThanTheOpenFoldersIsWalkedWhereOpenat2IsRefused) {
+    const int depth = 700;
+    deepChainWithSides(depth);
+    FileScanner fileScanner = scanner();
+    for (int refusal : {EPERM, EINVAL, ENOSYS}) {
+        SCOPED_TRACE(std::strerror(refusal));
+        ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!fixtures::refuseSystemCall(SYS_openat2, refusal, reason)) return std::nullopt;
+            FileScanner::SubtreeResult walked = fileScanner.refresh(home);
+            return walked.unreadable == 0 ? walked.node->fileCount : -walked.unreadable;
+        });
+        if (!result.supported) GTEST_SKIP() << result.reason;
+        EXPECT_EQ(result.value, depth);
+    }
+    fixtures::removeTree(home + "/level");
+}
