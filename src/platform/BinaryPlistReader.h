@@ -77,6 +77,12 @@ public:
     std::optional<bool> boolean(ObjectRef ref) const;
     // Raw bytes: UTF-8, except that escaped bytes (see Writer::string) come back as they were.
     std::optional<std::string> string(ObjectRef ref) const;
+    // The string's stored bytes; nothing for another type or damaged data.
+    std::optional<StringBytes> stringBytes(ObjectRef ref) const;
+    // The byte offset of the object, or of its entry in the offset table; for
+    // callers that release the parts of a mapped file they are done with.
+    std::optional<uint64_t> objectOffset(ObjectRef ref) const;
+    uint64_t tableEntryOffset(ObjectRef ref) const;
     std::optional<ArrayView> array(ObjectRef ref) const;
     std::optional<DictView> dict(ObjectRef ref) const;
 
