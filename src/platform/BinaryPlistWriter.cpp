@@ -114,7 +114,8 @@ ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
     size_t hash = std::hash<std::string_view>{}({reinterpret_cast<const char*>(encoded), size});
     CacheSlot& slot = cache_[hash & (cache_.size() - 1)];
     auto check = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
-    if (slot.size == size && slot.check == check && std::memcmp(slot.bytes, encoded, size) == 0)
+    if (slot.size == size && slot.check == check && count_ - slot.ref <= shareWindow &&
+        std::memcmp(slot.bytes, encoded, size) == 0)
         return slot.ref;
     ObjectRef ref = newRef();
     beginObject();
