@@ -6,6 +6,7 @@
 //
 // The file is written in a temporary folder that is removed at the end.
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,8 +110,22 @@ int restoreOnce(const char* path) {
     return 0;
 }
 
-// Runs this program again as a fresh process that restores `path` once.
-bool restoreInChild(const std::string& path, RestoreFigures& out) {
+// The child's side of the floor: how long this machine takes to hand a fresh
+// process `bytes` of memory (each page written once), which a restore cannot
+// beat since the tree itself takes that much.
+int touchOnce(const char* bytesText) {
+    size_t bytes = std::strtoull(bytesText, nullptr, 10);
+    auto start = std::chrono::steady_clock::now();
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 1;
+    for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile char*>(memory)[i] = 1;
+    std::printf("%.6f 0 0 0\n", secondsSince(start));
+    return 0;
+}
+
+// Runs this program again as a fresh process with `mode` ("--restore" or
+// "--touch") and `argument`, and reads the figures it prints.
+bool runChild(const char* mode, const std::string& argument, RestoreFigures& out) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return false;
     pid_t pid = fork();
@@ -118,7 +133,7 @@ bool restoreInChild(const std::string& path, RestoreFigures& out) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        execl("/proc/self/exe", "snapshot_bench", "--restore", path.c_str(), static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "snapshot_bench", mode, argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -137,6 +152,7 @@ bool restoreInChild(const std::string& path, RestoreFigures& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--restore") == 0) return restoreOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--touch") == 0) return touchOnce(argv[2]);
     size_t nodes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
     int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
@@ -169,16 +185,21 @@ int main(int argc, char** argv) {
     struct stat st {};
     stat(path.c_str(), &st);
 
-    std::vector<double> restoreSeconds, peaks, trees;
+    std::vector<double> restoreSeconds, peaks, trees, floorSeconds;
     for (int i = 0; i < runs; ++i) {
-        RestoreFigures figures;
-        if (!restoreInChild(path, figures) || figures.hash != hashValue(*scan.tree)) {
+        RestoreFigures figures, floor;
+        if (!runChild("--restore", path, figures) || figures.hash != hashValue(*scan.tree)) {
             std::fprintf(stderr, "restore failed or differs\n");
             return 1;
         }
         restoreSeconds.push_back(figures.seconds);
         peaks.push_back(static_cast<double>(figures.peak));
         trees.push_back(static_cast<double>(figures.tree));
+        if (!runChild("--touch", std::to_string(figures.tree), floor)) {
+            std::fprintf(stderr, "could not measure the memory floor\n");
+            return 1;
+        }
+        floorSeconds.push_back(floor.seconds);
     }
     double tree = median(trees);
     double extra = median(peaks) - tree;
@@ -189,6 +210,8 @@ int main(int argc, char** argv) {
     std::printf("save                    %.3f s\n", median(saveSeconds));
     std::printf("peak during save        %.1f MB beyond the process before it\n", savePeak / 1e6);
     std::printf("restore                 %.3f s (fresh process)\n", median(restoreSeconds));
+    std::printf("  fresh memory alone    %.3f s (as much new memory as the tree, in a fresh process)\n",
+                median(floorSeconds));
     std::printf("restored tree           %.1f MB\n", tree / 1e6);
     std::printf("extra peak of restore   %.1f MB (%.2f x the tree)\n", extra / 1e6, extra / tree);
     std::filesystem::remove_all(folder);
