@@ -1,6 +1,8 @@
 #include "platform/BinaryPlistText.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace spanwell::bplist {
 
@@ -158,12 +160,23 @@ void assignText(const StringBytes& text, std::string& out) {
     // Decoded once into a scratch buffer of the largest size it can take, then
     // copied, so that `out` holds no more than its text.
     thread_local std::string scratch;
-    scratch.resize(maxTextSize(text));
+    if (scratch.size() < maxTextSize(text)) scratch.resize(maxTextSize(text));
     char* at = scratch.data();
     const uint8_t* p = text.bytes.data();
     size_t n = text.bytes.size() / 2;
     for (size_t i = 0; i < n;) {
-        if (p[2 * i] == 0 && p[2 * i + 1] < 0x80) {  // most paths are mostly ASCII
+        // Most paths are mostly ASCII: four units at a time while they are.
+        if (std::endian::native == std::endian::little && i + 4 <= n) {
+            uint64_t units;
+            std::memcpy(&units, p + 2 * i, 8);
+            if ((units & 0x80FF80FF80FF80FFu) == 0) {  // big-endian: each high byte 0, each low byte < 0x80
+                for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(p[2 * (i + k) + 1]);
+                at += 4;
+                i += 4;
+                continue;
+            }
+        }
+        if (p[2 * i] == 0 && p[2 * i + 1] < 0x80) {
             *at++ = static_cast<char>(p[2 * i + 1]);
             ++i;
             continue;

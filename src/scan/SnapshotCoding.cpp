@@ -10,6 +10,7 @@
 #include "model/RawValueEnum.h"
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistText.h"
+#include "scan/NodeBlocks.h"
 #include "scan/SnapshotFields.h"
 
 namespace spanwell {
@@ -71,8 +72,8 @@ private:
     ObjectRef value(const NodePtr& tree) {
         static const DirectoryNode emptyRoot = [] {
             DirectoryNode n;
-            n.id = "/";
-            n.name = "/";
+            n.id.assign(1, '/');
+            n.name = n.id;
             return n;
         }();
         return this->tree(tree ? *tree : emptyRoot);
@@ -261,8 +262,9 @@ public:
 
 private:
     void spend(uint64_t count, uint64_t each) {
-        if (count > (budget_ - spent_) / each) throw Unusable{};
-        spent_ += count * each;
+        uint64_t cost;
+        if (__builtin_mul_overflow(count, each, &cost) || cost > budget_ - spent_) throw Unusable{};
+        spent_ += cost;
     }
 
     template <class T>
@@ -402,7 +404,7 @@ private:
     std::shared_ptr<DirectoryNode> node(ObjectRef ref) {
         spend(1, nodeCost);
         children_.reset();
-        auto n = std::make_shared<DirectoryNode>();
+        auto n = nodes_.make();
         std::array<ObjectRef, fieldCount<DirectoryNode>> refs;
         record(ref, *n, &refs);
         if (decoding_ && decoding_->movedPast && ++nodesRead_ % passReportInterval == 0) movePast(ref, refs[idField]);
@@ -464,6 +466,7 @@ private:
     RefCache<int64_t> integers_;
     RefCache<Date> dates_;
     RefCache<std::string> texts_;
+    NodeBlocks nodes_;
 };
 
 }  // namespace
