@@ -109,19 +109,6 @@ std::optional<std::pair<const uint8_t*, uint64_t>> readRefs(const Image& image, 
     return std::pair{c->pos, *count};
 }
 
-// Eight bytes at a time: every id of a tree is checked.
-bool isAscii(std::span<const uint8_t> bytes) {
-    uint64_t any = 0;
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        any |= word;
-    }
-    for (; i < bytes.size(); ++i) any |= bytes[i];
-    return (any & 0x8080808080808080u) == 0;
-}
-
 std::optional<StringBytes> readStringBytes(const Image& image, ObjectRef ref) {
     auto c = locate(image, ref);
     if (!c) return {};

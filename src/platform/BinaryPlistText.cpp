@@ -10,11 +10,6 @@ namespace {
 
 constexpr char32_t escapeBase = 0xDC00;
 
-void putUnit(char16_t unit, std::string& out) {
-    out.push_back(static_cast<char>(unit >> 8));
-    out.push_back(static_cast<char>(unit & 0xFF));
-}
-
 bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // Length of the valid UTF-8 sequence at the start of `s` and its code point,
@@ -78,8 +73,20 @@ size_t encodeUtf8(char32_t cp, char* out) {
 }  // namespace
 
 uint64_t appendUtf16BE(std::string_view raw, std::string& out) {
-    uint64_t units = 0;
+    // Every byte makes at most one unit of two bytes (four-byte sequences make two).
+    size_t start = out.size();
+    out.resize(start + 2 * raw.size());
+    char* at = out.data() + start;
+    auto put = [&](char16_t unit) {
+        *at++ = static_cast<char>(unit >> 8);
+        *at++ = static_cast<char>(unit & 0xFF);
+    };
     while (!raw.empty()) {
+        if (static_cast<uint8_t>(raw[0]) < 0x80) {
+            put(static_cast<char16_t>(raw[0]));
+            raw.remove_prefix(1);
+            continue;
+        }
         char32_t cp;
         size_t len = decodeUtf8(raw, cp);
         if (len == 0) {
@@ -89,15 +96,27 @@ uint64_t appendUtf16BE(std::string_view raw, std::string& out) {
         raw.remove_prefix(len);
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            putUnit(static_cast<char16_t>(0xD800 + (cp >> 10)), out);
-            putUnit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), out);
-            units += 2;
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
         } else {
-            putUnit(static_cast<char16_t>(cp), out);
-            units += 1;
+            put(static_cast<char16_t>(cp));
         }
     }
-    return units;
+    size_t bytes = static_cast<size_t>(at - (out.data() + start));
+    out.resize(start + bytes);
+    return bytes / 2;
+}
+
+bool isAscii(std::span<const uint8_t> bytes) {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i) any |= bytes[i];
+    return (any & 0x8080808080808080u) == 0;
 }
 
 namespace {

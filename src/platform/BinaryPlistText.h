@@ -15,6 +15,9 @@ namespace spanwell::bplist {
 // Appends `raw` as UTF-16 big-endian to `out`; returns the number of UTF-16 units.
 uint64_t appendUtf16BE(std::string_view raw, std::string& out);
 
+// Whether every byte is below 0x80; eight bytes at a time.
+bool isAscii(std::span<const uint8_t> bytes);
+
 // Decodes UTF-16 big-endian: an escaped byte comes back as that byte, any other
 // unpaired surrogate as U+FFFD.
 std::string decodeUtf16BE(std::span<const uint8_t> bytes);

@@ -130,8 +130,7 @@ ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
 
 ObjectRef Writer::string(std::string_view raw) {
     if (isCounting()) return newRef();
-    bool ascii = true;
-    for (char c : raw) ascii &= static_cast<uint8_t>(c) < 0x80;
+    bool ascii = isAscii({reinterpret_cast<const uint8_t*>(raw.data()), raw.size()});
     std::string_view body = raw;
     uint8_t head[16];
     size_t headSize;

@@ -265,7 +265,9 @@ TEST(BinaryPlistReader, ForeignUtf16AndFloats) {
         ASSERT_TRUE(stored) << c.object;
         EXPECT_TRUE(textEquals(*stored, c.text)) << c.object;
         EXPECT_FALSE(textEquals(*stored, c.text + "x")) << c.object;
-        if (!c.text.empty()) EXPECT_FALSE(textEquals(*stored, c.text.substr(0, c.text.size() - 1))) << c.object;
+        if (!c.text.empty()) {
+            EXPECT_FALSE(textEquals(*stored, c.text.substr(0, c.text.size() - 1))) << c.object;
+        }
         EXPECT_GE(maxTextSize(*stored), c.text.size()) << c.object;
         std::string copied(100, 'z');
         assignText(*stored, copied);
