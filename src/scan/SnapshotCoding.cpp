@@ -226,7 +226,7 @@ constexpr size_t cachedTextMax = 15;
 // counted at every use, so sharing (which other writers use for equal values)
 // and cycles cannot make more than the budget allows.
 constexpr uint64_t entryCost = sizeof(ObjectRef);
-// A node with its control block, as std::make_shared makes it.
+// A node with its control block.
 constexpr uint64_t nodeCost = sizeof(DirectoryNode) + 2 * sizeof(void*);
 constexpr uint64_t indexEntryCost = sizeof(SizeIndex::value_type) + 4 * sizeof(void*);
 

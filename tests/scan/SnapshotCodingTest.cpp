@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistValue.h"
@@ -371,15 +372,49 @@ TEST(SnapshotCoding, ALargeTreeTellsInFileOrderWhatItHasMovedPast) {
     // (the offset table of this tree is too small to be told of at all).
     ASSERT_FALSE(objects.empty());
     auto expectRun = [](const std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t start, uint64_t limit) {
-        if (!ranges.empty()) EXPECT_EQ(ranges.front().first, start);
+        if (!ranges.empty()) {
+            EXPECT_EQ(ranges.front().first, start);
+        }
         for (size_t i = 0; i < ranges.size(); ++i) {
             EXPECT_LT(ranges[i].first, ranges[i].second);
             EXPECT_LE(ranges[i].second, limit);
-            if (i > 0) EXPECT_EQ(ranges[i].first, ranges[i - 1].second);
+            if (i > 0) {
+                EXPECT_EQ(ranges[i].first, ranges[i - 1].second);
+            }
         }
     };
     expectRun(objects, 0, tableOffset);
     expectRun(table, tableOffset, bytes.size());
     // The last part of the tree, and the records after it, are never passed.
     EXPECT_LT(objects.back().second, tableOffset - (uint64_t{1} << 20));
+}
+
+TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
+    // Written before the field lists, the sharing window and the node blocks.
+    std::ifstream in(std::string(SPANWELL_SOURCE_DIR) + "/tests/fuzz/seeds/snapshot_decode_fuzz/full.plist",
+                     std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    auto decoded = decodeSnapshotEnvelope(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->version, 6);
+    const ScanResult& scan = decoded->scan;
+    NodePtr expected =
+        node("", "Computer", 10, 4, Date{-63158400.0},  // 1999-01-01
+             std::vector<NodePtr>{node("/x", "x", 5, 2, std::nullopt,
+                                       std::vector<NodePtr>{node("/x/\xC3\xA9", "\xC3\xA9", 5, 2, std::nullopt, std::nullopt)}),
+                                  node("/y", "y", 5, 2, std::nullopt, std::vector<NodePtr>{})});
+    EXPECT_TRUE(*scan.tree == *expected);
+    EXPECT_EQ(scan.volume.name, "Root");
+    ASSERT_EQ(scan.categories.size(), 1u);
+    EXPECT_EQ(scan.categories[0].colorName, CategoryColor::pink);
+    ASSERT_EQ(scan.apps.size(), 1u);
+    EXPECT_EQ(scan.apps[0].url.path, "/opt/App");
+    EXPECT_TRUE(scan.apps[0].lastOpened.has_value());
+    EXPECT_EQ(scan.sizeIndex, (SizeIndex{{"/", 5}, {"/x", 5}}));
+    EXPECT_EQ(scan.fsEventsSinceId, UINT64_MAX);
+    // And what this version writes of it reads back the same.
+    auto again = decodeSnapshotEnvelope(encode(scan));
+    ASSERT_TRUE(again);
+    expectSameScan(scan, again->scan);
 }
