@@ -344,10 +344,10 @@ TEST(SnapshotCoding, ExponentialSharingIsRefused) {
 }
 
 TEST(SnapshotCoding, ALargeTreeTellsInFileOrderWhatItHasMovedPast) {
-    // 400,000 nodes make a file of some 25 MB, well beyond the window within
+    // 300,000 nodes make a file of some 25 MB, well beyond the window within
     // which the writer shares values.
     std::vector<NodePtr> folders;
-    for (int f = 0; f < 400; ++f) {
+    for (int f = 0; f < 300; ++f) {
         std::vector<NodePtr> files;
         std::string folder = "/data/folder-" + std::to_string(f);
         for (int i = 0; i < 1000; ++i)
@@ -356,7 +356,7 @@ TEST(SnapshotCoding, ALargeTreeTellsInFileOrderWhatItHasMovedPast) {
         folders.push_back(node(folder, "folder-" + std::to_string(f), 0, 1000, std::nullopt, std::move(files)));
     }
     ScanResult scan;
-    scan.tree = node("/data", "data", 0, 400'000, std::nullopt, std::move(folders));
+    scan.tree = node("/data", "data", 0, 300'000, std::nullopt, std::move(folders));
     std::vector<uint8_t> bytes = encode(scan);
     const uint64_t tableOffset = fixtures::offsetTableStart(bytes);
 

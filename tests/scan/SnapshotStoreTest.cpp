@@ -129,7 +129,7 @@ TEST(SnapshotStore, AFileWithHolesIsNoSavedScanAndIsKeptAside) {
     EXPECT_EQ(st.st_size, static_cast<off_t>(sink.bytes.size() + (uint64_t{1} << 30)));
 }
 
-TEST(SnapshotStore, AnotherVersionOrAnUnreadableFileStaysWhereItIs) {
+TEST(SnapshotStore, AnotherVersionOrALinkStaysWhereItIs) {
     TemporaryFolder folder;
     const std::string path = folder / "snapshot.plist";
     bplist::MemorySink sink;
