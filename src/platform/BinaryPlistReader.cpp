@@ -11,35 +11,7 @@ namespace spanwell::bplist {
 namespace {
 
 using detail::Image;
-
-// References and offsets are read once or more per object, so the common
-// sizes are single loads.
-uint64_t readBigEndian(const uint8_t* p, unsigned size) {
-    switch (size) {
-        case 1:
-            return p[0];
-        case 2: {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            return __builtin_bswap16(v);
-        }
-        case 4: {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            return __builtin_bswap32(v);
-        }
-        case 8: {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            return __builtin_bswap64(v);
-        }
-        default: {
-            uint64_t v = 0;
-            for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
-            return v;
-        }
-    }
-}
+using detail::readBigEndian;
 
 // An object's marker and the bytes after it, up to the end of the object area.
 struct Cursor {
@@ -124,18 +96,6 @@ std::optional<StringBytes> readStringBytes(const Image& image, ObjectRef ref) {
 }
 
 }  // namespace
-
-ObjectRef ArrayView::at(uint64_t i) const {
-    return i < count_ ? readBigEndian(refs_ + i * refSize_, refSize_) : noObject;
-}
-
-ObjectRef DictView::key(uint64_t i) const {
-    return i < count_ ? readBigEndian(refs_ + i * image_.refSize, image_.refSize) : noObject;
-}
-
-ObjectRef DictView::value(uint64_t i) const {
-    return i < count_ ? readBigEndian(refs_ + (count_ + i) * image_.refSize, image_.refSize) : noObject;
-}
 
 std::optional<ObjectRef> DictView::find(std::string_view key) const {
     for (uint64_t i = 0; i < count_; ++i) {

@@ -101,7 +101,9 @@ std::vector<uint8_t> selfReferencingNodeSnapshot(size_t textBytes) {
 
 std::vector<uint8_t> sharedTextNodesSnapshot(size_t textBytes, size_t nodes) {
     return snapshotWith("tree", [&](Writer& w) {
-        ObjectRef text = w.string("/" + std::string(textBytes - 1, 'x'));
+        std::string path(textBytes, 'x');
+        path[0] = '/';
+        ObjectRef text = w.string(path);
         std::vector<ObjectRef> children;
         for (size_t i = 0; i < nodes; ++i) children.push_back(node(w, text, std::nullopt));
         return node(w, w.string("/"), w.array(children));
@@ -110,7 +112,9 @@ std::vector<uint8_t> sharedTextNodesSnapshot(size_t textBytes, size_t nodes) {
 
 std::vector<uint8_t> sharedIndexKeySnapshot(size_t textBytes, size_t keys) {
     return snapshotWith("sizeIndex", [&](Writer& w) {
-        ObjectRef text = w.string("/" + std::string(textBytes - 1, 'k'));
+        std::string path(textBytes, 'k');
+        path[0] = '/';
+        ObjectRef text = w.string(path);
         ObjectRef one = w.integer(1);
         return w.dict(std::vector<ObjectRef>(keys, text), std::vector<ObjectRef>(keys, one));
     });
