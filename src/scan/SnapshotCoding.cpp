@@ -185,8 +185,11 @@ struct Unusable {};
 // names (-1: none). Files share key objects, so a few slots serve a file.
 template <class Record>
 struct KeyCache {
+    KeyCache() { byPlace.fill({bplist::noObject, -1}); }
     std::array<std::pair<ObjectRef, int>, 16> seen;
     size_t size = 0;
+    // The key object last seen at each place of a dictionary, and its field.
+    std::array<std::pair<ObjectRef, int>, fieldCount<Record>> byPlace;
 };
 
 // Values read before, by reference. Writers share equal numbers, dates and
@@ -347,18 +350,25 @@ private:
         record(ref, out);
     }
 
-    // The field a key object names, or -1.
+    // The field that the key object of entry `entry` names, or -1. A writer
+    // puts the keys of every record of one type in the same order, so the
+    // key seen at the same place last time is tried first.
     template <class R>
-    int fieldFor(ObjectRef key) {
+    int fieldFor(ObjectRef key, uint64_t entry) {
         auto& cache = keyCaches_.template get<R>();
-        for (size_t i = 0; i < cache.size; ++i)
-            if (cache.seen[i].first == key) return cache.seen[i].second;
-        static constexpr auto names = fieldKeys<R>();
-        int field = -1;
-        if (auto text = r_.stringBytes(key))
-            for (size_t i = 0; i < names.size() && field < 0; ++i)
-                if (textEquals(*text, names[i])) field = static_cast<int>(i);
-        if (cache.size < cache.seen.size()) cache.seen[cache.size++] = {key, field};
+        if (entry < cache.byPlace.size() && cache.byPlace[entry].first == key) return cache.byPlace[entry].second;
+        int field = -2;
+        for (size_t i = 0; i < cache.size && field == -2; ++i)
+            if (cache.seen[i].first == key) field = cache.seen[i].second;
+        if (field == -2) {
+            static constexpr auto names = fieldKeys<R>();
+            field = -1;
+            if (auto text = r_.stringBytes(key))
+                for (size_t i = 0; i < names.size() && field < 0; ++i)
+                    if (textEquals(*text, names[i])) field = static_cast<int>(i);
+            if (cache.size < cache.seen.size()) cache.seen[cache.size++] = {key, field};
+        }
+        if (entry < cache.byPlace.size()) cache.byPlace[entry] = {key, field};
         return field;
     }
 
@@ -370,7 +380,7 @@ private:
         bplist::DictView entries = dict(ref);
         uint32_t seen = 0;
         for (uint64_t i = 0; i < entries.size(); ++i) {
-            int field = fieldFor<R>(entries.key(i));
+            int field = fieldFor<R>(entries.key(i), i);
             if (field < 0 || (seen & (1u << field))) continue;
             seen |= 1u << field;
             ObjectRef valueRef = entries.value(i);
