@@ -1,15 +1,25 @@
-// Writes and reads a synthetic saved scan whose tree has about a million
-// nodes, and prints the times, the file size and the memory used.
+// Saves a synthetic scan whose tree has about a million nodes, then restores
+// it in fresh processes, as a launch does, and prints the median times, the
+// tree's memory and the peak memory a restore needs beyond the tree it makes.
 //
-//   snapshot_bench [NODES] [FILE]
+//   snapshot_bench [NODES] [RUNS]
+//
+// The file is written in a temporary folder that is removed at the end.
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "scan/SnapshotStore.h"
 
@@ -72,51 +82,138 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct RestoreFigures {
+    double seconds = 0;
+    long long peak = 0;  // over the process before the restore
+    long long tree = 0;  // what stays once the restore is done
+    size_t hash = 0;
+};
+
+// The child's side: one restore in a process that has done nothing else.
+int restoreOnce(const char* path) {
+    malloc_trim(0);
+    resetPeak();
+    long long before = statusBytes("VmRSS");
+    auto start = std::chrono::steady_clock::now();
+    auto restored = SnapshotStore::loadFrom(path);
+    double seconds = secondsSince(start);
+    long long peak = statusBytes("VmHWM") - before;
+    if (!restored) return 1;
+    malloc_trim(0);
+    long long tree = statusBytes("VmRSS") - before;
+    std::printf("%.6f %lld %lld %zu\n", seconds, peak, tree, hashValue(*restored->tree));
+    return 0;
+}
+
+// The child's side of the floor: how long this machine takes to hand a fresh
+// process `bytes` of memory (each page written once), which a restore cannot
+// beat since the tree itself takes that much.
+int touchOnce(const char* bytesText) {
+    size_t bytes = std::strtoull(bytesText, nullptr, 10);
+    auto start = std::chrono::steady_clock::now();
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 1;
+    for (size_t i = 0; i < bytes; i += 4096) static_cast<volatile char*>(memory)[i] = 1;
+    std::printf("%.6f 0 0 0\n", secondsSince(start));
+    return 0;
+}
+
+// Runs this program again as a fresh process with `mode` ("--restore" or
+// "--touch") and `argument`, and reads the figures it prints.
+bool runChild(const char* mode, const std::string& argument, RestoreFigures& out) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execl("/proc/self/exe", "snapshot_bench", mode, argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text.c_str(), "%lf %lld %lld %zu", &out.seconds, &out.peak, &out.tree, &out.hash) == 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--restore") == 0) return restoreOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--touch") == 0) return touchOnce(argv[2]);
     size_t nodes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
-    std::string path = argc > 2 ? argv[2] : "/tmp/spanwell-bench-snapshot.plist";
+    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
-    long long before = statusBytes("VmRSS");
+    char folderTemplate[] = "/tmp/spanwell-snapshot-bench-XXXXXX";
+    if (!mkdtemp(folderTemplate)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string folder = folderTemplate;
+    const std::string path = folder + "/snapshot.plist";
+
     ScanResult scan;
     scan.tree = makeTree(nodes);
     scan.sizeIndex = {{"/", scan.tree->bytes}};
-    long long treeBytes = statusBytes("VmRSS") - before;
 
-    resetPeak();
-    long long atSave = statusBytes("VmRSS");
-    auto start = std::chrono::steady_clock::now();
-    if (!SnapshotStore::saveTo(path, scan)) {
-        std::fprintf(stderr, "save failed\n");
-        return 1;
+    std::vector<double> saveSeconds;
+    long long savePeak = 0;
+    for (int i = 0; i < runs; ++i) {
+        malloc_trim(0);
+        resetPeak();
+        long long atSave = statusBytes("VmRSS");
+        auto start = std::chrono::steady_clock::now();
+        if (!SnapshotStore::saveTo(path, scan)) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+        saveSeconds.push_back(secondsSince(start));
+        savePeak = std::max(savePeak, statusBytes("VmHWM") - atSave);
     }
-    double saveSeconds = secondsSince(start);
-    long long savePeak = statusBytes("VmHWM");
-
     struct stat st {};
     stat(path.c_str(), &st);
 
-    resetPeak();
-    long long atRestore = statusBytes("VmRSS");
-    start = std::chrono::steady_clock::now();
-    auto restored = SnapshotStore::loadFrom(path);
-    double restoreSeconds = secondsSince(start);
-    long long restorePeak = statusBytes("VmHWM");
-    if (!restored || !(*restored->tree == *scan.tree)) {
-        std::fprintf(stderr, "restore failed or differs\n");
-        return 1;
+    std::vector<double> restoreSeconds, peaks, trees, floorSeconds;
+    for (int i = 0; i < runs; ++i) {
+        RestoreFigures figures, floor;
+        if (!runChild("--restore", path, figures) || figures.hash != hashValue(*scan.tree)) {
+            std::fprintf(stderr, "restore failed or differs\n");
+            return 1;
+        }
+        restoreSeconds.push_back(figures.seconds);
+        peaks.push_back(static_cast<double>(figures.peak));
+        trees.push_back(static_cast<double>(figures.tree));
+        if (!runChild("--touch", std::to_string(figures.tree), floor)) {
+            std::fprintf(stderr, "could not measure the memory floor\n");
+            return 1;
+        }
+        floorSeconds.push_back(floor.seconds);
     }
+    double tree = median(trees);
+    double extra = median(peaks) - tree;
 
-    std::printf("nodes                 %zu\n", nodes);
-    std::printf("tree in memory        %.1f MB\n", treeBytes / 1e6);
-    std::printf("save                  %.3f s\n", saveSeconds);
-    std::printf("restore               %.3f s\n", restoreSeconds);
-    std::printf("file                  %.1f MB (%.1f bytes per node)\n", st.st_size / 1e6,
+    std::printf("nodes                   %zu (medians of %d runs)\n", nodes, runs);
+    std::printf("file                    %.1f MB (%.1f bytes per node)\n", st.st_size / 1e6,
                 static_cast<double>(st.st_size) / static_cast<double>(nodes));
-    std::printf("peak during save      %.1f MB over the tree's process (%.2f x the tree)\n",
-                (savePeak - atSave) / 1e6, static_cast<double>(savePeak - atSave + treeBytes) / treeBytes);
-    std::printf("peak during restore   %.1f MB over the process before it\n", (restorePeak - atRestore) / 1e6);
-    if (!std::getenv("KEEP")) unlink(path.c_str());
+    std::printf("save                    %.3f s\n", median(saveSeconds));
+    std::printf("peak during save        %.1f MB beyond the process before it\n", savePeak / 1e6);
+    std::printf("restore                 %.3f s (fresh process)\n", median(restoreSeconds));
+    std::printf("  fresh memory alone    %.3f s (as much new memory as the tree, in a fresh process)\n",
+                median(floorSeconds));
+    std::printf("restored tree           %.1f MB\n", tree / 1e6);
+    std::printf("extra peak of restore   %.1f MB (%.2f x the tree)\n", extra / 1e6, extra / tree);
+    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // Shared vocabulary of the binary property-list ("bplist00") reader and writer.
 namespace spanwell::bplist {
@@ -10,6 +11,13 @@ using ObjectRef = uint64_t;
 
 // A reference that names no object: every reader accessor refuses it.
 inline constexpr ObjectRef noObject = UINT64_MAX;
+
+// A string object's stored bytes, read in place: ASCII, or UTF-16 big-endian.
+// Lets a decoder compare or size a string before it makes a copy.
+struct StringBytes {
+    bool ascii = true;
+    std::span<const uint8_t> bytes;
+};
 
 enum class Type : uint8_t { boolean, integer, real, date, string, array, dict, other };
 

@@ -1,5 +1,6 @@
 #include "platform/BinaryPlistReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -10,12 +11,7 @@ namespace spanwell::bplist {
 namespace {
 
 using detail::Image;
-
-uint64_t readBigEndian(const uint8_t* p, unsigned size) {
-    uint64_t v = 0;
-    for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
-    return v;
-}
+using detail::readBigEndian;
 
 // An object's marker and the bytes after it, up to the end of the object area.
 struct Cursor {
@@ -85,11 +81,6 @@ std::optional<std::pair<const uint8_t*, uint64_t>> readRefs(const Image& image, 
     return std::pair{c->pos, *count};
 }
 
-struct StringBytes {
-    bool ascii;
-    std::span<const uint8_t> bytes;
-};
-
 std::optional<StringBytes> readStringBytes(const Image& image, ObjectRef ref) {
     auto c = locate(image, ref);
     if (!c) return {};
@@ -100,33 +91,16 @@ std::optional<StringBytes> readStringBytes(const Image& image, ObjectRef ref) {
     unsigned unit = kind == format::asciiMarker ? 1 : 2;
     if (*count > c->left() / unit) return {};
     std::span<const uint8_t> bytes{c->pos, static_cast<size_t>(*count * unit)};
-    if (unit == 1)
-        for (uint8_t b : bytes)
-            if (b >= 0x80) return {};
+    if (unit == 1 && !isAscii(bytes)) return {};
     return StringBytes{unit == 1, bytes};
 }
 
 }  // namespace
 
-ObjectRef ArrayView::at(uint64_t i) const {
-    return i < count_ ? readBigEndian(refs_ + i * refSize_, refSize_) : noObject;
-}
-
-ObjectRef DictView::key(uint64_t i) const {
-    return i < count_ ? readBigEndian(refs_ + i * image_.refSize, image_.refSize) : noObject;
-}
-
-ObjectRef DictView::value(uint64_t i) const {
-    return i < count_ ? readBigEndian(refs_ + (count_ + i) * image_.refSize, image_.refSize) : noObject;
-}
-
 std::optional<ObjectRef> DictView::find(std::string_view key) const {
     for (uint64_t i = 0; i < count_; ++i) {
         auto s = readStringBytes(image_, this->key(i));
-        if (!s) continue;
-        bool equal = s->ascii ? s->bytes.size() == key.size() && std::memcmp(s->bytes.data(), key.data(), key.size()) == 0
-                              : decodeUtf16BE(s->bytes) == key;
-        if (equal) return value(i);
+        if (s && textEquals(*s, key)) return value(i);
     }
     return {};
 }
@@ -208,8 +182,21 @@ std::optional<bool> Reader::boolean(ObjectRef ref) const {
 std::optional<std::string> Reader::string(ObjectRef ref) const {
     auto s = readStringBytes(image_, ref);
     if (!s) return {};
-    if (s->ascii) return std::string(reinterpret_cast<const char*>(s->bytes.data()), s->bytes.size());
-    return decodeUtf16BE(s->bytes);
+    std::string out;
+    assignText(*s, out);
+    return out;
+}
+
+std::optional<StringBytes> Reader::stringBytes(ObjectRef ref) const { return readStringBytes(image_, ref); }
+
+std::optional<uint64_t> Reader::objectOffset(ObjectRef ref) const {
+    auto c = locate(image_, ref);
+    if (!c) return {};
+    return static_cast<uint64_t>(c->pos - 1 - image_.bytes.data());
+}
+
+uint64_t Reader::tableEntryOffset(ObjectRef ref) const {
+    return image_.tableOffset + std::min(ref, image_.objectCount) * image_.offsetSize;
 }
 
 std::optional<ArrayView> Reader::array(ObjectRef ref) const {

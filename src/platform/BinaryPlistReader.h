@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,36 @@ struct Image {
     unsigned offsetSize = 0;
     unsigned refSize = 0;
 };
+
+// References and offsets are read once or more per object, so the common
+// sizes are single loads.
+inline uint64_t readBigEndian(const uint8_t* p, unsigned size) {
+    switch (size) {
+        case 1:
+            return p[0];
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return __builtin_bswap16(v);
+        }
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return __builtin_bswap32(v);
+        }
+        case 8: {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            return __builtin_bswap64(v);
+        }
+        default: {
+            uint64_t v = 0;
+            for (unsigned i = 0; i < size; ++i) v = (v << 8) | p[i];
+            return v;
+        }
+    }
+}
+
 }  // namespace detail
 
 // The elements of an array object, read in place.
@@ -32,7 +63,9 @@ public:
     // The i-th element's reference; noObject when i is out of range. A stored
     // reference that is out of range is returned as is and refused by the
     // reader's accessors.
-    ObjectRef at(uint64_t i) const;
+    ObjectRef at(uint64_t i) const {
+        return i < count_ ? detail::readBigEndian(refs_ + i * refSize_, refSize_) : noObject;
+    }
 
 private:
     friend class Reader;
@@ -45,8 +78,13 @@ private:
 class DictView {
 public:
     uint64_t size() const { return count_; }
-    ObjectRef key(uint64_t i) const;    // noObject when i is out of range
-    ObjectRef value(uint64_t i) const;  // noObject when i is out of range
+    // noObject when i is out of range.
+    ObjectRef key(uint64_t i) const {
+        return i < count_ ? detail::readBigEndian(refs_ + i * image_.refSize, image_.refSize) : noObject;
+    }
+    ObjectRef value(uint64_t i) const {
+        return i < count_ ? detail::readBigEndian(refs_ + (count_ + i) * image_.refSize, image_.refSize) : noObject;
+    }
     // The value of the first entry whose key is the string `key`.
     std::optional<ObjectRef> find(std::string_view key) const;
 
@@ -77,6 +115,12 @@ public:
     std::optional<bool> boolean(ObjectRef ref) const;
     // Raw bytes: UTF-8, except that escaped bytes (see Writer::string) come back as they were.
     std::optional<std::string> string(ObjectRef ref) const;
+    // The string's stored bytes; nothing for another type or damaged data.
+    std::optional<StringBytes> stringBytes(ObjectRef ref) const;
+    // The byte offset of the object, or of its entry in the offset table; for
+    // callers that release the parts of a mapped file they are done with.
+    std::optional<uint64_t> objectOffset(ObjectRef ref) const;
+    uint64_t tableEntryOffset(ObjectRef ref) const;
     std::optional<ArrayView> array(ObjectRef ref) const;
     std::optional<DictView> dict(ObjectRef ref) const;
 

@@ -1,15 +1,14 @@
 #include "platform/BinaryPlistText.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace spanwell::bplist {
 
 namespace {
 
 constexpr char32_t escapeBase = 0xDC00;
-
-void putUnit(char16_t unit, std::string& out) {
-    out.push_back(static_cast<char>(unit >> 8));
-    out.push_back(static_cast<char>(unit & 0xFF));
-}
 
 bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -46,29 +45,48 @@ size_t decodeUtf8(std::string_view s, char32_t& cp) {
     return len;
 }
 
-void appendUtf8(char32_t cp, std::string& out) {
+// Writes the code point as UTF-8 at `out`; returns its size.
+size_t encodeUtf8(char32_t cp, char* out) {
+    auto byte = [](char32_t v) { return static_cast<char>(v); };
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        out[0] = byte(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        out[0] = byte(0xC0 | (cp >> 6));
+        out[1] = byte(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = byte(0xE0 | (cp >> 12));
+        out[1] = byte(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = byte(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = byte(0xF0 | (cp >> 18));
+    out[1] = byte(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = byte(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = byte(0x80 | (cp & 0x3F));
+    return 4;
 }
 
 }  // namespace
 
 uint64_t appendUtf16BE(std::string_view raw, std::string& out) {
-    uint64_t units = 0;
+    // Every byte makes at most one unit of two bytes (four-byte sequences make two).
+    size_t start = out.size();
+    out.resize(start + 2 * raw.size());
+    char* at = out.data() + start;
+    auto put = [&](char16_t unit) {
+        *at++ = static_cast<char>(unit >> 8);
+        *at++ = static_cast<char>(unit & 0xFF);
+    };
     while (!raw.empty()) {
+        if (static_cast<uint8_t>(raw[0]) < 0x80) {
+            put(static_cast<char16_t>(raw[0]));
+            raw.remove_prefix(1);
+            continue;
+        }
         char32_t cp;
         size_t len = decodeUtf8(raw, cp);
         if (len == 0) {
@@ -78,36 +96,139 @@ uint64_t appendUtf16BE(std::string_view raw, std::string& out) {
         raw.remove_prefix(len);
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            putUnit(static_cast<char16_t>(0xD800 + (cp >> 10)), out);
-            putUnit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), out);
-            units += 2;
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
         } else {
-            putUnit(static_cast<char16_t>(cp), out);
-            units += 1;
+            put(static_cast<char16_t>(cp));
         }
     }
-    return units;
+    size_t bytes = static_cast<size_t>(at - (out.data() + start));
+    out.resize(start + bytes);
+    return bytes / 2;
 }
+
+bool isAscii(std::span<const uint8_t> bytes) {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i) any |= bytes[i];
+    return (any & 0x8080808080808080u) == 0;
+}
+
+namespace {
+
+// The piece of text that starts at unit `i` of the `n` units at `p`: a code
+// point, or (with `raw` set) an escaped byte that stands for itself. Returns
+// the number of units it takes.
+size_t pieceAt(const uint8_t* p, size_t i, size_t n, char32_t& cp, bool& raw) {
+    auto unit = [&](size_t k) { return static_cast<char16_t>((p[2 * k] << 8) | p[2 * k + 1]); };
+    char16_t u = unit(i);
+    raw = false;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+        cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+        return 2;
+    }
+    if (u >= escapeBase + 0x80 && u <= escapeBase + 0xFF) {
+        cp = char32_t{u} - escapeBase;
+        raw = true;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+        cp = 0xFFFD;
+    } else {
+        cp = u;
+    }
+    return 1;
+}
+
+// Hands each piece of the UTF-16 big-endian text to `put(cp, raw)`.
+template <class Put>
+void walkUtf16BE(std::span<const uint8_t> bytes, Put&& put) {
+    const uint8_t* p = bytes.data();
+    size_t n = bytes.size() / 2;
+    for (size_t i = 0; i < n;) {
+        char32_t cp;
+        bool raw;
+        i += pieceAt(p, i, n, cp, raw);
+        put(cp, raw);
+    }
+}
+
+// Writes the piece at `out`; returns its size.
+size_t putUtf8(char32_t cp, bool raw, char* out) {
+    if (!raw) return encodeUtf8(cp, out);
+    out[0] = static_cast<char>(cp);
+    return 1;
+}
+
+}  // namespace
 
 std::string decodeUtf16BE(std::span<const uint8_t> bytes) {
     std::string out;
-    out.reserve(bytes.size());
-    size_t n = bytes.size() / 2;
-    auto unit = [&](size_t i) { return static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]); };
-    for (size_t i = 0; i < n; ++i) {
-        char16_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
-            appendUtf8(0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00), out);
-            ++i;
-        } else if (u >= escapeBase + 0x80 && u <= escapeBase + 0xFF) {
-            out.push_back(static_cast<char>(u - escapeBase));
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            appendUtf8(0xFFFD, out);
-        } else {
-            appendUtf8(u, out);
-        }
-    }
+    assignText(StringBytes{false, bytes}, out);
     return out;
+}
+
+void assignText(const StringBytes& text, std::string& out) {
+    if (text.ascii) {
+        out.assign(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size());
+        return;
+    }
+    // Decoded once into a scratch buffer of the largest size it can take, then
+    // copied, so that `out` holds no more than its text.
+    thread_local std::string scratch;
+    if (scratch.size() < maxTextSize(text)) scratch.resize(maxTextSize(text));
+    char* at = scratch.data();
+    const uint8_t* p = text.bytes.data();
+    size_t n = text.bytes.size() / 2;
+    for (size_t i = 0; i < n;) {
+        // Most paths are mostly ASCII: four units at a time while they are.
+        if (std::endian::native == std::endian::little && i + 4 <= n) {
+            uint64_t units;
+            std::memcpy(&units, p + 2 * i, 8);
+            if ((units & 0x80FF80FF80FF80FFu) == 0) {  // big-endian: each high byte 0, each low byte < 0x80
+                for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(p[2 * (i + k) + 1]);
+                at += 4;
+                i += 4;
+                continue;
+            }
+        }
+        if (p[2 * i] == 0 && p[2 * i + 1] < 0x80) {
+            *at++ = static_cast<char>(p[2 * i + 1]);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        bool raw;
+        i += pieceAt(p, i, n, cp, raw);
+        at += putUtf8(cp, raw, at);
+    }
+    out.assign(scratch.data(), static_cast<size_t>(at - scratch.data()));
+}
+
+uint64_t maxTextSize(const StringBytes& text) {
+    // A UTF-16 unit makes at most three bytes; a pair of them, four.
+    return text.ascii ? text.bytes.size() : text.bytes.size() / 2 * 3;
+}
+
+bool textEquals(const StringBytes& text, std::string_view expected) {
+    if (text.ascii)
+        return text.bytes.size() == expected.size() &&
+               std::equal(text.bytes.begin(), text.bytes.end(), expected.begin(),
+                          [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+    // Every unit makes at least one byte, so a longer string cannot match.
+    if (text.bytes.size() / 2 > expected.size()) return false;
+    size_t at = 0;
+    bool equal = true;
+    walkUtf16BE(text.bytes, [&](char32_t cp, bool raw) {
+        char piece[4];
+        size_t n = putUtf8(cp, raw, piece);
+        equal = equal && at + n <= expected.size() && expected.compare(at, n, piece, n) == 0;
+        at += n;
+    });
+    return equal && at == expected.size();
 }
 
 }  // namespace spanwell::bplist

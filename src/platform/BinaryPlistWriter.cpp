@@ -114,7 +114,8 @@ ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
     size_t hash = std::hash<std::string_view>{}({reinterpret_cast<const char*>(encoded), size});
     CacheSlot& slot = cache_[hash & (cache_.size() - 1)];
     auto check = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
-    if (slot.size == size && slot.check == check && std::memcmp(slot.bytes, encoded, size) == 0)
+    if (slot.size == size && slot.check == check && count_ - slot.ref <= shareWindow &&
+        std::memcmp(slot.bytes, encoded, size) == 0)
         return slot.ref;
     ObjectRef ref = newRef();
     beginObject();
@@ -129,8 +130,7 @@ ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
 
 ObjectRef Writer::string(std::string_view raw) {
     if (isCounting()) return newRef();
-    bool ascii = true;
-    for (char c : raw) ascii &= static_cast<uint8_t>(c) < 0x80;
+    bool ascii = isAscii({reinterpret_cast<const uint8_t*>(raw.data()), raw.size()});
     std::string_view body = raw;
     uint8_t head[16];
     size_t headSize;

@@ -45,16 +45,21 @@ public:
 // writer, whose objectCount() then sizes the real one (see encodeDocument).
 //
 // Equal integers, reals, dates, booleans and short strings (ASCII up to 48
-// bytes) are written once and shared, through a fixed-size cache: memory stays
-// bounded and long strings (most paths) are never hashed. The cache may forget
-// a value, so callers that repeat dictionary keys should make each key once
-// and pass its reference again.
+// bytes) are shared, through a fixed-size cache: memory stays bounded and
+// long strings (most paths) are never hashed. The cache may forget a value,
+// so callers that repeat dictionary keys should make each key once and pass
+// its reference again. A value is shared only with a copy among the last
+// `shareWindow` objects, so a reader that walks a large document in the
+// order it was written finds the shared objects close behind it and need
+// not keep what lies further back in memory.
 //
 // Misuse throws std::logic_error: a reference to an object not made yet, more
 // objects than the count given, keys and values of different lengths, a call
 // after finish().
 class Writer {
 public:
+    static constexpr uint64_t shareWindow = uint64_t{1} << 17;
+
     // A counting writer: writes nothing, and objectCount() is an upper bound of
     // the objects the same calls make when writing.
     Writer();

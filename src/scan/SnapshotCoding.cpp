@@ -1,238 +1,181 @@
 #include "scan/SnapshotCoding.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "model/RawValueEnum.h"
 #include "platform/BinaryPlistReader.h"
+#include "platform/BinaryPlistText.h"
+#include "scan/NodeBlocks.h"
+#include "scan/SnapshotFields.h"
 
 namespace spanwell {
 
 using bplist::ObjectRef;
+using namespace snapshot;
 
 namespace {
 
+// One slot of per-record state for each stored record type.
+template <template <class> class Slot, class List>
+struct PerRecord;
+template <template <class> class Slot, class... Rs>
+struct PerRecord<Slot, RecordList<Rs...>> {
+    std::tuple<Slot<Rs>...> slots;
+    template <class R>
+    Slot<R>& get() {
+        return std::get<Slot<R>>(slots);
+    }
+};
+
+// A node's children: written and read by the tree's own walk.
+template <class T>
+inline constexpr bool isChildList = std::is_same_v<T, std::optional<std::vector<NodePtr>>>;
+
+constexpr size_t childrenField = fieldIndex<DirectoryNode>("children");
+constexpr size_t idField = fieldIndex<DirectoryNode>("id");
+
 // ---------------------------------------------------------------- writing
 
-// Collects one dictionary's entries in the order they are added.
-class RecordWriter {
-public:
-    explicit RecordWriter(bplist::Writer& w) : w_(w) {}
-
-    RecordWriter& add(std::string_view key, ObjectRef value) {
-        keys_.push_back(w_.string(key));
-        values_.push_back(value);
-        return *this;
-    }
-    ObjectRef finish() { return w_.dict(keys_, values_); }
-
-private:
-    bplist::Writer& w_;
-    std::vector<ObjectRef> keys_;
-    std::vector<ObjectRef> values_;
+// Each key is written once per document and its reference passed again: the
+// writer's cache of short strings may forget.
+template <class Record>
+struct KeyRefs {
+    KeyRefs() { refs.fill(bplist::noObject); }
+    std::array<ObjectRef, fieldCount<Record>> refs;
 };
+
+// The references of a record's field values, by field; empty for an absent
+// optional field.
+template <class Record>
+using ValueRefs = std::array<std::optional<ObjectRef>, fieldCount<Record>>;
 
 class Encoder {
 public:
     explicit Encoder(bplist::Writer& w) : w_(w) {}
 
-    ObjectRef envelope(const SnapshotEnvelope& e) {
-        ObjectRef version = w_.integer(e.version);
-        ObjectRef body = scan(e.scan);
-        return RecordWriter(w_).add("version", version).add("scan", body).finish();
-    }
+    ObjectRef envelope(const SnapshotEnvelope& e) { return record(e); }
 
 private:
-    ObjectRef text(std::string_view s) { return w_.string(s); }
-    ObjectRef integer(int64_t v) { return w_.integer(v); }
-    ObjectRef flag(bool v) { return w_.boolean(v); }
-    ObjectRef date(Date d) { return w_.date(d); }
+    ObjectRef value(const std::string& s) { return w_.string(s); }
+    ObjectRef value(int64_t v) { return w_.integer(v); }
+    ObjectRef value(uint64_t v) { return w_.unsignedInteger(v); }
+    ObjectRef value(bool v) { return w_.boolean(v); }
+    ObjectRef value(Date d) { return w_.date(d); }
+    ObjectRef value(CategoryColor c) { return w_.string(rawValue(c)); }
+    ObjectRef value(const FileURL& u) { return record(StoredURL{u.absoluteString()}); }
 
-    ObjectRef url(const FileURL& u) {
-        ObjectRef relative = text(u.absoluteString());
-        return RecordWriter(w_).add("relative", relative).finish();
+    ObjectRef value(const NodePtr& tree) {
+        static const DirectoryNode emptyRoot = [] {
+            DirectoryNode n;
+            n.id.assign(1, '/');
+            n.name = n.id;
+            return n;
+        }();
+        return this->tree(tree ? *tree : emptyRoot);
     }
 
-    template <class T, class F>
-    ObjectRef list(const std::vector<T>& items, F&& encodeOne) {
-        std::vector<ObjectRef> refs;
-        refs.reserve(items.size());
-        for (const T& item : items) refs.push_back(encodeOne(item));
-        return w_.array(refs);
-    }
-
-    ObjectRef volume(const VolumeInfo& v) {
-        std::array values = {url(v.url),        text(v.name),       integer(v.total),   integer(v.free),
-                             text(v.format),    flag(v.isInternal), flag(v.isBoot),     flag(v.isReadOnly)};
-        static constexpr std::array keys = {"url",    "name",       "total",  "free",
-                                            "format", "isInternal", "isBoot", "isReadOnly"};
-        return record(keys, values);
-    }
-
-    ObjectRef device(const DeviceInfo& d) {
-        std::array values = {text(d.model),       integer(d.capacity), text(d.protocolName),
-                             text(d.smartStatus), flag(d.isSSD),       text(d.serial)};
-        static constexpr std::array keys = {"model", "capacity", "protocolName", "smartStatus", "isSSD", "serial"};
-        return record(keys, values);
-    }
-
-    ObjectRef category(const StorageCategory& c) {
-        std::array values = {text(c.name), integer(c.bytes), text(rawValue(c.colorName))};
-        static constexpr std::array keys = {"name", "bytes", "colorName"};
-        return record(keys, values);
-    }
-
-    ObjectRef largeFile(const LargeFile& f) {
-        std::array values = {url(f.url), integer(f.bytes), date(f.lastAccess), text(f.kind)};
-        static constexpr std::array keys = {"url", "bytes", "lastAccess", "kind"};
-        return record(keys, values);
-    }
-
-    ObjectRef tempItem(const TempItem& t) {
-        std::array values = {text(t.name), list(t.urls, [&](const FileURL& u) { return url(u); }),
-                             integer(t.bytes), text(t.cost)};
-        static constexpr std::array keys = {"name", "urls", "bytes", "cost"};
-        return record(keys, values);
-    }
-
-    ObjectRef app(const InstalledApp& a) {
-        RecordWriter r(w_);
-        r.add("url", url(a.url)).add("name", text(a.name)).add("bytes", integer(a.bytes));
-        r.add("supportBytes", integer(a.supportBytes));
-        if (a.lastOpened) r.add("lastOpened", date(*a.lastOpened));
-        r.add("backgroundAgents", integer(a.backgroundAgents)).add("version", text(a.version));
-        if (a.lastOpenedUnknown) r.add("lastOpenedUnknown", flag(true));
-        return r.finish();
-    }
-
-    ObjectRef loginItem(const LoginItem& i) {
-        std::array values = {text(i.label), url(i.url), flag(i.runsAtLoad), flag(i.isUserScoped), flag(i.isEnabled)};
-        static constexpr std::array keys = {"label", "url", "runsAtLoad", "isUserScoped", "isEnabled"};
-        return record(keys, values);
-    }
-
-    ObjectRef snapshot(const Snapshot& s) {
-        std::array values = {text(s.name), date(s.date)};
-        static constexpr std::array keys = {"name", "date"};
-        return record(keys, values);
-    }
-
-    ObjectRef volumeRoot(const VolumeRoot& v) {
-        std::array values = {text(v.id), text(v.name), integer(v.used), integer(v.measuredBytes)};
-        static constexpr std::array keys = {"id", "name", "used", "measuredBytes"};
-        return record(keys, values);
-    }
-
-    ObjectRef sizeIndex(const SizeIndex& index) {
+    ObjectRef value(const SizeIndex& index) {
         std::vector<ObjectRef> keys, values;
         keys.reserve(index.size());
         values.reserve(index.size());
         for (const auto& [path, bytes] : index) {
-            keys.push_back(text(path));
-            values.push_back(integer(bytes));
+            keys.push_back(value(path));
+            values.push_back(value(bytes));
         }
         return w_.dict(keys, values);
     }
 
-    // The fields of one node up to its children; the children's array comes
-    // after every child has been written.
-    struct NodeFields {
-        ObjectRef id, name, bytes, fileCount;
-        std::optional<ObjectRef> modified;
-    };
+    template <class T>
+    ObjectRef value(const std::vector<T>& items) {
+        std::vector<ObjectRef> refs;
+        refs.reserve(items.size());
+        for (const T& item : items) refs.push_back(value(item));
+        return w_.array(refs);
+    }
 
-    // A node's dictionary, written without building a RecordWriter: this
-    // runs once per node of trees with millions of them.
-    ObjectRef nodeRecord(const NodeFields& f, std::optional<ObjectRef> children) {
-        if (!nodeKeys_) {
-            nodeKeys_.emplace();
-            size_t i = 0;
-            for (const char* key : {"id", "name", "bytes", "fileCount", "modified", "children"})
-                (*nodeKeys_)[i++] = text(key);
+    template <StoredRecord R>
+    ObjectRef value(const R& r) {
+        return record(r);
+    }
+
+    template <class R>
+    ObjectRef record(const R& r) {
+        return dict<R>(values(r));
+    }
+
+    // The field values in field order; a node's children are left to the tree.
+    template <class R>
+    ValueRefs<R> values(const R& r) {
+        ValueRefs<R> refs;
+        forEachField<R>([&](const auto& f, size_t i) {
+            const auto& member = r.*(f.member);
+            using M = std::remove_cvref_t<decltype(member)>;
+            if constexpr (isChildList<M>) {
+            } else if constexpr (isOptional<M>) {
+                if (member) refs[i] = value(*member);
+            } else if constexpr (std::is_same_v<M, bool>) {
+                if (member || !f.onlyWhenTrue) refs[i] = value(member);
+            } else {
+                refs[i] = value(member);
+            }
+        });
+        return refs;
+    }
+
+    template <class R>
+    ObjectRef dict(const ValueRefs<R>& refs) {
+        static constexpr auto names = fieldKeys<R>();
+        auto& keyRefs = keyRefs_.template get<R>().refs;
+        std::array<ObjectRef, fieldCount<R>> keys, values;
+        size_t n = 0;
+        for (size_t i = 0; i < refs.size(); ++i) {
+            if (!refs[i]) continue;
+            if (keyRefs[i] == bplist::noObject) keyRefs[i] = w_.string(names[i]);
+            keys[n] = keyRefs[i];
+            values[n++] = *refs[i];
         }
-        const auto& k = *nodeKeys_;
-        std::array<ObjectRef, 6> keys{k[0], k[1], k[2], k[3]};
-        std::array<ObjectRef, 6> values{f.id, f.name, f.bytes, f.fileCount};
-        size_t n = 4;
-        if (f.modified) keys[n] = k[4], values[n++] = *f.modified;
-        if (children) keys[n] = k[5], values[n++] = *children;
         return w_.dict(std::span(keys).first(n), std::span(values).first(n));
     }
 
-    NodeFields nodeFields(const DirectoryNode& n) {
-        NodeFields f{text(n.id), text(n.name), integer(n.bytes), integer(n.fileCount), std::nullopt};
-        if (n.modified) f.modified = date(*n.modified);
-        return f;
-    }
-
     // Post-order over an explicit stack, so that the depth of the tree never
-    // becomes the depth of the call stack.
+    // becomes the depth of the call stack. A node's own fields are written
+    // when it is reached, its children's array and its dictionary after them.
+    // The children's references wait on one shared list.
     ObjectRef tree(const DirectoryNode& root) {
         struct Frame {
             const DirectoryNode* node;
-            NodeFields fields;
+            ValueRefs<DirectoryNode> refs;
             size_t next = 0;
-            std::vector<ObjectRef> childRefs;
+            size_t firstChild;  // where the node's children start in `done`
         };
         std::vector<Frame> stack;
-        stack.push_back({&root, nodeFields(root), 0, {}});
-        ObjectRef finished = bplist::noObject;
+        std::vector<ObjectRef> done;
+        stack.push_back({&root, values(root), 0, 0});
         while (!stack.empty()) {
             Frame& top = stack.back();
             const auto& children = top.node->children;
             if (children && top.next < children->size()) {
-                const DirectoryNode* child = (*children)[top.next++].get();
-                stack.push_back({child, nodeFields(*child), 0, {}});
+                const DirectoryNode& child = *(*children)[top.next++];
+                stack.push_back({&child, values(child), 0, done.size()});
                 continue;
             }
-            std::optional<ObjectRef> childArray;
-            if (children) childArray = w_.array(top.childRefs);
-            finished = nodeRecord(top.fields, childArray);
+            if (children) {
+                top.refs[childrenField] = w_.array(std::span(done).subspan(top.firstChild));
+                done.resize(top.firstChild);
+            }
+            done.push_back(dict<DirectoryNode>(top.refs));
             stack.pop_back();
-            if (!stack.empty()) stack.back().childRefs.push_back(finished);
         }
-        return finished;
-    }
-
-    ObjectRef scan(const ScanResult& s) {
-        static const DirectoryNode emptyRoot = [] {
-            DirectoryNode n;
-            n.id = "/";
-            n.name = "/";
-            return n;
-        }();
-        RecordWriter r(w_);
-        r.add("volume", volume(s.volume));
-        r.add("device", device(s.device));
-        r.add("volumes", list(s.volumes, [&](const VolumeInfo& v) { return volume(v); }));
-        r.add("categories", list(s.categories, [&](const StorageCategory& c) { return category(c); }));
-        r.add("tree", tree(s.tree ? *s.tree : emptyRoot));
-        r.add("largeFiles", list(s.largeFiles, [&](const LargeFile& f) { return largeFile(f); }));
-        r.add("temporaryItems", list(s.temporaryItems, [&](const TempItem& t) { return tempItem(t); }));
-        r.add("apps", list(s.apps, [&](const InstalledApp& a) { return app(a); }));
-        r.add("loginItems", list(s.loginItems, [&](const LoginItem& i) { return loginItem(i); }));
-        r.add("snapshots", list(s.snapshots, [&](const Snapshot& x) { return snapshot(x); }));
-        r.add("trashBytes", integer(s.trashBytes));
-        r.add("scannedAt", date(s.scannedAt));
-        r.add("unreadableDirectories", integer(s.unreadableDirectories));
-        r.add("measuredBytes", integer(s.measuredBytes));
-        r.add("sizeIndex", sizeIndex(s.sizeIndex));
-        r.add("fsEventsSinceId", w_.unsignedInteger(s.fsEventsSinceId));
-        r.add("volumeRoots", list(s.volumeRoots, [&](const VolumeRoot& v) { return volumeRoot(v); }));
-        r.add("fullScannedAt", date(s.fullScannedAt));
-        return r.finish();
-    }
-
-    template <size_t N>
-    ObjectRef record(const std::array<const char*, N>& keys, const std::array<ObjectRef, N>& values) {
-        RecordWriter r(w_);
-        for (size_t i = 0; i < N; ++i) r.add(keys[i], values[i]);
-        return r.finish();
+        return done.back();
     }
 
     bplist::Writer& w_;
-    std::optional<std::array<ObjectRef, 6>> nodeKeys_;
+    PerRecord<KeyRefs, Records> keyRefs_;
 };
 
 // ---------------------------------------------------------------- reading
@@ -240,240 +183,262 @@ private:
 // Thrown inside the decoder only; the entry point turns it into "nothing".
 struct Unusable {};
 
-class Decoder;
-
-// One dictionary record, looked up by key.
-class RecordReader {
-public:
-    RecordReader(Decoder& d, ObjectRef ref);
-
-    ObjectRef required(std::string_view key) const {
-        auto found = view_.find(key);
-        if (!found) throw Unusable{};
-        return *found;
-    }
-    std::optional<ObjectRef> optional(std::string_view key) const { return view_.find(key); }
-
-private:
-    bplist::DictView view_;
+// The key objects seen in a record type's dictionaries and the field each
+// names (-1: none). Files share key objects, so a few slots serve a file.
+template <class Record>
+struct KeyCache {
+    KeyCache() { byPlace.fill({bplist::noObject, -1}); }
+    std::array<std::pair<ObjectRef, int>, 16> seen;
+    size_t size = 0;
+    // The key object last seen at each place of a dictionary, and its field.
+    std::array<std::pair<ObjectRef, int>, fieldCount<Record>> byPlace;
 };
 
-// Containers may be shared (other writers store one object for equal or
-// identical values), so each visit of a container spends its entry count from a
-// budget proportional to the file's size. A file of ours visits every
-// reference once, and every reference takes at least one byte; cycles and
-// exponential sharing in a damaged file exhaust the budget instead of the
-// stack or the memory.
+// Values read before, by reference. Writers share equal numbers, dates and
+// names, so most fields of a node refer to an object read many times
+// before, often far back in the file: a hit costs neither a lookup in the
+// offset table nor a visit to that part of the file, which a caller may have
+// dropped from memory.
+template <class T>
+class RefCache {
+public:
+    explicit RefCache(uint64_t objectCount)
+        : slots_(std::bit_ceil(std::clamp<uint64_t>(objectCount, 64, uint64_t{1} << 14))) {}
+
+    const T* find(ObjectRef ref) const {
+        const Slot& slot = slots_[ref & (slots_.size() - 1)];
+        return slot.ref == ref ? &slot.value : nullptr;
+    }
+    void put(ObjectRef ref, const T& value) {
+        Slot& slot = slots_[ref & (slots_.size() - 1)];
+        slot.ref = ref;
+        slot.value = value;
+    }
+
+private:
+    struct Slot {
+        ObjectRef ref = bplist::noObject;
+        T value{};
+    };
+    std::vector<Slot> slots_;
+};
+
+// Strings this short live inside std::string and cost nothing to copy.
+constexpr size_t cachedTextMax = 15;
+
+// What the budget counts, in bytes: the memory a decoding makes, and a
+// reference's worth for each container entry it visits. A shared object is
+// counted at every use, so sharing (which other writers use for equal values)
+// and cycles cannot make more than the budget allows.
+constexpr uint64_t entryCost = sizeof(ObjectRef);
+// A node with its control block.
+constexpr uint64_t nodeCost = sizeof(DirectoryNode) + 2 * sizeof(void*);
+constexpr uint64_t indexEntryCost = sizeof(SizeIndex::value_type) + 4 * sizeof(void*);
+
+// A file of ours costs about twice its size; other writers' files, which share
+// equal values, up to four times, and eight where many long names repeat. A
+// fixed allowance covers the small records around the tree.
+uint64_t budgetFor(uint64_t inputBytes) { return 12 * inputBytes + (uint64_t{4} << 20); }
+
+// How often, in nodes, the decoder looks at where it is, and by how many
+// bytes it must have moved on to tell its caller: each range dropped from a
+// mapping costs a system call and a flush.
+constexpr uint64_t passReportInterval = 4096;
+constexpr uint64_t passReportStep = uint64_t{8} << 20;
+
 class Decoder {
 public:
-    Decoder(bplist::Reader& r, uint64_t fileBytes) : r_(r), budget_(2 * fileBytes + 4096) {}
+    Decoder(bplist::Reader& r, uint64_t inputBytes, SnapshotDecoding* decoding)
+        : r_(r),
+          budget_(budgetFor(inputBytes)),
+          decoding_(decoding),
+          tablePassed_(r.tableEntryOffset(0)),
+          integers_(r.objectCount()),
+          dates_(r.objectCount()),
+          texts_(r.objectCount()) {}
 
     SnapshotEnvelope envelope(ObjectRef ref) {
-        RecordReader e(*this, ref);
         SnapshotEnvelope out;
-        out.version = integer(e.required("version"));
-        out.scan = scan(e.required("scan"));
+        record(ref, out);
         return out;
     }
 
-    bplist::DictView dict(ObjectRef ref) {
-        auto view = r_.dict(ref);
-        if (!view) throw Unusable{};
-        spend(view->size());
-        return *view;
-    }
+    uint64_t spent() const { return spent_; }
 
 private:
+    void spend(uint64_t count, uint64_t each) {
+        uint64_t cost;
+        if (__builtin_mul_overflow(count, each, &cost) || cost > budget_ - spent_) throw Unusable{};
+        spent_ += cost;
+    }
+
     template <class T>
     static T need(std::optional<T> value) {
         if (!value) throw Unusable{};
         return std::move(*value);
     }
 
-    std::string text(ObjectRef ref) { return need(r_.string(ref)); }
-    int64_t integer(ObjectRef ref) { return need(r_.integer(ref)); }
-    bool flag(ObjectRef ref) { return need(r_.boolean(ref)); }
-    Date date(ObjectRef ref) { return need(r_.date(ref)); }
+    bplist::DictView dict(ObjectRef ref) {
+        bplist::DictView view = need(r_.dict(ref));
+        spend(view.size() + 1, entryCost);
+        return view;
+    }
 
     bplist::ArrayView array(ObjectRef ref) {
-        auto view = r_.array(ref);
-        if (!view) throw Unusable{};
-        spend(view->size());
-        return *view;
+        bplist::ArrayView view = need(r_.array(ref));
+        spend(view.size() + 1, entryCost);
+        return view;
     }
 
-    void spend(uint64_t entries) {
-        if (entries + 1 > budget_) throw Unusable{};
-        budget_ -= entries + 1;
+    void value(ObjectRef ref, std::string& out) {
+        if (const std::string* known = texts_.find(ref)) {
+            spend(known->size(), 1);
+            out = *known;
+            return;
+        }
+        bplist::StringBytes text = need(r_.stringBytes(ref));
+        spend(maxTextSize(text), 1);
+        assignText(text, out);
+        if (out.size() <= cachedTextMax) texts_.put(ref, out);
+    }
+    template <class T>
+    T cached(RefCache<T>& cache, ObjectRef ref, std::optional<T> (bplist::Reader::*read)(ObjectRef) const) {
+        if (const T* known = cache.find(ref)) return *known;
+        T value = need((r_.*read)(ref));
+        cache.put(ref, value);
+        return value;
+    }
+    void value(ObjectRef ref, int64_t& out) { out = cached(integers_, ref, &bplist::Reader::integer); }
+    void value(ObjectRef ref, Date& out) { out = cached(dates_, ref, &bplist::Reader::date); }
+    void value(ObjectRef ref, uint64_t& out) { out = need(r_.unsignedInteger(ref)); }
+    void value(ObjectRef ref, bool& out) { out = need(r_.boolean(ref)); }
+
+    void value(ObjectRef ref, CategoryColor& out) {
+        std::string text;
+        value(ref, text);
+        out = need(fromRawValue<CategoryColor>(text));
     }
 
-    template <class F>
-    auto list(ObjectRef ref, F&& decodeOne) {
-        bplist::ArrayView items = array(ref);
-        std::vector<decltype(decodeOne(ObjectRef{}))> out;
-        // Every element takes at least one reference byte, so the count is
-        // bounded by the file's size.
-        out.reserve(items.size());
-        for (uint64_t i = 0; i < items.size(); ++i) out.push_back(decodeOne(items.at(i)));
-        return out;
+    void value(ObjectRef ref, FileURL& out) {
+        StoredURL stored;
+        record(ref, stored);
+        out = need(FileURL::fromAbsoluteString(stored.relative));
     }
 
-    FileURL url(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        return need(FileURL::fromAbsoluteString(text(r.required("relative"))));
-    }
-
-    VolumeInfo volume(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        VolumeInfo v;
-        v.url = url(r.required("url"));
-        v.name = text(r.required("name"));
-        v.total = integer(r.required("total"));
-        v.free = integer(r.required("free"));
-        v.format = text(r.required("format"));
-        v.isInternal = flag(r.required("isInternal"));
-        v.isBoot = flag(r.required("isBoot"));
-        v.isReadOnly = flag(r.required("isReadOnly"));
-        return v;
-    }
-
-    DeviceInfo device(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        DeviceInfo d;
-        d.model = text(r.required("model"));
-        d.capacity = integer(r.required("capacity"));
-        d.protocolName = text(r.required("protocolName"));
-        d.smartStatus = text(r.required("smartStatus"));
-        d.isSSD = flag(r.required("isSSD"));
-        d.serial = text(r.required("serial"));
-        return d;
-    }
-
-    StorageCategory category(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        StorageCategory c;
-        c.name = text(r.required("name"));
-        c.bytes = integer(r.required("bytes"));
-        c.colorName = need(fromRawValue<CategoryColor>(text(r.required("colorName"))));
-        return c;
-    }
-
-    LargeFile largeFile(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        LargeFile f;
-        f.url = url(r.required("url"));
-        f.bytes = integer(r.required("bytes"));
-        f.lastAccess = date(r.required("lastAccess"));
-        f.kind = text(r.required("kind"));
-        return f;
-    }
-
-    TempItem tempItem(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        TempItem t;
-        t.name = text(r.required("name"));
-        t.urls = list(r.required("urls"), [&](ObjectRef u) { return url(u); });
-        t.bytes = integer(r.required("bytes"));
-        t.cost = text(r.required("cost"));
-        return t;
-    }
-
-    InstalledApp app(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        InstalledApp a;
-        a.url = url(r.required("url"));
-        a.name = text(r.required("name"));
-        a.bytes = integer(r.required("bytes"));
-        a.supportBytes = integer(r.required("supportBytes"));
-        if (auto opened = r.optional("lastOpened")) a.lastOpened = date(*opened);
-        a.backgroundAgents = integer(r.required("backgroundAgents"));
-        a.version = text(r.required("version"));
-        if (auto unknown = r.optional("lastOpenedUnknown")) a.lastOpenedUnknown = flag(*unknown);
-        return a;
-    }
-
-    LoginItem loginItem(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        LoginItem i;
-        i.label = text(r.required("label"));
-        i.url = url(r.required("url"));
-        i.runsAtLoad = flag(r.required("runsAtLoad"));
-        i.isUserScoped = flag(r.required("isUserScoped"));
-        i.isEnabled = flag(r.required("isEnabled"));
-        return i;
-    }
-
-    Snapshot snapshot(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        Snapshot s;
-        s.name = text(r.required("name"));
-        s.date = date(r.required("date"));
-        return s;
-    }
-
-    VolumeRoot volumeRoot(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        VolumeRoot v;
-        v.id = text(r.required("id"));
-        v.name = text(r.required("name"));
-        v.used = integer(r.required("used"));
-        v.measuredBytes = integer(r.required("measuredBytes"));
-        return v;
-    }
-
-    SizeIndex sizeIndex(ObjectRef ref) {
+    void value(ObjectRef ref, SizeIndex& out) {
         bplist::DictView entries = dict(ref);
-        SizeIndex index;
-        for (uint64_t i = 0; i < entries.size(); ++i)
-            index.emplace(text(entries.key(i)), integer(entries.value(i)));
-        return index;
-    }
-
-    // The node's keys in one pass; key objects are shared in files we write, so
-    // each key text is read once per distinct key object.
-    enum NodeKey : int { kId, kName, kBytes, kFileCount, kModified, kChildren, kOther };
-
-    NodeKey nodeKey(ObjectRef keyRef) {
-        for (const auto& [ref, key] : nodeKeys_)
-            if (ref == keyRef) return key;
-        static constexpr std::array<std::string_view, 6> names = {"id",        "name",     "bytes",
-                                                                  "fileCount", "modified", "children"};
-        std::string name = text(keyRef);
-        NodeKey key = kOther;
-        for (size_t i = 0; i < names.size(); ++i)
-            if (name == names[i]) key = static_cast<NodeKey>(i);
-        if (nodeKeys_.size() < 64) nodeKeys_.emplace_back(keyRef, key);
-        return key;
-    }
-
-    // Reads a node's own fields; its children's array, when present, is
-    // returned for the caller to walk.
-    std::shared_ptr<DirectoryNode> nodeFields(ObjectRef ref, std::optional<bplist::ArrayView>& children) {
-        bplist::DictView entries = dict(ref);
-        auto node = std::make_shared<DirectoryNode>();
-        unsigned seen = 0;
+        std::string path;
         for (uint64_t i = 0; i < entries.size(); ++i) {
-            NodeKey key = nodeKey(entries.key(i));
-            if (key == kOther || (seen & (1u << key))) continue;  // the first of equal keys counts
-            seen |= 1u << key;
-            ObjectRef value = entries.value(i);
-            switch (key) {
-                case kId: node->id = text(value); break;
-                case kName: node->name = text(value); break;
-                case kBytes: node->bytes = integer(value); break;
-                case kFileCount: node->fileCount = integer(value); break;
-                case kModified: node->modified = date(value); break;
-                case kChildren: children = array(value); break;
-                case kOther: break;
-            }
+            spend(1, indexEntryCost);
+            value(entries.key(i), path);
+            int64_t bytes;
+            value(entries.value(i), bytes);
+            out.try_emplace(path, bytes);  // the first of equal keys counts
         }
-        constexpr unsigned requiredKeys = (1u << kId) | (1u << kName) | (1u << kBytes) | (1u << kFileCount);
-        if ((seen & requiredKeys) != requiredKeys) throw Unusable{};
-        if (children) {
-            node->children.emplace();
-            node->children->reserve(children->size());
+    }
+
+    void value(ObjectRef ref, NodePtr& out) { out = tree(ref); }
+
+    template <class T>
+    void value(ObjectRef ref, std::vector<T>& out) {
+        bplist::ArrayView items = array(ref);
+        spend(items.size(), sizeof(T));
+        out.reserve(items.size());
+        for (uint64_t i = 0; i < items.size(); ++i) value(items.at(i), out.emplace_back());
+    }
+
+    template <StoredRecord R>
+    void value(ObjectRef ref, R& out) {
+        record(ref, out);
+    }
+
+    // The field that the key object of entry `entry` names, or -1. A writer
+    // puts the keys of every record of one type in the same order, so the
+    // key seen at the same place last time is tried first.
+    template <class R>
+    int fieldFor(ObjectRef key, uint64_t entry) {
+        auto& cache = keyCaches_.template get<R>();
+        if (entry < cache.byPlace.size() && cache.byPlace[entry].first == key) return cache.byPlace[entry].second;
+        int field = -2;
+        for (size_t i = 0; i < cache.size && field == -2; ++i)
+            if (cache.seen[i].first == key) field = cache.seen[i].second;
+        if (field == -2) {
+            static constexpr auto names = fieldKeys<R>();
+            field = -1;
+            if (auto text = r_.stringBytes(key))
+                for (size_t i = 0; i < names.size() && field < 0; ++i)
+                    if (textEquals(*text, names[i])) field = static_cast<int>(i);
+            if (cache.size < cache.seen.size()) cache.seen[cache.size++] = {key, field};
         }
-        return node;
+        if (entry < cache.byPlace.size()) cache.byPlace[entry] = {key, field};
+        return field;
+    }
+
+    // One pass over the dictionary's entries: the first entry of each key
+    // counts, other keys are ignored, and every required field must be there.
+    // `valueRefs`, when given, gets each field's value reference.
+    template <class R>
+    void record(ObjectRef ref, R& out, std::array<ObjectRef, fieldCount<R>>* valueRefs = nullptr) {
+        bplist::DictView entries = dict(ref);
+        uint32_t seen = 0;
+        for (uint64_t i = 0; i < entries.size(); ++i) {
+            int field = fieldFor<R>(entries.key(i), i);
+            if (field < 0 || (seen & (1u << field))) continue;
+            seen |= 1u << field;
+            ObjectRef valueRef = entries.value(i);
+            if (valueRefs) (*valueRefs)[field] = valueRef;
+            visitField<R>(static_cast<size_t>(field), [&](const auto& f, size_t) {
+                auto& member = out.*(f.member);
+                using M = std::remove_cvref_t<decltype(member)>;
+                if constexpr (isChildList<M>) {
+                    children(valueRef, member);
+                } else if constexpr (isOptional<M>) {
+                    value(valueRef, member.emplace());
+                } else {
+                    value(valueRef, member);
+                }
+            });
+        }
+        constexpr uint32_t required = requiredFields<R>();
+        if ((seen & required) != required) throw Unusable{};
+    }
+
+    // Makes room for a node's children; the tree's walk reads them.
+    void children(ObjectRef ref, std::optional<std::vector<NodePtr>>& out) {
+        bplist::ArrayView items = array(ref);
+        spend(items.size(), sizeof(NodePtr));
+        out.emplace().reserve(items.size());
+        children_ = items;
+    }
+
+    // A node's own fields; its children's array, when present, is left in
+    // `children_` for the caller to walk.
+    std::shared_ptr<DirectoryNode> node(ObjectRef ref) {
+        spend(1, nodeCost);
+        children_.reset();
+        auto n = nodes_.make();
+        std::array<ObjectRef, fieldCount<DirectoryNode>> refs;
+        record(ref, *n, &refs);
+        if (decoding_ && decoding_->movedPast && ++nodesRead_ % passReportInterval == 0) movePast(ref, refs[idField]);
+        return n;
+    }
+
+    // Files are written with each node's objects together, the nodes in the
+    // order of a walk, and (by our writer) values shared only within a window
+    // of recent objects. So the objects made well before both the node's
+    // dictionary and its id, and their entries in the offset table, are left
+    // behind for good; a file of another writer that refers further back
+    // reads them again.
+    void movePast(ObjectRef nodeRef, ObjectRef idRef) {
+        constexpr uint64_t lag = 2 * bplist::Writer::shareWindow;
+        ObjectRef low = std::min(nodeRef, idRef);
+        if (low < lag) return;
+        auto objectsEnd = r_.objectOffset(low - lag);
+        if (objectsEnd && *objectsEnd >= objectsPassed_ + passReportStep)
+            decoding_->movedPast(std::exchange(objectsPassed_, *objectsEnd), *objectsEnd);
+        uint64_t tableEnd = r_.tableEntryOffset(low - lag);
+        if (tableEnd >= tablePassed_ + passReportStep)
+            decoding_->movedPast(std::exchange(tablePassed_, tableEnd), tableEnd);
     }
 
     // Depth first over an explicit stack, so that no depth of tree, nor a
@@ -484,55 +449,37 @@ private:
             bplist::ArrayView children;
             uint64_t next = 0;
         };
-        std::optional<bplist::ArrayView> children;
-        std::shared_ptr<DirectoryNode> root = nodeFields(ref, children);
+        std::shared_ptr<DirectoryNode> root = node(ref);
         std::vector<Frame> stack;
-        if (children) stack.push_back({root.get(), *children, 0});
+        if (children_) stack.push_back({root.get(), *children_, 0});
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.next == top.children.size()) {
                 stack.pop_back();
                 continue;
             }
-            std::optional<bplist::ArrayView> grandchildren;
-            std::shared_ptr<DirectoryNode> child = nodeFields(top.children.at(top.next++), grandchildren);
+            std::shared_ptr<DirectoryNode> child = node(top.children.at(top.next++));
             DirectoryNode* raw = child.get();
             top.node->children->push_back(std::move(child));
-            if (grandchildren) stack.push_back({raw, *grandchildren, 0});
+            if (children_) stack.push_back({raw, *children_, 0});
         }
         return root;
     }
 
-    ScanResult scan(ObjectRef ref) {
-        RecordReader r(*this, ref);
-        ScanResult s;
-        s.volume = volume(r.required("volume"));
-        s.device = device(r.required("device"));
-        s.volumes = list(r.required("volumes"), [&](ObjectRef v) { return volume(v); });
-        s.categories = list(r.required("categories"), [&](ObjectRef c) { return category(c); });
-        s.tree = tree(r.required("tree"));
-        s.largeFiles = list(r.required("largeFiles"), [&](ObjectRef f) { return largeFile(f); });
-        s.temporaryItems = list(r.required("temporaryItems"), [&](ObjectRef t) { return tempItem(t); });
-        s.apps = list(r.required("apps"), [&](ObjectRef a) { return app(a); });
-        s.loginItems = list(r.required("loginItems"), [&](ObjectRef i) { return loginItem(i); });
-        s.snapshots = list(r.required("snapshots"), [&](ObjectRef x) { return snapshot(x); });
-        s.trashBytes = integer(r.required("trashBytes"));
-        s.scannedAt = date(r.required("scannedAt"));
-        s.unreadableDirectories = integer(r.required("unreadableDirectories"));
-        s.measuredBytes = integer(r.required("measuredBytes"));
-        s.sizeIndex = sizeIndex(r.required("sizeIndex"));
-        s.fsEventsSinceId = need(r_.unsignedInteger(r.required("fsEventsSinceId")));
-        s.volumeRoots = list(r.required("volumeRoots"), [&](ObjectRef v) { return volumeRoot(v); });
-        s.fullScannedAt = date(r.required("fullScannedAt"));
-        return s;
-    }
-
     bplist::Reader& r_;
     uint64_t budget_;
-    std::vector<std::pair<ObjectRef, NodeKey>> nodeKeys_;
+    uint64_t spent_ = 0;
+    SnapshotDecoding* decoding_;
+    PerRecord<KeyCache, Records> keyCaches_;
+    std::optional<bplist::ArrayView> children_;
+    uint64_t nodesRead_ = 0;
+    uint64_t objectsPassed_ = 0;
+    uint64_t tablePassed_;
+    RefCache<int64_t> integers_;
+    RefCache<Date> dates_;
+    RefCache<std::string> texts_;
+    NodeBlocks nodes_;
 };
-
-RecordReader::RecordReader(Decoder& d, ObjectRef ref) : view_(d.dict(ref)) {}
 
 }  // namespace
 
@@ -540,14 +487,17 @@ bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope
     return bplist::encodeDocument(sink, [&](bplist::Writer& w) { return Encoder(w).envelope(envelope); });
 }
 
-std::optional<SnapshotEnvelope> decodeSnapshotEnvelope(std::span<const uint8_t> bytes) {
+std::optional<SnapshotEnvelope> decodeSnapshotEnvelope(std::span<const uint8_t> bytes, SnapshotDecoding* decoding) {
     auto reader = bplist::Reader::open(bytes);
     if (!reader) return std::nullopt;
+    Decoder decoder(*reader, bytes.size(), decoding);
+    std::optional<SnapshotEnvelope> out;
     try {
-        return Decoder(*reader, bytes.size()).envelope(reader->top());
+        out = decoder.envelope(reader->top());
     } catch (const Unusable&) {
-        return std::nullopt;
     }
+    if (decoding) decoding->spent = decoder.spent();
+    return out;
 }
 
 }  // namespace spanwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -20,9 +21,25 @@ struct SnapshotEnvelope {
 // {"relative": "file://…"}. False when the sink failed.
 bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope);
 
+// What a caller may learn from, or lend to, one decoding.
+struct SnapshotDecoding {
+    // Told, now and then while the tree is read, of byte ranges of the input
+    // that the decoding has moved past, so that a mapped file can drop them
+    // from memory. The decoding may still read there (shared objects) and
+    // must then find the same bytes.
+    std::function<void(uint64_t begin, uint64_t end)> movedPast;
+    // Set by the decoding: the memory it made and the work it did, in bytes,
+    // as its budget counts them.
+    uint64_t spent = 0;
+};
+
 // Reads an envelope strictly: every required key present with the right type,
 // anything else makes the whole file unusable. Damaged input of any kind gives
-// nothing, without deep recursion or allocations beyond the file's own size.
-std::optional<SnapshotEnvelope> decodeSnapshotEnvelope(std::span<const uint8_t> bytes);
+// nothing. The work and memory of a decoding (nodes, lists, every byte of text
+// made, shared objects counted at each use) are held to a budget of a small
+// multiple of the input's size, so a small crafted file cannot make a large
+// tree; the call stack never grows with the depth of the tree.
+std::optional<SnapshotEnvelope> decodeSnapshotEnvelope(std::span<const uint8_t> bytes,
+                                                       SnapshotDecoding* decoding = nullptr);
 
 }  // namespace spanwell

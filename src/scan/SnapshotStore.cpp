@@ -1,10 +1,15 @@
 #include "scan/SnapshotStore.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "platform/AtomicFile.h"
+#include "platform/BinaryPlist.h"
+#include "platform/DamagedFile.h"
 #include "platform/MappedFile.h"
 #include "platform/Paths.h"
 
@@ -76,6 +81,12 @@ BackgroundSaver& backgroundSaver() {
     return saver;
 }
 
+bool stillNames(const std::string& path, const MappedFile& file) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_dev) == file.device() &&
+           static_cast<uint64_t>(info.st_ino) == file.inode();
+}
+
 }  // namespace
 
 std::string fileURL() { return dataDirectory() + "/snapshot.plist"; }
@@ -91,10 +102,23 @@ bool saveTo(const std::string& path, const ScanResult& scan) {
 bool save(const ScanResult& scan) { return saveTo(fileURL(), scan); }
 
 std::optional<ScanResult> loadFrom(const std::string& path) {
-    std::optional<MappedFile> file = MappedFile::open(path, maxFileBytes);
-    if (!file) return std::nullopt;
-    auto envelope = decodeSnapshotEnvelope(file->bytes());
-    if (!envelope || envelope->version != currentVersion) return std::nullopt;
+    std::optional<MappedFile> file =
+        MappedFile::open(path, maxFileBytes, std::string_view(bplist::format::magic, bplist::format::headerSize));
+    if (!file) {
+        if (errno == EFBIG || errno == EBADMSG) keepDamagedFileAside(path);
+        return std::nullopt;
+    }
+    SnapshotDecoding decoding;
+    // The tree is read in file order: what it has moved past need not stay
+    // in memory beside the tree being made.
+    decoding.movedPast = [&](uint64_t begin, uint64_t end) { file->release(begin, end); };
+    auto envelope = decodeSnapshotEnvelope(file->bytes(), &decoding);
+    if (!envelope) {
+        // A save may have replaced the file while it was read.
+        if (stillNames(path, *file)) keepDamagedFileAside(path);
+        return std::nullopt;
+    }
+    if (envelope->version != currentVersion) return std::nullopt;
     return std::move(envelope->scan);
 }
 

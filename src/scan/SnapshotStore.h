@@ -22,7 +22,10 @@ bool save(const ScanResult& scan);
 bool saveTo(const std::string& path, const ScanResult& scan);
 
 // The saved scan, when the file is readable, decodes strictly and has the
-// current version; otherwise nothing ("no saved scan").
+// current version; otherwise nothing ("no saved scan"). A file that is there
+// but is not a saved scan at all (it does not decode, or is far too large) is
+// first kept aside as "snapshot.plist.corrupt" (see keepDamagedFileAside), so
+// that the next save does not overwrite it; one of another version is not.
 std::optional<ScanResult> load();
 std::optional<ScanResult> loadFrom(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/AtomicFile.h"
+#include "platform/DamagedFile.h"
 #include "platform/Paths.h"
 
 namespace spanwell {
@@ -75,17 +76,6 @@ ReadResult read(const std::string& path) {
     return {ReadOutcome::undecodable, {}};
 }
 
-// Keeps a damaged file for the user to inspect: "history.json.corrupt", then
-// "history.json.2.corrupt" and so on, so an earlier one is never overwritten.
-bool keepAside(const std::string& path) {
-    for (int n = 1; n <= 1000; ++n) {
-        const std::string target = n == 1 ? path + ".corrupt" : path + "." + std::to_string(n) + ".corrupt";
-        if (renameWithoutReplacing(path, target)) return true;
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
 bool isStorable(const HistorySample& sample) {
     return std::isfinite(sample.date.seconds) && std::isfinite(sample.memoryPressure) &&
            (!sample.cpuUsage || std::isfinite(*sample.cpuUsage));
@@ -114,7 +104,7 @@ std::vector<HistorySample> recordHistorySample(const std::string& path, const Hi
     std::erase_if(samples, [cutoff](const HistorySample& s) { return s.date < cutoff; });
 
     bool mayWrite = stored.outcome == ReadOutcome::read || stored.outcome == ReadOutcome::missing ||
-                    (stored.outcome == ReadOutcome::undecodable && keepAside(path));
+                    (stored.outcome == ReadOutcome::undecodable && keepDamagedFileAside(path));
     if (mayWrite) {
         try {
             writeFileAtomically(path, Json(samples).dump());

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/BinaryPlistSupport.h"
+#include "platform/BinaryPlistText.h"
 
 using namespace spanwell;
 using namespace spanwell::bplist;
@@ -250,12 +251,27 @@ TEST(BinaryPlistReader, ForeignUtf16AndFloats) {
         {"62 dc00 d800", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // a pair in the wrong order
         {"61 dc80", "\x80"},                           // an escaped byte
         {"63 0041 dcff 00e9", "A\xFF\xC3\xA9"},
+        {"62 0069 0064", "id"},                        // ASCII text stored as UTF-16
+        {"52 6964", "id"},
+        {"60", ""},
     };
     for (const auto& c : cases) {
         auto bytes = assemble({c.object});
         auto reader = Reader::open(bytes);
         ASSERT_TRUE(reader) << c.object;
         EXPECT_EQ(reader->string(0), c.text) << c.object;
+        // The stored bytes compare and copy to the same text without a copy first.
+        auto stored = reader->stringBytes(0);
+        ASSERT_TRUE(stored) << c.object;
+        EXPECT_TRUE(textEquals(*stored, c.text)) << c.object;
+        EXPECT_FALSE(textEquals(*stored, c.text + "x")) << c.object;
+        if (!c.text.empty()) {
+            EXPECT_FALSE(textEquals(*stored, c.text.substr(0, c.text.size() - 1))) << c.object;
+        }
+        EXPECT_GE(maxTextSize(*stored), c.text.size()) << c.object;
+        std::string copied(100, 'z');
+        assignText(*stored, copied);
+        EXPECT_EQ(copied, c.text) << c.object;
     }
     auto floats = assemble({"22 3fc00000"});
     EXPECT_EQ(Reader::open(floats)->real(0), 1.5);

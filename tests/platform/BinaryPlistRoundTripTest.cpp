@@ -188,6 +188,26 @@ TEST(BinaryPlistWriter, EqualSmallValuesAreWrittenOnce) {
     EXPECT_NE(w.string(path), w.string(path));  // long strings are not hashed
 }
 
+TEST(BinaryPlistWriter, ValuesAreSharedOnlyWithRecentCopies) {
+    // A reader walking the file in order then finds every shared object close
+    // behind it.
+    MemorySink sink;
+    Writer w(sink, 2 * Writer::shareWindow + 10);
+    ObjectRef first = w.integer(7);
+    for (uint64_t i = 1; i < Writer::shareWindow; ++i) w.string(std::string(60, 'p'));
+    EXPECT_EQ(w.integer(7), first);  // the last object still within the window
+    w.string(std::string(60, 'p'));
+    w.string(std::string(60, 'p'));
+    ObjectRef again = w.integer(7);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(w.integer(7), again);
+    EXPECT_TRUE(w.finish(again));
+    auto reader = Reader::open(sink.bytes);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->integer(first), 7);
+    EXPECT_EQ(reader->integer(again), 7);
+}
+
 TEST(BinaryPlistWriter, CountingWriterBoundsTheRealOne) {
     auto encode = [](Writer& w) {
         std::vector<ObjectRef> nodes;

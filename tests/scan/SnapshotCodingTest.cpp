@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistValue.h"
 #include "platform/BinaryPlistWriter.h"
 #include "scan/SnapshotCoding.h"
+#include "support/CraftedSnapshots.h"
 #include <thread>
 
 using namespace spanwell;
@@ -301,20 +303,6 @@ TEST(SnapshotCoding, DeepTreesNeitherRecurseNorFail) {
     EXPECT_TRUE(*decoded->scan.tree == *chain);
 }
 
-namespace {
-
-uint64_t bigEndian(const std::vector<uint8_t>& b, size_t at, unsigned size) {
-    uint64_t v = 0;
-    for (unsigned i = 0; i < size; ++i) v = (v << 8) | b[at + i];
-    return v;
-}
-
-void putBigEndian(std::vector<uint8_t>& b, size_t at, unsigned size, uint64_t v) {
-    for (unsigned i = 0; i < size; ++i) b[at + size - 1 - i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
-
 TEST(SnapshotCoding, CyclesAndExponentialSharingEndQuickly) {
     // Patch the root's child array of a good file: its second child becomes the
     // root itself (a cycle, which never ends) or the first child again (sharing,
@@ -328,16 +316,11 @@ TEST(SnapshotCoding, CyclesAndExponentialSharingEndQuickly) {
     ASSERT_EQ(reader->array(children)->size(), 2u);
     ObjectRef first = reader->array(children)->at(0);
 
-    size_t trailer = good.size() - 32;
-    unsigned offsetSize = good[trailer + 6], refSize = good[trailer + 7];
-    uint64_t table = bigEndian(good, trailer + 24, 8);
-    size_t arrayAt = bigEndian(good, table + children * offsetSize, offsetSize);
-    ASSERT_EQ(good[arrayAt], 0xA2);
     std::vector<uint8_t> cyclic = good;
-    putBigEndian(cyclic, arrayAt + 1 + refSize, refSize, tree);
+    fixtures::patchArrayElement(cyclic, children, 1, tree);
     EXPECT_FALSE(decodeSnapshotEnvelope(cyclic));
     std::vector<uint8_t> shared = good;
-    putBigEndian(shared, arrayAt + 1 + refSize, refSize, first);
+    fixtures::patchArrayElement(shared, children, 1, first);
     auto decoded = decodeSnapshotEnvelope(shared);
     ASSERT_TRUE(decoded);
     const auto& nodes = *decoded->scan.tree->children;
@@ -362,4 +345,80 @@ TEST(SnapshotCoding, ExponentialSharingIsRefused) {
                            std::array{writer.integer(6), scan});
     }));
     EXPECT_FALSE(decodeSnapshotEnvelope(out.bytes));
+}
+
+TEST(SnapshotCoding, ALargeTreeTellsInFileOrderWhatItHasMovedPast) {
+    // 300,000 nodes make a file of some 25 MB, well beyond the window within
+    // which the writer shares values.
+    std::vector<NodePtr> folders;
+    for (int f = 0; f < 300; ++f) {
+        std::vector<NodePtr> files;
+        std::string folder = "/data/folder-" + std::to_string(f);
+        for (int i = 0; i < 1000; ++i)
+            files.push_back(node(folder + "/file-" + std::to_string(i), "file-" + std::to_string(i), i, 1,
+                                 Date{1e8 + f * 1000 + i}, std::nullopt));
+        folders.push_back(node(folder, "folder-" + std::to_string(f), 0, 1000, std::nullopt, std::move(files)));
+    }
+    ScanResult scan;
+    scan.tree = node("/data", "data", 0, 300'000, std::nullopt, std::move(folders));
+    std::vector<uint8_t> bytes = encode(scan);
+    const uint64_t tableOffset = fixtures::offsetTableStart(bytes);
+
+    std::vector<std::pair<uint64_t, uint64_t>> objects, table;
+    SnapshotDecoding decoding;
+    decoding.movedPast = [&](uint64_t begin, uint64_t end) {
+        (begin < tableOffset ? objects : table).emplace_back(begin, end);
+    };
+    auto decoded = decodeSnapshotEnvelope(bytes, &decoding);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(*decoded->scan.tree == *scan.tree);
+    // Each part is told of in one run of adjacent ranges, from its start on
+    // (the offset table of this tree is too small to be told of at all).
+    ASSERT_FALSE(objects.empty());
+    auto expectRun = [](const std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t start, uint64_t limit) {
+        if (!ranges.empty()) {
+            EXPECT_EQ(ranges.front().first, start);
+        }
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_LT(ranges[i].first, ranges[i].second);
+            EXPECT_LE(ranges[i].second, limit);
+            if (i > 0) {
+                EXPECT_EQ(ranges[i].first, ranges[i - 1].second);
+            }
+        }
+    };
+    expectRun(objects, 0, tableOffset);
+    expectRun(table, tableOffset, bytes.size());
+    // The last part of the tree, and the records after it, are never passed.
+    EXPECT_LT(objects.back().second, tableOffset - (uint64_t{1} << 20));
+}
+
+TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
+    // Written before the field lists, the sharing window and the node blocks.
+    std::ifstream in(std::string(SPANWELL_SOURCE_DIR) + "/tests/fuzz/seeds/snapshot_decode_fuzz/full.plist",
+                     std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    auto decoded = decodeSnapshotEnvelope(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->version, 6);
+    const ScanResult& scan = decoded->scan;
+    NodePtr expected =
+        node("", "Computer", 10, 4, Date{-63158400.0},  // 1999-01-01
+             std::vector<NodePtr>{node("/x", "x", 5, 2, std::nullopt,
+                                       std::vector<NodePtr>{node("/x/\xC3\xA9", "\xC3\xA9", 5, 2, std::nullopt, std::nullopt)}),
+                                  node("/y", "y", 5, 2, std::nullopt, std::vector<NodePtr>{})});
+    EXPECT_TRUE(*scan.tree == *expected);
+    EXPECT_EQ(scan.volume.name, "Root");
+    ASSERT_EQ(scan.categories.size(), 1u);
+    EXPECT_EQ(scan.categories[0].colorName, CategoryColor::pink);
+    ASSERT_EQ(scan.apps.size(), 1u);
+    EXPECT_EQ(scan.apps[0].url.path, "/opt/App");
+    EXPECT_TRUE(scan.apps[0].lastOpened.has_value());
+    EXPECT_EQ(scan.sizeIndex, (SizeIndex{{"/", 5}, {"/x", 5}}));
+    EXPECT_EQ(scan.fsEventsSinceId, UINT64_MAX);
+    // And what this version writes of it reads back the same.
+    auto again = decodeSnapshotEnvelope(encode(scan));
+    ASSERT_TRUE(again);
+    expectSameScan(scan, again->scan);
 }

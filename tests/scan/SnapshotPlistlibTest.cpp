@@ -44,6 +44,21 @@ NodePtr node(std::string id, std::string name, int64_t bytes, std::optional<Date
     return n;
 }
 
+// Runs Python code that builds `scan` (a dictionary of the scan's keys), and
+// restores the saved scan that Python writes of it.
+std::optional<ScanResult> restoreWhatPythonWrites(const std::string& buildsScan) {
+    spanwell::testing::TemporaryFolder folder;
+    std::string path = folder / "snapshot.plist";
+    std::string out = runPython("import plistlib, sys, datetime\n" + buildsScan + R"PY(
+with open(sys.argv[1], 'wb') as f:
+    plistlib.dump({'version': 6, 'scan': scan}, f, fmt=plistlib.FMT_BINARY)
+print('ok')
+)PY",
+                                path);
+    EXPECT_EQ(out, "ok\n");
+    return SnapshotStore::loadFrom(path);
+}
+
 }  // namespace
 
 // 0001-01-01 00:00:00 UTC, the earliest moment Python's datetime holds (the
@@ -96,10 +111,7 @@ print(s['volume']['url'])
 }
 
 TEST(SnapshotPlistlib, WeReadWhatPythonWrites) {
-    spanwell::testing::TemporaryFolder folder;
-    std::string path = folder / "snapshot.plist";
-    std::string out = runPython(R"PY(
-import plistlib, sys, datetime
+    auto scan = restoreWhatPythonWrites(R"PY(
 url = lambda p: {'relative': 'file://' + p}
 vol = {'url': url('/'), 'name': 'Root', 'total': 10, 'free': 4, 'format': 'ext4',
        'isInternal': True, 'isBoot': True, 'isReadOnly': False}
@@ -121,13 +133,7 @@ scan = {'volume': vol,
         'measuredBytes': 5, 'sizeIndex': {'/': 5}, 'fsEventsSinceId': 2**64 - 1,
         'volumeRoots': [{'id': '/', 'name': 'Root', 'used': 6, 'measuredBytes': 5}],
         'fullScannedAt': datetime.datetime(2024, 3, 5, 11, 0, 0)}
-with open(sys.argv[1], 'wb') as f:
-    plistlib.dump({'version': 6, 'scan': scan}, f, fmt=plistlib.FMT_BINARY)
-print('ok')
-)PY",
-                                path);
-    ASSERT_EQ(out, "ok\n");
-    auto scan = SnapshotStore::loadFrom(path);
+)PY");
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->tree->name, "\xC3\x96");
     EXPECT_EQ(scan->tree->modified, Date{-(366.0 * 86400 + 3600)});  // 1999-12-31 23:00 UTC
@@ -162,4 +168,30 @@ print('ok')
                                 path);
     ASSERT_EQ(out, "ok\n");
     EXPECT_FALSE(SnapshotStore::loadFrom(path));
+}
+
+TEST(SnapshotPlistlib, WeReadPythonsSharingOfEqualValues) {
+    // Python writes each equal name, number and date once and refers to it
+    // from every node: 20,000 folders named by one 250-byte name cost far more
+    // to read than to store, and still read.
+    auto scan = restoreWhatPythonWrites(R"PY(
+name = 'n' * 250
+when = datetime.datetime(2024, 3, 5)
+kids = [{'id': '/' + name + '/' + str(i) + '/' + name, 'name': name, 'bytes': 4096, 'fileCount': 1,
+         'modified': when, 'children': []} for i in range(20000)]
+tree = {'id': '/', 'name': '/', 'bytes': 4096 * 20000, 'fileCount': 20000, 'children': kids}
+dev = {'model': '', 'capacity': 0, 'protocolName': '', 'smartStatus': '', 'isSSD': False, 'serial': ''}
+vol = {'url': {'relative': 'file:///'}, 'name': 'Root', 'total': 1, 'free': 1, 'format': 'ext4',
+       'isInternal': True, 'isBoot': True, 'isReadOnly': False}
+scan = {'volume': vol, 'device': dev, 'volumes': [], 'categories': [], 'tree': tree, 'largeFiles': [],
+        'temporaryItems': [], 'apps': [], 'loginItems': [], 'snapshots': [], 'trashBytes': 0, 'scannedAt': when,
+        'unreadableDirectories': 0, 'measuredBytes': 0, 'sizeIndex': {}, 'fsEventsSinceId': 0, 'volumeRoots': [],
+        'fullScannedAt': when}
+)PY");
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(scan->tree->children->size(), 20000u);
+    const DirectoryNode& last = *scan->tree->children->back();
+    EXPECT_EQ(last.name, std::string(250, 'n'));
+    EXPECT_EQ(last.id, "/" + last.name + "/19999/" + last.name);
+    EXPECT_EQ(last.bytes, 4096);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "scan/SnapshotStore.h"
+#include "support/CraftedSnapshots.h"
 #include "support/TemporaryFolder.h"
 #include "support/TreeBuilders.h"
 
@@ -85,4 +87,62 @@ TEST(SnapshotStore, TheScanSavedLastIsTheOneOnDisk) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->measuredBytes, 200 + round);
     }
+}
+
+TEST(SnapshotStore, AFileThatIsNoSavedScanIsKeptAsideOnce) {
+    TemporaryFolder folder;
+    const std::string path = folder / "snapshot.plist";
+    ASSERT_TRUE(SnapshotStore::saveTo(path, scanMeasuring(7)));
+    const std::string good = *spanwell::testing::readTestFile(path);
+    const std::string damaged[] = {
+        "",
+        "not a property list at all",
+        good.substr(0, good.size() - 1),
+        "bplist00" + std::string(good.size(), '\xFF'),
+    };
+    for (size_t i = 0; i < std::size(damaged); ++i) {
+        spanwell::testing::writeTestFile(path, damaged[i]);
+        EXPECT_FALSE(SnapshotStore::loadFrom(path)) << i;
+        // Set aside under the next free name, never over an earlier one.
+        const std::string aside = i == 0 ? path + ".corrupt" : path + "." + std::to_string(i + 1) + ".corrupt";
+        EXPECT_EQ(spanwell::testing::readTestFile(aside), damaged[i]) << i;
+        EXPECT_FALSE(spanwell::testing::readTestFile(path)) << i;
+        // Once aside, it is no longer in the way: nothing is moved again.
+        EXPECT_FALSE(SnapshotStore::loadFrom(path));
+        EXPECT_EQ(spanwell::testing::readTestFile(aside), damaged[i]) << i;
+    }
+    ASSERT_TRUE(SnapshotStore::saveTo(path, scanMeasuring(8)));
+    EXPECT_EQ(SnapshotStore::loadFrom(path)->measuredBytes, 8);
+}
+
+TEST(SnapshotStore, AFileWithHolesIsNoSavedScanAndIsKeptAside) {
+    // The saved scan's objects, a gigabyte of nothing, then its offset table:
+    // a sound property list that stores a few kilobytes.
+    TemporaryFolder folder;
+    const std::string path = folder / "snapshot.plist";
+    bplist::MemorySink sink;
+    ASSERT_TRUE(encodeSnapshotEnvelope(sink, SnapshotEnvelope{SnapshotStore::currentVersion, scanMeasuring(5)}));
+    fixtures::writeWithHole(path, sink.bytes, uint64_t{1} << 30);
+    EXPECT_FALSE(SnapshotStore::loadFrom(path));
+    struct stat st {};
+    EXPECT_EQ(stat((path + ".corrupt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(sink.bytes.size() + (uint64_t{1} << 30)));
+}
+
+TEST(SnapshotStore, AnotherVersionOrALinkStaysWhereItIs) {
+    TemporaryFolder folder;
+    const std::string path = folder / "snapshot.plist";
+    bplist::MemorySink sink;
+    ASSERT_TRUE(encodeSnapshotEnvelope(sink, SnapshotEnvelope{5, scanMeasuring(5)}));
+    spanwell::testing::writeTestFile(path, std::string(sink.bytes.begin(), sink.bytes.end()));
+    EXPECT_FALSE(SnapshotStore::loadFrom(path));
+    EXPECT_TRUE(spanwell::testing::readTestFile(path));
+    EXPECT_FALSE(spanwell::testing::readTestFile(path + ".corrupt"));
+
+    const std::string linked = folder / "linked.plist";
+    ASSERT_EQ(symlink("snapshot.plist", linked.c_str()), 0);
+    EXPECT_FALSE(SnapshotStore::loadFrom(linked));
+    struct stat st {};
+    EXPECT_EQ(lstat(linked.c_str(), &st), 0);
+    EXPECT_FALSE(spanwell::testing::readTestFile(linked + ".corrupt"));
 }

@@ -1,0 +1,54 @@
+#include "scan/NodeBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace spanwell;
+
+TEST(NodeBlocks, NodesAreOrdinarySharedNodesAndTheirBlocksGoWithTheLastOfThem) {
+    const size_t before = NodeBlocks::blocksInUse();
+    std::vector<std::shared_ptr<DirectoryNode>> nodes;
+    {
+        NodeBlocks blocks;
+        // Enough nodes for several blocks: a small first one, then large ones.
+        for (int i = 0; i < 40'000; ++i) {
+            auto node = blocks.make();
+            node->id = "/data/a-rather-long-folder-name-that-lives-on-the-heap/" + std::to_string(i);
+            node->bytes = i;
+            nodes.push_back(std::move(node));
+        }
+        EXPECT_GE(NodeBlocks::blocksInUse(), before + 3);
+    }
+    for (int i = 0; i < 40'000; ++i) {
+        ASSERT_EQ(nodes[static_cast<size_t>(i)]->bytes, i);
+        ASSERT_EQ(nodes[static_cast<size_t>(i)].use_count(), 1);
+    }
+    // Nodes may die on any thread; a block stays while any node in it lives.
+    std::shared_ptr<DirectoryNode> last = nodes.back();
+    std::thread([moved = std::move(nodes)]() mutable { moved.clear(); }).join();
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before + 1);
+    EXPECT_EQ(last->id, "/data/a-rather-long-folder-name-that-lives-on-the-heap/39999");
+    last.reset();
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before);
+}
+
+TEST(NodeBlocks, ATreeOfBlockNodesLetsGoOfEverything) {
+    const size_t before = NodeBlocks::blocksInUse();
+    NodePtr root;
+    {
+        NodeBlocks blocks;
+        // A chain far deeper than the call stack, each node the only owner of the next.
+        std::shared_ptr<DirectoryNode> top = blocks.make();
+        root = top;
+        for (int i = 0; i < 100'000; ++i) {
+            auto child = blocks.make();
+            top->children.emplace().push_back(child);
+            top = child;
+        }
+    }
+    EXPECT_GT(NodeBlocks::blocksInUse(), before);
+    root.reset();
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before);
+}
