@@ -60,9 +60,11 @@ void UnavailableView::addAction(QWidget* action) {
 }
 
 void UnavailableView::setDescriptionWidget(QWidget* description) {
+    // Full width like the text it replaces: wrapped lines inside it are then
+    // measured at the width they get (an aligned item gets its hint's width
+    // and cuts them).
     column_->replaceWidget(description_, description);
     description_->hide();
-    column_->setAlignment(description, Qt::AlignHCenter);
 }
 
 QString UnavailableView::title() const { return title_->text(); }
