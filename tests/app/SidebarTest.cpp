@@ -187,6 +187,21 @@ private slots:
             QCOMPARE(sidebarRowLook(c.screen).tint, c.tint);
         }
     }
+
+    void theArrowKeysStepOverTheGroupTitles() {
+        ShellHarness harness;
+        OstrelStore& store = harness.store();
+        store.screen.set(Screen::report);
+        SidebarView sidebar(harness.context());
+        sidebar.resize(236, 600);
+        sidebar.setAttribute(Qt::WA_DontShowOnScreen);
+        sidebar.show();
+        sidebar.list()->setFocus();
+        QTest::keyClick(sidebar.list(), Qt::Key_Down);
+        QCOMPARE(store.screen.get(), Screen::browse);
+        QTest::keyClick(sidebar.list(), Qt::Key_Up);
+        QCOMPARE(store.screen.get(), Screen::report);
+    }
 };
 
 SPANWELL_UI_TEST(SidebarTest)
