@@ -1,5 +1,6 @@
 #include "app/ScanPlaceholder.h"
 
+#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -14,7 +15,8 @@ namespace spanwell {
 
 namespace {
 constexpr int progressBlockWidth = 420;
-}
+constexpr int descriptionWidth = 560;
+}  // namespace
 
 ScanPlaceholder::ScanPlaceholder(const ViewContext& context, QWidget* parent)
     : QWidget(parent), context_(context), pages_(new QStackedLayout(this)) {
@@ -35,12 +37,12 @@ QWidget* ScanPlaceholder::buildProgressPage() {
     stop_ = new ActionButton(controlText("Stop"), ActionButton::Look::bordered);
     connect(stop_, &QPushButton::clicked, this, [this] { context_.bridge.store().cancelScan(); });
 
-    // The progress block: stage, bar and folder, at most 420 wide. With a
+    // The progress block: stage, bar and folder, 420 wide. With a
     // share known the stage stands at the leading edge over the bar; without
     // one, stage, sweeping bar and folder are centred, 4 apart.
     auto* block = new QWidget;
-    block->setMaximumWidth(progressBlockWidth);
-    block->setMinimumWidth(240);
+    // The detail column is always wider than this.
+    block->setFixedWidth(progressBlockWidth);
     auto* blockColumn = new QVBoxLayout(block);
     blockColumn->setContentsMargins(0, 0, 0, 0);
     blockColumn->setSpacing(6);
@@ -91,9 +93,17 @@ void ScanPlaceholder::showState(const PlaceholderContent& content) {
     }
     stateView_ = new UnavailableView(content.symbol, fromUtf8(content.title), fromUtf8(content.description));
     if (content.recovery) {
-        // The message over the recovery suggestion, 6 apart.
+        // The message over the recovery suggestion, 6 apart, in a centred
+        // column narrow enough for lines of an even length.
+        auto* column = new QWidget;
+        column->setMaximumWidth(descriptionWidth);
         auto* description = new QWidget;
-        auto* lines = new QVBoxLayout(description);
+        auto* centred = new QHBoxLayout(description);
+        centred->setContentsMargins(0, 0, 0, 0);
+        centred->addStretch(1);
+        centred->addWidget(column, 100);
+        centred->addStretch(1);
+        auto* lines = new QVBoxLayout(column);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(6);
         auto* message = new ToneLabel(fromUtf8(content.description), TextStyle::body, Tone::secondary);
