@@ -43,12 +43,11 @@ QWidget* ScanPlaceholder::buildProgressPage() {
     auto* block = new QWidget;
     // The detail column is always wider than this.
     block->setFixedWidth(progressBlockWidth);
-    auto* blockColumn = new QVBoxLayout(block);
-    blockColumn->setContentsMargins(0, 0, 0, 0);
-    blockColumn->setSpacing(6);
-    blockColumn->addWidget(stage_);
-    blockColumn->addWidget(progress_);
-    blockColumn->addWidget(path_);
+    block_ = new QVBoxLayout(block);
+    block_->setContentsMargins(0, 0, 0, 0);
+    block_->addWidget(stage_);
+    block_->addWidget(progress_);
+    block_->addWidget(path_);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(14);
@@ -73,6 +72,7 @@ void ScanPlaceholder::refresh() {
         const Qt::Alignment alignment = determinate ? Qt::AlignLeft : Qt::AlignHCenter;
         stage_->setAlignment(alignment);
         path_->setAlignment(alignment);
+        block_->setSpacing(determinate ? 6 : 4);
         progress_->setFraction(content.fraction);
         counters_->setText(fromUtf8(content.counters));
         pages_->setCurrentWidget(progressPage_);

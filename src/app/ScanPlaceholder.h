@@ -7,6 +7,7 @@
 #include "app/ViewContext.h"
 
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace spanwell {
 
@@ -42,6 +43,7 @@ private:
 
     const ViewContext& context_;
     QStackedLayout* pages_;
+    QVBoxLayout* block_ = nullptr;
     QWidget* progressPage_;
     ToneLabel* stage_ = nullptr;
     ToneLabel* path_ = nullptr;

@@ -120,7 +120,7 @@ SidebarView::SidebarView(const ViewContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
       list_(new QListWidget),
-      dot_(new StatusDot(7)),
+      dot_(new StatusDot(6)),
       status_(new ToneLabel(QString(), TextStyle::caption, Tone::secondary)),
       settings_(new ActionButton(controlText("Settings"), ActionButton::Look::plain, "gearshape")) {
     list_->setFrameShape(QFrame::NoFrame);

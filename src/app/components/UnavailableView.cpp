@@ -63,7 +63,8 @@ void UnavailableView::setDescriptionWidget(QWidget* description) {
     // Full width like the text it replaces: wrapped lines inside it are then
     // measured at the width they get (an aligned item gets its hint's width
     // and cuts them).
-    column_->replaceWidget(description_, description);
+    // The replaced text's layout item is ours to delete; the text stays, hidden.
+    delete column_->replaceWidget(description_, description);
     description_->hide();
 }
 
