@@ -4,17 +4,22 @@
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
+# moc would learn the compiler's predefined macros without the ISO mode flag,
+# and so see GNU's `linux` macro, which the engine's headers forbid.
+set(CMAKE_AUTOMOC_COMPILER_PREDEFINES OFF)
 
 file(GLOB_RECURSE SPANWELL_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/app/*.cpp
   ${CMAKE_SOURCE_DIR}/src/app/*.h
   ${CMAKE_SOURCE_DIR}/src/screens/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/screens/*.h)
-list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
+  ${CMAKE_SOURCE_DIR}/src/screens/*.h
+  ${CMAKE_SOURCE_DIR}/src/entry/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/entry/*.h)
+list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/entry/main\\.cpp$")
 add_library(spanwell_ui STATIC ${SPANWELL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/resources/app.qrc)
 target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Charts)
 
-add_executable(spanwell ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+add_executable(spanwell ${CMAKE_SOURCE_DIR}/src/entry/main.cpp)
 target_link_libraries(spanwell PRIVATE spanwell_ui)
 
 file(GLOB SPANWELL_SHOTS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/spanwell-shots/*.cpp)

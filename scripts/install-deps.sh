@@ -7,8 +7,9 @@ packages=(
   libicu-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev xvfb xauth fonts-dejavu-core locales
   # the desktop application at run time and in its tests: the offscreen and X11
-  # platforms, SVG icons, the fallback icon theme, a private session bus
-  libqt6gui6 qt6-qpa-plugins libqt6svg6 breeze-icon-theme dbus-daemon
+  # platforms, SVG icons, the fallback icon theme, a private session bus, and
+  # xwininfo to see the real window mapped under Xvfb
+  libqt6gui6 qt6-qpa-plugins libqt6svg6 breeze-icon-theme dbus-daemon x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

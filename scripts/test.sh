@@ -11,6 +11,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
+# The real desktop application starts under Xvfb, maps its window and ends cleanly.
+bash scripts/window-check.sh build
+
 # The pictures of the desktop application's states, for a person to look at.
 shots=$(mktemp -d /tmp/spanwell-shots.XXXXXX)
 QT_QPA_PLATFORM=offscreen build/spanwell-shots --out "$shots" > /dev/null

@@ -24,6 +24,7 @@ struct ThemeColors {
     QColor textTertiary;   // the quietest notes
     QColor track;          // the unfilled part of meters
     QColor accent;
+    QColor sidebar;        // the navigation column, a step away from the window
 };
 
 const ThemeColors& themeColors(ColorScheme scheme);

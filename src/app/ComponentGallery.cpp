@@ -6,15 +6,19 @@
 
 #include "app/Appearance.h"
 #include "app/Texts.h"
+#include "app/components/ActionButton.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/Card.h"
 #include "app/components/CardHeader.h"
 #include "app/components/FlushCard.h"
+#include "app/components/LinearProgress.h"
 #include "app/components/MeterBar.h"
 #include "app/components/MeterRow.h"
 #include "app/components/MetricValue.h"
 #include "app/components/NoMatches.h"
 #include "app/components/Pill.h"
+#include "app/components/SegmentedControl.h"
+#include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 
@@ -137,6 +141,42 @@ FlushCard* flushCard() {
     return card;
 }
 
+// The shell's own controls: the buttons in their three looks (and disabled),
+// the segmented choice, the progress line with and without a share, and the
+// status dots.
+Card* controlsCard(ColorScheme scheme) {
+    auto* card = new Card(16, 12);
+    card->addWidget(new CardHeader(localizedText("Controls")));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addWidget(new ActionButton(localizedText("Rescan"), ActionButton::Look::prominent, "arrow.clockwise"));
+    buttons->addWidget(new ActionButton(localizedText("Stop"), ActionButton::Look::bordered));
+    buttons->addWidget(new ActionButton(localizedText("Settings"), ActionButton::Look::plain, "gearshape"));
+    auto* disabled = new ActionButton(localizedText("Try Again"), ActionButton::Look::prominent);
+    disabled->setEnabled(false);
+    buttons->addWidget(disabled);
+    buttons->addStretch(1);
+    card->addLayout(buttons);
+    auto* picker = new SegmentedControl({localizedText("System"), localizedText("Light"), localizedText("Dark")});
+    picker->setFixedWidth(190);
+    picker->setCurrentIndex(scheme == ColorScheme::dark ? 2 : 1);
+    card->addWidget(picker);
+    auto* determinate = new LinearProgress;
+    determinate->setFraction(0.42);
+    card->addWidget(determinate);
+    card->addWidget(new LinearProgress);  // no share known
+    auto* dots = new QHBoxLayout;
+    dots->setSpacing(10);
+    for (NamedColor color : {NamedColor::green, NamedColor::orange}) {
+        auto* dot = new StatusDot(7);
+        dot->setColor(namedColor(color, scheme));
+        dots->addWidget(dot);
+    }
+    dots->addStretch(1);
+    card->addLayout(dots);
+    return card;
+}
+
 FlushCard* emptyState(bool searching) {
     auto* card = new FlushCard;
     auto* view = new NoMatches(searching);
@@ -154,6 +194,7 @@ ComponentGallery::ComponentGallery(ColorScheme scheme, QWidget* parent) : Screen
     addSection(headerCard(scheme));
     addSection(pillsAndBars(scheme));
     addSection(flushCard());
+    addSection(controlsCard(scheme));
     auto* empties = new QHBoxLayout;
     empties->setSpacing(16);
     empties->addWidget(emptyState(false));

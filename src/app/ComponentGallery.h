@@ -5,9 +5,10 @@
 
 namespace spanwell {
 
-// Every shared component with sample values, as one column: what a person
-// looks at to judge them together, in the screens' scroll container (in the stand-in main window and in the
-// pictures of the "components" state), in one scheme.
+// Every shared component with sample values, and the shell's own controls,
+// as one column: what a person looks at to judge them together, in the
+// screens' scroll container (the pictures of the "components" state), in one
+// scheme.
 class ComponentGallery : public ScreenScroll {
     Q_OBJECT
 public:

@@ -100,7 +100,19 @@ QPixmap tintedSymbol(std::string_view symbol, int size, const QColor& color, qre
     QIcon icon = symbolIcon(symbol);
     if (!icon.isNull()) {
         QPainter painter(&tinted);
-        icon.paint(&painter, QRect(0, 0, pixels, pixels));
+        // A theme that ships the icon only smaller than asked (16 and 22 for
+        // many actions) would have it drawn small in the middle: it is drawn
+        // at the size asked instead, rendered afresh where the icon is a
+        // drawing and scaled smoothly where it is a picture.
+        const QSize actual = icon.actualSize(QSize(pixels, pixels));
+        if (actual.isValid() && !actual.isEmpty() && actual.width() < pixels) {
+            QPixmap source = icon.pixmap(actual, static_cast<qreal>(pixels) / actual.width());
+            source.setDevicePixelRatio(1.0);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(QRect(0, 0, pixels, pixels), source);
+        } else {
+            icon.paint(&painter, QRect(0, 0, pixels, pixels));
+        }
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(tinted.rect(), color);
     }

@@ -9,6 +9,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -119,6 +120,46 @@ bool isSameDay(Date date, Date now) {
     std::optional<Day> a = dayOf(date);
     std::optional<Day> b = dayOf(now);
     return a && b && *a == *b;
+}
+
+std::string formatRelativeDate(Date date, Date now) {
+    icu::Calendar* calendar = calendarAt(now);
+    if (!calendar) return {};
+    // Walks from now toward the date unit by unit; the first unit that differs is the one told.
+    const std::pair<UCalendarDateFields, URelativeDateTimeUnit> units[] = {
+        {UCAL_YEAR, UDAT_REL_UNIT_YEAR},     {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
+        {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK}, {UCAL_DATE, UDAT_REL_UNIT_DAY},
+        {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR}, {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
+        {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
+    };
+    int32_t offset = 0;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const auto& [field, relativeUnit] : units) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t difference = calendar->fieldDifference(date.icuMillis(), field, status);
+        if (U_FAILURE(status)) return {};
+        if (difference != 0) {
+            offset = difference;
+            unit = relativeUnit;
+            break;
+        }
+    }
+    thread_local ThreadCache<icu::RelativeDateTimeFormatter> formatters;
+    const icu::Locale locale = currentLocale();
+    std::unique_ptr<icu::RelativeDateTimeFormatter>& formatter = formatters[locale.getName()];
+    if (!formatter) {
+        UErrorCode status = U_ZERO_ERROR;
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_LONG,
+                                                                      UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status)) {
+            formatter.reset();
+            return {};
+        }
+    }
+    icu::UnicodeString text;
+    UErrorCode status = U_ZERO_ERROR;
+    formatter->format(static_cast<double>(offset), unit, text, status);
+    return U_SUCCESS(status) ? toUtf8(text) : std::string();
 }
 
 std::string toUtf8(const icu::UnicodeString& text) {

@@ -29,6 +29,13 @@ std::string formatShortTime(Date date);
 // ("Mar 5"), "MMMy" ("Mar 2024") or "MMMdjmm" ("Mar 5, 3:42 PM").
 std::string formatDateSkeleton(Date date, std::string_view skeleton);
 
+// `date` relative to `now` in words, in the largest calendar unit in which
+// they differ (years, months, weeks, days, hours, minutes, seconds), named
+// where the locale has a name ("yesterday", "last week", "now") and else
+// counted in full words ("3 hours ago", "in 2 minutes"). Empty when ICU
+// cannot format it.
+std::string formatRelativeDate(Date date, Date now);
+
 // ICU text to UTF-8.
 std::string toUtf8(const icu::UnicodeString& text);
 

@@ -17,6 +17,13 @@ uint FakeNotificationServer::Notify(const QString& app, uint, const QString& ico
     return static_cast<uint>(calls_.size());
 }
 
+QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+    vendor = QStringLiteral("Spanwell tests");
+    version = QStringLiteral("1");
+    specVersion = QStringLiteral("1.2");
+    return QStringLiteral("fake");
+}
+
 QStringList FakeFileManager::shown() const {
     QMutexLocker lock(&mutex_);
     return shown_;

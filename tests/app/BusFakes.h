@@ -30,6 +30,7 @@ public:
 public slots:
     uint Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
 
 private:
     mutable QMutex mutex_;

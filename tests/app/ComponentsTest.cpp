@@ -1,6 +1,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
@@ -10,18 +11,23 @@
 #include "app/Motion.h"
 #include "app/TestRegistry.h"
 #include "app/Texts.h"
+#include "app/components/ActionButton.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/Card.h"
 #include "app/components/CardChrome.h"
 #include "app/components/CardHeader.h"
 #include "app/components/FlushCard.h"
+#include "app/components/LinearProgress.h"
 #include "app/components/MeterBar.h"
 #include "app/components/MeterRow.h"
 #include "app/components/MetricValue.h"
 #include "app/components/NoMatches.h"
 #include "app/components/Pill.h"
 #include "app/components/ScreenScroll.h"
+#include "app/components/SegmentedControl.h"
+#include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
+#include "app/components/UnavailableView.h"
 
 using namespace spanwell;
 
@@ -292,6 +298,102 @@ private slots:
         QVERIFY(!raw.shortcut().isEmpty());  // what the escaping prevents
         QPushButton button(controlText("Large & Old Files"));
         QVERIFY(button.shortcut().isEmpty());
+    }
+
+    void theProgressLineHoldsAShareOrSweeps() {
+        LinearProgress line;
+        QVERIFY(line.isIndeterminate());
+        const struct {
+            std::optional<double> given, held;
+        } cases[] = {{0.4, 0.4}, {-1, 0.0}, {3, 1.0}, {std::nan(""), 0.0}, {std::nullopt, std::nullopt}};
+        for (const auto& c : cases) {
+            line.setFraction(c.given);
+            QCOMPARE(line.fraction(), c.held);
+        }
+        // Without animations the sweep stands in the middle; shown with them, it moves.
+        setAnimationsEnabled(false);
+        line.setFraction(std::nullopt);
+        line.resize(200, 6);
+        line.setAttribute(Qt::WA_DontShowOnScreen);
+        line.show();
+        QCOMPARE(line.sweep(), 0.5);
+        line.hide();
+        setAnimationsEnabled(true);
+        line.show();
+        QTRY_VERIFY(line.sweep() != 0.5);
+        line.setFraction(0.3);
+        QCOMPARE(line.sweep(), 0.5);
+    }
+
+    void theSegmentedChoiceTellsOnlyWhatThePersonChose() {
+        SegmentedControl control({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
+        control.setFixedWidth(190);
+        QSignalSpy activated(&control, &SegmentedControl::activated);
+        control.setCurrentIndex(2);
+        control.setCurrentIndex(7);  // no such segment: nothing changes
+        QCOMPARE(control.currentIndex(), 2);
+        QCOMPARE(activated.count(), 0);
+        QCOMPARE(control.segmentAt(QPoint(10, 10)), 0);
+        QCOMPARE(control.segmentAt(QPoint(95, 10)), 1);
+        QCOMPARE(control.segmentAt(QPoint(185, 10)), 2);
+        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(control.currentIndex(), 0);
+        QTest::keyClick(&control, Qt::Key_Left);  // already at the first: stays, tells nothing
+        QTest::keyClick(&control, Qt::Key_Right);
+        QCOMPARE(control.currentIndex(), 1);
+        QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(95, 10));  // the chosen one again
+        QCOMPARE(activated.count(), 2);
+        QCOMPARE(activated.at(0).at(0).toInt(), 0);
+        QCOMPARE(activated.at(1).at(0).toInt(), 1);
+    }
+
+    void theStatusDotPulsesWhileShown() {
+        StatusDot dot(7);
+        dot.setAttribute(Qt::WA_DontShowOnScreen);
+        dot.show();
+        QVERIFY(dot.isPulsing());
+        dot.hide();
+        QVERIFY(!dot.isPulsing());
+        setAnimationsEnabled(false);
+        dot.show();
+        QVERIFY(!dot.isPulsing());
+    }
+
+    void aButtonIsAsWideAsItsLabelAndSymbol() {
+        ActionButton plain(QStringLiteral("Settings"), ActionButton::Look::plain);
+        ActionButton withSymbol(QStringLiteral("Settings"), ActionButton::Look::plain, "gearshape");
+        QCOMPARE(withSymbol.sizeHint().width() - plain.sizeHint().width(), 14 + 6);
+        // "&&" shows as one ampersand and is measured so.
+        ActionButton ampersand(QStringLiteral("A && B"), ActionButton::Look::bordered);
+        ActionButton spelled(QStringLiteral("A & B"), ActionButton::Look::bordered);
+        QCOMPARE(ampersand.sizeHint(), spelled.sizeHint());
+        const int padded = plain.sizeHint().width();
+        plain.setHorizontalPadding(0);
+        QCOMPARE(plain.sizeHint().width(), padded - 24);
+    }
+
+    void aDescriptionOfItsOwnShowsEveryWrappedLine() {
+        UnavailableView view("internaldrive", QStringLiteral("Scan stopped"), QString());
+        auto* description = new QWidget;
+        auto* lines = new QVBoxLayout(description);
+        lines->setContentsMargins(0, 0, 0, 0);
+        QList<ToneLabel*> labels;
+        for (const char* text : {"The scan ran out of memory after 1,200,000 folders.",
+                                 "Exclude the largest folders in Settings and scan again. Build output and package "
+                                 "cache folders are usually the cause."}) {
+            auto* label = new ToneLabel(QString::fromUtf8(text), TextStyle::body);
+            label->setAlignment(Qt::AlignHCenter);
+            label->setWordWrap(true);
+            lines->addWidget(label);
+            labels << label;
+        }
+        view.setDescriptionWidget(description);
+        shot(view, QSize(1100, 500));
+        for (ToneLabel* label : labels) {
+            // Wide enough for its text on one line, and as tall as its lines need.
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        }
     }
 };
 

@@ -18,7 +18,9 @@ public:
         QString title, body;
     };
     void post(const QString& title, const QString& body) override { posted.append({title, body}); }
+    void requestPermission() override { ++permissionRequests; }
     QList<Posted> posted;
+    int permissionRequests = 0;
 };
 
 class RecordingRevealer final : public FileRevealer {

@@ -1,4 +1,5 @@
 #include <QDBusConnectionInterface>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +60,31 @@ private slots:
         QSignalSpy failed(&unanswered, &DBusNotifications::failed);
         unanswered.post(QStringLiteral("t"), QStringLiteral("b"));
         QTRY_COMPARE(failed.count(), 1);
+    }
+
+    void thePermissionQuestionTellsOnlyWhenNoServiceAnswers() {
+        DBusNotifications offline(noBus());
+        QSignalSpy offlineUnavailable(&offline, &DBusNotifications::unavailable);
+        offline.requestPermission();
+        QCOMPARE(offlineUnavailable.count(), 1);
+        REQUIRE_SESSION_BUS();
+        auto* server = new FakeNotificationServer;
+        {
+            BusFake fake(QStringLiteral("org.freedesktop.Notifications"),
+                         QStringLiteral("/org/freedesktop/Notifications"), server);
+            if (!fake.ok()) QSKIP("the desktop's own notification service holds the name");
+            DBusNotifications answered(QDBusConnection::sessionBus());
+            QSignalSpy unavailable(&answered, &DBusNotifications::unavailable);
+            answered.requestPermission();
+            QTest::qWait(300);
+            QCOMPARE(unavailable.count(), 0);
+            QCOMPARE(server->calls().size(), 0);  // asking posts nothing
+        }
+        DBusNotifications unanswered(QDBusConnection::sessionBus());
+        QSignalSpy unavailable(&unanswered, &DBusNotifications::unavailable);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no notification service answers")));
+        unanswered.requestPermission();
+        QTRY_COMPARE(unavailable.count(), 1);
     }
 
     void revealingAskesTheFileManagerElseOpensTheFolder() {

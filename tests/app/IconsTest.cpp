@@ -54,6 +54,22 @@ private slots:
         QVERIFY(inked > 50);
     }
 
+    void aSymbolShippedOnlySmallFillsTheSizeAsked() {
+        if (!breezeInstalled()) QSKIP("the Breeze icon theme is not installed");
+        // The theme ships the gauge at 16 and 22 only; asked at 44 it is drawn
+        // at 44, not as a small mark in the middle.
+        QVERIFY(symbolIcon("gauge.with.dots.needle.bottom.50percent").actualSize(QSize(44, 44)).width() < 44);
+        QImage image = tintedSymbol("gauge.with.dots.needle.bottom.50percent", 44, Qt::black).toImage();
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right - left > 30, qPrintable(QStringLiteral("ink spans %1 pixels").arg(right - left)));
+    }
+
     void theApplicationIconIsBundled() {
         QIcon icon = applicationIcon();
         QVERIFY(!icon.isNull());

@@ -18,6 +18,7 @@ LAYERS = [
     ["store"],          # the central store and the engine's wiring to this machine
     ["app"],            # the Qt shell; app/components and app/desktop belong to it
     ["screens/cleanup", "screens/overview"],
+    ["entry"],          # the program's entry and the table that names every screen's view
 ]
 ENGINE_TOP = LAYERS.index(["store"])
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -117,3 +117,24 @@ TEST(UUIDValue, RandomVersionFourText) {
     EXPECT_EQ(t[14], '4');
     EXPECT_NE(std::string("89AB").find(t[19]), std::string::npos);
 }
+
+TEST_F(LocaleTest, RelativeDatesTellTheLargestUnitThatDiffers) {
+    const Date now = march5At1542();
+    const struct {
+        double seconds;  // the date less now
+        const char* english;
+    } cases[] = {
+        {0, "now"},
+        {-30, "30 seconds ago"},
+        {-3 * 3600, "3 hours ago"},
+        {-36 * 3600, "yesterday"},
+        {-7 * 86400, "last week"},
+        {-20 * 86400, "2 weeks ago"},
+        {-70 * 86400, "2 months ago"},
+        {-400 * 86400, "last year"},
+        {120, "in 2 minutes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatRelativeDate(now.adding(c.seconds), now), c.english) << c.seconds;
+    setCurrentLocale("de_DE");
+    EXPECT_EQ(formatRelativeDate(now.adding(-3 * 3600), now), "vor 3 Stunden");
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -13,7 +14,11 @@ struct ShotState {
     std::string name;
     std::string description;
     std::function<std::unique_ptr<QWidget>()> build;
+    QSize size;  // invalid: the widget's own size hint
 };
+
+// The main window's size at first.
+inline const QSize mainSize{1380, 840};
 
 // Every state, in the order `--list` prints them.
 const std::vector<ShotState>& shotStates();

@@ -35,9 +35,12 @@ const shots::ShotState* findState(const std::string& name) {
 bool writeShot(const shots::ShotState& state, const QDir& out) {
     std::unique_ptr<QWidget> widget = state.build();
     widget->setAttribute(Qt::WA_DontShowOnScreen);
-    // The whole state at its natural size (adjustSize would cap it to a share of the screen).
-    widget->resize(widget->sizeHint());
+    // The state's size, or the whole widget at its natural size (adjustSize
+    // would cap it to a share of the screen).
+    widget->resize(state.size.isValid() ? state.size : widget->sizeHint());
     widget->show();
+    // Twice: what the first turn's signals change is laid out in the second.
+    QApplication::processEvents();
     QApplication::processEvents();
     QString file = out.filePath(QString::fromStdString(state.name) + QStringLiteral(".png"));
     if (!widget->grab().save(file, "PNG")) {

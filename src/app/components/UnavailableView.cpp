@@ -60,9 +60,12 @@ void UnavailableView::addAction(QWidget* action) {
 }
 
 void UnavailableView::setDescriptionWidget(QWidget* description) {
-    column_->replaceWidget(description_, description);
+    // Full width like the text it replaces: wrapped lines inside it are then
+    // measured at the width they get (an aligned item gets its hint's width
+    // and cuts them).
+    // The replaced text's layout item is ours to delete; the text stays, hidden.
+    delete column_->replaceWidget(description_, description);
     description_->hide();
-    column_->setAlignment(description, Qt::AlignHCenter);
 }
 
 QString UnavailableView::title() const { return title_->text(); }

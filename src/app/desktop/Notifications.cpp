@@ -35,4 +35,23 @@ void DBusNotifications::post(const QString& title, const QString& body) {
     });
 }
 
+void DBusNotifications::requestPermission() {
+    if (!bus_.isConnected()) {
+        emit unavailable(QStringLiteral("no session bus"));
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetServerInformation"));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        QDBusPendingReply<QString, QString, QString, QString> reply = *done;
+        done->deleteLater();
+        if (!reply.isError()) return;
+        qWarning("Spanwell: no notification service answers (%s); cleanups will not be announced",
+                 qPrintable(reply.error().message()));
+        emit unavailable(reply.error().message());
+    });
+}
+
 }  // namespace spanwell

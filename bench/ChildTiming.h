@@ -1,0 +1,80 @@
+// Times a program in a process of its own: from the fork to its first output,
+// and its peak resident memory. Shared by the launch benchmarks.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Run {
+    double seconds = 0;  // fork to first output
+    double peakMB = 0;   // maximum resident set
+};
+
+// Runs `argv` with `environment` added, its output into a pipe; exits the
+// benchmark when the program fails or writes nothing.
+inline Run measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(2);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Run run;
+    char buffer[4096];
+    bool first = true;
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        if (first) run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        first = false;
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first) {
+        std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+        std::exit(1);
+    }
+    run.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+    return run;
+}
+
+// The best time and the smallest peak of several runs.
+inline Run best(const std::vector<Run>& runs) {
+    Run out = runs.front();
+    for (const Run& r : runs) {
+        out.seconds = std::min(out.seconds, r.seconds);
+        out.peakMB = std::min(out.peakMB, r.peakMB);
+    }
+    return out;
+}
+
+// This program's own path, for running itself in another mode.
+inline std::string selfPath() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) std::exit(2);
+    self[length] = '\0';
+    return self;
+}
+
+}  // namespace bench

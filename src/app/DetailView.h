@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "app/ViewContext.h"
+#include "model/Navigation.h"
+
+class QStackedLayout;
+
+namespace spanwell {
+
+class ActionButton;
+class ScanPlaceholder;
+class ScanProgressBar;
+class ScreenTable;
+class SegmentedControl;
+class ToneLabel;
+
+// The detail column: a header strip with the screen's title and the scan's
+// subtitle, the appearance choice and the Rescan or Stop button; under it the
+// scan placeholder until a result exists, then the chosen screen; and the
+// slim progress bar at the bottom while a scan runs over a result.
+class DetailView : public QWidget {
+    Q_OBJECT
+public:
+    DetailView(const ViewContext& context, const ScreenTable& screens, QWidget* parent = nullptr);
+
+    void refresh();
+
+    QString title() const;
+    QString subtitle() const;
+    bool showsPlaceholder() const;
+    // The screen whose view is shown; nothing while the placeholder is.
+    std::optional<Screen> shownScreen() const;
+    QWidget* screenView() const { return screenView_; }
+    ScanPlaceholder* placeholder() const { return placeholder_; }
+    ScanProgressBar* progressBar() const { return progressBar_; }
+    SegmentedControl* appearancePicker() const { return appearance_; }
+    ActionButton* rescanButton() const { return rescan_; }
+    ActionButton* stopButton() const { return stop_; }
+
+signals:
+    // The window takes the screen's title as its own.
+    void titleChanged(const QString& title);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    void showScreen(Screen screen);
+
+    const ViewContext& context_;
+    const ScreenTable& screens_;
+    ToneLabel* title_ = nullptr;
+    ToneLabel* subtitle_ = nullptr;
+    SegmentedControl* appearance_ = nullptr;
+    ActionButton* rescan_ = nullptr;
+    ActionButton* stop_ = nullptr;
+    QWidget* header_ = nullptr;
+    QStackedLayout* content_;
+    ScanPlaceholder* placeholder_;
+    QWidget* screenView_ = nullptr;
+    std::optional<Screen> shownScreen_;
+    ScanProgressBar* progressBar_;
+};
+
+}  // namespace spanwell

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "app/ViewContext.h"
+
+namespace spanwell {
+
+class MenuCommands;
+class RootView;
+class ScreenTable;
+
+// The one main window of the process: 1380×840 at first, at least 1020×660,
+// the root view as its content and the menus above; its title is the shown
+// screen's title (the desktop adds the application's name).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(const ViewContext& context, const ScreenTable& screens, QWidget* parent = nullptr);
+
+    RootView* rootView() const { return root_; }
+    MenuCommands* commands() const { return commands_; }
+
+    // Where a tray icon keeps the application reachable, closing the window
+    // hides it; otherwise closing it ends the application.
+    void setHideOnClose(bool hide) { hideOnClose_ = hide; }
+    bool hidesOnClose() const { return hideOnClose_; }
+    // The settings entries can be chosen; they emit settingsRequested.
+    void setSettingsAvailable(bool available);
+
+signals:
+    void settingsRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    RootView* root_;
+    MenuCommands* commands_;
+    bool hideOnClose_ = false;
+};
+
+}  // namespace spanwell

@@ -1,0 +1,147 @@
+#include "app/OstrelApp.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QMetaObject>
+
+#include "app/Appearance.h"
+#include "app/Icons.h"
+#include "app/LaunchEvent.h"
+#include "app/MainWindow.h"
+#include "app/QtMainExecutor.h"
+#include "app/StoreBridge.h"
+#include "scan/SnapshotStore.h"
+#include "services/Analytics.h"
+#include "store/SystemStorePorts.h"
+
+namespace spanwell {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The store's ports over this machine, saying on the log when a saved scan
+// exists but cannot be used (it then counts as none, and a scan starts).
+StorePorts applicationPorts(const std::shared_ptr<LiveMonitor>& monitor, const Layout& layout, Settings& settings) {
+    StorePorts ports = systemStorePorts(monitor, layout, settings);
+    ports.loadSnapshot = [load = std::move(ports.loadSnapshot)] {
+        std::optional<ScanResult> saved = load ? load() : std::nullopt;
+        const std::string path = SnapshotStore::fileURL();
+        if (!saved && fileExists(path))
+            qWarning("Spanwell: the saved scan %s cannot be read; a new scan starts", path.c_str());
+        return saved;
+    };
+    return ports;
+}
+
+}  // namespace
+
+AppEnvironment AppEnvironment::ofThisSession(ScreenTable screens, QPalette platformPalette) {
+    AppEnvironment environment;
+    environment.settings = &Settings::shared();
+    environment.layout = Layout::current();
+    environment.desktop = DesktopServices::forSession();
+    environment.screens = std::move(screens);
+    environment.platformPalette = std::move(platformPalette);
+    return environment;
+}
+
+QPalette setUpApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("Spanwell"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Spanwell"));
+    QApplication::setDesktopFileName(QStringLiteral("spanwell"));
+    QApplication::setWindowIcon(applicationIcon());
+    QPalette platformPalette = QApplication::palette();
+    installStyle(app);
+    installIconTheme();
+    return platformPalette;
+}
+
+MainExecutor& applicationExecutor() {
+    static auto* executor = new QtMainExecutor;
+    return *executor;
+}
+
+WorkerExecutor& applicationWorkers() {
+    static auto* workers = new ThreadWorkers;
+    return *workers;
+}
+
+OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {
+    Settings& settings = *env_.settings;
+    MainExecutor& main = applicationExecutor();
+    WorkerExecutor& workers = applicationWorkers();
+
+    // 1. The scheduler. TODO(store): create the one Automation here, with
+    //    idleSource() as its idle source and the settings, before anything else.
+    // 2. The settings the application reads are read where they are needed.
+    tellStartProblems();
+    // 3. The analytics client, before any event.
+    Analytics::configure(settings);
+    // 4. The live monitor, sampling from now on.
+    auto metrics = env_.metrics ? env_.metrics : std::make_shared<SystemMetricsReader>();
+    monitor_ = LiveMonitor::create(main, workers, std::move(metrics));
+    // 5. The store, which reads the history.
+    store_ = OstrelStore::create(main, workers, applicationPorts(monitor_, env_.layout, settings), monitor_);
+
+    bridge_ = std::make_unique<StoreBridge>(store_);
+    context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, env_.desktop, settings});
+    appearance_ = std::make_unique<AppearanceManager>(env_.desktop.colorScheme.get(), env_.platformPalette);
+    window_ = std::make_unique<MainWindow>(*context_, env_.screens);
+    appearance_->addWindow(window_.get());
+    connect(bridge_.get(), &StoreBridge::appearanceChanged, this,
+            [this] { appearance_->setPreference(store_->appearance.get()); });
+
+    // A change of "liveSampling" made anywhere in the process starts or stops the monitor.
+    settingsObserver_ = settings.addObserver([this](const std::string& key) {
+        if (key == "liveSampling")
+            QMetaObject::invokeMethod(this, [this] { if (launched_) applyLiveSampling(); }, Qt::QueuedConnection);
+    });
+}
+
+OstrelApp::~OstrelApp() {
+    env_.settings->removeObserver(settingsObserver_);
+    // The window's views go before the bridge and the store they read.
+    window_.reset();
+}
+
+void OstrelApp::launch() {
+    if (launched_) return;
+    launched_ = true;
+    Settings& settings = *env_.settings;
+    applyLiveSampling();
+    // TODO(store): start the scheduler with the store here (Automation::start).
+    store_->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
+    Analytics::client()->capture("app_launched", nonEmpty(appLaunchedProperties(settings)));
+    if (env_.desktop.notifications) env_.desktop.notifications->requestPermission();
+}
+
+void OstrelApp::applyLiveSampling() { monitor_->setSampling(env_.settings->read<bool>("liveSampling").valueOr(true)); }
+
+std::function<double()> OstrelApp::idleSource() const {
+    IdleMonitor* idle = env_.desktop.idle.get();
+    return [idle] { return idle ? std::chrono::duration<double>(idle->idleTime()).count() : 0.0; };
+}
+
+void OstrelApp::tellStartProblems() const {
+    const Settings& settings = *env_.settings;
+    settings.value("scanOnLaunch");  // reads the file, so that its state is known
+    switch (settings.fileState()) {
+    case Settings::FileState::unreadable:
+        qWarning("Spanwell: the settings file %s cannot be read; settings changed now hold until Spanwell quits",
+                 settings.filePath().c_str());
+        break;
+    case Settings::FileState::setAside:
+        qWarning("Spanwell: the settings file %s was damaged; it was kept aside and the defaults are used",
+                 settings.filePath().c_str());
+        break;
+    case Settings::FileState::missing:
+    case Settings::FileState::loaded: break;
+    }
+}
+
+}  // namespace spanwell

@@ -1,0 +1,73 @@
+#include "app/RootView.h"
+
+#include <QHBoxLayout>
+#include <QSplitter>
+
+#include "app/CleanupNotification.h"
+#include "app/CleanupSheetHost.h"
+#include "app/DetailView.h"
+#include "app/ScreenTable.h"
+#include "app/SidebarView.h"
+#include "app/StoreBridge.h"
+#include "app/StoreConnections.h"
+#include "app/Texts.h"
+#include "app/desktop/DesktopServices.h"
+#include "platform/Settings.h"
+
+namespace spanwell {
+
+namespace {
+constexpr int sidebarMinimum = 212;
+constexpr int sidebarIdeal = 236;
+constexpr int sidebarMaximum = 300;
+}  // namespace
+
+RootView::RootView(const ViewContext& context, const ScreenTable& screens, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      screens_(screens),
+      splitter_(new QSplitter(Qt::Horizontal)),
+      sidebar_(new SidebarView(context)),
+      detail_(new DetailView(context, screens)) {
+    sidebar_->setMinimumWidth(sidebarMinimum);
+    sidebar_->setMaximumWidth(sidebarMaximum);
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(detail_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({sidebarIdeal, 10'000});
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    connect(&context_.bridge, &StoreBridge::cleanupPhaseChanged, this, &RootView::presentCleanupSheet);
+    connect(&context_.bridge, &StoreBridge::finishedCleanupChanged, this, &RootView::notifyCleanupFinished);
+    presentCleanupSheet();
+}
+
+void RootView::presentCleanupSheet() {
+    OstrelStore& store = context_.bridge.store();
+    const std::optional<CleanupPhase> phase = store.cleanupPhase.get();
+    if (!phase) {
+        if (sheet_) sheet_->withdraw();
+        return;
+    }
+    if (!sheet_) {
+        // Every dismissal goes through the store's own operation, never by
+        // writing the phase here.
+        sheet_ = new CleanupSheetHost([&store] { closeCleanupSheet(store); }, window());
+    }
+    // The phase is the sheet's identity: a new phase gets new content.
+    if (sheet_->phase() != phase) sheet_->present(*phase, screens_.makeCleanupSheet(*phase, context_));
+}
+
+void RootView::notifyCleanupFinished() {
+    const bool notifyAfter = context_.settings.read<bool>("notifyAfter").valueOr(true);
+    const std::optional<NotificationText> text =
+        cleanupNotification(context_.bridge.store().finishedCleanup.get(), notifyAfter);
+    if (text && context_.desktop.notifications) context_.desktop.notifications->post(fromUtf8(text->title), fromUtf8(text->body));
+}
+
+}  // namespace spanwell

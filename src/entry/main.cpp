@@ -1,0 +1,61 @@
+// spanwell: the desktop application.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/MainWindow.h"
+#include "app/OstrelApp.h"
+#include "app/TerminationSignals.h"
+#include "entry/AllScreens.h"
+#include "scan/SnapshotStore.h"
+#include "services/Analytics.h"
+
+using namespace spanwell;
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// While the application object is made, a fatal message means that no
+// window system could be reached: say so plainly and end, instead of aborting.
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (qtHandler) qtHandler(type, context, message);
+        else std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    std::fprintf(stderr,
+                 "spanwell: cannot open a window: no graphical session could be reached "
+                 "(DISPLAY=%s, WAYLAND_DISPLAY=%s).\n"
+                 "spanwell: spanwell-drive does the same work from the command line.\n",
+                 std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "",
+                 std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "");
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    {
+        qtHandler = qInstallMessageHandler(startupMessages);
+        QApplication app(argc, argv);
+        qInstallMessageHandler(qtHandler);
+        const QPalette platformPalette = setUpApplication(app);
+        quitOnTerminationSignals();
+        OstrelApp shell(AppEnvironment::ofThisSession(allScreens(), platformPalette));
+        // The saved scan is read before the window shows, so that the first
+        // picture is the restored scan and no window waits on the disk.
+        shell.launch();
+        shell.mainWindow().show();
+        status = QApplication::exec();
+    }
+    // Scans and readings may still run on their threads; the process ends
+    // without tearing down what they use, once the last saved scan is
+    // written and the analytics client has sent what it holds.
+    SnapshotStore::waitForBackgroundSaves();
+    Analytics::client()->flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}

@@ -1,0 +1,14 @@
+#include "screens/cleanup/CleanupScreens.h"
+
+#include "app/ScreenTable.h"
+
+namespace spanwell {
+
+void addCleanupScreens(ScreenTable& table) {
+    // Each screen's own view takes its stand-in's place here, and the sheet's.
+    for (Screen screen : {Screen::browse, Screen::largeFiles, Screen::duplicates, Screen::temporary, Screen::apps})
+        table.set(screen, standInScreen(screen));
+    table.setCleanupSheet(standInCleanupSheet());
+}
+
+}  // namespace spanwell

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace spanwell {
+
+class ScreenTable;
+
+// The cleanup screens: browse by size, large and old files, duplicates,
+// temporary files and unused applications, and the cleanup sheet.
+void addCleanupScreens(ScreenTable& table);
+
+}  // namespace spanwell

@@ -1,0 +1,224 @@
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+#include "app/DesktopFakes.h"
+#include "app/DetailView.h"
+#include "app/LaunchEvent.h"
+#include "app/MainWindow.h"
+#include "app/OstrelApp.h"
+#include "app/RootView.h"
+#include "app/TestRegistry.h"
+#include "platform/Layout.h"
+#include "platform/Settings.h"
+#include "scan/SnapshotStore.h"
+#include "services/Analytics.h"
+#include "services/RecordingAnalyticsClient.h"
+
+using namespace spanwell;
+using namespace spanwell::testing;
+
+namespace {
+
+// A home, a data folder and a config folder of the test's own, set in the
+// environment for as long as it lives (the saved scan and the history are
+// found through it), and an application over them with fake desktop services
+// and a recording analytics client.
+class TemporaryHome {
+public:
+    TemporaryHome() {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved_.push_back({name, qgetenv(name)});
+        QDir(folder.path()).mkpath(QStringLiteral("home"));
+        QDir(folder.path()).mkpath(QStringLiteral("root"));
+        qputenv("HOME", path("home"));
+        qputenv("XDG_DATA_HOME", path("data"));
+        qputenv("XDG_CONFIG_HOME", path("config"));
+        settings = std::make_unique<Settings>(path("config/settings.json").toStdString());
+        analytics = std::make_shared<RecordingAnalyticsClient>();
+        Analytics::useClient(analytics);
+    }
+
+    ~TemporaryHome() {
+        app.reset();
+        SnapshotStore::waitForBackgroundSaves();
+        for (const auto& [name, value] : saved_) qputenv(name, value);
+    }
+
+    QByteArray path(const char* relative) const { return (folder.path() + QLatin1Char('/') + relative).toUtf8(); }
+    std::string savedScanPath() const { return path("data/Ostrel/snapshot.plist").toStdString(); }
+
+    OstrelApp& makeApp() {
+        AppEnvironment environment;
+        environment.settings = settings.get();
+        environment.layout = Layout::linux(path("home").toStdString(), path("root").toStdString());
+        environment.desktop = std::move(desktop.services);
+        app = std::make_unique<OstrelApp>(std::move(environment));
+        return *app;
+    }
+
+    // The captured events' names, in order.
+    std::vector<std::string> events() const { return analytics->events(); }
+    // The properties of the one "app_launched".
+    std::optional<AnalyticsProperties> launchProperties() const {
+        std::optional<AnalyticsProperties> found;
+        int count = 0;
+        for (const auto& call : analytics->calls())
+            if (call.kind == RecordingAnalyticsClient::Call::Kind::record && call.record.name == "app_launched") {
+                found = call.record.properties;
+                ++count;
+            }
+        return count == 1 ? found : std::nullopt;
+    }
+
+    // Waits until no scan runs (a real one, on threads).
+    bool settled() {
+        return QTest::qWaitFor([this] { return !app->store().scanState->isRunning(); }, 60'000);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<Settings> settings;
+    std::shared_ptr<RecordingAnalyticsClient> analytics;
+    FakeDesktop desktop;
+    std::unique_ptr<OstrelApp> app;
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+ptrdiff_t indexOf(const std::vector<std::string>& events, const std::string& name) {
+    auto found = std::find(events.begin(), events.end(), name);
+    return found == events.end() ? -1 : found - events.begin();
+}
+
+ScanResult savedScan() {
+    ScanResult scan = ScanResult::empty();
+    auto tree = std::make_shared<DirectoryNode>();
+    tree->id = "/";
+    tree->name = "/";
+    tree->bytes = 4096;
+    tree->fileCount = 7;
+    tree->children = std::vector<NodePtr>{};
+    scan.tree = tree;
+    scan.volume.name = "Disk";
+    scan.scannedAt = Date::now().adding(-60);
+    scan.fullScannedAt = scan.scannedAt;
+    scan.fsEventsSinceId = 12;
+    return scan;
+}
+
+}  // namespace
+
+class LaunchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void withNoSavedScanTheScanStartsBeforeTheLaunchIsReported() {
+        TemporaryHome home;
+        OstrelApp& app = home.makeApp();
+        QVERIFY(!app.hasLaunched());
+        QCOMPARE(indexOf(home.events(), "app_launched"), -1);
+        app.launch();
+        const auto events = home.events();
+        QVERIFY(indexOf(events, "scan_started") >= 0);
+        QVERIFY(indexOf(events, "scan_started") < indexOf(events, "app_launched"));
+        QCOMPARE(home.desktop.notifications->permissionRequests, 1);
+        QCOMPARE(home.launchProperties(),
+                 (std::optional<AnalyticsProperties>(
+                     {{"scan_on_launch", true}, {"schedule", std::string("daily")}, {"auto_clean", false}})));
+
+        // One main window for the process: the launch runs once.
+        app.launch();
+        QVERIFY(home.launchProperties());
+        QCOMPARE(home.desktop.notifications->permissionRequests, 1);
+
+        QVERIFY(home.settled());
+        QVERIFY(app.store().hasScanned.get());
+        QVERIFY(indexOf(home.events(), "scan_completed") > indexOf(home.events(), "app_launched"));
+    }
+
+    void aSavedScanWithScanOnLaunchOffIsShownAndNotScanned() {
+        TemporaryHome home;
+        home.settings->set("scanOnLaunch", false);
+        home.settings->set("scanSchedule", std::string("Weekly"));
+        home.settings->set("autoClean", true);
+        QDir().mkpath(home.path("data/Ostrel"));
+        QVERIFY(SnapshotStore::saveTo(home.savedScanPath(), savedScan()));
+        OstrelApp& app = home.makeApp();
+        app.launch();
+        QVERIFY(app.store().hasScanned.get());
+        QVERIFY(app.store().isShowingSnapshot.get());
+        QVERIFY(app.store().scanState->isIdle());
+        QCOMPARE(indexOf(home.events(), "scan_started"), -1);
+        QCOMPARE(home.launchProperties(),
+                 (std::optional<AnalyticsProperties>(
+                     {{"scan_on_launch", false}, {"schedule", std::string("Weekly")}, {"auto_clean", true}})));
+        QCoreApplication::processEvents();
+        DetailView* detail = app.mainWindow().rootView()->detail();
+        QVERIFY(!detail->showsPlaceholder());
+        QVERIFY(detail->subtitle().startsWith(QStringLiteral("Disk \u00B7 7 files \u00B7 scanned ")));
+    }
+
+    void aSavedScanThatCannotBeReadCountsAsNone() {
+        TemporaryHome home;
+        QDir().mkpath(home.path("data/Ostrel"));
+        QFile damaged(QString::fromStdString(home.savedScanPath()));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("bplist00 but nothing that decodes");
+        damaged.close();
+        OstrelApp& app = home.makeApp();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saved scan .* cannot be read")));
+        app.launch();
+        QVERIFY(indexOf(home.events(), "scan_started") >= 0);
+        QVERIFY(home.settled());
+    }
+
+    void theLaunchReportsTheSettingsAsStored() {
+        const struct {
+            const char* name;
+            std::vector<std::pair<std::string, SettingValue>> stored;
+            AnalyticsProperties expected;
+        } cases[] = {
+            {"nothing stored", {}, {{"scan_on_launch", true}, {"schedule", std::string("daily")}, {"auto_clean", false}}},
+            {"as the settings window writes them",
+             {{"scanOnLaunch", false}, {"scanSchedule", std::string("Manual")}, {"autoClean", true}},
+             {{"scan_on_launch", false}, {"schedule", std::string("Manual")}, {"auto_clean", true}}},
+            {"a schedule is sent as stored", {{"scanSchedule", std::string("Daily")}},
+             {{"scan_on_launch", true}, {"schedule", std::string("Daily")}, {"auto_clean", false}}},
+            {"values of another type count as none",
+             {{"scanOnLaunch", std::string("no")}, {"scanSchedule", int64_t(7)}, {"autoClean", std::string("yes")}},
+             {{"scan_on_launch", true}, {"schedule", std::string("daily")}, {"auto_clean", false}}},
+        };
+        for (const auto& c : cases) {
+            QTemporaryDir folder;
+            Settings settings((folder.path() + QStringLiteral("/settings.json")).toStdString());
+            for (const auto& [key, value] : c.stored) QVERIFY(settings.set(key, value));
+            QVERIFY2(appLaunchedProperties(settings) == c.expected, c.name);
+        }
+    }
+
+    void liveSamplingFollowsItsSettingFromTheLaunchOn() {
+        TemporaryHome home;
+        home.settings->set("liveSampling", false);
+        home.settings->set("scanOnLaunch", false);
+        QDir().mkpath(home.path("data/Ostrel"));
+        QVERIFY(SnapshotStore::saveTo(home.savedScanPath(), savedScan()));
+        OstrelApp& app = home.makeApp();
+        QVERIFY(app.monitor().isSampling().get());  // the monitor samples from its creation
+        app.launch();
+        QVERIFY(!app.monitor().isSampling().get());
+        home.settings->set("liveSampling", true);
+        QTRY_VERIFY(app.monitor().isSampling().get());
+    }
+
+    void theSchedulersIdleSourceIsTheDesktops() {
+        TemporaryHome home;
+        home.desktop.idle->idle = std::chrono::milliseconds(125'500);
+        home.settings->set("scanOnLaunch", false);
+        OstrelApp& app = home.makeApp();
+        QCOMPARE(app.idleSource()(), 125.5);
+    }
+};
+
+SPANWELL_UI_TEST(LaunchTest)
+#include "LaunchTest.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DesktopFakes.h"
+#include "app/ScreenTable.h"
+#include "app/StoreBridge.h"
+#include "app/ViewContext.h"
+#include "kit/Executors.h"
+#include "platform/Settings.h"
+#include "store/OstrelStore.h"
+
+namespace spanwell::testing {
+
+// A store for the shell's views: its jobs wait for the test (manual main
+// executor and workers), its settings live in a temporary folder, what it
+// reports lands in `events`, and the desktop services are fakes. Holds the
+// bridge and the context the views are made with.
+class ShellHarness {
+public:
+    ShellHarness();
+    ~ShellHarness();
+
+    OstrelStore& store() { return *store_; }
+    StoreBridge& bridge() { return *bridge_; }
+    const ViewContext& context() const { return *context_; }
+    Settings& settings() { return *settings_; }
+    const std::string& home() const { return home_; }
+
+    // Lets the bridge deliver what changed (two turns: what the first
+    // turn's slots write is heard in the second).
+    static void deliver();
+    // The events the store sent ("name key=value …"), which are then cleared.
+    std::vector<std::string> takeEvents();
+
+    // A scan of `files` files under the home folder.
+    ScanResult result(int64_t files) const;
+
+    QTemporaryDir folder;
+    FakeDesktop desktop;
+    ManualExecutor main;
+    ManualWorkers workers;
+    ScreenTable screens;
+    std::vector<std::string> events;
+    // What the scan port answers, and the scans it was asked for.
+    ScanResult nextScan;
+    int scansAsked = 0;
+
+private:
+    std::string home_;
+    std::unique_ptr<Settings> settings_;
+    std::shared_ptr<OstrelStore> store_;
+    std::unique_ptr<StoreBridge> bridge_;
+    std::unique_ptr<ViewContext> context_;
+};
+
+}  // namespace spanwell::testing

@@ -1,0 +1,120 @@
+#include "ShotFixture.h"
+
+#include <ctime>
+
+#include "entry/AllScreens.h"
+#include "platform/Layout.h"
+
+namespace spanwell::shots {
+
+namespace {
+
+constexpr const char* home = "/home/robin";
+
+NodePtr node(std::string id, std::string name, int64_t bytes, int64_t files, std::vector<NodePtr> children = {}) {
+    auto made = std::make_shared<DirectoryNode>();
+    made->id = std::move(id);
+    made->name = std::move(name);
+    made->bytes = bytes;
+    made->fileCount = files;
+    if (!children.empty()) made->children = std::move(children);
+    return made;
+}
+
+// Today at 10:42 in the pictures' time zone.
+Date todayAt1042() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = 10;
+    local.tm_min = 42;
+    local.tm_sec = 0;
+    return Date::fromUnix(static_cast<double>(std::mktime(&local)));
+}
+
+std::string inHome(const std::string& rest) { return std::string(home) + "/" + rest; }
+
+}  // namespace
+
+ShotFixture::ShotFixture() {
+    settings_ = std::make_unique<Settings>((folder_.path() + QStringLiteral("/settings.json")).toStdString());
+    StorePorts ports;
+    ports.layout = Layout::linux(home, (folder_.path() + QStringLiteral("/root")).toStdString());
+    ports.settings = settings_.get();
+    store_ = OstrelStore::create(main_, workers_, std::move(ports));
+    bridge_ = std::make_unique<StoreBridge>(store_);
+    context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop_, *settings_});
+    screens_ = allScreens();
+}
+
+ShotFixture::~ShotFixture() { bridge_.reset(); }
+
+NodePtr ShotFixture::partialTree() {
+    return node("/", "/", 96'400'000'000, 412'300,
+                {node(home, "robin", 71'200'000'000, 301'000), node("/usr", "usr", 25'200'000'000, 111'300)});
+}
+
+ScanResult ShotFixture::scannedComputer() {
+    ScanResult scan = ScanResult::empty();
+    scan.volume.url = FileURL("/");
+    scan.volume.name = "File System";
+    scan.volume.total = 511'900'000'000;
+    scan.volume.free = 141'300'000'000;
+    scan.volume.format = "ext4";
+    scan.volume.isInternal = true;
+    scan.volume.isBoot = true;
+    scan.volumes = {scan.volume};
+    const int64_t used = scan.volume.total - scan.volume.free;
+    scan.tree = node("/", "/", used, 1'284'512,
+                     {node(home, "robin", 212'400'000'000, 803'112), node("/usr", "usr", 61'900'000'000, 402'871),
+                      node("/var", "var", 58'100'000'000, 61'240), node("/opt", "opt", 38'200'000'000, 17'289)});
+    scan.measuredBytes = used;
+    scan.volumeRoots = {{"/", scan.volume.name, used, used}};
+    scan.categories = {
+        {"Documents", 58'200'000'000, CategoryColor::blue},   {"Developer", 74'900'000'000, CategoryColor::purple},
+        {"Applications", 83'600'000'000, CategoryColor::indigo}, {"System Data", 61'300'000'000, CategoryColor::gray},
+        {"Other", 92'600'000'000, CategoryColor::teal},
+    };
+    const Date scannedAt = todayAt1042();
+    for (int i = 0; i < 23; ++i)
+        scan.largeFiles.push_back({FileURL(inHome("Videos/clip-" + std::to_string(i) + ".mkv")),
+                                   1'200'000'000 - i * 31'000'000, scannedAt.adding(-86'400.0 * (200 + 9 * i)),
+                                   "Matroska video"});
+    scan.temporaryItems = {
+        {"npm, yarn and pnpm caches", {FileURL(inHome(".npm/_cacache"))}, 3'410'000'000, "Safe"},
+        {"Application caches", {FileURL(inHome(".cache"))}, 2'870'000'000, "Safe"},
+        {"Gradle and Maven caches", {FileURL(inHome(".gradle/caches"))}, 1'130'000'000, "Re-downloads on next build"},
+    };
+    const Date longAgo = scannedAt.adding(-86'400.0 * 400);
+    for (const char* name : {"Inkscape", "Krita", "Blender", "Audacity", "Darktable"}) {
+        InstalledApp app;
+        app.url = FileURL(inHome("Applications/") + name + ".AppImage");
+        app.name = name;
+        app.bytes = 180'000'000;
+        app.supportBytes = 42'000'000;
+        app.lastOpened = std::string(name) == "Blender" ? scannedAt.adding(-86'400.0 * 3) : longAgo;
+        scan.apps.push_back(app);
+    }
+    scan.trashBytes = 1'240'000'000;
+    scan.scannedAt = scannedAt;
+    scan.fullScannedAt = scannedAt;
+    scan.fsEventsSinceId = 4'100;
+    return scan;
+}
+
+std::vector<DuplicateGroup> ShotFixture::duplicateGroups() {
+    std::vector<DuplicateGroup> groups;
+    for (int i = 0; i < 12; ++i) {
+        DuplicateGroup group;
+        group.id = "group-" + std::to_string(i);
+        group.name = "photo-" + std::to_string(i) + ".jpg";
+        group.eachBytes = 4'000'000;
+        for (int copy = 0; copy < 2; ++copy)
+            group.copies.push_back({FileURL(inHome("Pictures/" + std::to_string(copy) + "/" + group.name)), Date{},
+                                    copy == 0});
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+}  // namespace spanwell::shots
