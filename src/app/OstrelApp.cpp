@@ -29,9 +29,11 @@ bool fileExists(const std::string& path) {
 StorePorts applicationPorts(const std::shared_ptr<LiveMonitor>& monitor, const Layout& layout, Settings& settings) {
     StorePorts ports = systemStorePorts(monitor, layout, settings);
     ports.loadSnapshot = [load = std::move(ports.loadSnapshot)] {
-        std::optional<ScanResult> saved = load ? load() : std::nullopt;
+        // Asked before the load, which sets a damaged file aside.
         const std::string path = SnapshotStore::fileURL();
-        if (!saved && fileExists(path))
+        const bool existed = fileExists(path);
+        std::optional<ScanResult> saved = load ? load() : std::nullopt;
+        if (!saved && existed)
             qWarning("Spanwell: the saved scan %s cannot be read; a new scan starts", path.c_str());
         return saved;
     };
