@@ -10,10 +10,12 @@
 namespace spanwell {
 
 // The store's ports wired to this machine: the scan drivers, the change
-// history, the duplicate finder, the saved scan's save queue and the history
-// file over `layout` and `settings`; samples from `monitor` (the zero sample
-// without one); events, breadcrumbs and error reports through the analytics
-// wrapper; console lines to standard error.
+// history, the duplicate finder, the saved scan's save queue, the history
+// file, the Cleaner, the Trash, local snapshots, applications' leftovers and
+// login items over `layout` and `settings`; samples from `monitor` (the zero
+// sample without one); events, breadcrumbs and error reports through the
+// analytics wrapper; console lines to standard error. Revealing an item is
+// left to the desktop application.
 StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout = Layout::current(),
                             Settings& settings = Settings::shared());
 
