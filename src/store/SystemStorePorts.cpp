@@ -90,4 +90,16 @@ StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout,
     return ports;
 }
 
+AutomationPorts systemAutomationPorts(std::shared_ptr<IdleTimeSource> idle, const Layout& layout, Settings& settings) {
+    AutomationPorts ports;
+    ports.settings = &settings;
+    ports.now = [] { return Date::now(); };
+    ports.idle = std::move(idle);
+    ports.power = std::make_shared<SysfsPowerSource>(layout.root);
+    ports.capture = [](const std::string& event, const EventProperties& properties) {
+        Analytics::client()->capture(event, nonEmpty(analyticsProperties(properties)));
+    };
+    return ports;
+}
+
 }  // namespace spanwell

@@ -5,6 +5,7 @@
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "services/LiveMonitor.h"
+#include "store/Automation.h"
 #include "store/StorePorts.h"
 
 namespace spanwell {
@@ -18,6 +19,12 @@ namespace spanwell {
 // left to the desktop application.
 StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout = Layout::current(),
                             Settings& settings = Settings::shared());
+
+// The scheduler's ports: `settings`, the wall clock, the power supplies below
+// `layout`'s root, events through the analytics wrapper, and `idle` (from the
+// desktop; none: the user never counts as idle).
+AutomationPorts systemAutomationPorts(std::shared_ptr<IdleTimeSource> idle, const Layout& layout = Layout::current(),
+                                      Settings& settings = Settings::shared());
 
 // The analytics wrapper's form of ordered properties.
 AnalyticsProperties analyticsProperties(const EventProperties& properties);
