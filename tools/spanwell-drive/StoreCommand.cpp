@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -227,15 +226,6 @@ std::string stateText(const Json& state) {
     return displayText(out);
 }
 
-// Runs `job` on the loop and waits for its value.
-template <class Job>
-auto onLoop(RunLoopExecutor& loop, Job job) -> decltype(job()) {
-    std::packaged_task<decltype(job())()> task(std::move(job));
-    auto result = task.get_future();
-    loop.post([&task] { task(); });
-    return result.get();
-}
-
 bool hasEnded(const std::optional<TaskHandle>& task) { return !task || task->isFinished(); }
 
 }  // namespace
@@ -252,7 +242,7 @@ int store(const Arguments& args) {
     auto pendingChanges = std::make_shared<std::optional<std::set<std::string>>>();
     std::shared_ptr<LiveMonitor> monitor;
     std::shared_ptr<OstrelStore> store;
-    onLoop(loop, [&] {
+    runOnLoop(loop, [&] {
         monitor = LiveMonitor::create(loop, workers, std::make_shared<SystemMetricsReader>());
         StorePorts ports = systemStorePorts(monitor, Layout::current(), settings);
         ports.output = transcript.output();
@@ -268,14 +258,14 @@ int store(const Arguments& args) {
 
     auto settle = [&] {
         using namespace std::chrono_literals;
-        while (!onLoop(loop, [&] { return hasEnded(store->scanTask.get()) && hasEnded(store->duplicateTask.get()); }))
+        while (!runOnLoop(loop, [&] { return hasEnded(store->scanTask.get()) && hasEnded(store->duplicateTask.get()); }))
             std::this_thread::sleep_for(10ms);
     };
     Json states = Json::array();
     for (const Operation& operation : operations) {
         // A stop acts on what the operation before it started, while it runs.
         if (operation.name != "stop") settle();
-        onLoop(loop, [&] {
+        runOnLoop(loop, [&] {
             if (operation.name == "launch") {
                 store->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
             } else if (operation.name == "scan") {
@@ -299,17 +289,17 @@ int store(const Arguments& args) {
     }
     settle();
     SnapshotStore::waitForBackgroundSaves();
-    const Json state = onLoop(loop, [&] { return stateJson(*store); });
+    const Json state = runOnLoop(loop, [&] { return stateJson(*store); });
     if (!args.json) {
         std::fputs(stateText(state).c_str(), stdout);
         std::fflush(stdout);
     }
 
     // A reading in flight posts back to the loop: stop sampling and let the task end first.
-    onLoop(loop, [&] { monitor->setSampling(false); });
+    runOnLoop(loop, [&] { monitor->setSampling(false); });
     using namespace std::chrono_literals;
-    while (!onLoop(loop, [&] { return hasEnded(monitor->task().get()); })) std::this_thread::sleep_for(10ms);
-    onLoop(loop, [&] {
+    while (!runOnLoop(loop, [&] { return hasEnded(monitor->task().get()); })) std::this_thread::sleep_for(10ms);
+    runOnLoop(loop, [&] {
         store.reset();
         monitor.reset();
     });
