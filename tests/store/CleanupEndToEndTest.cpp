@@ -1,6 +1,7 @@
 // The whole road of a cleanup on real threads and real files: a full scan, a
 // duplicate search, "Keep Newest, Trash Rest" with the Trash switched off,
-// an automatic cleanup of the safe items, and emptying the Trash.
+// an automatic cleanup of the safe items, and emptying the Trash; and staged
+// items that changed on disk before their run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -44,9 +45,41 @@ void dated(const std::string& path, double unixTime) {
                                   std::chrono::seconds(static_cast<int64_t>(unixTime)))));
 }
 
-TEST(CleanupEndToEnd, TheKeepersAloneRemainAndTheSavedScanNoLongerListsWhatWent) {
+// A store wired to this machine over a sandboxed home, on a run loop with
+// real worker threads; the events it sends and the cleanups it finishes.
+class CleanupEndToEnd : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (store) runOnLoop(loop, [&] { store.reset(); });
+        SnapshotStore::waitForBackgroundSaves();
+    }
+
+    void makeStore() {
+        runOnLoop(loop, [&] {
+            StorePorts ports = systemStorePorts(nullptr, Layout::current(), settings);
+            ports.output.capture = [&](const std::string& event, const EventProperties&) {
+                std::lock_guard hold(mutex);
+                events.push_back(event);
+            };
+            ports.output.log = {};
+            ports.output.console = {};
+            store = OstrelStore::create(loop, workers, std::move(ports));
+            store->finishedCleanup.observe([&] { finished.push_back(*store->finishedCleanup.get()); });
+        });
+    }
+
     HomeSandbox sandbox;
     const std::string home = sandbox.home();
+    Settings settings{sandbox / "settings.json"};
+    RunLoopExecutor loop;
+    ThreadWorkers workers;
+    std::mutex mutex;
+    std::vector<std::string> events;
+    std::vector<FinishedCleanup> finished;  // on the loop
+    std::shared_ptr<OstrelStore> store;
+};
+
+TEST_F(CleanupEndToEnd, TheKeepersAloneRemainAndTheSavedScanNoLongerListsWhatWent) {
     // Two groups of identical files; the newest of each is its keeper. The
     // big pair is also listed among the large files.
     const int64_t big = 201'000'000;
@@ -70,24 +103,7 @@ TEST(CleanupEndToEnd, TheKeepersAloneRemainAndTheSavedScanNoLongerListsWhatWent)
     writeTestFile(home + "/old.txt", "old");
     ASSERT_TRUE(Trash(home + "/.local/share/Trash").moveToTrash(home + "/old.txt"));
 
-    Settings settings(sandbox / "settings.json");
-    RunLoopExecutor loop;
-    ThreadWorkers workers;
-    std::mutex mutex;
-    std::vector<std::string> events;
-    std::vector<FinishedCleanup> finished;
-    std::shared_ptr<OstrelStore> store;
-    runOnLoop(loop, [&] {
-        StorePorts ports = systemStorePorts(nullptr, Layout::current(), settings);
-        ports.output.capture = [&](const std::string& event, const EventProperties&) {
-            std::lock_guard hold(mutex);
-            events.push_back(event);
-        };
-        ports.output.log = {};
-        ports.output.console = {};
-        store = OstrelStore::create(loop, workers, std::move(ports));
-        store->finishedCleanup.observe([&] { finished.push_back(*store->finishedCleanup.get()); });
-    });
+    makeStore();
 
     runOnLoop(loop, [&] { store->startFullScan(); });
     waitFor(loop, [&] { return store->scanTask.get(); });
@@ -163,8 +179,44 @@ TEST(CleanupEndToEnd, TheKeepersAloneRemainAndTheSavedScanNoLongerListsWhatWent)
             EXPECT_FALSE(url.path.starts_with(home + "/.npm")) << item.name;
         }
     EXPECT_EQ(saved->trashBytes, 0);
+}
 
-    runOnLoop(loop, [&] { store.reset(); });
+TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingElseIsTouched) {
+    sizedFile(home + "/.npm/_cacache/index", 2'000'000);
+    makeFolder(home + "/Documents");
+    writeTestFile(home + "/Documents/vanishing.txt", "soon gone");
+    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'900);
+    fixtures::sparseFile(home + "/Documents/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'100);
+    makeVictimTree(sandbox / "outside");
+    const std::string outsideBefore = treeFingerprint(sandbox / "outside");
+    makeStore();
+    runOnLoop(loop, [&] {
+        store->duplicates.set({DuplicateGroup{"s", "song.flac", 6'000'000,
+                                              {{FileURL(home + "/Music/song.flac"), Date::fromUnix(1'700'000'900), true},
+                                               {FileURL(home + "/Documents/song.flac"), Date::fromUnix(1'700'000'100), false}}}});
+        store->stagedActions.set({
+            PlanAction::deleteContents({FileURL(home + "/.npm/_cacache")}),
+            PlanAction::trash({FileURL(home + "/Documents/vanishing.txt"), FileURL(home + "/Documents/song.flac")}),
+        });
+    });
+    // Between staging and the run: the cache folder becomes a link to a
+    // tree outside, a staged file vanishes, and the keeper is written again.
+    fs::rename(home + "/.npm/_cacache", home + "/.npm/moved");
+    fs::create_symlink(sandbox / "outside", home + "/.npm/_cacache");
+    fs::remove(home + "/Documents/vanishing.txt");
+    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'009'000);
+    runOnLoop(loop, [&] { store->startCleanup(false); });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+
+    const CleanupOutcome outcome = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
+    EXPECT_EQ(outcome.itemsRemoved, 0);
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"~/.npm/_cacache", "~/Documents/vanishing.txt",
+                                                          "~/Documents/song.flac"}));
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(treeFingerprint(sandbox / "outside"), outsideBefore);
+    EXPECT_TRUE(existsNoFollow(home + "/.npm/moved/index"));
+    EXPECT_TRUE(existsNoFollow(home + "/Documents/song.flac"));
+    EXPECT_TRUE(existsNoFollow(home + "/Music/song.flac"));
 }
 
 }  // namespace
