@@ -69,8 +69,10 @@ export XDG_CONFIG_HOME=$work/config
 gdu_sequential="-m 1"
 gdu --help 2>&1 | grep -q -- '--sequential' && gdu_sequential="--sequential"
 
-names=("spanwell-drive walk --json" "du -sx" "ncdu -0 -o /dev/null" "gdu -n -p" "gdu -n -p $gdu_sequential")
-commands=("$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o /dev/null $TREE" "gdu -n -p $TREE"
+# ncdu exports to its standard output ("-o -"), which hyperfine discards: no
+# tool's output option names a file outside the work folder.
+names=("spanwell-drive walk --json" "du -sx" "ncdu -0 -o -" "gdu -n -p" "gdu -n -p $gdu_sequential")
+commands=("$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o - $TREE" "gdu -n -p $TREE"
           "gdu -n -p $gdu_sequential $TREE")
 
 # Warm the cache, so that every tool reads the same in-memory tree.
@@ -94,7 +96,8 @@ done
 ncdu_seconds=$(python3 -c 'import json,sys; print(int(3 * json.load(open(sys.argv[1]))["results"][2]["median"]) + 3)' \
     "$work/times.json")
 (sleep "$ncdu_seconds"; printf q) |
-    /usr/bin/time -f '%M' -o "$work/ncdu-browser.txt" script -qfec "ncdu -x $TREE" /dev/null >/dev/null 2>&1 || true
+    /usr/bin/time -f '%M' -o "$work/ncdu-browser.txt" script -qfec "ncdu -x $TREE" "$work/ncdu-browser.typescript" \
+        >/dev/null 2>&1 || true
 
 "$drive" walk "$TREE" --json >"$work/walk.json"
 strace -f -c -o "$work/strace.txt" "$drive" walk "$TREE" >/dev/null
