@@ -17,12 +17,15 @@ namespace spanwell {
 
 namespace {
 
-// Large enough that the read calls cost little beside the hashing; aligned so
+// Large enough that the read calls cost little beside the hashing, small
+// enough that what was just read is still in the processor's cache when it is
+// compared and hashed (reads of 1 MiB cost a tenth more time); aligned so
 // the kernel copies whole pages.
-constexpr size_t readBytes = 1 << 20;
+constexpr size_t readBytes = 256 * 1024;
 constexpr size_t pageBytes = 4096;
-// What the files compared side by side share.
-constexpr size_t comparisonBufferBytes = 4 * readBytes;
+// What the files compared side by side share: 16 of them still read
+// readBytes at a time.
+constexpr size_t comparisonBufferBytes = 16 * readBytes;
 
 UniqueFd openRegularFile(const std::string& path) {
     // O_NONBLOCK: a path that became a FIFO since it was listed must not

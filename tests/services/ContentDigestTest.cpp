@@ -186,12 +186,12 @@ TEST(ContentDigest, FilesComparedSideBySideGetTheDigestOfTheirOwnBytesWhenAnothe
         {"wanted alone and unlike the others",
          {{{{last, 'a'}}, true, true}, {{{last, 'b'}}, false, true}, {{{last, 'b'}}, false, true}}},
     };
-    // Many files share the buffer in shorter reads: three sets of three that
-    // part at several places, and one unlike any.
+    // Many files share the buffer in shorter reads: six sets of three that
+    // part at several places, and two unlike any.
     Case many{"many files", {}};
-    for (int i = 0; i < 9; ++i)
-        many.files.push_back({{{(1 << 20) - 1 + i % 3, 'm'}, {blocksSize / 2, static_cast<char>('a' + i % 3)}}, false, true});
-    many.files.push_back({{{blocksSize / 2, 'z'}}, false, false});
+    for (int i = 0; i < 18; ++i)
+        many.files.push_back({{{(1 << 20) - 1 + i % 3, 'm'}, {blocksSize / 2, static_cast<char>('a' + i % 6)}}, false, true});
+    for (char unlike : {'y', 'z'}) many.files.push_back({{{blocksSize / 2, unlike}}, false, false});
     cases.push_back(many);
 
     ContentReader reader;
