@@ -49,8 +49,8 @@ class ContentReader {
 public:
     // Bytes read at each end of a file for the cheap comparison.
     static constexpr int64_t edgeBytes = 64 * 1024;
-    // At most this many files are compared side by side: each is held open,
-    // and the buffer is shared among them.
+    // How many files callers compare side by side at most: each is held
+    // open while they are compared, and they share the buffer.
     static constexpr size_t maxComparedFiles = 32;
 
     ContentReader();
