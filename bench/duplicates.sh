@@ -5,18 +5,20 @@
 # each with the files in the page cache (warm), on every core and on two
 # (taskset -c 0,1), and, unless --cold-runs 0, read from the disk (cold: the
 # data set's pages are dropped from the cache with posix_fadvise before each
-# run). Prints a table of medians (min–max) and ratios to ours.
+# run). The tools run in interleaved rounds, so that a change in the machine's
+# load meets them all. Prints a table of medians (min–max) and ratios to ours.
 #
 #   bench/duplicates.sh [--set large|small] [--dir FOLDER] [--size BYTES] [--runs N] [--cold-runs N] [--seed N] [--keep]
 #
 #   --set large    files of 5 MB to 200 MB up to --size bytes, about 30 % of
 #                  the bytes in duplicate copies (the default)
-#   --set small    2,000 files of 5 MB to 8 MB, every one in a set of 2 to 4
-#                  of one size (copies, and some that differ in one byte)
+#   --set small    2,000 files of 5 MB to 8 MB, each sharing its size with
+#                  others: 1 to 3 copies of every original, and by chance
+#                  files that differ from it in one byte
 #   --dir FOLDER   where the data set is made ($TMPDIR, else /var/tmp)
 #   --size BYTES   the large set's size, suffixes K M G allowed (4G)
-#   --runs N       timed warm runs of each tool on each core count (5)
-#   --cold-runs N  timed cold runs of each tool (3; 0 skips them)
+#   --runs N       warm rounds on each core count (5)
+#   --cold-runs N  cold rounds (3; 0 skips them)
 #   --seed N       the data set's shape follows from it (1)
 #   --keep         keep the data set (it is removed at the end otherwise)
 #
@@ -57,7 +59,7 @@ case $SET in
 esac
 
 source bench/lib.sh
-install_missing fdupes:fdupes jdupes:jdupes rmlint:rmlint hyperfine:hyperfine python3:python3
+install_missing fdupes:fdupes jdupes:jdupes rmlint:rmlint python3:python3
 build_drive
 
 mkdir -p "$DIR"
@@ -204,60 +206,72 @@ for other in ("jdupes", "rmlint"):
     print(f"{other}: {'same groups' if blocks(other) == ours else 'other groups'}", file=sys.stderr)
 EOF
 
-names=("spanwell-drive duplicates" "fdupes -r -H" "jdupes -r -H" "rmlint -T df")
-commands=("$drive duplicates --roots $DATA --json"
-          "fdupes -r -H -G 5000000 -q $DATA"
-          "jdupes -r -H -X size+=:5000000 -q $DATA"
-          "rmlint -T df -s 5000000 -r -F -o fdupes:$work/rmlint-timed.txt $DATA")
+# Each tool once per round, in turns which first, so that all meet the same
+# load; a tool's standard output is discarded, and none names an output file
+# outside the work folder.
+python3 - "$work" "$DATA" "$drive" "$RUNS" "$COLD_RUNS" <<'EOF'
+import os, statistics, subprocess, sys, time
+work, data, drive, runs, coldRuns = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+tools = [
+    ("spanwell-drive duplicates", [drive, "duplicates", "--roots", data, "--json"]),
+    ("fdupes -r -H", ["fdupes", "-r", "-H", "-G", "5000000", "-q", data]),
+    ("jdupes -r -H", ["jdupes", "-r", "-H", "-X", "size+=:5000000", "-q", data]),
+    ("rmlint -T df", ["rmlint", "-T", "df", "-s", "5000000", "-r", "-F", "-o", f"fdupes:{work}/rmlint-timed.txt", data]),
+]
+twoCores = ["taskset", "-c", "0,1"]
 
-hyperfine -N -i --warmup 1 --runs "$RUNS" --export-json "$work/warm.json" "${commands[@]}" >&2
-taskset -c 0,1 hyperfine -N -i --warmup 1 --runs "$RUNS" --export-json "$work/warm2.json" "${commands[@]}" >&2
-
-cold=0
-if ((COLD_RUNS > 0)); then
+def evict():
     # Drops the data set's pages from the page cache with advice on files
     # opened for reading, which writes nothing.
-    cat >"$work/evict.py" <<'EOF'
-import os, sys
-for folder, _, names in os.walk(sys.argv[1]):
-    for name in names:
-        try:
-            fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
-        except OSError:
-            continue
-        try:
-            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
-        finally:
-            os.close(fd)
-EOF
-    hyperfine -i --runs "$COLD_RUNS" --prepare "python3 $work/evict.py $DATA" \
-        --export-json "$work/cold.json" "${commands[@]}" >&2
-    cold=1
-fi
+    for folder, _, names in os.walk(data):
+        for name in names:
+            try:
+                fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+            except OSError:
+                continue
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
 
-python3 - "$work" "$DATA" "$cold" "${names[@]}" <<'EOF'
-import json, os, statistics, sys
-work, data, cold, names = sys.argv[1], sys.argv[2], sys.argv[3] == "1", sys.argv[4:]
+def timed(argv):
+    started = time.monotonic()
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.monotonic() - started
+
+columns = [("warm, all cores", [], False, runs), ("warm, 2 cores", twoCores, False, runs)]
+if coldRuns > 0:
+    columns.append(("cold, all cores", [], True, coldRuns))
+results = []
+for title, prefix, cold, count in columns:
+    times = [[] for _ in tools]
+    if not cold:
+        for _, argv in tools:
+            timed(prefix + argv)  # warms the cache
+    for round in range(count):
+        for i in [(round + k) % len(tools) for k in range(len(tools))]:
+            if cold:
+                evict()
+            times[i].append(timed(prefix + tools[i][1]))
+        print(f"{title}: round {round + 1} of {count}", file=sys.stderr)
+    results.append((title, times))
+
 files, total = 0, 0
 for folder, _, entries in os.walk(data):
     for name in entries:
-        status = os.lstat(os.path.join(folder, name))
-        if not os.path.islink(os.path.join(folder, name)):
+        path = os.path.join(folder, name)
+        if not os.path.islink(path):
             files += 1
-            total += status.st_size
-def load(name):
-    return [r["times"] for r in json.load(open(f"{work}/{name}.json"))["results"]]
-columns = [("warm, all cores", load("warm")), ("warm, 2 cores", load("warm2"))]
-if cold:
-    columns.append(("cold, all cores", load("cold")))
-print(f"data set: {files} files, {total / 1e9:.2f} GB; {os.cpu_count()} cores; medians (min–max) of the timed runs")
+            total += os.lstat(path).st_size
+print(f"data set: {files} files, {total / 1e9:.2f} GB; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.1f} at the end")
+print("medians (min–max) of interleaved rounds")
 print()
-header = "| tool |" + "".join(f" {title} | ratio to ours |" for title, _ in columns)
+header = "| tool |" + "".join(f" {title} | ratio to ours |" for title, _ in results)
 print(header)
 print("|" + "---|" * (header.count("|") - 1))
-for i, name in enumerate(names):
+for i, (name, _) in enumerate(tools):
     row = f"| {name} |"
-    for _, times in columns:
+    for _, times in results:
         median, ours = statistics.median(times[i]), statistics.median(times[0])
         row += f" {median:.2f} s ({min(times[i]):.2f}–{max(times[i]):.2f}) | {median / ours:.2f}x |"
     print(row)
