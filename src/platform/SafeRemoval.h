@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@ struct ListedEntry {
     FileIdentity identity;
     bool isDirectory = false;
     int64_t allocatedBytes = 0;  // 512 × blocks; 0 for a folder
+    uint64_t links = 1;          // hard links to it
 };
 
 // Lists the open, readable folder `fd`: every entry but "." and "..",
@@ -35,14 +37,22 @@ struct FolderListing {
 FolderListing listFolderNoFollow(std::string_view path);
 
 struct RemovalResult {
-    bool removed = false;        // the item is gone
-    int64_t bytesRemoved = 0;    // allocated bytes of the files and links unlinked, even when the removal failed
+    bool removed = false;      // this removal took the item away, with everything in it
+    int64_t bytesRemoved = 0;  // allocated bytes of the files and links whose last link it unlinked, even when
+                               // the removal failed; a file that keeps a link elsewhere frees nothing
+    bool alreadyGone = false;  // the item was not there, or went meanwhile by another hand: nothing failed,
+                               // but this removal did not take it away
 };
 
 // Called with each folder of a removal right after it was listed and before
 // anything in it is removed: the folder's descriptor and its path relative
 // to the removed item ("" for the item itself).
 using AfterListing = std::function<void(int folderFd, const std::string& relativePath)>;
+
+// Descriptors a removal holds open at most (besides the item's parent): the
+// shallowest folders are closed beyond it and opened again through ".." on
+// the way back up, so that no depth exhausts the process's descriptors.
+inline constexpr size_t removalDescriptorLimit = 64;
 
 // Deletes the item at a plain absolute path, a folder with everything in it.
 // Nothing is followed: the path is walked without links, a symbolic link is
@@ -54,5 +64,11 @@ using AfterListing = std::function<void(int folderFd, const std::string& relativ
 // The removal goes on past a failure inside and removes what it can.
 RemovalResult removeItem(std::string_view path, const std::optional<FileIdentity>& expected = std::nullopt,
                          const AfterListing& afterListing = {});
+
+// removeItem for the entry `name` of the open folder `parentFd` (an O_PATH
+// descriptor will do), which the caller reached without following links.
+RemovalResult removeEntry(int parentFd, const std::string& name,
+                          const std::optional<FileIdentity>& expected = std::nullopt,
+                          const AfterListing& afterListing = {});
 
 }  // namespace spanwell
