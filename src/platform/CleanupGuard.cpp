@@ -47,18 +47,27 @@ std::optional<Refusal> CleanupGuard::checkProtected(std::string_view given) cons
     if (std::find(scanRoots_.begin(), scanRoots_.end(), path) != scanRoots_.end()) return Refusal::scanRoot;
 
     // Another spelling of the same folder: a link on the way, a bind mount.
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-    const FileIdentity identity = FileIdentity::of(status);
-    if (leadsTo(identity, "/")) return Refusal::root;
-    for (std::string folder = home_;;) {
-        if (leadsTo(identity, folder)) return Refusal::homeOrAncestor;
-        size_t slash = folder.rfind('/');
-        if (slash == std::string::npos || folder.size() <= 1) break;
-        folder.resize(slash == 0 ? 1 : slash);
+    // A link that leads to the home folder or above it counts as that folder
+    // too: taking it away (as with /home a link on some systems) cuts the
+    // way to the home folder as surely as removing the folder would.
+    struct stat own;
+    if (::lstat(path.c_str(), &own) != 0) return std::nullopt;
+    struct stat followed = own;
+    if (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &followed) != 0) return std::nullopt;
+    if (S_ISDIR(followed.st_mode)) {
+        const FileIdentity identity = FileIdentity::of(followed);
+        if (leadsTo(identity, "/")) return Refusal::root;
+        for (std::string folder = home_;;) {
+            if (leadsTo(identity, folder)) return Refusal::homeOrAncestor;
+            size_t slash = folder.rfind('/');
+            if (slash == std::string::npos || folder.size() <= 1) break;
+            folder.resize(slash == 0 ? 1 : slash);
+        }
     }
+    // A link to a scan root goes as itself; only the folder is protected.
+    if (!S_ISDIR(own.st_mode)) return std::nullopt;
     for (const auto& root : scanRoots_)
-        if (leadsTo(identity, root)) return Refusal::scanRoot;
+        if (leadsTo(FileIdentity::of(own), root)) return Refusal::scanRoot;
     return std::nullopt;
 }
 

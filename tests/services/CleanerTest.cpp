@@ -263,6 +263,7 @@ TEST_F(CleanerTest, RefusedStepsAreFailuresAndTouchNothing) {
         {PlanAction::trash(urls({h + "/"})), "~/"},
         {PlanAction::trash(urls({sandbox.root()})), sandbox.root()},
         {PlanAction::trash(urls({sandbox / "alias/home"})), sandbox / "alias/home"},
+        {PlanAction::trash(urls({sandbox / "alias"})), sandbox / "alias"},  // a link that leads above the home folder
         {PlanAction::trash(urls({sandbox / "system/usr"})), sandbox / "system/usr"},
         {PlanAction::trash(urls({"Documents/letter.txt"})), "Documents/letter.txt"},
         {PlanAction::trash(urls({h + "/Documents/../Documents/letter.txt"})), "~/Documents/../Documents/letter.txt"},
