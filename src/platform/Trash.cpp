@@ -48,8 +48,8 @@ UniqueFd makeFolderAt(int parent, const char* name) {
     return openFolderAt(parent, name);
 }
 
-// A per-user trash below a shared top must be the user's own and writable by
-// no one else; another user could otherwise read or swap what goes in.
+// A trash folder must be the user's own and writable by no one else; another
+// user could otherwise read or swap what goes in.
 bool isOwnPrivateFolder(int fd) {
     struct stat status;
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
@@ -161,7 +161,7 @@ Placing placeInto(const TrashFolders& trash, int parentFd, const std::string& le
 
 }  // namespace
 
-Trash::Trash(std::string homeTrash) : homeTrash_(trimTrailingSlashes(homeTrash)) {}
+Trash::Trash(std::string homeTrash) : homeTrash_(lexicallyNormalPath(homeTrash)) {}
 
 std::string Trash::resolvedHomeFolder() const {
     std::optional<std::string> dataHome = resolvedPath(parentFolder(homeTrash_));
@@ -187,8 +187,11 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
     if (dataFd && (::fstatat(dataFd.get(), "Trash", &home, AT_SYMLINK_NOFOLLOW) == 0 ||
                    ::fstat(dataFd.get(), &home) == 0) &&
         home.st_dev == status.st_dev) {
-        std::optional<TrashFolders> folders = openTrashFolders(makeFolderAt(dataFd.get(), "Trash"),
-                                                               resolvedHomeFolder(), "");
+        // Like the trash folders of other file systems, the home trash is
+        // used only when it is the user's own and no one else may write in it.
+        UniqueFd trash = makeFolderAt(dataFd.get(), "Trash");
+        if (!trash || !isOwnPrivateFolder(trash.get())) return std::nullopt;
+        std::optional<TrashFolders> folders = openTrashFolders(trash, resolvedHomeFolder(), "");
         if (!folders) return std::nullopt;
         Placing placing = placeInto(*folders, parent->fd.get(), parent->name, item, date);
         if (placing.placed == Placed::moved) return Placement{folders->folder, placing.name};

@@ -17,9 +17,11 @@ namespace spanwell {
 // system can be used stays where it is. Nothing is copied.
 class Trash {
 public:
-    // `homeTrash`: the home trash folder, absolute. Links in the folders above
-    // it are the user's own setting and are resolved; "Trash", "files" and
-    // "info" themselves must be real folders.
+    // `homeTrash`: the home trash folder, absolute; it is normalised
+    // (lexicallyNormalPath), so a "..", "." or "//" in it never reaches the
+    // system. Links in the folders above it are the user's own setting and
+    // are resolved; "Trash", "files" and "info" themselves must be real
+    // folders, and "Trash" the user's own and writable by no one else.
     explicit Trash(std::string homeTrash);
 
     // The home trash as given, and with the folders above it resolved.

@@ -188,6 +188,38 @@ TEST(TrashTest, AHomeTrashThatIsALinkIsNotUsed) {
     EXPECT_EQ(treeFingerprint(elsewhere), before);
 }
 
+// The home trash, like the trash folders of other file systems, is used only
+// when it is the user's own and no one else may write in it.
+TEST(TrashTest, AHomeTrashOfAnotherOwnerOrOpenToOthersIsNotUsed) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;  // -1: the test's own
+        bool used;
+    };
+    const Case cases[] = {
+        {"private", 0700, static_cast<uid_t>(-1), true},
+        {"readable by others", 0755, static_cast<uid_t>(-1), true},
+        {"writable by its group", 0770, static_cast<uid_t>(-1), false},
+        {"writable by all", 0777, static_cast<uid_t>(-1), false},
+        {"sticky and writable by all", 01777, static_cast<uid_t>(-1), false},
+        {"of another owner", 0700, 65534, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeSandbox sandbox;
+        makeFolder(sandbox.trash());
+        ASSERT_EQ(::chmod(sandbox.trash().c_str(), c.mode), 0);
+        if (c.owner != static_cast<uid_t>(-1) && ::chown(sandbox.trash().c_str(), c.owner, c.owner) != 0)
+            GTEST_SKIP() << "cannot give the trash away: " << std::strerror(errno);
+        writeTestFile(sandbox.home() + "/item", "item");
+        auto placed = Trash(sandbox.trash()).moveToTrash(sandbox.home() + "/item");
+        EXPECT_EQ(placed.has_value(), c.used);
+        EXPECT_EQ(statOf(sandbox.home() + "/item").has_value(), !c.used);
+        EXPECT_EQ(statOf(sandbox.trash() + "/files").has_value(), c.used);
+    }
+}
+
 TEST(TrashTest, EntryNames) {
     struct Case {
         std::string name;

@@ -387,6 +387,35 @@ TEST_F(CleanerTest, ItemsOnOtherFileSystemsUseTheirOwnTrash) {
     EXPECT_EQ(result.value, 0) << result.reason;
 }
 
+// A data folder spelt with "//", "/./" or "/../" names one Trash for the move
+// and for emptying, and nothing is made on the way of a "..".
+TEST_F(CleanerTest, ATrashSpeltOddlyIsTheOneEmptied) {
+    const std::string h = sandbox.home();
+    const std::string spellings[] = {
+        h + "/.local//share",
+        h + "/./.local/./share",
+        h + "/new/../.local/share",
+        h + "/.local/share/",
+    };
+    for (const std::string& dataHome : spellings) {
+        SCOPED_TRACE(dataHome);
+        ScopedEnvironmentVariable data("XDG_DATA_HOME", dataHome);
+        Cleaner odd(Layout::current());
+        const int64_t bytes = file(downloads("item.bin"), 30'000);
+        CleanupOutcome moved = odd.run({PlanAction::trash(urls({downloads("item.bin")}))}, token, true, {});
+        EXPECT_EQ(moved.itemsRemoved, 1);
+        EXPECT_TRUE(exists(sandbox.trash() + "/files/item.bin"));
+        EXPECT_GE(odd.trashBytes(), bytes);
+
+        CleanupOutcome emptied = odd.emptyTrash(token);
+        EXPECT_TRUE(emptied.failures.empty());
+        EXPECT_EQ(emptied.itemsRemoved, 1);
+        EXPECT_FALSE(exists(sandbox.trash() + "/files/item.bin"));
+        EXPECT_FALSE(exists(sandbox.trash() + "/info/item.bin.trashinfo"));
+        EXPECT_FALSE(exists(h + "/new"));
+    }
+}
+
 TEST_F(CleanerTest, EmptyingTheTrashTakesEachItemWithItsInfo) {
     EXPECT_EQ(cleaner.trashBytes(), 0);
     EXPECT_EQ(cleaner.emptyTrash(token), CleanupOutcome{});
