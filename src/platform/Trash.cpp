@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "base/FileURL.h"
+#include "platform/MountTable.h"
 #include "platform/NoFollowPath.h"
 #include "base/PathText.h"
 #include "platform/Paths.h"
@@ -177,6 +178,9 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
     struct stat status;
     if (::fstatat(parent->fd.get(), parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (isMountPoint(item)) return std::nullopt;  // a mount point never moves
+    // Nor does a folder holding one: the mount would go into the trash with
+    // it, still mounted, and be emptied with it.
+    if (S_ISDIR(status.st_mode) && hasMountBelow(readMountTable(""), item, "")) return std::nullopt;
     const std::string date = localDeletionDate();
 
     // The home trash serves the items of its own file system.

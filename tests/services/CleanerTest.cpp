@@ -280,23 +280,35 @@ TEST_F(CleanerTest, RefusedStepsAreFailuresAndTouchNothing) {
     EXPECT_EQ(treeFingerprint(sandbox.root()), before);
 }
 
+// A mount point, or a folder holding one, is neither trashed nor counted.
 TEST_F(CleanerTest, MountPointsAreRefusedSteps) {
     const std::string mounted = downloads("mounted");
+    const std::string holder = downloads("holder");
     makeFolder(mounted);
+    makeFolder(holder + "/inner");
     fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
         if (!fixtures::privateMounts(reason)) return std::nullopt;
-        if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            ::mount("tmpfs", (holder + "/inner").c_str(), "tmpfs", 0, "size=1m") != 0) {
             reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
             return std::nullopt;
         }
         ::close(::open((mounted + "/inside").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        int fd = ::open((holder + "/inner/inside").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0 || ::posix_fallocate(fd, 0, 100'000) != 0) return std::nullopt;
+        ::close(fd);
         std::string problems;
         for (bool useTrash : {false, true}) {
             CleanupOutcome outcome = run({PlanAction::trash(urls({mounted}))}, useTrash);
             if (outcome.failures != std::vector<std::string>{"~/Downloads/mounted"} || outcome.itemsRemoved != 0)
                 problems += useTrash ? "trashed; " : "deleted; ";
         }
-        if (!exists(mounted + "/inside")) problems += "the mounted file system was touched; ";
+        CleanupOutcome outcome = run({PlanAction::trash(urls({holder}))}, true);
+        if (outcome.failures != std::vector<std::string>{"~/Downloads/holder"} || outcome.itemsRemoved != 0 ||
+            outcome.bytesFreed != 0)
+            problems += "the folder holding a mount was trashed; ";
+        if (!exists(mounted + "/inside") || !exists(holder + "/inner/inside"))
+            problems += "the mounted file system was touched; ";
         reason = problems;
         return problems.empty() ? 0 : 1;
     });
