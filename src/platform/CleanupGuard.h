@@ -36,7 +36,8 @@ public:
     std::optional<Refusal> checkFolderToEmpty(std::string_view path) const;
 
 private:
-    std::optional<Refusal> checkProtected(std::string_view path) const;
+    // A mount point may be emptied, but never goes itself.
+    std::optional<Refusal> check(std::string_view path, bool refuseMountPoint) const;
 
     std::string home_;
     std::vector<std::string> scanRoots_;

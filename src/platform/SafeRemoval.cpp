@@ -210,11 +210,12 @@ private:
 
 }  // namespace
 
-bool listEntries(int fd, std::vector<ListedEntry>& entries) {
+bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted) {
     std::vector<std::string> names;
     if (!readEntryNames(fd, names)) return false;
     entries.reserve(entries.size() + names.size());
     for (std::string& name : names) {
+        if (wanted && !wanted(name)) continue;
         struct stat status;
         if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
@@ -226,14 +227,14 @@ bool listEntries(int fd, std::vector<ListedEntry>& entries) {
     return true;
 }
 
-FolderListing listFolderNoFollow(std::string_view path) {
+FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted) {
     FolderListing listing;
     UniqueFd fd = openFolderNoFollow(path, true);
     if (!fd) {
         listing.status = errno == ENOENT ? FolderListing::Status::missing : FolderListing::Status::failed;
         return listing;
     }
-    if (listEntries(fd.get(), listing.entries))
+    if (listEntries(fd.get(), listing.entries, wanted))
         listing.status = FolderListing::Status::listed;
     else
         listing.entries.clear();

@@ -21,11 +21,15 @@ struct ListedEntry {
     uint64_t links = 1;          // hard links to it
 };
 
-// Lists the open, readable folder `fd`: every entry but "." and "..",
-// symbolic links included (as links), in the order the system returns them.
-// False when the folder cannot be read or the status of an entry cannot be
-// read; an entry that vanishes meanwhile is left out.
-bool listEntries(int fd, std::vector<ListedEntry>& entries);
+// Which names of a folder a listing keeps; the others are not looked at.
+using EntryFilter = std::function<bool(const std::string& name)>;
+
+// Lists the open, readable folder `fd`: every entry but "." and ".." (or
+// those `wanted` keeps), symbolic links included (as links), in the order
+// the system returns them. False when the folder cannot be read or the
+// status of an entry cannot be read; an entry that vanishes meanwhile is
+// left out.
+bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted = {});
 
 // The entries of the folder at a plain absolute path, reached without
 // following any link.
@@ -34,7 +38,7 @@ struct FolderListing {
     Status status = Status::failed;
     std::vector<ListedEntry> entries;
 };
-FolderListing listFolderNoFollow(std::string_view path);
+FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted = {});
 
 struct RemovalResult {
     bool removed = false;      // this removal took the item away, with everything in it

@@ -119,22 +119,21 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
 void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
     const std::vector<std::string> folders = trash_.folders();
     for (const std::string& folder : folders) {
+        // Each item takes its info file along when it goes (see remove); info
+        // files without an item are steps of their own, and the others need
+        // no look.
         FolderListing items = listFolderNoFollow(folder + "/files");
-        FolderListing infos = listFolderNoFollow(folder + "/info");
-        if (items.status == FolderListing::Status::failed || infos.status == FolderListing::Status::failed) {
+        std::unordered_set<std::string> withItem;
+        for (const auto& entry : items.entries) withItem.insert(entry.name + ".trashinfo");
+        FolderListing orphans = listFolderNoFollow(
+            folder + "/info", [&withItem](const std::string& name) { return !withItem.contains(name); });
+        if (items.status == FolderListing::Status::failed || orphans.status == FolderListing::Status::failed) {
             // The home trash is the one the action names.
             steps.push_back({Work::Kind::failed, folder == folders.front() ? url : FileURL(folder), std::nullopt});
             continue;
         }
-        // Each item takes its info file along when it goes (see remove); info
-        // files without an item are steps of their own.
         addListing(folder + "/files", items.entries, steps);
-        std::unordered_set<std::string> withItem;
-        for (const auto& entry : items.entries) withItem.insert(entry.name + ".trashinfo");
-        std::vector<ListedEntry> orphans;
-        for (auto& entry : infos.entries)
-            if (!withItem.contains(entry.name)) orphans.push_back(std::move(entry));
-        addListing(folder + "/info", orphans, steps);
+        addListing(folder + "/info", orphans.entries, steps);
     }
 }
 
@@ -226,7 +225,7 @@ CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupTo
             outcome.cancelled = true;
             return outcome;
         }
-        report(progressText(steps[i]), static_cast<double>(i) / static_cast<double>(count));
+        if (progress) progress(progressText(steps[i]), static_cast<double>(i) / static_cast<double>(count));
         perform(steps[i], outcome, state);
     }
     report("Finished", 1.0);
