@@ -224,6 +224,11 @@ bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& w
         entries.push_back({std::move(name), FileIdentity::of(status), S_ISDIR(status.st_mode), allocatedBytes(status),
                            static_cast<uint64_t>(status.st_nlink)});
     }
+    // Removed in the order of their inodes, a large folder's entries touch
+    // the file system's inode tables in passes rather than at random, which
+    // on ext4 and its kin takes a fraction of the time.
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.identity.inode < b.identity.inode; });
     return true;
 }
 

@@ -25,10 +25,10 @@ struct ListedEntry {
 using EntryFilter = std::function<bool(const std::string& name)>;
 
 // Lists the open, readable folder `fd`: every entry but "." and ".." (or
-// those `wanted` keeps), symbolic links included (as links), in the order
-// the system returns them. False when the folder cannot be read or the
-// status of an entry cannot be read; an entry that vanishes meanwhile is
-// left out.
+// those `wanted` keeps), symbolic links included (as links), in the order of
+// their inode numbers (the order that removes them fastest). False when the
+// folder cannot be read or the status of an entry cannot be read; an entry
+// that vanishes meanwhile is left out.
 bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted = {});
 
 // The entries of the folder at a plain absolute path, reached without

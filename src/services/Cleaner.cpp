@@ -117,8 +117,8 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
 }
 
 void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
-    const std::vector<std::string> folders = trash_.folders();
-    for (const std::string& folder : folders) {
+    const std::string home = trash_.resolvedHomeFolder();
+    for (const std::string& folder : trash_.folders()) {
         // Each item takes its info file along when it goes (see remove); info
         // files without an item are steps of their own, and the others need
         // no look.
@@ -129,7 +129,7 @@ void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
             folder + "/info", [&withItem](const std::string& name) { return !withItem.contains(name); });
         if (items.status == FolderListing::Status::failed || orphans.status == FolderListing::Status::failed) {
             // The home trash is the one the action names.
-            steps.push_back({Work::Kind::failed, folder == folders.front() ? url : FileURL(folder), std::nullopt});
+            steps.push_back({Work::Kind::failed, folder == home ? url : FileURL(folder), std::nullopt});
             continue;
         }
         addListing(folder + "/files", items.entries, steps);

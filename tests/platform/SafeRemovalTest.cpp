@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -402,6 +403,18 @@ TEST(SafeRemovalTest, FolderListingsSayWhetherTheFolderIsThere) {
     for (const auto& entry : listing.entries) names.push_back(entry.name + (entry.isDirectory ? "/" : ""));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".hidden", "dangling", "sub/"}));
+
+    // In the order of their inodes, whatever order the folder keeps.
+    for (int i = 0; i < 60; ++i) writeTestFile(temp / ("folder/f" + std::to_string(i * 7919 % 1000)), "");
+    listing = listFolderNoFollow(temp / "folder");
+    ASSERT_EQ(listing.entries.size(), 63u);
+    EXPECT_TRUE(std::is_sorted(listing.entries.begin(), listing.entries.end(),
+                               [](const auto& a, const auto& b) { return a.identity.inode < b.identity.inode; }));
+    // Only the names wanted are looked at.
+    listing = listFolderNoFollow(temp / "folder", [](const std::string& name) { return name.starts_with("f1"); });
+    EXPECT_EQ(listing.status, FolderListing::Status::listed);
+    for (const auto& entry : listing.entries) EXPECT_TRUE(entry.name.starts_with("f1")) << entry.name;
+    EXPECT_FALSE(listing.entries.empty());
 
     EXPECT_EQ(listFolderNoFollow(temp / "missing").status, FolderListing::Status::missing);
     EXPECT_EQ(listFolderNoFollow(temp / "link").status, FolderListing::Status::failed);
