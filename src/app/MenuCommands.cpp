@@ -4,13 +4,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/BrowseReveal.h"
 #include "app/MenuStates.h"
 #include "app/StoreBridge.h"
 #include "app/Texts.h"
-#include "app/desktop/DesktopServices.h"
 #include "model/RawValueEnum.h"
-#include "platform/Paths.h"
 
 namespace spanwell {
 
@@ -78,9 +75,6 @@ void MenuCommands::refresh() {
     emptyTrash_->setEnabled(states.emptyTrash);
 }
 
-void MenuCommands::revealBrowseSelection() {
-    if (!context_.desktop.revealer) return;
-    context_.desktop.revealer->reveal(revealedPath(context_.bridge.store().browseSelection.get(), homeDirectory()));
-}
+void MenuCommands::revealBrowseSelection() { context_.bridge.store().revealBrowseSelection(); }
 
 }  // namespace spanwell

@@ -25,10 +25,13 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// The store's ports over this machine, saying on the log when a saved scan
+// The store's ports over this machine, showing items through the desktop's
+// revealer (kept by the application's environment), saying on the log when a saved scan
 // exists but cannot be used (it then counts as none, and a scan starts).
-StorePorts applicationPorts(const std::shared_ptr<LiveMonitor>& monitor, const Layout& layout, Settings& settings) {
+StorePorts applicationPorts(const std::shared_ptr<LiveMonitor>& monitor, const Layout& layout, Settings& settings,
+                            FileRevealer* revealer) {
     StorePorts ports = systemStorePorts(monitor, layout, settings);
+    if (revealer) ports.reveal = [revealer](const FileURL& item) { revealer->reveal(item.path); };
     ports.loadSnapshot = [load = std::move(ports.loadSnapshot)] {
         // Asked before the load, which sets a damaged file aside.
         const std::string path = SnapshotStore::fileURL();
@@ -90,7 +93,7 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     auto metrics = env_.metrics ? env_.metrics : std::make_shared<SystemMetricsReader>();
     monitor_ = LiveMonitor::create(main, workers, std::move(metrics));
     // 5. The store, which reads the history.
-    store_ = OstrelStore::create(main, workers, applicationPorts(monitor_, env_.layout, settings), monitor_);
+    store_ = OstrelStore::create(main, workers, applicationPorts(monitor_, env_.layout, settings, env_.desktop.revealer.get()), monitor_);
 
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, env_.desktop, settings});

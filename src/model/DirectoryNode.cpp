@@ -121,6 +121,12 @@ std::string DirectoryNode::modifiedText(Date now) const {
     return formatDateSkeleton(*modified, "MMMd");
 }
 
+std::string_view foldHolder(std::string_view id) {
+    const size_t mark = id.find("\u200B");
+    if (mark == std::string_view::npos) return id;
+    return mark <= 1 ? std::string_view("/") : id.substr(0, mark - 1);
+}
+
 NodePtr nodeWithID(const NodePtr& root, std::string_view id) {
     if (!root) return nullptr;
     std::vector<const NodePtr*> pending{&root};
@@ -128,7 +134,8 @@ NodePtr nodeWithID(const NodePtr& root, std::string_view id) {
         const NodePtr& node = *pending.back();
         pending.pop_back();
         if (node->id == id) return node;
-        if (!id.starts_with(node->id) || !node->children) continue;
+        // A folded group holds real items of its folder under ids of their own.
+        if (!id.starts_with(foldHolder(node->id)) || !node->children) continue;
         for (auto child = node->children->rbegin(); child != node->children->rend(); ++child)
             pending.push_back(&*child);
     }
@@ -141,7 +148,7 @@ std::optional<std::vector<NodePtr>> breadcrumb(const NodePtr& root, std::string_
     // The prefix test sits on the child; "/" and the synthetic root's empty
     // id are always searched.
     auto leadsToTarget = [id](const DirectoryNode& child) {
-        return child.id == "/" || child.id.empty() || id.starts_with(child.id);
+        return child.id == "/" || child.id.empty() || id.starts_with(foldHolder(child.id));
     };
     return searchBelow(root, leadsToTarget, [id](const std::vector<Frame>& path) {
         return (*path.back().node)->id == id ? std::optional(nodesOf(path)) : std::nullopt;
@@ -152,7 +159,9 @@ std::optional<NodeRemoval> removing(const NodePtr& root, std::string_view id) {
     if (!root || !root->children) return std::nullopt;
     if (auto index = indexOfChild(*root, id)) return removeFromPath({{&root}}, *index);
     // A child without a list cannot hold the target.
-    auto mayHoldTarget = [id](const DirectoryNode& child) { return child.children && id.starts_with(child.id); };
+    auto mayHoldTarget = [id](const DirectoryNode& child) {
+        return child.children && id.starts_with(foldHolder(child.id));
+    };
     return searchBelow(root, mayHoldTarget, [id](const std::vector<Frame>& path) -> std::optional<NodeRemoval> {
         auto index = indexOfChild(**path.back().node, id);
         if (!index) return std::nullopt;

@@ -47,8 +47,14 @@ struct DirectoryNode {
     std::string modifiedText(Date now) const;
 };
 
+// The folder whose items a node stands for: for an entry that folds a
+// folder's small items together (its id holds U+200B after the folder's "/"),
+// that folder, whose real items it holds; any other id unchanged.
+std::string_view foldHolder(std::string_view id);
+
 // The node with id `id` below (or at) `root`, searching only branches whose
-// id is a text prefix of `id`; null when there is none.
+// id (a folded group: its holding folder) is a text prefix of `id`; null when
+// there is none.
 NodePtr nodeWithID(const NodePtr& root, std::string_view id);
 
 // The nodes from `root` down to the node with id `id`, both included.

@@ -35,14 +35,6 @@ bool isPlainAbsolute(std::string_view path) {
     return true;
 }
 
-// The folder whose nodes lie below `id`: a "smaller items" entry holds real
-// folders of its parent under a synthetic id, so it is searched as that parent.
-std::string_view graftScope(std::string_view id) {
-    size_t mark = id.find(zeroWidthSpace);
-    if (mark == std::string_view::npos) return id;
-    return mark <= 1 ? std::string_view("/") : id.substr(0, mark - 1);
-}
-
 // The boot volume's measured node: the tree itself or its child "/".
 NodePtr measuredRoot(const NodePtr& tree) {
     if (tree->id == "/") return tree;
@@ -183,7 +175,7 @@ std::vector<std::string> topmostChangedDirectories(const std::set<std::string>& 
 
 NodePtr graftSubtree(const NodePtr& tree, const NodePtr& replacement) {
     if (tree->id == replacement->id) return replacement;
-    if (!pathIsWithin(replacement->id, graftScope(tree->id)) || !tree->children) return nullptr;
+    if (!pathIsWithin(replacement->id, foldHolder(tree->id)) || !tree->children) return nullptr;
     std::vector<NodePtr> children = *tree->children;
     std::optional<size_t> changedAt;
     NodePtr grafted;
@@ -196,7 +188,7 @@ NodePtr graftSubtree(const NodePtr& tree, const NodePtr& replacement) {
     if (!changedAt)
         for (size_t i = 0; i < children.size(); ++i) {
             const NodePtr& child = children[i];
-            if (!child->id.empty() && !pathIsWithin(replacement->id, graftScope(child->id))) continue;
+            if (!child->id.empty() && !pathIsWithin(replacement->id, foldHolder(child->id))) continue;
             if ((grafted = graftSubtree(child, replacement))) {
                 changedAt = i;
                 break;

@@ -9,6 +9,7 @@
 #include "model/Formatters.h"
 #include "services/CleanupPlan.h"
 #include "services/HealthScore.h"
+#include "store/BrowseReveal.h"
 #include "store/DuplicatePruning.h"
 #include "store/OstrelStore.h"
 
@@ -32,9 +33,13 @@ std::vector<NodePtr> OstrelStore::browsePath() const {
 }
 
 void OstrelStore::revealBrowseSelection() const {
-    if (!ports_->reveal) return;
     const std::optional<std::string>& selection = browseSelection.get();
-    ports_->reveal(FileURL(selection ? *selection : ports_->layout.home));
+    revealBrowseItem(selection ? *selection : ports_->layout.home);
+}
+
+void OstrelStore::revealBrowseItem(const std::string& id) const {
+    if (!ports_->reveal) return;
+    if (std::optional<std::string> path = revealedPath(id)) ports_->reveal(FileURL(std::move(*path)));
 }
 
 bool OstrelStore::canTrashBrowseSelection() const {

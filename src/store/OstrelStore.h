@@ -165,6 +165,9 @@ public:
     std::vector<NodePtr> browsePath() const;        // scan, browseSelection
     // Shows the selected item (the home folder when none) in the file manager.
     void revealBrowseSelection() const;
+    // Shows the browse item `id` in the file manager: nothing for the joined
+    // root of several volumes, the holding folder for a folded group.
+    void revealBrowseItem(const std::string& id) const;
     // A real item is selected: not the tree's root, a volume root or a folded group.
     bool canTrashBrowseSelection() const;           // scan, browseSelection
     // Moves the selected item to the Trash in a task of its own, then takes it

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/BrowseReveal.h"
 #include "app/components/ActionButton.h"
 #include "app/DetailView.h"
 #include "app/MainWindow.h"
@@ -175,27 +174,18 @@ private slots:
     }
 
     void revealShowsTheBrowseSelectionOrTheHomeFolder() {
-        const struct {
-            std::optional<std::string> selection;
-            std::string shown;
-        } cases[] = {
-            {std::nullopt, "/home/u"},
-            {"", "/home/u"},
-            {"/", "/"},
-            {"/home/u/Videos", "/home/u/Videos"},
-            {"/home/u/Videos/\u200Bsmaller items", "/home/u/Videos"},
-            {"/\u200Bsmaller items", "/"},
-        };
-        for (const auto& c : cases) QCOMPARE(revealedPath(c.selection, "/home/u"), c.shown);
-
+        // The menu asks the store, which decides what is shown (tested as a
+        // table with the store) and hands it to the desktop's revealer.
         ShellHarness harness;
         MainWindow window(harness.context(), harness.screens);
-        harness.store().browseSelection.set(std::string("/data/Films"));
-        window.commands()->revealAction()->trigger();
-        harness.store().browseSelection.set(std::nullopt);
-        window.commands()->revealAction()->trigger();
-        const std::string home = qEnvironmentVariable("HOME").toStdString();
-        QCOMPARE(harness.desktop.revealer->revealed, (std::vector<std::string>{"/data/Films", home}));
+        for (std::optional<std::string> selection :
+             {std::optional<std::string>("/data/Films"), std::optional<std::string>(), std::optional<std::string>(""),
+              std::optional<std::string>("/data/\u200Bsmaller items")}) {
+            harness.store().browseSelection.set(selection);
+            window.commands()->revealAction()->trigger();
+        }
+        QCOMPARE(harness.desktop.revealer->revealed,
+                 (std::vector<std::string>{"/data/Films", harness.home(), "/data"}));
     }
 
     void closingHidesOnlyWhereSomethingKeepsTheApplicationReachable() {

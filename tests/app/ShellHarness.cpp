@@ -51,6 +51,11 @@ ShellHarness::ShellHarness() {
     ports.output.capture = [this](const std::string& event, const EventProperties& properties) {
         events.push_back(event + propertiesText(properties));
     };
+    ports.moveToTrash = [this](const std::string& path) {
+        trashed.push_back(path);
+        return trashSucceeds;
+    };
+    ports.reveal = [this](const FileURL& item) { desktop.revealer->reveal(item.path); };
     store_ = OstrelStore::create(main, workers, std::move(ports));
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop.services, *settings_});

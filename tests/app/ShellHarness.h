@@ -48,6 +48,9 @@ public:
     // What the scan port answers, and the scans it was asked for.
     ScanResult nextScan;
     int scansAsked = 0;
+    // The paths the store moved to the Trash, and whether the move succeeds.
+    std::vector<std::string> trashed;
+    bool trashSucceeds = true;
 
 private:
     std::string home_;

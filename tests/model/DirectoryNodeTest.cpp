@@ -145,6 +145,32 @@ TEST(DirectoryNodeSearch, SyntheticRootReachesEveryVolume) {
     EXPECT_EQ(result->node->bytes, 9);
 }
 
+TEST(DirectoryNodeSearch, ItemsFoldedIntoASmallerItemsEntryAreFound) {
+    // The scan folds a folder's small items into one entry with a synthetic
+    // id; the real items inside keep their own paths, which do not begin
+    // with that id.
+    NodePtr small = folder("/a/small", {leaf("/a/small/z", 2)});
+    NodePtr other = leaf("/\u200Bsmaller", 1);
+    NodePtr fold = folder("/a/\u200Bsmaller", {small, leaf("/a/tiny", 1)});
+    NodePtr a = folder("/a", {leaf("/a/big", 50), fold});
+    NodePtr root = folder("/", {a, other});
+
+    EXPECT_EQ(nodeWithID(root, "/a/small/z"), (*small->children)[0]);
+    EXPECT_EQ(nodeWithID(root, "/a/\u200Bsmaller"), fold);
+    EXPECT_EQ(idsOf(breadcrumb(root, "/a/small/z")),
+              std::vector<std::string>({"/", "/a", "/a/\u200Bsmaller", "/a/small", "/a/small/z"}));
+    auto result = removing(root, "/a/small");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->bytes, 2);
+    EXPECT_EQ(result->node->bytes, 52);
+    EXPECT_FALSE(nodeWithID(result->node, "/a/small"));
+
+    const struct {
+        std::string_view id, holder;
+    } holders[] = {{"/a/\u200Bsmaller", "/a"}, {"/\u200Bmore", "/"}, {"/a/b", "/a/b"}, {"", ""}, {"/", "/"}};
+    for (const auto& c : holders) EXPECT_EQ(foldHolder(c.id), c.holder) << c.id;
+}
+
 TEST(DirectoryNodeSearch, LookupStopsAtARootThatIsNoPrefix) {
     // A malformed tree whose child does not lie below its parent: the lookup
     // never looks inside.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/BrowseReveal.h"
 #include "store/StoreFixture.h"
 #include "support/TreeBuilders.h"
 
@@ -180,12 +181,40 @@ TEST_F(BrowseRemoval, TheFiguresAfterARemovalKeepAVolumeThatCannotBeReadAndAnEqu
     EXPECT_EQ(scoreChanges, 1);
 }
 
+TEST(BrowseReveal, EachItemShowsItsPathTheFolderOfAFoldedGroupAndTheJoinedRootNothing) {
+    const struct {
+        std::string id;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {"", std::nullopt},
+        {"/", "/"},
+        {"/home/u/Videos", "/home/u/Videos"},
+        {"/home/u/Videos/\u200Bsmaller", "/home/u/Videos"},
+        {"/home/u/Videos/\u200Bmore", "/home/u/Videos"},
+        {"/\u200Bsmaller", "/"},
+        {"/home/u/a\nb", "/home/u/a\nb"},
+        {"/home/u/\xff\xfe", "/home/u/\xff\xfe"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(revealedPath(c.id), c.shown) << c.id;
+}
+
+TEST_F(BrowseRemoval, RevealingAnItemGoesThroughTheOneRule) {
+    auto store = browsingStore();
+    take();
+    for (const std::string& id : {std::string(""), home + "/Downloads/\u200B2 small", home + "/Music"})
+        store->revealBrowseItem(id);
+    EXPECT_EQ(take(), (Lines{"reveal " + home + "/Downloads", "reveal " + home + "/Music"}));
+}
+
 TEST_F(BrowseRemoval, RevealingShowsTheSelectionOrTheHomeFolder) {
     auto store = browsingStore();
     take();
     store->browseSelection.set(home + "/Music");
     store->revealBrowseSelection();
     store->browseSelection.set(std::nullopt);
+    store->revealBrowseSelection();
+    // The joined root of several volumes is no path: nothing is shown.
+    store->browseSelection.set("");
     store->revealBrowseSelection();
     EXPECT_EQ(take(), (Lines{"reveal " + home + "/Music", "reveal " + home}));
 }
