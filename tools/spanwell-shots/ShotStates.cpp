@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "BrowseShots.h"
 #include "ShotFixture.h"
 #include "app/Appearance.h"
 #include "app/ComponentGallery.h"
@@ -54,7 +55,8 @@ void scanned(OstrelStore& store) {
 }  // namespace
 
 const std::vector<ShotState>& shotStates() {
-    static const std::vector<ShotState> states = {
+    static const std::vector<ShotState> states = [] {
+        std::vector<ShotState> all = {
         {"main-idle", "the main window before any scan", [] { return mainWindow([](OstrelStore&) {}); }, mainSize},
         {"main-running", "the first scan running, its tree partly shown",
          [] {
@@ -109,6 +111,9 @@ const std::vector<ShotState>& shotStates() {
          mainSize},
         {"components", "every shared component, in the light and the dark palette", components, {}},
     };
+        for (ShotState& state : browseShotStates()) all.push_back(std::move(state));
+        return all;
+    }();
     return states;
 }
 

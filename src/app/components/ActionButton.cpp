@@ -42,9 +42,15 @@ QSize ActionButton::sizeHint() const {
 
 QSize ActionButton::minimumSizeHint() const { return sizeHint(); }
 
+void ActionButton::setDestructive(bool destructive) {
+    destructive_ = destructive;
+    update();
+}
+
 QColor ActionButton::labelColor() const {
     const ThemeColors& colors = themeColors(schemeOf(*this));
     if (!isEnabled()) return colors.textTertiary;
+    if (destructive_) return namedColor(NamedColor::red, schemeOf(*this));
     return look_ == Look::prominent ? QColor(Qt::white) : colors.textPrimary;
 }
 

@@ -20,6 +20,9 @@ public:
     Look look() const { return look_; }
     // Room between the chrome's edges and the label (12 unless set).
     void setHorizontalPadding(int padding);
+    // A button that removes something: its label in red while enabled.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return destructive_; }
     const std::string& symbol() const { return symbol_; }
 
     QSize sizeHint() const override;
@@ -34,6 +37,7 @@ private:
     Look look_;
     std::string symbol_;
     int padding_ = 12;
+    bool destructive_ = false;
 };
 
 }  // namespace spanwell

@@ -51,21 +51,28 @@ QSize MeterBar::sizeHint() const { return {120, meterThickness(size_)}; }
 
 QSize MeterBar::minimumSizeHint() const { return {meterThickness(size_) * 2, meterThickness(size_)}; }
 
-void MeterBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void paintMeter(QPainter& painter, const QRectF& area, MeterSize size, qreal fraction, const QColor& tint,
+                const QColor& track) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    qreal thickness = meterThickness(size_);
-    QRectF track(0, (height() - thickness) / 2.0, width(), thickness);
+    qreal thickness = meterThickness(size);
+    QRectF bar(area.x(), area.y() + (area.height() - thickness) / 2.0, area.width(), thickness);
     qreal radius = thickness / 2;
-    painter.setBrush(themeColors(schemeOf(*this)).track);
-    painter.drawRoundedRect(track, radius, radius);
-    if (shown_ <= 0) return;
-    // A sliver is drawn at least as a dot, so any share above zero shows.
-    QRectF filled = track;
-    filled.setWidth(std::max(thickness, track.width() * shown_));
-    painter.setBrush(tint_);
-    painter.drawRoundedRect(filled, radius, radius);
+    painter.setBrush(track);
+    painter.drawRoundedRect(bar, radius, radius);
+    if (fraction > 0) {
+        // A sliver is drawn at least as a dot, so any share above zero shows.
+        bar.setWidth(std::max(thickness, bar.width() * fraction));
+        painter.setBrush(tint);
+        painter.drawRoundedRect(bar, radius, radius);
+    }
+    painter.restore();
+}
+
+void MeterBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintMeter(painter, QRectF(rect()), size_, shown_, tint_, themeColors(schemeOf(*this)).track);
 }
 
 }  // namespace spanwell

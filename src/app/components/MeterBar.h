@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+class QRectF;
 class QVariantAnimation;
 
 namespace spanwell {
@@ -15,6 +17,10 @@ MeterSize meterSize(qreal requestedHeight);
 int meterThickness(MeterSize size);
 // The filled share: the value clamped to 0…1 (anything not a number is empty).
 qreal meterFraction(double value);
+// Paints a meter of `size` centred in `area`: the track, then `fraction` of it
+// in `tint` (any share above zero at least as a dot).
+void paintMeter(QPainter& painter, const QRectF& area, MeterSize size, qreal fraction, const QColor& tint,
+                const QColor& track);
 
 // A linear meter: a rounded track with its filled share in the tint. A new
 // value eases in over 0.9 s (when animations are on); the animation follows

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/ViewContext.h"
+
+namespace spanwell {
+
+class ActionButton;
+class MetricValue;
+class ToneLabel;
+class TreemapView;
+
+// The inspector column of the Browse by size screen: the selected node's
+// name, path, size on disk, share of the boot volume and file count; a
+// treemap of its children, where a click selects that child; "Show in File
+// Manager"; and "Move to Trash", which asks first.
+class FolderInspector : public QWidget {
+    Q_OBJECT
+public:
+    explicit FolderInspector(const ViewContext& context, QWidget* parent = nullptr);
+
+    void refresh();
+
+    QString shownName() const;
+    QString shownPath() const;
+    QString sizeText() const;
+    QString shareText() const;
+    QString filesText() const;
+    TreemapView* treemap() const { return treemap_; }
+    // "No child folders" over the treemap.
+    bool showsNoChildren() const;
+    ActionButton* revealButton() const { return reveal_; }
+    ActionButton* trashButton() const { return trash_; }
+    // The confirmation while it is open.
+    QMessageBox* confirmation() const { return confirmation_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void askToTrash();
+
+    const ViewContext& context_;
+    ToneLabel* name_;
+    ToneLabel* path_;
+    MetricValue* size_;
+    MetricValue* share_;
+    MetricValue* files_;
+    TreemapView* treemap_;
+    QWidget* noChildren_;
+    ActionButton* reveal_;
+    ActionButton* trash_;
+    QPointer<QMessageBox> confirmation_;
+};
+
+}  // namespace spanwell
