@@ -351,6 +351,35 @@ private slots:
         QVERIFY(screen.view->inspector()->isVisible());
     }
 
+    void aSelectionThousandsOfFoldersDeepIsShown() {
+        ShellHarness harness;
+        ScanResult scan = harness.result(0);
+        std::string id = "/d";
+        for (int level = 1; level < 3'000; ++level) id += "/d";
+        const std::string deepest = id;
+        NodePtr node = item(id, 1);
+        for (int level = 2'999; level > 0; --level) {
+            id.resize(id.size() - 2);
+            node = item(id, 1, std::vector<NodePtr>{node});
+        }
+        scan.tree = item("/", 1, std::vector<NodePtr>{node});
+        harness.store().applyScan(scan, true);
+        harness.store().browseSelection.set(deepest);
+        ShellHarness::deliver();
+        BrowseBySizeView view(harness.context());
+        view.resize(1100, 700);
+        view.show();
+        ShellHarness::deliver();
+        const QModelIndexList rows = view.table()->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(view.model()->idAt(rows.front()), deepest);
+        // The root, an ellipsis and the nearest crumbs, the selection last.
+        const std::vector<size_t>& crumbs = view.breadcrumb()->shownCrumbs();
+        QCOMPARE(crumbs.front(), size_t(0));
+        QCOMPARE(crumbs.back(), size_t(3'000));
+        QVERIFY(crumbs.size() < 100);
+    }
+
     void buildingTheScreenWritesNothing() {
         ShellHarness harness;
         harness.store().applyScan(browseScan(harness), true);
