@@ -52,11 +52,9 @@ void scanned(OstrelStore& store) {
     store.duplicates.set(ShotFixture::duplicateGroups());
 }
 
-}  // namespace
-
-const std::vector<ShotState>& shotStates() {
-    static const std::vector<ShotState> states = [] {
-        std::vector<ShotState> all = {
+// The shell's own states: the main window as the scan goes, and the components.
+std::vector<ShotState> shellStates() {
+    return {
         {"main-idle", "the main window before any scan", [] { return mainWindow([](OstrelStore&) {}); }, mainSize},
         {"main-running", "the first scan running, its tree partly shown",
          [] {
@@ -111,6 +109,13 @@ const std::vector<ShotState>& shotStates() {
          mainSize},
         {"components", "every shared component, in the light and the dark palette", components, {}},
     };
+}
+
+}  // namespace
+
+const std::vector<ShotState>& shotStates() {
+    static const std::vector<ShotState> states = [] {
+        std::vector<ShotState> all = shellStates();
         for (ShotState& state : browseShotStates()) all.push_back(std::move(state));
         return all;
     }();
