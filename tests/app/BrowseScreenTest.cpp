@@ -257,6 +257,12 @@ private slots:
         QCOMPARE(screen.harness.desktop.revealer->revealed, std::vector<std::string>{"/data/Films"});
         // It neither opens the folder nor moves anywhere else.
         QVERIFY(!screen.view->table()->isExpanded(screen.row("/data/Films")));
+        QCOMPARE(screen.store().browseSelection.get(), std::optional<std::string>("/data/Films"));
+        // Return on the current row does the same.
+        screen.store().browseSelection.set(std::string("/srv"));
+        ShellHarness::deliver();
+        QTest::keyClick(screen.view->table(), Qt::Key_Return);
+        QCOMPARE(screen.harness.desktop.revealer->revealed, (std::vector<std::string>{"/data/Films", "/srv"}));
     }
 
     void theInspectorShowsTheSelectionAndItsChildren() {

@@ -139,7 +139,9 @@ BrowseBySizeView::BrowseBySizeView(const ViewContext& context, QWidget* parent)
             [&store] { store.inspectorPresented.set(!store.inspectorPresented.get()); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &BrowseBySizeView::tableSelectionChanged);
-    connect(table_, &QTreeView::doubleClicked, this,
+    // The row's primary action (a double-click, or Return on the current row)
+    // shows it in the file manager; it never navigates.
+    connect(table_, &QTreeView::activated, this,
             [this, &store](const QModelIndex& index) { store.revealBrowseItem(model_->idAt(index)); });
     connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         QMenu* menu = contextMenuAt(position);
