@@ -1,5 +1,7 @@
 #include "screens/cleanup/BrowseTreeModel.h"
 
+#include <algorithm>
+
 #include "app/Texts.h"
 #include "app/Typography.h"
 #include "model/Formatters.h"
@@ -83,9 +85,10 @@ QModelIndex BrowseTreeModel::indexOf(std::string_view id) const {
     for (size_t level = 1; level < path->size(); ++level) {
         const DirectoryNode* wanted = (*path)[level].get();
         const std::vector<NodePtr>& children = *entryOf(at)->node->children;
-        int row = 0;
-        while (children[static_cast<size_t>(row)].get() != wanted) ++row;
-        at = index(row, nameColumn, at);
+        const auto found = std::find_if(children.begin(), children.end(),
+                                        [wanted](const NodePtr& child) { return child.get() == wanted; });
+        if (found == children.end()) return {};
+        at = index(static_cast<int>(found - children.begin()), nameColumn, at);
     }
     return at;
 }

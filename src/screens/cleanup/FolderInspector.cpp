@@ -1,5 +1,6 @@
 #include "screens/cleanup/FolderInspector.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -218,6 +219,12 @@ void FolderInspector::askToTrash() {
     });
     confirmation_ = box;
     box->open();
+}
+
+void FolderInspector::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The note's symbol is a tinted pixmap: drawn again in the new scheme.
+    if (event->type() == QEvent::PaletteChange) refresh();
 }
 
 void FolderInspector::paintEvent(QPaintEvent*) {
