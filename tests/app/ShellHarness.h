@@ -48,6 +48,11 @@ public:
     // What the scan port answers, and the scans it was asked for.
     ScanResult nextScan;
     int scansAsked = 0;
+    // What the cleanup and Trash ports answer, and how often they were asked.
+    CleanupOutcome nextCleanup;
+    CleanupOutcome nextEmptying;
+    int cleanupsRun = 0;
+    int trashEmptied = 0;
 
 private:
     std::string home_;
