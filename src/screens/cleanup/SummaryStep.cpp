@@ -197,7 +197,7 @@ void SummaryStep::rebuildFailures() {
     failuresToggle_->setFont(textFont(TextStyle::callout));
     failuresToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     failuresToggle_->setArrowType(Qt::RightArrow);
-    failuresToggle_->setCheckable(true);
+    // Not checkable: a pressed look would frame the title while open.
     failuresToggle_->setAutoRaise(true);
     auto* list = new QWidget;
     auto* lines = new QVBoxLayout(list);
@@ -210,7 +210,8 @@ void SummaryStep::rebuildFailures() {
     }
     failureList_ = shortList(list, failureListMaximumHeight);
     failureList_->setVisible(false);
-    connect(failuresToggle_, &QToolButton::toggled, this, [this](bool open) {
+    connect(failuresToggle_, &QToolButton::clicked, this, [this] {
+        const bool open = !failureList_->isVisibleTo(this);
         failuresToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         failureList_->setVisible(open);
     });
