@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include "app/Appearance.h"
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
@@ -158,6 +159,13 @@ private slots:
         QCOMPARE(view.tiles()->tiles()[0]->content().fraction, 0.0);
         QCOMPARE(view.tiles()->tiles()[3]->content().fraction, 0.0);
         // It paints without a fault.
+        QVERIFY(!view.grab().isNull());
+        // A new palette recolours what is tinted.
+        harness.store().plan.set({planItem("Caches", 1'000, CleanupRisk::review)});
+        ShellHarness::deliver();
+        applyScheme(view, ColorScheme::dark);
+        QVERIFY(summary->headline()->textColor() == namedColor(NamedColor::red, ColorScheme::dark));
+        QCOMPARE(view.plan()->rows().size(), size_t{1});
         QVERIFY(!view.grab().isNull());
 
         store.healthScore.set(75);
