@@ -94,14 +94,23 @@ void setCurrentLocale(std::string_view name) {
     overrideLocale = icu::Locale(std::string(name).c_str());
 }
 
-std::optional<int> wholeMonthsBetween(Date from, Date to) {
+namespace {
+
+// Whole units of `field` from `from` to `to` in the user's calendar.
+std::optional<int> wholeFieldsBetween(Date from, Date to, UCalendarDateFields field) {
     icu::Calendar* calendar = calendarAt(from);
     if (!calendar) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    int32_t months = calendar->fieldDifference(to.icuMillis(), UCAL_MONTH, status);
+    int32_t count = calendar->fieldDifference(to.icuMillis(), field, status);
     if (U_FAILURE(status)) return std::nullopt;
-    return months;
+    return count;
 }
+
+}  // namespace
+
+std::optional<int> wholeMonthsBetween(Date from, Date to) { return wholeFieldsBetween(from, to, UCAL_MONTH); }
+
+std::optional<int> wholeDaysBetween(Date from, Date to) { return wholeFieldsBetween(from, to, UCAL_DATE); }
 
 bool isSameDay(Date date, Date now) {
     struct Day {

@@ -20,6 +20,8 @@ void setCurrentLocale(std::string_view name);
 // zone, rounded toward zero (negative when `to` is earlier); nothing when the
 // calendar cannot tell.
 std::optional<int> wholeMonthsBetween(Date from, Date to);
+// Whole calendar days from `from` to `to` in the same way.
+std::optional<int> wholeDaysBetween(Date from, Date to);
 // Whether `date` falls on the same calendar day as `now` in the user's time zone.
 bool isSameDay(Date date, Date now);
 

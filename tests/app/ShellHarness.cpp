@@ -48,6 +48,16 @@ ShellHarness::ShellHarness() {
         ++scansAsked;
         return nextScan;
     };
+    ports.cleanup = [this](const std::vector<PlanAction>&, const std::vector<DuplicateCopyCheck>&, const CleanupToken&,
+                           bool, const Cleaner::Progress& progress) {
+        ++cleanupsRun;
+        progress("Removing caches", 0.5);
+        return nextCleanup;
+    };
+    ports.emptyTrash = [this] {
+        ++trashEmptied;
+        return nextEmptying;
+    };
     ports.output.capture = [this](const std::string& event, const EventProperties& properties) {
         events.push_back(event + propertiesText(properties));
     };

@@ -51,6 +51,11 @@ public:
     // The paths the store moved to the Trash, and whether the move succeeds.
     std::vector<std::string> trashed;
     bool trashSucceeds = true;
+    // What the cleanup and Trash ports answer, and how often they were asked.
+    CleanupOutcome nextCleanup;
+    CleanupOutcome nextEmptying;
+    int cleanupsRun = 0;
+    int trashEmptied = 0;
 
 private:
     std::string home_;

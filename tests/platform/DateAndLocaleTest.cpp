@@ -81,6 +81,16 @@ TEST_F(LocaleTest, WholeCalendarMonths) {
         EXPECT_EQ(wholeMonthsBetween(start, start.adding(c.days * 86400)), c.months) << c.days;
 }
 
+TEST_F(LocaleTest, WholeCalendarDays) {
+    Date start = march5At1542();
+    struct Case {
+        double hours;
+        int days;
+    } cases[] = {{0, 0}, {23.9, 0}, {24, 1}, {30, 1}, {50, 2}, {-25, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(wholeDaysBetween(start, start.adding(c.hours * 3600)), c.days) << c.hours;
+}
+
 TEST_F(LocaleTest, SameDayFollowsTheLocalTimeZone) {
     Date d = march5At1542();
     EXPECT_TRUE(isSameDay(d, d.adding(3600 * 8)));   // 23:42 the same evening

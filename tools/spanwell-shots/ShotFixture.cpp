@@ -1,9 +1,14 @@
 #include "ShotFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
 #include <ctime>
 
 #include "entry/AllScreens.h"
 #include "platform/Layout.h"
+#include "services/SystemMetrics.h"
 
 namespace spanwell::shots {
 
@@ -34,6 +39,27 @@ Date todayAt1042() {
 
 std::string inHome(const std::string& rest) { return std::string(home) + "/" + rest; }
 
+void writeText(const QString& path, const std::string& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// The kernel's figures of a machine up 2 d 5 h 13 min: 16 GB of memory, 64 % of
+// it in use, 800 MB of swap, 412 GB written since boot; `second` is the
+// reading one second later (30 % busy, 90 MB/s read, 46 MB/s written).
+void writeProcFigures(const QString& root, bool second) {
+    const auto boot = static_cast<long long>(Date::now().unixSeconds()) - (2 * 86'400 + 5 * 3'600 + 13 * 60);
+    const long long busy = second ? 1'030 : 1'000, idle = second ? 5'070 : 5'000;
+    writeText(root + "/proc/stat", "cpu  " + std::to_string(busy) + " 0 0 " + std::to_string(idle) +
+                                       " 0 0 0\nbtime " + std::to_string(boot) + "\n");
+    writeText(root + "/proc/meminfo",
+              "MemTotal: 16000000 kB\nMemAvailable: 5760000 kB\nSwapTotal: 4000000 kB\nSwapFree: 3200000 kB\n");
+    const long long read = 2'148'437'500 + (second ? 175'781 : 0), written = 804'687'500 + (second ? 89'844 : 0);
+    writeText(root + "/proc/diskstats",
+              "259 0 nvme0n1 1 0 " + std::to_string(read) + " 0 1 0 " + std::to_string(written) + " 0 0 0 0\n");
+}
+
 }  // namespace
 
 ShotFixture::ShotFixture() {
@@ -41,7 +67,19 @@ ShotFixture::ShotFixture() {
     StorePorts ports;
     ports.layout = Layout::linux(home, (folder_.path() + QStringLiteral("/root")).toStdString());
     ports.settings = settings_.get();
-    store_ = OstrelStore::create(main_, workers_, std::move(ports));
+    const QString proc = folder_.path() + QStringLiteral("/machine");
+    writeProcFigures(proc, false);
+    auto reader = std::make_shared<SystemMetricsReader>(proc.toStdString(), main_.clock(),
+                                                        [](const std::string&) { return DiskNames{"nvme0n1"}; });
+    monitor_ = LiveMonitor::create(main_, workers_, reader);
+    main_.runPending();
+    workers_.runAll();
+    main_.runPending();
+    writeProcFigures(proc, true);
+    main_.advance(std::chrono::seconds(1));
+    workers_.runAll();
+    main_.runPending();
+    store_ = OstrelStore::create(main_, workers_, std::move(ports), monitor_);
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop_, *settings_});
     screens_ = allScreens();
@@ -100,6 +138,18 @@ ScanResult ShotFixture::scannedComputer() {
     scan.fullScannedAt = scannedAt;
     scan.fsEventsSinceId = 4'100;
     return scan;
+}
+
+std::vector<HistorySample> ShotFixture::history(int64_t score) {
+    std::vector<HistorySample> samples;
+    const Date end = todayAt1042();
+    for (int day = 14; day >= 0; --day) {
+        HistorySample sample;
+        sample.date = end.adding(-86'400.0 * day);
+        sample.healthScore = static_cast<int>(68 + (score - 68) * (14 - day) / 14);
+        samples.push_back(sample);
+    }
+    return samples;
 }
 
 std::vector<DuplicateGroup> ShotFixture::duplicateGroups() {

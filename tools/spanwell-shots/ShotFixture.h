@@ -35,12 +35,16 @@ public:
     static NodePtr partialTree();
     // The duplicate groups found in it.
     static std::vector<DuplicateGroup> duplicateGroups();
+    // Two weeks of history whose health score rose from 68 to the scan's.
+    static std::vector<HistorySample> history(int64_t score);
 
 private:
     QTemporaryDir folder_;
     std::unique_ptr<Settings> settings_;
     ManualExecutor main_;
     ManualWorkers workers_;
+    // Read once from fixed figures (two readings one second apart, for the rates).
+    std::shared_ptr<LiveMonitor> monitor_;
     std::shared_ptr<OstrelStore> store_;
     std::unique_ptr<StoreBridge> bridge_;
     DesktopServices desktop_;

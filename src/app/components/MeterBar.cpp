@@ -30,6 +30,12 @@ MeterBar::MeterBar(double value, const QColor& tint, qreal height, QWidget* pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void MeterBar::setTint(const QColor& tint) {
+    if (tint == tint_) return;
+    tint_ = tint;
+    update();
+}
+
 void MeterBar::setValue(double value) {
     if (value == value_) return;
     value_ = value;

@@ -32,6 +32,8 @@ public:
     MeterBar(double value, const QColor& tint, qreal height, QWidget* parent = nullptr);
 
     void setValue(double value);
+    void setTint(const QColor& tint);
+    QColor tint() const { return tint_; }
     double value() const { return value_; }
     MeterSize controlSize() const { return size_; }
     // The share drawn now (between the old and new value while easing).

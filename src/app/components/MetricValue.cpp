@@ -28,6 +28,12 @@ MetricValue::MetricValue(const QString& value, const QString& unit, qreal size, 
     setAccessibleName(unit.isEmpty() ? value : value + QLatin1Char(' ') + unit);
 }
 
+void MetricValue::setTint(std::optional<QColor> tint) {
+    if (tint == tint_) return;
+    tint_ = std::move(tint);
+    update();
+}
+
 void MetricValue::setValue(const QString& value) {
     value_ = value;
     setAccessibleName(unit_.isEmpty() ? value : value + QLatin1Char(' ') + unit_);

@@ -28,6 +28,7 @@ public:
                 QWidget* parent = nullptr);
 
     void setValue(const QString& value);
+    void setTint(std::optional<QColor> tint);
     QString value() const { return value_; }
     QString unit() const { return unit_; }
 

@@ -2,6 +2,7 @@
 
 #include "app/ScreenTable.h"
 #include "screens/cleanup/BrowseBySizeView.h"
+#include "screens/cleanup/CleanupSheet.h"
 
 namespace spanwell {
 
@@ -10,7 +11,7 @@ void addCleanupScreens(ScreenTable& table) {
     for (Screen screen : {Screen::largeFiles, Screen::duplicates, Screen::temporary, Screen::apps})
         table.set(screen, standInScreen(screen));
     table.set(Screen::browse, [](const ViewContext& c) { return new BrowseBySizeView(c); });
-    table.setCleanupSheet(standInCleanupSheet());
+    table.setCleanupSheet(makeCleanupSheet);
 }
 
 }  // namespace spanwell

@@ -1,0 +1,27 @@
+#include "screens/cleanup/CleanupSheet.h"
+
+#include "platform/Settings.h"
+#include "screens/cleanup/ConfirmStep.h"
+#include "screens/cleanup/ProgressStep.h"
+#include "screens/cleanup/SummaryStep.h"
+
+namespace spanwell {
+
+namespace {
+constexpr int sheetWidth = 540;
+}  // namespace
+
+QWidget* makeCleanupSheet(CleanupPhase phase, const ViewContext& context) {
+    QWidget* step = nullptr;
+    switch (phase) {
+        case CleanupPhase::confirming:
+            step = new ConfirmStep(context, context.settings.read<bool>("useTrash").valueOr(true));
+            break;
+        case CleanupPhase::running: step = new ProgressStep(context); break;
+        case CleanupPhase::finished: step = new SummaryStep(context); break;
+    }
+    step->setFixedWidth(sheetWidth);
+    return step;
+}
+
+}  // namespace spanwell

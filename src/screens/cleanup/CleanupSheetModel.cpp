@@ -1,0 +1,104 @@
+#include "screens/cleanup/CleanupSheetModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/ShownSizes.h"
+#include "model/Formatters.h"
+#include "platform/Localization.h"
+
+namespace spanwell {
+
+std::string confirmTitle(int64_t pendingBytes, double sizeScale) {
+    if (pendingBytes < 1) return localized("Thin local snapshots?");
+    return localizedFormat("Remove %@?", {formatBytes(scaledBytes(pendingBytes, sizeScale))});
+}
+
+std::string confirmExplanation(bool useTrash) {
+    if (useTrash)
+        return localized(
+            "Files move to the Trash and can be put back until you empty it. Caches are removed directly, because "
+            "leaving them in the Trash would not free any space.");
+    return localized(
+        "These items are removed immediately and cannot be recovered. Turn on \u201CMove files to Trash\u201D in "
+        "Settings if you would rather keep a way back.");
+}
+
+ConfirmNote confirmNote(bool useTrash) {
+    if (useTrash) return {localized("Files go to the Trash"), "trash", std::nullopt};
+    return {localized("Files are deleted immediately"), "exclamationmark.triangle", NamedColor::orange};
+}
+
+std::optional<std::string> pendingRowSize(int64_t bytes, double sizeScale) {
+    if (bytes < 1) return std::nullopt;
+    return formatBytes(scaledBytes(bytes, sizeScale));
+}
+
+bool needsSecondConfirmation(int64_t pendingBytes, bool confirmLarge) {
+    return confirmLarge && pendingBytes >= largeCleanupBytes;
+}
+
+std::string secondConfirmationTitle(int64_t pendingBytes) {
+    return localizedFormat("Remove %@?", {formatBytes(pendingBytes)});
+}
+
+std::string progressStageLine(const std::string& stage) {
+    return stage.empty() ? localized("Starting\u2026") : displayText(stage);
+}
+
+std::string progressPercentLine(double progress) {
+    const double shown = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+    return localizedFormat("%@% \u2014 this can take a while for large caches", {formatWholeNumber(shown * 100)});
+}
+
+std::string summaryHeadline(const SummaryFacts& facts) {
+    const int64_t bytesFreed = facts.outcome ? facts.outcome->bytesFreed : 0;
+    // After emptying, the outcome is the emptying's: it says what that freed.
+    if (facts.emptiedTrash) return localizedFormat("%@ freed by emptying the Trash", {formatBytes(bytesFreed)});
+    if (facts.freedOnDisk && *facts.freedOnDisk > 0)
+        return localizedFormat("%@ freed on disk", {formatBytes(*facts.freedOnDisk)});
+    if (facts.useTrash) return localizedFormat("%@ moved to the Trash", {formatBytes(bytesFreed)});
+    const long long items = facts.outcome ? facts.outcome->itemsRemoved : 0;
+    return localizedFormat("^[%lld item](inflect: true) removed", {items});
+}
+
+std::string summaryNote(const SummaryFacts& facts) {
+    if (facts.outcome && facts.outcome->needsAdministrator)
+        return localized("Some steps needed administrator rights and were skipped. Everything else finished.");
+    if (facts.emptiedTrash) return localized("The Trash was emptied, so its space is free on the disk again.");
+    if (facts.useTrash)
+        return localized("Items are in the Trash, so the disk has not shrunk yet. Emptying it reclaims the space.");
+    if (!facts.freedOnDisk) return localized("Measuring how much space was freed\u2026");
+    return localized("Space freed on the disk, measured before and after.");
+}
+
+std::vector<SummaryTile> summaryTiles(const SummaryFacts& facts) {
+    std::vector<SummaryTile> tiles;
+    if (facts.freedOnDisk) tiles.push_back({localized("Freed on disk"), formatBytes(*facts.freedOnDisk)});
+    const int64_t removed = facts.outcome ? facts.outcome->bytesFreed : 0;
+    tiles.push_back({localized("Removed"), formatBytes(scaledBytes(removed, facts.sizeScale))});
+    tiles.push_back({localized("Free space now"), formatBytes(facts.volumeFree)});
+    return tiles;
+}
+
+std::optional<std::string> failuresTitle(const std::optional<CleanupOutcome>& outcome) {
+    if (!outcome || outcome->failures.empty()) return std::nullopt;
+    return localizedFormat("^[%lld item](inflect: true) could not be removed",
+                           {static_cast<long long>(outcome->failures.size())});
+}
+
+std::vector<std::string> listedFailures(const std::optional<CleanupOutcome>& outcome) {
+    std::vector<std::string> listed;
+    if (!outcome) return listed;
+    const size_t count = std::min(outcome->failures.size(), listedFailureCount);
+    listed.reserve(count);
+    for (size_t i = 0; i < count; ++i) listed.push_back(displayText(outcome->failures[i]));
+    return listed;
+}
+
+std::optional<std::string> trashLine(const SummaryFacts& facts) {
+    if (!facts.useTrash || facts.trashBytes < 1) return std::nullopt;
+    return localizedFormat("The Trash now holds %@.", {formatBytes(facts.trashBytes)});
+}
+
+}  // namespace spanwell

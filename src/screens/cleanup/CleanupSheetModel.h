@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/NamedColor.h"
+#include "services/CleanupOutcome.h"
+
+namespace spanwell {
+
+// What the cleanup sheet's steps show, from the store's values. Texts come
+// back localized.
+
+// ---- Confirming ----
+
+// "Remove <scaled size>?", or "Thin local snapshots?" when nothing staged has bytes.
+std::string confirmTitle(int64_t pendingBytes, double sizeScale);
+std::string confirmExplanation(bool useTrash);
+// Where the removed items go, under the list.
+struct ConfirmNote {
+    std::string text;  // localized
+    std::string symbol;
+    std::optional<NamedColor> tint;  // none: the tertiary text colour
+    friend bool operator==(const ConfirmNote&, const ConfirmNote&) = default;
+};
+ConfirmNote confirmNote(bool useTrash);
+// A row's size: the scaled bytes; none for a row without bytes.
+std::optional<std::string> pendingRowSize(int64_t bytes, double sizeScale);
+
+// The unscaled sum from which a removal needs a second confirmation.
+inline constexpr int64_t largeCleanupBytes = 5'000'000'000;
+// "Clean Now" asks again before a large removal while "confirmLarge" is on.
+bool needsSecondConfirmation(int64_t pendingBytes, bool confirmLarge);
+// The second confirmation's title: the unscaled size.
+std::string secondConfirmationTitle(int64_t pendingBytes);
+
+// ---- Running ----
+
+// The store's stage text, or "Starting…" before it has one.
+std::string progressStageLine(const std::string& stage);
+// "<percent>% — this can take a while for large caches".
+std::string progressPercentLine(double progress);
+
+// ---- Finished ----
+
+// What the summary reads from the store, and how the cleanup ran.
+struct SummaryFacts {
+    std::optional<CleanupOutcome> outcome;
+    std::optional<int64_t> freedOnDisk;
+    double sizeScale = 1;
+    int64_t volumeFree = 0;
+    int64_t trashBytes = 0;
+    bool useTrash = false;
+    // The Trash was emptied from the summary: the outcome is the emptying's.
+    bool emptiedTrash = false;
+};
+std::string summaryHeadline(const SummaryFacts& facts);
+std::string summaryNote(const SummaryFacts& facts);
+struct SummaryTile {
+    std::string title;  // localized
+    std::string value;
+    friend bool operator==(const SummaryTile&, const SummaryTile&) = default;
+};
+// "Freed on disk" (once measured), "Removed" and "Free space now".
+std::vector<SummaryTile> summaryTiles(const SummaryFacts& facts);
+// "<n> items could not be removed"; none without failures.
+std::optional<std::string> failuresTitle(const std::optional<CleanupOutcome>& outcome);
+// The failures listed (the first 50), as display texts.
+inline constexpr size_t listedFailureCount = 50;
+std::vector<std::string> listedFailures(const std::optional<CleanupOutcome>& outcome);
+// "The Trash now holds <size>.", beside "Empty Trash"; none when the cleanup
+// did not use the Trash or it is empty.
+std::optional<std::string> trashLine(const SummaryFacts& facts);
+
+}  // namespace spanwell

@@ -1,0 +1,266 @@
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/CleanupSheetHost.h"
+#include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "app/ShellHarness.h"
+#include "app/TestRegistry.h"
+#include "app/components/ActionButton.h"
+#include "app/components/LinearProgress.h"
+#include "app/components/ToneLabel.h"
+#include "screens/cleanup/CleanupSheet.h"
+#include "screens/cleanup/ConfirmStep.h"
+#include "screens/cleanup/ProgressStep.h"
+#include "screens/cleanup/SummaryStep.h"
+
+using namespace spanwell;
+using namespace spanwell::testing;
+
+namespace {
+
+PlanItem planItem(int64_t bytes) {
+    PlanItem item;
+    item.id = UUID::random();
+    item.name = "Application and browser caches";
+    item.detail = "~/.cache";
+    item.bytes = bytes;
+    item.risk = CleanupRisk::safe;
+    item.action = PlanAction::deleteContents({FileURL("/nowhere/.cache")});
+    return item;
+}
+
+// A main window over a harness whose sheet is the real one.
+struct SheetWorld {
+    SheetWorld() {
+        harness.screens.setCleanupSheet(makeCleanupSheet);
+        window = std::make_unique<MainWindow>(harness.context(), harness.screens);
+        window->show();
+    }
+
+    // Stages one plan item of `bytes` from the dashboard and lets the sheet open.
+    void stage(int64_t bytes) {
+        OstrelStore& s = harness.store();
+        const PlanItem item = planItem(bytes);
+        s.plan.set({item});
+        s.selectedPlanItems.set({item.id});
+        s.screen.set(Screen::dashboard);
+        s.prepareCleanup();
+        ShellHarness::deliver();
+    }
+
+    // Runs the cleanup's worker and what it hands back to the main thread.
+    void finishRun() {
+        harness.main.runPending();
+        harness.workers.runAll();
+        harness.main.runPending();
+        ShellHarness::deliver();
+    }
+
+    template <class Step>
+    Step* step() {
+        CleanupSheetHost* sheet = window->rootView()->sheet();
+        return sheet ? qobject_cast<Step*>(sheet->content()) : nullptr;
+    }
+
+    OstrelStore& store() { return harness.store(); }
+
+    ShellHarness harness;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+class CleanupSheetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theSheetFollowsThePhaseThroughEveryStep() {
+        SheetWorld world;
+        world.harness.nextCleanup.bytesFreed = 3'000'000;
+        world.harness.nextCleanup.itemsRemoved = 12;
+        world.harness.settings().set("useTrash", false);
+        world.stage(3'000'000);
+
+        ConfirmStep* confirm = world.step<ConfirmStep>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->width(), 540);
+        QCOMPARE(confirm->title()->text(), QStringLiteral("Remove 3 MB?"));
+        QVERIFY(confirm->explanation()->text().startsWith(QStringLiteral("These items are removed immediately")));
+        QVERIFY(confirm->rowList()->height() <= 250);
+
+        QTest::mouseClick(confirm->cleanNowButton(), Qt::LeftButton);
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::running));
+        ShellHarness::deliver();
+        ProgressStep* progress = world.step<ProgressStep>();
+        QVERIFY(progress);
+        QCOMPARE(progress->stage()->text(), QStringLiteral("Preparing\u2026"));
+        QCOMPARE(progress->percent()->text(), QStringLiteral("0% \u2014 this can take a while for large caches"));
+
+        world.finishRun();
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::finished));
+        SummaryStep* summary = world.step<SummaryStep>();
+        QVERIFY(summary);
+        QCOMPARE(world.harness.cleanupsRun, 1);
+        // Before the measurement: the provisional texts, no "Freed on disk".
+        QCOMPARE(summary->headline()->text(), QStringLiteral("12 items removed"));
+        QCOMPARE(summary->note()->text(), QStringLiteral("Measuring how much space was freed\u2026"));
+        QCOMPARE(summary->shownTiles().size(), size_t{2});
+        QVERIFY(!summary->emptyTrashButton()->isVisibleTo(summary));
+
+        // Two seconds later the store has measured the space.
+        world.harness.main.advance(std::chrono::seconds(2));
+        world.finishRun();
+        // Nothing was gained on this volume: the headline stays, the note and a tile say it was measured.
+        QCOMPARE(world.store().lastFreedOnDisk.get(), std::optional<int64_t>(0));
+        QCOMPARE(summary->shownTiles().front(), (SummaryTile{"Freed on disk", "Zero KB"}));
+        QCOMPARE(summary->headline()->text(), QStringLiteral("12 items removed"));
+        QCOMPARE(summary->note()->text(), QStringLiteral("Space freed on the disk, measured before and after."));
+
+        QTest::mouseClick(summary->doneButton(), Qt::LeftButton);
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>());
+        ShellHarness::deliver();
+        QVERIFY(!world.window->rootView()->sheet()->isVisible());
+    }
+
+    void escapeClosesThroughTheStoreOnlyWhileNothingRuns() {
+        SheetWorld world;
+        world.stage(1'000);
+        QVERIFY(world.step<ConfirmStep>());
+        world.harness.takeEvents();
+        QTest::keyClick(world.window->rootView()->sheet(), Qt::Key_Escape);
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>());
+        QCOMPARE(world.harness.takeEvents(), std::vector<std::string>{"cleanup_sheet_closed phase=confirming"});
+        ShellHarness::deliver();
+        QVERIFY(!world.window->rootView()->sheet()->isVisible());
+        QCOMPARE(world.harness.cleanupsRun, 0);
+
+        world.stage(1'000);
+        QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
+        ShellHarness::deliver();
+        QVERIFY(world.step<ProgressStep>());
+        QTest::keyClick(world.window->rootView()->sheet(), Qt::Key_Escape);
+        ShellHarness::deliver();
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::running));
+        QVERIFY(world.step<ProgressStep>());
+
+        // "Stop" only asks the run to stop; the sheet stays until it returns.
+        QTest::mouseClick(world.step<ProgressStep>()->stopButton(), Qt::LeftButton);
+        QVERIFY(world.store().cleanupToken.get()->isStopped());
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::running));
+        world.finishRun();
+        QVERIFY(world.step<SummaryStep>());
+
+        // "Cancel" closes through the store as well.
+        world.store().closeCleanupSheet();
+        world.finishRun();
+        world.stage(1'000);
+        QTest::mouseClick(world.step<ConfirmStep>()->cancelButton(), Qt::LeftButton);
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>());
+    }
+
+    void largeRemovalsAreConfirmedTwice() {
+        const struct {
+            const char* name;
+            int64_t bytes;
+            bool confirmLarge;
+            bool asks;
+        } cases[] = {
+            {"exactly 5 GB", 5'000'000'000, true, true},
+            {"just below", 4'999'999'999, true, false},
+            {"asking switched off", 9'000'000'000, false, false},
+        };
+        for (const auto& c : cases) {
+            SheetWorld world;
+            world.harness.settings().set("confirmLarge", c.confirmLarge);
+            world.stage(c.bytes);
+            ConfirmStep* confirm = world.step<ConfirmStep>();
+            QTest::mouseClick(confirm->cleanNowButton(), Qt::LeftButton);
+            QVERIFY2((confirm->secondConfirmation() != nullptr) == c.asks, c.name);
+            QVERIFY2(world.store().cleanupPhase.get() ==
+                         (c.asks ? CleanupPhase::confirming : CleanupPhase::running),
+                     c.name);
+        }
+
+        // The dialog names the unscaled sum; the sheet's title the scaled one.
+        SheetWorld world;
+        ScanResult scan = world.harness.result(1);
+        scan.volume.total = 100'000'000'000;
+        scan.volume.free = 50'000'000'000;
+        scan.measuredBytes = 100'000'000'000;  // twice the 50 GB in use: a scale of 0.5
+        world.store().scan.set(scan);
+        QCOMPARE(world.store().sizeScale(), 0.5);
+        world.stage(6'000'000'000);
+        ConfirmStep* confirm = world.step<ConfirmStep>();
+        QCOMPARE(confirm->title()->text(), QStringLiteral("Remove 3 GB?"));
+        QTest::mouseClick(confirm->cleanNowButton(), Qt::LeftButton);
+        QMessageBox* dialog = confirm->secondConfirmation();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text(), QStringLiteral("Remove 6 GB?"));
+        // "Cancel" only closes the dialog; "Remove" starts the cleanup.
+        for (QAbstractButton* button : dialog->buttons())
+            if (dialog->buttonRole(button) == QMessageBox::RejectRole) button->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!confirm->secondConfirmation());
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::confirming));
+        QTest::mouseClick(confirm->cleanNowButton(), Qt::LeftButton);
+        dialog = confirm->secondConfirmation();
+        for (QAbstractButton* button : dialog->buttons())
+            if (dialog->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+        QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::running));
+    }
+
+    void theSummaryTellsWhatEmptyingTheTrashFreed() {
+        SheetWorld world;
+        world.harness.nextCleanup.bytesFreed = 2'000'000'000;
+        world.harness.nextCleanup.itemsRemoved = 3;
+        world.harness.nextEmptying.bytesFreed = 2'400'000'000;
+        world.harness.nextEmptying.itemsRemoved = 9;
+        world.harness.settings().set("useTrash", true);
+        ScanResult scan = world.harness.result(1);
+        scan.trashBytes = 2'400'000'000;
+        world.store().scan.set(scan);
+        world.stage(2'000'000'000);
+        QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
+        world.finishRun();
+        SummaryStep* summary = world.step<SummaryStep>();
+        QVERIFY(summary);
+        QCOMPARE(summary->headline()->text(), QStringLiteral("2 GB moved to the Trash"));
+        QCOMPARE(summary->note()->text(),
+                 QStringLiteral("Items are in the Trash, so the disk has not shrunk yet. Emptying it reclaims the space."));
+        QVERIFY(summary->emptyTrashButton()->isVisibleTo(summary));
+        QCOMPARE(summary->trashText()->text(), QStringLiteral("The Trash now holds 2.4 GB."));
+
+        QTest::mouseClick(summary->emptyTrashButton(), Qt::LeftButton);
+        QVERIFY(!summary->emptyTrashButton()->isEnabled());  // one emptying at a time
+        world.finishRun();
+        QCOMPARE(world.harness.trashEmptied, 1);
+        QCOMPARE(summary->headline()->text(), QStringLiteral("2.4 GB freed by emptying the Trash"));
+        QCOMPARE(summary->note()->text(), QStringLiteral("The Trash was emptied, so its space is free on the disk again."));
+        QCOMPARE(summary->shownTiles()[summary->shownTiles().size() - 2].value, std::string("2.4 GB"));
+    }
+
+    void hundredsOfFailuresAreCountedAndTheFirst50Listed() {
+        SheetWorld world;
+        for (int i = 0; i < 120; ++i)
+            world.harness.nextCleanup.failures.push_back("~/" + std::string(300, 'x') + "/" + std::to_string(i) + "\xff");
+        world.stage(1'000);
+        QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
+        world.finishRun();
+        SummaryStep* summary = world.step<SummaryStep>();
+        QVERIFY(summary->failuresToggle());
+        QCOMPARE(summary->failuresToggle()->text(), QStringLiteral("120 items could not be removed"));
+        QVERIFY(!summary->failureList()->isVisibleTo(summary));
+        summary->failuresToggle()->click();
+        QVERIFY(summary->failureList()->isVisibleTo(summary));
+        QVERIFY(summary->failureList()->height() <= 110);
+        QCOMPARE(summary->failureList()->widget()->findChildren<ToneLabel*>().size(), qsizetype{50});
+        // The sheet keeps its width whatever the paths.
+        QCOMPARE(summary->width(), 540);
+    }
+};
+
+SPANWELL_UI_TEST(CleanupSheetTest)
+#include "CleanupSheetTest.moc"
