@@ -7,7 +7,7 @@
 #include "support/TreeBuilders.h"
 
 using namespace spanwell;
-using namespace spanwell::fixtures;
+using namespace spanwell::testing;
 
 namespace {
 

@@ -9,8 +9,10 @@
 #include "scan/FileScanner.h"
 #include "scan/ScanError.h"
 #include "scan/ScanFixture.h"
+#include "support/FileFixtures.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
 using spanwell::testing::ScanFixture;
 
 namespace {

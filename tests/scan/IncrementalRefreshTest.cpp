@@ -17,9 +17,12 @@
 #include "scan/FullScan.h"
 #include "scan/IncrementalRefresh.h"
 #include "scan/ScanFixture.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
+namespace fx = spanwell::testing;
 using spanwell::testing::ScanFixture;
 
 namespace {
@@ -151,7 +154,7 @@ TEST_F(IncrementalRefresh, MatchesAFreshScanAroundEveryChangedFolder) {
 
     file(home + "/Documents/deep/a/b/c/grows.bin", 230 * MB);  // grows deep down, and becomes large
     file(home + "/Projects/new/n.bin", 4 * MB);                  // a new folder
-    fixtures::removeTree(home + "/Old/gone");                    // a folder deleted
+    fx::removeTree(home + "/Old/gone");                    // a folder deleted
     file(home + "/Excluded/big.bin", 240 * MB);                  // inside an excluded folder
     const std::set<std::string> changed{home + "/Documents/deep/a/b/c/", home + "/Projects/", home + "/Projects/new/",
                                         home + "/Old/", home + "/Old/gone/", home + "/Excluded/"};
@@ -233,9 +236,9 @@ TEST_F(IncrementalRefresh, AFolderReplacedByAFileOrAVanishedRootStaysSound) {
     file(home + "/Documents/sub/a.bin", 2 * MB);
     file(home + "/Music/m.bin", 1 * MB);
     ScanResult old = fullScan();
-    fixtures::removeTree(home + "/Documents/sub");
+    fx::removeTree(home + "/Documents/sub");
     file(home + "/Documents/sub", 1 * MB);  // a file where the folder was
-    fixtures::removeTree(root + "/usr");     // a whole root vanished
+    fx::removeTree(root + "/usr");     // a whole root vanished
     ScanResult refreshed = refresh(old, {home + "/Documents/sub", root + "/usr/lib"});
     ScanResult fresh = fullScan();
     for (std::string id : {home + "/Documents", home}) {
@@ -280,7 +283,7 @@ TEST_F(IncrementalRefresh, TheRootsFollowTheDiskAndExclusionsAboveThemExcludeNot
     ASSERT_EQ(childIds(old.tree).size(), 3u);
 
     file(home + "/Documents/b.bin", 3 * MB);
-    fixtures::removeTree(root + "/opt");
+    fx::removeTree(root + "/opt");
     file(root + "/srv/www/s.bin", 1 * MB);
     const ScanResult refreshed = refresh(old, {home + "/Documents", root + "/opt/tool"});
     const ScanResult fresh = fullScan();
@@ -319,17 +322,17 @@ TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFull
     const Case cases[] = {
         {"another file system",
          [&](std::string& reason) {
-             return fixtures::mountScratchFileSystem(sub, reason) &&
-                    fixtures::makeAllocatedFile(sub + "/mounted.bin", 2 * MB);
+             return fx::mountScratchFileSystem(sub, reason) &&
+                    fx::makeAllocatedFile(sub + "/mounted.bin", 2 * MB);
          },
          {sub}},
         {"a bind mount",
-         [&](std::string& reason) { return fixtures::bindMount(elsewhere, sub, reason); },
+         [&](std::string& reason) { return fx::bindMount(elsewhere, sub, reason); },
          {sub, sub + "/deeper"}},
         // Last: it changes the fixture for good.
         {"a link",
          [&](std::string&) {
-             fixtures::removeTree(sub);
+             fx::removeTree(sub);
              return ::symlink(elsewhere.c_str(), sub.c_str()) == 0;
          },
          {sub + "/deeper"}},
@@ -337,8 +340,8 @@ TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFull
     const std::vector<std::string> ids{"/", home, home + "/docs", sub, sub + "/deeper"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-            if (!fixtures::privateMounts(reason) || !c.change(reason)) return std::nullopt;
+        fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!fx::privateMounts(reason) || !c.change(reason)) return std::nullopt;
             const ScanResult refreshed = refresh(old, c.changed);
             const ScanResult fresh = fullScan();
             if (find(fresh.tree, sub)) return -1;  // the full scan itself entered it
@@ -359,11 +362,11 @@ TEST_F(IncrementalRefresh, AVolumeMountedInsideARootIsRefreshedOnItsOwnFileSyste
     services.mountedVolumes = [&] {
         return std::vector<VolumeInfo>{*boot, VolumeInfo{FileURL(stick), "Stick", 64 * MB, 32 * MB, "ext4"}};
     };
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason) || !fixtures::mountScratchFileSystem(stick, reason)) return std::nullopt;
-        if (!fixtures::makeAllocatedFile(stick + "/top.bin", 1 * MB) || ::mkdir((stick + "/sub").c_str(), 0755) != 0 ||
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::mountScratchFileSystem(stick, reason)) return std::nullopt;
+        if (!fx::makeAllocatedFile(stick + "/top.bin", 1 * MB) || ::mkdir((stick + "/sub").c_str(), 0755) != 0 ||
             ::mkdir((stick + "/sub/deep").c_str(), 0755) != 0 ||
-            !fixtures::makeAllocatedFile(stick + "/sub/deep/d.bin", 2 * MB)) {
+            !fx::makeAllocatedFile(stick + "/sub/deep/d.bin", 2 * MB)) {
             reason = std::string("cannot fill the tmpfs: ") + std::strerror(errno);
             return std::nullopt;
         }
@@ -373,7 +376,7 @@ TEST_F(IncrementalRefresh, AVolumeMountedInsideARootIsRefreshedOnItsOwnFileSyste
         int64_t code = 10;
         for (const std::set<std::string>& changed :
              {std::set<std::string>{stick + "/sub"}, std::set<std::string>{stick}}) {
-            if (!fixtures::makeAllocatedFile(stick + "/sub/new" + std::to_string(code) + ".bin", 1 * MB)) return 2;
+            if (!fx::makeAllocatedFile(stick + "/sub/new" + std::to_string(code) + ".bin", 1 * MB)) return 2;
             scan = refresh(scan, changed);
             const ScanResult fresh = fullScan();
             if (int64_t differing = differingNode(scan, fresh, {"", "/", home, stick, stick + "/sub", stick + "/sub/deep"}))

@@ -13,6 +13,7 @@
 #include <thread>
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using bplist::ObjectRef;
 
 namespace {
@@ -317,10 +318,10 @@ TEST(SnapshotCoding, CyclesAndExponentialSharingEndQuickly) {
     ObjectRef first = reader->array(children)->at(0);
 
     std::vector<uint8_t> cyclic = good;
-    fixtures::patchArrayElement(cyclic, children, 1, tree);
+    fx::patchArrayElement(cyclic, children, 1, tree);
     EXPECT_FALSE(decodeSnapshotEnvelope(cyclic));
     std::vector<uint8_t> shared = good;
-    fixtures::patchArrayElement(shared, children, 1, first);
+    fx::patchArrayElement(shared, children, 1, first);
     auto decoded = decodeSnapshotEnvelope(shared);
     ASSERT_TRUE(decoded);
     const auto& nodes = *decoded->scan.tree->children;
@@ -362,7 +363,7 @@ TEST(SnapshotCoding, ALargeTreeTellsInFileOrderWhatItHasMovedPast) {
     ScanResult scan;
     scan.tree = node("/data", "data", 0, 300'000, std::nullopt, std::move(folders));
     std::vector<uint8_t> bytes = encode(scan);
-    const uint64_t tableOffset = fixtures::offsetTableStart(bytes);
+    const uint64_t tableOffset = fx::offsetTableStart(bytes);
 
     std::vector<std::pair<uint64_t, uint64_t>> objects, table;
     SnapshotDecoding decoding;

@@ -3,33 +3,26 @@
 // must read here.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "scan/SnapshotStore.h"
+#include "support/ChildProcesses.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using spanwell::testing::pythonInterpreter;
+using spanwell::testing::runProgram;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
 
 namespace {
 
 // Runs a Python script with one argument and returns what it printed.
 std::string runPython(const std::string& script, const std::string& argument) {
-    spanwell::testing::TemporaryFolder folder;
-    std::string scriptPath = folder / "check.py";
-    std::ofstream(scriptPath) << script;
-    std::string command = "python3 '" + scriptPath + "' '" + argument + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "popen failed";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
+    TemporaryFolder folder;
+    const std::string scriptPath = folder / "check.py";
+    writeTestFile(scriptPath, script);
+    return runProgram(pythonInterpreter(), {scriptPath, argument}, true).output;
 }
 
 NodePtr node(std::string id, std::string name, int64_t bytes, std::optional<Date> modified,
@@ -47,7 +40,7 @@ NodePtr node(std::string id, std::string name, int64_t bytes, std::optional<Date
 // Runs Python code that builds `scan` (a dictionary of the scan's keys), and
 // restores the saved scan that Python writes of it.
 std::optional<ScanResult> restoreWhatPythonWrites(const std::string& buildsScan) {
-    spanwell::testing::TemporaryFolder folder;
+    TemporaryFolder folder;
     std::string path = folder / "snapshot.plist";
     std::string out = runPython("import plistlib, sys, datetime\n" + buildsScan + R"PY(
 with open(sys.argv[1], 'wb') as f:
@@ -77,7 +70,7 @@ TEST(SnapshotPlistlib, PythonReadsWhatWeWrite) {
     scan.scannedAt = Date{1.5};
     scan.fullScannedAt = Date{-1.0};
     scan.trashBytes = INT64_MIN;
-    spanwell::testing::TemporaryFolder folder;
+    TemporaryFolder folder;
     std::string path = folder / "snapshot.plist";
     ASSERT_TRUE(SnapshotStore::saveTo(path, scan));
 
@@ -150,7 +143,7 @@ scan = {'volume': vol,
 }
 
 TEST(SnapshotPlistlib, AnotherVersionIsNoSavedScan) {
-    spanwell::testing::TemporaryFolder folder;
+    TemporaryFolder folder;
     std::string path = folder / "snapshot.plist";
     ScanResult scan;
     scan.tree = node("/", "/", 0, std::nullopt, std::nullopt);

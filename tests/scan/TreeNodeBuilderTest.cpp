@@ -7,7 +7,7 @@
 #include "support/TreeBuilders.h"
 
 using namespace spanwell;
-using fixtures::leaf;
+using spanwell::testing::leaf;
 
 namespace {
 

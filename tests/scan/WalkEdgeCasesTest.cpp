@@ -20,9 +20,14 @@
 
 #include "scan/FileScanner.h"
 #include "scan/ScanFixture.h"
+#include "support/ChildProcesses.h"
+#include "support/FileFixtures.h"
 #include "support/SmallStack.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
+using spanwell::testing::allocatedBytesOf;
+namespace fx = spanwell::testing;
 using spanwell::testing::ScanFixture;
 
 namespace {
@@ -95,7 +100,7 @@ TEST_F(WalkEdgeCases, AFolderWithoutPermissionCountsAsUnreadableAndTheRestGoesOn
     ASSERT_EQ(::chmod((home + "/locked").c_str(), 0311), 0);
 
     auto fileScanner = scanner();
-    int status = fixtures::runUnprivileged([&] {
+    int status = fx::runUnprivileged([&] {
         auto result = fileScanner.refresh(home);
         NodePtr locked = find(result.node, home + "/locked");
         if (result.unreadable != 1) return 1;
@@ -117,13 +122,13 @@ TEST_F(WalkEdgeCases, FoldersThatVanishDuringTheWalkAreLeftOut) {
                                      walked = childIds(tree->children->front());
                                      for (int i = 0; i < 6; ++i) {
                                          std::string path = home + "/d" + std::to_string(i);
-                                         if (path != walked.at(0)) fixtures::removeTree(path);
+                                         if (path != walked.at(0)) fx::removeTree(path);
                                      }
                                  });
     ASSERT_EQ(walked.size(), 1u);
     EXPECT_EQ(result.unreadableDirectories, 0);
     EXPECT_EQ(result.root->fileCount, 1);
-    EXPECT_EQ(result.root->bytes, allocated(walked[0] + "/sub/f"));
+    EXPECT_EQ(result.root->bytes, allocatedBytesOf(walked[0] + "/sub/f"));
     EXPECT_EQ(childIds(find(result.root, home)), walked);
 }
 
@@ -132,7 +137,7 @@ TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
     makeFolder(home + "/mnt");
     auto fileScanner = scanner();
     // A private mount namespace in a child process: the mount ends with it.
-    int status = fixtures::runInChild([&] {
+    int status = fx::runInChild([&] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("spanwell-test", (home + "/mnt").c_str(), "tmpfs", 0, "size=8m") != 0)
             return 77;
@@ -156,7 +161,7 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
     deepChainWithSides(depth);
     auto fileScanner = scanner();
     FileScanner::SubtreeResult result;
-    fixtures::runOnSmallStack([&] { result = fileScanner.refresh(home); });
+    fx::runOnSmallStack([&] { result = fileScanner.refresh(home); });
 
     EXPECT_EQ(result.unreadable, 0);
     EXPECT_EQ(result.node->fileCount, depth);
@@ -175,7 +180,7 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
 
     // With few descriptors to spare, folders closed to stay within the walk's
     // limit are opened again: nothing is lost.
-    int status = fixtures::runInChild([&] {
+    int status = fx::runInChild([&] {
         static_assert(walkDescriptorLimit < 200);
         rlimit limit{256, 256};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
@@ -185,7 +190,7 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
         return 0;
     });
     EXPECT_EQ(status, 0);
-    fixtures::removeTree(home + "/level");
+    fx::removeTree(home + "/level");
 }
 
 TEST_F(WalkEdgeCases, TheDriversByteCountMatchesFind) {

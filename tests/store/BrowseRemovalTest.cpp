@@ -20,12 +20,12 @@ protected:
     // of small entries, and Music) and a second volume, /Volumes/Backup.
     ScanResult browseScan() const {
         ScanResult scan = result(0);
-        scan.tree = fixtures::folder(
-            "/", {fixtures::folder(home, {fixtures::folder(home + "/Downloads",
-                                                           {fixtures::leaf(home + "/Downloads/big.iso", 5'000),
-                                                            fixtures::leaf(home + "/Downloads/\u200B2 small", 100, 2)}),
-                                          fixtures::leaf(home + "/Music", 300, 3)}),
-                  fixtures::folder("/Volumes/Backup", {fixtures::leaf("/Volumes/Backup/old", 700)})});
+        scan.tree = testing::folder(
+            "/", {testing::folder(home, {testing::folder(home + "/Downloads",
+                                                           {testing::leaf(home + "/Downloads/big.iso", 5'000),
+                                                            testing::leaf(home + "/Downloads/\u200B2 small", 100, 2)}),
+                                          testing::leaf(home + "/Music", 300, 3)}),
+                  testing::folder("/Volumes/Backup", {testing::leaf("/Volumes/Backup/old", 700)})});
         scan.volumeRoots = {{"/", "Disk", 5'400, 5'400}, {"/Volumes/Backup", "Backup", 700, 700}};
         return scan;
     }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string nestedPath(size_t level) {
     return path;
 }
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

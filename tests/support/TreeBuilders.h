@@ -11,7 +11,7 @@
 
 // Small trees for tests: names are the text after the last "/", and a
 // folder's counts are its own plus its children's, as a scan makes them.
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 NodePtr leaf(std::string id, int64_t bytes, int64_t fileCount = 1, std::optional<Date> modified = {});
 // `children` stay in the given order; an empty list stays an empty list.
@@ -23,4 +23,4 @@ NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int6
 // "/d/d/…/d" with `level` + 1 components: every id a prefix of the ones below.
 std::string nestedPath(size_t level);
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

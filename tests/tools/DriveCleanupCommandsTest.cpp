@@ -6,6 +6,7 @@
 
 #include "services/ProcessRunner.h"
 #include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
 
 using namespace spanwell;
 using spanwell::testing::HomeSandbox;

@@ -10,6 +10,7 @@
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::ScopedEnvironmentVariable;
 using spanwell::testing::TemporaryFolder;
 using Json = nlohmann::ordered_json;
@@ -18,7 +19,7 @@ namespace {
 
 // A sparse 6,000,000-byte file with one 'd' byte, modified at `unixTime`.
 void largeFile(const std::string& path, double unixTime) {
-    fixtures::sparseFile(path, 6'000'000, {{3, 'd'}}, unixTime);
+    fx::sparseFile(path, 6'000'000, {{3, 'd'}}, unixTime);
 }
 
 Json runJson(const std::vector<std::string>& words) {

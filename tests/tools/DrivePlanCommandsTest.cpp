@@ -5,9 +5,11 @@
 #include "platform/AtomicFile.h"
 #include "tools/DriveFixture.h"
 #include "services/ProcessRunner.h"
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
 using Json = nlohmann::ordered_json;
 
 class DrivePlanCommands : public spanwell::testing::DriveFixture {};

@@ -11,9 +11,11 @@
 
 #include "tools/DriveFixture.h"
 #include "services/ProcessRunner.h"
+#include "support/ChildProcesses.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using Json = nlohmann::ordered_json;
 using spanwell::testing::readTestFile;
 
@@ -23,7 +25,7 @@ protected:
     // ran there (it returns false where its setup is not allowed: the status
     // is then 125); standard error goes to `errors`.
     int driveInChild(const std::vector<std::string>& words, const std::function<bool()>& prepare) {
-        return fixtures::runInChild([&] {
+        return fx::runInChild([&] {
             if (!prepare()) return 125;
             int output = ::open((folder / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             int errorOutput = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -80,7 +82,7 @@ TEST_F(DriveScanCommands, ScanAndRefreshFailWhenTheScanCannotBeSaved) {
     // The data folder read-only, in a mount namespace of the child's own.
     auto readOnlyDataFolder = [this] {
         std::string reason;
-        return fixtures::privateMounts(reason) &&
+        return fx::privateMounts(reason) &&
                ::mount(dataFolder.c_str(), dataFolder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                ::mount(nullptr, dataFolder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     };

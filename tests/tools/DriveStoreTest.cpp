@@ -13,6 +13,8 @@
 #include "tools/DriveFixture.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
+namespace fx = spanwell::testing;
 using Json = nlohmann::ordered_json;
 using spanwell::testing::readTestFile;
 using spanwell::testing::writeTestFile;
@@ -75,8 +77,8 @@ TEST_F(DriveStore, TheFirstLaunchScansAndSavesTheNextRestoresAtOnceThenScansAgai
 }
 
 TEST_F(DriveStore, ADuplicateSearchListsTheGroupsWithTheirKeepersAndPlansThem) {
-    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
-    fixtures::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
+    fx::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fx::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
 
     Json out = drive({"store", "launch", "duplicates"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "duplicates_started",
@@ -139,8 +141,8 @@ TEST_F(DriveStore, ARefreshMeasuresTheGivenFoldersAgain) {
 }
 
 TEST_F(DriveStore, KeepNewestTrashRestWithTheTrashOffDeletesTheExtraCopies) {
-    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
-    fixtures::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
+    fx::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fx::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
 
     Json out = drive({"store", "launch", "duplicates", "stage", "duplicates", "clean", "--delete"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "duplicates_started",
@@ -165,7 +167,7 @@ TEST_F(DriveStore, KeepNewestTrashRestWithTheTrashOffDeletesTheExtraCopies) {
     EXPECT_FALSE(exists(folder / "data/Trash/files/report.pdf"));
 
     // The same run in text prints what happens, then the outcome.
-    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fx::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
     const std::string text = runProcess(SPANWELL_DRIVE_PATH, {"store", "scan", "duplicates", "stage", "duplicates",
                                                               "clean", "--delete"},
                                         false, std::chrono::seconds(60));

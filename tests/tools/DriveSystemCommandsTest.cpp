@@ -6,6 +6,7 @@
 
 #include "platform/MountTable.h"
 #include "services/ProcessRunner.h"
+#include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
 
