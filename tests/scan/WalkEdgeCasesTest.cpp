@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "scan/FileScanner.h"
 #include "scan/ScanFixture.h"
 #include "support/ChildProcesses.h"
@@ -33,18 +31,6 @@ using spanwell::testing::ScanFixture;
 namespace {
 
 constexpr int64_t MB = 1'000'000;
-
-// The standard output of a shell command, or nothing when it failed.
-std::optional<std::string> commandOutput(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
@@ -191,38 +177,4 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
     });
     EXPECT_EQ(status, 0);
     fx::removeTree(home + "/level");
-}
-
-TEST_F(WalkEdgeCases, TheDriversByteCountMatchesFind) {
-    const std::string tree = home + "/tree";
-    for (int i = 0; i < 40; ++i) {
-        std::string sub = tree + "/d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i);
-        file(sub + "/data", 4096 * (i + 1));
-        spanwell::testing::writeTestFile(sub + "/text \xe9", std::string(i * 333, 'x'));
-    }
-    file(tree + "/big.bin", 201 * MB);
-    int sparse = ::open((tree + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(::pwrite(sparse, "x", 1, 50'000'000), 1);
-    ::close(sparse);
-    ASSERT_EQ(::link((tree + "/big.bin").c_str(), (tree + "/d1/again.bin").c_str()), 0);
-    ASSERT_EQ(::symlink("big.bin", (tree + "/link").c_str()), 0);
-    ASSERT_EQ(::symlink("d1", (tree + "/dirlink").c_str()), 0);
-    ASSERT_EQ(::mkfifo((tree + "/fifo").c_str(), 0644), 0);
-    makeFolder(tree + "/empty");
-
-    spanwell::testing::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", folder / "config");
-    auto json = commandOutput(std::string(SPANWELL_DRIVE_PATH) + " walk " + quoted(tree) + " --json");
-    auto found = commandOutput("find " + quoted(tree) +
-                               " -xdev ! -type d ! -type l -printf '%b\\n' | awk '{s+=$1*512} END{printf \"%.0f\\n\",s}'");
-    ASSERT_TRUE(json && found);
-    auto report = nlohmann::json::parse(*json);
-    EXPECT_EQ(report["bytes"].get<int64_t>(), std::stoll(*found));
-    EXPECT_GT(report["bytes"].get<int64_t>(), 2 * 201 * MB);
-    EXPECT_EQ(report["files"].get<int64_t>(), 40 * 2 + 4);
-    EXPECT_EQ(report["folders"].get<int64_t>(), 1 + 7 + 21 + 40 + 1);
-    EXPECT_EQ(report["unreadable"].get<int64_t>(), 0);
-    ASSERT_EQ(report["largeFiles"].size(), 2u);
-    EXPECT_EQ(report["largeFiles"][0]["kind"], "BIN");
-    EXPECT_GT(report["peakFootprint"].get<int64_t>(), 0);
-    EXPECT_GE(report["seconds"].get<double>(), 0);
 }

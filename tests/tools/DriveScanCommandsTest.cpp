@@ -15,6 +15,7 @@
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using spanwell::testing::driveJson;
 namespace fx = spanwell::testing;
 using Json = nlohmann::ordered_json;
 using spanwell::testing::readTestFile;
@@ -46,7 +47,7 @@ TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
     const int64_t documents = file(home + "/Documents/a.bin", 3'000'000);
     EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, {"show"}, true), "1");  // nothing saved yet
 
-    Json scanned = drive({"scan"});
+    Json scanned = driveJson({"scan"});
     EXPECT_EQ(scanned["measuredBytes"], documents);
     EXPECT_EQ(scanned["roots"].size(), 1u);
     EXPECT_EQ(scanned["stages"].front(), "Reading volumes");
@@ -61,16 +62,16 @@ TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
                                     false);
     EXPECT_EQ(python, "6 18");
 
-    Json shown = drive({"show"});
+    Json shown = driveJson({"show"});
     scanned.erase("stages");
     scanned.erase("seconds");
     shown.erase("seconds");
     EXPECT_EQ(shown, scanned);
 
     const int64_t added = file(home + "/Documents/new/b.bin", 2'000'000);
-    Json refreshed = drive({"refresh", home + "/Documents/new/"});
+    Json refreshed = driveJson({"refresh", home + "/Documents/new/"});
     EXPECT_EQ(refreshed["measuredBytes"], documents + added);
-    EXPECT_EQ(drive({"show"})["fileCount"], 2);
+    EXPECT_EQ(driveJson({"show"})["fileCount"], 2);
 }
 
 TEST_F(DriveScanCommands, ScanAndRefreshFailWhenTheScanCannotBeSaved) {
