@@ -19,8 +19,11 @@
 #include "scan/ScanFixture.h"
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
+using spanwell::testing::childIdsOf;
+using spanwell::testing::findNode;
 using spanwell::testing::makeFolder;
 namespace fx = spanwell::testing;
 using spanwell::testing::ScanFixture;
@@ -37,15 +40,6 @@ NodePtr node(std::string id, int64_t bytes, int64_t files, std::vector<NodePtr> 
     n->fileCount = files;
     if (!children.empty()) n->children = std::move(children);
     return n;
-}
-
-// The node with exactly this id, searched through every branch.
-NodePtr findNode(const NodePtr& top, const std::string& id) {
-    if (top->id == id) return top;
-    if (top->children)
-        for (const auto& child : *top->children)
-            if (NodePtr found = findNode(child, id)) return found;
-    return nullptr;
 }
 
 }  // namespace
@@ -163,14 +157,14 @@ TEST_F(IncrementalRefresh, MatchesAFreshScanAroundEveryChangedFolder) {
 
     for (std::string id : {home + "/Documents/deep/a/b/c", home + "/Documents/deep/a/b", home + "/Documents/deep",
                            home + "/Documents", home + "/Projects", home + "/Old", home, std::string("/")}) {
-        NodePtr a = find(refreshed.tree, id), b = find(fresh.tree, id);
+        NodePtr a = findNode(refreshed.tree, id), b = findNode(fresh.tree, id);
         ASSERT_TRUE(a && b) << id;
         EXPECT_EQ(a->bytes, b->bytes) << id;
         EXPECT_EQ(a->fileCount, b->fileCount) << id;
     }
-    EXPECT_TRUE(find(refreshed.tree, home + "/Projects/new"));
-    EXPECT_FALSE(find(refreshed.tree, home + "/Old/gone"));
-    EXPECT_FALSE(find(refreshed.tree, home + "/Excluded"));
+    EXPECT_TRUE(findNode(refreshed.tree, home + "/Projects/new"));
+    EXPECT_FALSE(findNode(refreshed.tree, home + "/Old/gone"));
+    EXPECT_FALSE(findNode(refreshed.tree, home + "/Excluded"));
 
     for (std::string folder : {home + "/Documents/deep/a/b/c", home + "/Projects", home + "/Old"}) {
         SizeIndex a, b;
@@ -242,7 +236,7 @@ TEST_F(IncrementalRefresh, AFolderReplacedByAFileOrAVanishedRootStaysSound) {
     ScanResult refreshed = refresh(old, {home + "/Documents/sub", root + "/usr/lib"});
     ScanResult fresh = fullScan();
     for (std::string id : {home + "/Documents", home}) {
-        NodePtr a = find(refreshed.tree, id), b = find(fresh.tree, id);
+        NodePtr a = findNode(refreshed.tree, id), b = findNode(fresh.tree, id);
         ASSERT_TRUE(a && b) << id;
         EXPECT_EQ(a->bytes, b->bytes) << id;
     }
@@ -280,7 +274,7 @@ TEST_F(IncrementalRefresh, TheRootsFollowTheDiskAndExclusionsAboveThemExcludeNot
     file(root + "/usr/lib/u.bin", 1 * MB);
     file(root + "/opt/tool/o.bin", 1 * MB);
     const ScanResult old = fullScan();
-    ASSERT_EQ(childIds(old.tree).size(), 3u);
+    ASSERT_EQ(childIdsOf(old.tree).size(), 3u);
 
     file(home + "/Documents/b.bin", 3 * MB);
     fx::removeTree(root + "/opt");
@@ -291,7 +285,7 @@ TEST_F(IncrementalRefresh, TheRootsFollowTheDiskAndExclusionsAboveThemExcludeNot
     const std::vector<std::string> ids{"/", home, home + "/Documents", root + "/opt", root + "/srv"};
     const int64_t differing = differingNode(refreshed, fresh, ids);
     EXPECT_EQ(differing, 0) << ids.at(std::max<int64_t>(differing, 1) - 1);
-    EXPECT_EQ(childIds(refreshed.tree), childIds(fresh.tree));
+    EXPECT_EQ(childIdsOf(refreshed.tree), childIdsOf(fresh.tree));
     EXPECT_EQ(refreshed.measuredBytes, fresh.measuredBytes);
     for (const std::string& key : {std::string("/"), root + "/opt", root + "/srv", root + "/usr"})
         EXPECT_EQ(refreshed.sizeIndex.count(key) ? refreshed.sizeIndex.at(key) : -1,
@@ -311,7 +305,7 @@ TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFull
     file(folder / "elsewhere/e.bin", 2 * MB);
     const ScanResult old = fullScan();
     const std::string sub = home + "/docs/sub";
-    ASSERT_TRUE(find(old.tree, sub + "/deeper"));
+    ASSERT_TRUE(findNode(old.tree, sub + "/deeper"));
 
     struct Case {
         const char* name;
@@ -344,7 +338,7 @@ TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFull
             if (!fx::privateMounts(reason) || !c.change(reason)) return std::nullopt;
             const ScanResult refreshed = refresh(old, c.changed);
             const ScanResult fresh = fullScan();
-            if (find(fresh.tree, sub)) return -1;  // the full scan itself entered it
+            if (findNode(fresh.tree, sub)) return -1;  // the full scan itself entered it
             return differingNode(refreshed, fresh, ids);
         });
         if (!result.supported) GTEST_SKIP() << result.reason;
@@ -371,7 +365,7 @@ TEST_F(IncrementalRefresh, AVolumeMountedInsideARootIsRefreshedOnItsOwnFileSyste
             return std::nullopt;
         }
         ScanResult scan = fullScan();
-        NodePtr volume = find(scan.tree, stick);
+        NodePtr volume = findNode(scan.tree, stick);
         if (!volume || volume->name != "Stick" || volume->fileCount != 2) return 1;
         int64_t code = 10;
         for (const std::set<std::string>& changed :

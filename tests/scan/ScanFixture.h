@@ -52,26 +52,6 @@ protected:
         return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : 0;
     }
 
-    // The node with exactly this id, searched through every branch.
-    static NodePtr find(const NodePtr& top, const std::string& id) {
-        std::vector<NodePtr> work{top};
-        while (!work.empty()) {
-            NodePtr node = work.back();
-            work.pop_back();
-            if (node->id == id) return node;
-            if (node->children)
-                for (const auto& child : *node->children) work.push_back(child);
-        }
-        return nullptr;
-    }
-
-    static std::vector<std::string> childIds(const NodePtr& node) {
-        std::vector<std::string> ids;
-        if (node && node->children)
-            for (const auto& child : *node->children) ids.push_back(child->id);
-        return ids;
-    }
-
     TemporaryFolder folder;
     std::string home = folder / "home/alice";
     std::string root = folder / "root";

@@ -21,8 +21,11 @@
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/SmallStack.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
+using spanwell::testing::childIdsOf;
+using spanwell::testing::findNode;
 using spanwell::testing::makeFolder;
 using spanwell::testing::allocatedBytesOf;
 namespace fx = spanwell::testing;
@@ -68,7 +71,7 @@ TEST_F(WalkEdgeCases, OddNamesAndSpecialFilesAreCountedAsTheyAre) {
     EXPECT_EQ(result.node->bytes, a + 2 * b);
     EXPECT_EQ(result.node->fileCount, 6 + (device ? 1 : 0));
     EXPECT_EQ(result.unreadable, 0);
-    NodePtr odd = find(result.node, invalid);
+    NodePtr odd = findNode(result.node, invalid);
     ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->name, "bad\xff\xfe");
     ASSERT_EQ(result.largeFiles.size(), 1u);
@@ -88,7 +91,7 @@ TEST_F(WalkEdgeCases, AFolderWithoutPermissionCountsAsUnreadableAndTheRestGoesOn
     auto fileScanner = scanner();
     int status = fx::runUnprivileged([&] {
         auto result = fileScanner.refresh(home);
-        NodePtr locked = find(result.node, home + "/locked");
+        NodePtr locked = findNode(result.node, home + "/locked");
         if (result.unreadable != 1) return 1;
         if (!locked || locked->bytes != 0 || locked->fileCount != 0 || locked->children) return 2;
         if (result.node->bytes != open || result.node->fileCount != 1) return 3;
@@ -105,7 +108,7 @@ TEST_F(WalkEdgeCases, FoldersThatVanishDuringTheWalkAreLeftOut) {
                                  {}, [&](const NodePtr& tree) {
                                      if (calls++) return;
                                      // After the first subfolder: remove every other one.
-                                     walked = childIds(tree->children->front());
+                                     walked = childIdsOf(tree->children->front());
                                      for (int i = 0; i < 6; ++i) {
                                          std::string path = home + "/d" + std::to_string(i);
                                          if (path != walked.at(0)) fx::removeTree(path);
@@ -115,7 +118,7 @@ TEST_F(WalkEdgeCases, FoldersThatVanishDuringTheWalkAreLeftOut) {
     EXPECT_EQ(result.unreadableDirectories, 0);
     EXPECT_EQ(result.root->fileCount, 1);
     EXPECT_EQ(result.root->bytes, allocatedBytesOf(walked[0] + "/sub/f"));
-    EXPECT_EQ(childIds(find(result.root, home)), walked);
+    EXPECT_EQ(childIdsOf(findNode(result.root, home)), walked);
 }
 
 TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
@@ -132,7 +135,7 @@ TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
         ::close(fd);
         auto result = fileScanner.refresh(home);
         if (result.node->bytes != own || result.node->fileCount != 1) return 2;
-        if (find(result.node, home + "/mnt")) return 3;
+        if (findNode(result.node, home + "/mnt")) return 3;
         auto measured = fileScanner.measure(home + "/mnt", "Stick", {});
         if (measured.root->fileCount != 1) return 4;
         return 0;

@@ -35,12 +35,6 @@ protected:
         store->applyScan(browseScan(), true);
         return store;
     }
-
-    static std::vector<std::string> ids(const std::vector<NodePtr>& nodes) {
-        std::vector<std::string> out;
-        for (const NodePtr& node : nodes) out.push_back(node->id);
-        return out;
-    }
 };
 
 TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
@@ -67,7 +61,7 @@ TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
         store->browseSelection.set(c.selection);
         EXPECT_EQ(store->browseRoot()->id, "/");
         EXPECT_EQ(store->selectedBrowseNode()->id, c.node);
-        EXPECT_EQ(ids(store->browsePath()), c.path);
+        EXPECT_EQ(idsOf(store->browsePath()), c.path);
         EXPECT_EQ(store->canTrashBrowseSelection(), c.canTrash);
         if (c.canTrash) continue;
         take();

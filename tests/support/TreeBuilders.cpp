@@ -51,4 +51,27 @@ std::string nestedPath(size_t level) {
     return path;
 }
 
+std::vector<std::string> idsOf(const std::vector<NodePtr>& nodes) {
+    std::vector<std::string> ids;
+    for (const NodePtr& node : nodes) ids.push_back(node->id);
+    return ids;
+}
+
+std::vector<std::string> childIdsOf(const NodePtr& node) {
+    return node && node->children ? idsOf(*node->children) : std::vector<std::string>{};
+}
+
+NodePtr findNode(const NodePtr& top, const std::string& id) {
+    std::vector<NodePtr> work{top};
+    while (!work.empty()) {
+        NodePtr node = work.back();
+        work.pop_back();
+        if (!node) continue;
+        if (node->id == id) return node;
+        if (node->children)
+            for (const auto& child : *node->children) work.push_back(child);
+    }
+    return nullptr;
+}
+
 }  // namespace spanwell::testing

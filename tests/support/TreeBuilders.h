@@ -23,4 +23,12 @@ NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int6
 // "/d/d/…/d" with `level` + 1 components: every id a prefix of the ones below.
 std::string nestedPath(size_t level);
 
+// The ids of `nodes`, in order.
+std::vector<std::string> idsOf(const std::vector<NodePtr>& nodes);
+// The ids of the children of `node`, in order; none for a leaf or no node.
+std::vector<std::string> childIdsOf(const NodePtr& node);
+// The node with exactly this id, searched through every branch of `top`;
+// nullptr when there is none.
+NodePtr findNode(const NodePtr& top, const std::string& id);
+
 }  // namespace spanwell::testing
