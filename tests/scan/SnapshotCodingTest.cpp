@@ -10,25 +10,15 @@
 #include "platform/BinaryPlistWriter.h"
 #include "scan/SnapshotCoding.h"
 #include "support/CraftedSnapshots.h"
+#include "support/TreeBuilders.h"
 #include <thread>
 
 using namespace spanwell;
+using spanwell::testing::node;
 namespace fx = spanwell::testing;
 using bplist::ObjectRef;
 
 namespace {
-
-NodePtr node(std::string id, std::string name, int64_t bytes, int64_t files, std::optional<Date> modified,
-             std::optional<std::vector<NodePtr>> children) {
-    auto n = std::make_shared<DirectoryNode>();
-    n->id = std::move(id);
-    n->name = std::move(name);
-    n->bytes = bytes;
-    n->fileCount = files;
-    n->modified = modified;
-    n->children = std::move(children);
-    return n;
-}
 
 VolumeInfo volume(std::string path, std::string name) {
     VolumeInfo v;

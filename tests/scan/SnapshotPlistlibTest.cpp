@@ -8,8 +8,10 @@
 #include "scan/SnapshotStore.h"
 #include "support/ChildProcesses.h"
 #include "support/TemporaryFolder.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
+using spanwell::testing::node;
 using spanwell::testing::pythonInterpreter;
 using spanwell::testing::runProgram;
 using spanwell::testing::TemporaryFolder;
@@ -23,18 +25,6 @@ std::string runPython(const std::string& script, const std::string& argument) {
     const std::string scriptPath = folder / "check.py";
     writeTestFile(scriptPath, script);
     return runProgram(pythonInterpreter(), {scriptPath, argument}, true).output;
-}
-
-NodePtr node(std::string id, std::string name, int64_t bytes, std::optional<Date> modified,
-             std::optional<std::vector<NodePtr>> children) {
-    auto n = std::make_shared<DirectoryNode>();
-    n->id = std::move(id);
-    n->name = std::move(name);
-    n->bytes = bytes;
-    n->fileCount = 1;
-    n->modified = modified;
-    n->children = std::move(children);
-    return n;
 }
 
 // Runs Python code that builds `scan` (a dictionary of the scan's keys), and
@@ -62,9 +52,9 @@ TEST(SnapshotPlistlib, PythonReadsWhatWeWrite) {
     ScanResult scan;
     scan.volume.url = FileURL("/");
     scan.volume.name = "Root";
-    scan.tree = node("/", "Caf\xC3\xA9 \xE2\x9C\x93", 123456789012, Date{-978307200.0},  // 1970-01-01
-                     std::vector<NodePtr>{node("/a", "a", 1, yearOne, std::nullopt),
-                                          node("/b", "b", 2, std::nullopt, std::vector<NodePtr>{})});
+    scan.tree = node("/", "Caf\xC3\xA9 \xE2\x9C\x93", 123456789012, 1, Date{-978307200.0},  // 1970-01-01
+                     std::vector<NodePtr>{node("/a", "a", 1, 1, yearOne, std::nullopt),
+                                          node("/b", "b", 2, 1, std::nullopt, std::vector<NodePtr>{})});
     scan.sizeIndex = {{"/", 123456789012}};
     scan.fsEventsSinceId = UINT64_MAX - 1;
     scan.scannedAt = Date{1.5};
@@ -146,7 +136,7 @@ TEST(SnapshotPlistlib, AnotherVersionIsNoSavedScan) {
     TemporaryFolder folder;
     std::string path = folder / "snapshot.plist";
     ScanResult scan;
-    scan.tree = node("/", "/", 0, std::nullopt, std::nullopt);
+    scan.tree = node("/", "/", 0, 1, std::nullopt, std::nullopt);
     ASSERT_TRUE(SnapshotStore::saveTo(path, scan));
     ASSERT_TRUE(SnapshotStore::loadFrom(path));
     std::string out = runPython(R"PY(

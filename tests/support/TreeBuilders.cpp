@@ -38,6 +38,18 @@ NodePtr folder(std::string id, std::vector<NodePtr> children, int64_t ownBytes, 
     return std::make_shared<DirectoryNode>(std::move(node));
 }
 
+NodePtr node(std::string id, std::string name, int64_t bytes, int64_t fileCount, std::optional<Date> modified,
+             std::optional<std::vector<NodePtr>> children) {
+    DirectoryNode made;
+    made.id = std::move(id);
+    made.name = std::move(name);
+    made.bytes = bytes;
+    made.fileCount = fileCount;
+    made.modified = modified;
+    made.children = std::move(children);
+    return std::make_shared<DirectoryNode>(std::move(made));
+}
+
 NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int64_t bottomBytes) {
     NodePtr node = leaf(idAt(depth - 1), bottomBytes);
     for (size_t level = depth - 1; level-- > 0;) node = folder(idAt(level), {std::move(node)});

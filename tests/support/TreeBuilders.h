@@ -20,6 +20,10 @@ NodePtr folder(std::string id, std::vector<NodePtr> children, int64_t ownBytes =
 // `idAt(level)` (level 0 is the returned top); the bottom one is a leaf of
 // `bottomBytes` holding one file.
 NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int64_t bottomBytes);
+// A node with every field given as it is: nothing is derived from the id or
+// summed from the children.
+NodePtr node(std::string id, std::string name, int64_t bytes, int64_t fileCount, std::optional<Date> modified,
+             std::optional<std::vector<NodePtr>> children);
 // "/d/d/…/d" with `level` + 1 components: every id a prefix of the ones below.
 std::string nestedPath(size_t level);
 
