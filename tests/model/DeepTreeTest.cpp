@@ -5,7 +5,7 @@
 #include "support/TreeBuilders.h"
 
 using namespace spanwell;
-using namespace spanwell::fixtures;
+using namespace spanwell::testing;
 
 // A walk can nest folders thousands of levels deep. Each test runs on a small
 // stack that recursing once per level would overflow.

@@ -7,18 +7,13 @@
 #include "support/TreeBuilders.h"
 
 using namespace spanwell;
-using namespace spanwell::fixtures;
+using namespace spanwell::testing;
 
 namespace {
 
-std::vector<std::string> idsOf(const std::vector<NodePtr>& nodes) {
-    std::vector<std::string> ids;
-    for (const NodePtr& node : nodes) ids.push_back(node->id);
-    return ids;
-}
-
+// The ids of a list that may be missing, which reads "<nothing>".
 std::vector<std::string> idsOf(const std::optional<std::vector<NodePtr>>& nodes) {
-    return nodes ? idsOf(*nodes) : std::vector<std::string>{"<nothing>"};
+    return nodes ? spanwell::testing::idsOf(*nodes) : std::vector<std::string>{"<nothing>"};
 }
 
 // /home (4 files below) ─┬─ /home/u ─┬─ /home/u/docs (leaf, 300 B, 2 files)

@@ -12,10 +12,12 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::readTestFile;
 using spanwell::testing::TemporaryFolder;
 using spanwell::testing::writeTestFile;
@@ -133,7 +135,7 @@ TEST_F(AtomicFileTest, KilledSavesLeaveNothingForTheNextSave) {
     std::string path = tmp / "snapshot.plist";
     writeTestFile(path, "old");
     for (int kill = 0; kill < 3; ++kill) {
-        int status = spanwell::fixtures::runInChild([&] {
+        int status = fx::runInChild([&] {
             AtomicFileWriter writer(path);
             if (!writer.open() || !writer.write(std::string(100'000, 'x'))) return 1;
             raise(SIGKILL);

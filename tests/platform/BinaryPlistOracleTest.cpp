@@ -1,15 +1,20 @@
 // Python's plistlib as an independent reader and writer of the format.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "platform/BinaryPlistSupport.h"
+#include "support/ChildProcesses.h"
+#include "support/TemporaryFolder.h"
 
 using namespace spanwell;
 using namespace spanwell::bplist;
+using spanwell::testing::ProgramRun;
+using spanwell::testing::pythonInterpreter;
+using spanwell::testing::runProgram;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
 
 namespace {
 
@@ -60,33 +65,24 @@ class PlistOracle : public ::testing::Test {
 protected:
     // Runs a Python script with arguments; returns its standard output, or
     // fails the test when Python fails.
-    std::string python(const char* script, const std::string& args) {
-        auto scriptPath = folder_.path() / "script.py";
-        std::ofstream(scriptPath) << script;
-        // The system's Python (installed with the build tools) starts fastest.
-        const char* interpreter = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        std::string command = std::string(interpreter) + " '" + scriptPath.string() + "' " + args + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        EXPECT_NE(pipe, nullptr);
-        if (!pipe) return {};
-        std::string out;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        int status = pclose(pipe);
-        EXPECT_EQ(status, 0) << out;
-        if (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
+    std::string python(const char* script, const std::vector<std::string>& arguments) {
+        const std::string scriptPath = folder_ / "script.py";
+        writeTestFile(scriptPath, script);
+        std::vector<std::string> words{scriptPath};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        ProgramRun run = runProgram(pythonInterpreter(), words, true);
+        EXPECT_EQ(run.status, 0) << run.output;
+        if (!run.output.empty() && run.output.back() == '\n') run.output.pop_back();
+        return run.output;
     }
 
     std::string save(const std::vector<uint8_t>& bytes) {
-        auto path = folder_.path() / "ours.plist";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return "'" + path.string() + "'";
+        const std::string path = folder_ / "ours.plist";
+        writeTestFile(path, std::string(bytes.begin(), bytes.end()));
+        return path;
     }
 
-    TempFolder folder_;
+    TemporaryFolder folder_;
 };
 
 Value str(std::string s) { return Value{std::move(s)}; }
@@ -113,7 +109,7 @@ TEST_F(PlistOracle, PythonReadsWhatWeWrite) {
         {"sixteen", Value{sixteen}},
         {"nested", Value{Value::Dict{{"b", i64(2)}, {"a", Value{Value::Dict{{"deep", str("x")}}}}}}},
     }};
-    EXPECT_EQ(python(printer, save(encodeValue(doc))),
+    EXPECT_EQ(python(printer, {save(encodeValue(doc))}),
               R"({"text":s"caf\u00e9 \ud83d\ude00","ascii":s"plain","empty":s"","long":s"yyyyyyyyyyyyyyyy",)"
               R"("ints":[i0,i255,i256,i65536,i9223372036854775807,i-9223372036854775808,i-1],)"
               R"("unsigned":[i18446744073709551615,i9223372036854775809],"reals":[r1.5,r-0.0,r1e+300],)"
@@ -130,7 +126,7 @@ TEST_F(PlistOracle, PythonReadsEveryReferenceSize) {
         ObjectRef keys[] = {w.string("a"), w.string("b")};
         ObjectRef values[] = {w.array(std::vector<ObjectRef>{w.integer(1), w.string("two")}), w.boolean(false)};
         ASSERT_TRUE(w.finish(w.dict(keys, values)));
-        EXPECT_EQ(python(printer, save(sink.bytes)), R"({"a":[i1,s"two"],"b":false})") << maxObjects;
+        EXPECT_EQ(python(printer, {save(sink.bytes)}), R"({"a":[i1,s"two"],"b":false})") << maxObjects;
     }
 }
 
@@ -157,13 +153,13 @@ TEST_F(PlistOracle, PythonReadsALargeScanTree) {
     EXPECT_EQ(sink.bytes[sink.bytes.size() - 26], 4);
     int nodes = 1 + 40 + 1600 + 6400;
     long bytes = 1000 + 40 * 1001L + 1600 * 1002L + 6400 * 1003L;
-    EXPECT_EQ(python(printer, save(sink.bytes) + " summary"),
+    EXPECT_EQ(python(printer, {save(sink.bytes), "summary"}),
               "[" + std::to_string(nodes) + ", " + std::to_string(bytes) + "]");
 }
 
 TEST_F(PlistOracle, WeReadWhatPythonWrites) {
-    auto path = folder_.path() / "theirs.plist";
-    python(maker, "'" + path.string() + "'");
+    const std::string path = folder_ / "theirs.plist";
+    python(maker, {path});
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     Value::Array range;

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/BinaryPlistSupport.h"
+#include "support/TemporaryFolder.h"
 
 using namespace spanwell;
 using namespace spanwell::bplist;
@@ -273,8 +274,8 @@ TEST(BinaryPlistWriter, SinkFailureFailsTheDocument) {
 }
 
 TEST(BinaryPlistWriter, FileSinkWritesTheDocument) {
-    TempFolder folder;
-    auto file = folder.path() / "doc.plist";
+    spanwell::testing::TemporaryFolder folder;
+    const std::string file = folder / "doc.plist";
     Value doc{Value::Dict{{"version", i64(6)}, {"items", Value{numbered(50000)}}}};
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);

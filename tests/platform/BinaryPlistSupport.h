@@ -59,19 +59,4 @@ inline std::optional<Value> decodeValue(const std::vector<uint8_t>& bytes) {
     return reader->value(reader->top());
 }
 
-// A folder made for one test and removed after it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "spanwell-plist-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 }  // namespace spanwell::bplist

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/BlockDevices.h"
+#include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
 

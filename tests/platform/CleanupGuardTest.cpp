@@ -9,10 +9,12 @@
 
 #include "platform/CleanupGuard.h"
 #include "platform/Layout.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::HomeSandbox;
 using spanwell::testing::makeFolder;
 using spanwell::testing::writeTestFile;
@@ -115,8 +117,8 @@ TEST_F(CleanupGuardTest, MountPointsNeverGo) {
     makeFolder(bound);
     makeFolder(elsewhere);
     makeFolder(sandbox / "plain");
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason)) return std::nullopt;
         if (::mount("tmpfs", thumbnails.c_str(), "tmpfs", 0, "size=1m") != 0 ||
             ::mount(sandbox.home().c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount((sandbox / "plain").c_str(), elsewhere.c_str(), nullptr, MS_BIND, nullptr) != 0) {

@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,52 +10,17 @@
 
 #include "platform/Layout.h"
 #include "base/PathText.h"
+#include "support/FileFixtures.h"
+#include "support/TemporaryFolder.h"
 
 using namespace spanwell;
 namespace fs = std::filesystem;
+using spanwell::testing::makeFolder;
+using spanwell::testing::ScopedEnvironmentVariable;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeFixtureFile;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "spanwell-layout-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-void makeFolder(const std::string& path) { fs::create_directories(path); }
-
-void writeFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // "~" in expected tables stands for the home folder.
 std::vector<std::string> expand(const std::string& home, std::initializer_list<const char*> paths) {
@@ -193,8 +154,8 @@ TEST(MacLayout, TablesAreTheOriginalPlatformPaths) {
 }
 
 TEST(LinuxLayout, DefaultTables) {
-    TempFolder t;
-    const std::string h = t.path + "/home/u";  // no config folder: every XDG default applies
+    TemporaryFolder t;
+    const std::string h = t.path() + "/home/u";  // no config folder: every XDG default applies
     const Layout l = Layout::linux(h, "");
 
     EXPECT_EQ(l.kind, LayoutKind::linux);
@@ -285,10 +246,10 @@ TEST(LinuxLayout, DefaultTables) {
 }
 
 TEST(LinuxLayout, XdgVariablesMoveTheUserPlaces) {
-    TempFolder t;
-    const std::string h = t.path + "/home/u";
-    const std::string conf = t.path + "/conf", data = t.path + "/data", cache = t.path + "/cache";
-    writeFile(conf + "/user-dirs.dirs",
+    TemporaryFolder t;
+    const std::string h = t.path() + "/home/u";
+    const std::string conf = t.path() + "/conf", data = t.path() + "/data", cache = t.path() + "/cache";
+    writeFixtureFile(conf + "/user-dirs.dirs",
               "# written by hand\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_DESKTOP_DIR=\"$HOME\"\n");
     const Layout l = Layout::linux(h, "/r", {conf + "/", data, cache, "/etc/a:relative::/etc/b/:/etc/a", "/opt/share/:rel:/",
                                              h + "/bin:/usr/bin:relative:/usr/bin/"});
@@ -412,16 +373,16 @@ TEST(LinuxLayout, NoByteIsCountedInTwoCategories) {
     };
 
     for (const auto& s : scenarios) {
-        TempFolder t;
-        const std::string root = t.path + "/root";
-        const std::string h = s.homeInsideVar ? root + "/var/home/u" : t.path + "/home/u";
+        TemporaryFolder t;
+        const std::string root = t.path() + "/root";
+        const std::string h = s.homeInsideVar ? root + "/var/home/u" : t.path() + "/home/u";
         auto resolve = [&](std::string p) {
             if (p[0] == '~') return h + p.substr(1);
             for (size_t at = p.find('@'); at != std::string::npos; at = p.find('@', at + root.size()))
                 p.replace(at, 1, root);
             return p;
         };
-        if (s.userDirs) writeFile(h + "/.config/user-dirs.dirs", resolve(s.userDirs));
+        if (s.userDirs) writeFixtureFile(h + "/.config/user-dirs.dirs", resolve(s.userDirs));
         XdgEnvironment xdg;
         if (s.dataHomeInSrv) xdg.dataHome = root + "/srv/data";
         const Layout l = Layout::linux(h, root, xdg);
@@ -455,13 +416,13 @@ TEST(LinuxLayout, NoByteIsCountedInTwoCategories) {
 }
 
 TEST(Layout, ExistingScanRootsKeepOrderAndNeverNest) {
-    TempFolder t;
-    const std::string r = t.path + "/root";
+    TemporaryFolder t;
+    const std::string r = t.path() + "/root";
     for (const char* folder : {"/usr", "/var/opt", "/var/home/u", "/srv"}) makeFolder(r + folder);
     fs::create_directory_symlink(r + "/var/opt", r + "/opt");  // reached through /var already
 
     // Home first when it stands apart; a missing root is left out.
-    const std::string home = t.path + "/home/u";
+    const std::string home = t.path() + "/home/u";
     makeFolder(home);
     EXPECT_EQ(Layout::linux(home, r).existingScanRoots(),
               (std::vector<std::string>{home, r + "/usr", r + "/var", r + "/srv"}));
@@ -472,15 +433,15 @@ TEST(Layout, ExistingScanRootsKeepOrderAndNeverNest) {
 
     // A file at a root's path counts as existing.
     fs::remove(r + "/srv");
-    writeFile(r + "/srv", "x");
+    writeFixtureFile(r + "/srv", "x");
     EXPECT_EQ(Layout::linux(home, r).existingScanRoots(),
               (std::vector<std::string>{home, r + "/usr", r + "/var", r + "/srv"}));
 }
 
 TEST(Layout, DuplicateFoldersNeverOverlap) {
-    TempFolder t;
-    const std::string h = t.path + "/home/u";
-    writeFile(h + "/.config/user-dirs.dirs",
+    TemporaryFolder t;
+    const std::string h = t.path() + "/home/u";
+    writeFixtureFile(h + "/.config/user-dirs.dirs",
               "XDG_PICTURES_DIR=\"$HOME/Documents/Pictures\"\n"
               "XDG_VIDEOS_DIR=\"$HOME/Music\"\n"
               "XDG_DESKTOP_DIR=\"$HOME/Desktop-link\"\n");
@@ -495,8 +456,8 @@ TEST(Layout, DuplicateFoldersNeverOverlap) {
 }
 
 TEST(Layout, FromEnvironment) {
-    TempFolder t;
-    const std::string h = t.path + "/home/u";
+    TemporaryFolder t;
+    const std::string h = t.path() + "/home/u";
     struct Case {
         std::optional<std::string> layout;
         std::optional<std::string> root;
@@ -512,7 +473,7 @@ TEST(Layout, FromEnvironment) {
         {"windows", "/fixture/", "data", LayoutKind::linux, "/fixture", h + "/.local/share/Trash"},
     };
     for (const auto& c : cases) {
-        ScopedEnv layout("SPANWELL_LAYOUT", c.layout), root("SPANWELL_ROOT", c.root),
+        ScopedEnvironmentVariable layout("SPANWELL_LAYOUT", c.layout), root("SPANWELL_ROOT", c.root),
             data("XDG_DATA_HOME", c.dataHome), config("XDG_CONFIG_HOME", std::nullopt),
             cache("XDG_CACHE_HOME", std::nullopt), dirs("XDG_CONFIG_DIRS", std::nullopt);
         const Layout l = Layout::fromEnvironment(h);
@@ -523,15 +484,15 @@ TEST(Layout, FromEnvironment) {
     }
 
     // A relative root is taken from the working folder, never used as it stands.
-    ScopedEnv layout("SPANWELL_LAYOUT", std::nullopt), root("SPANWELL_ROOT", "fixture");
+    ScopedEnvironmentVariable layout("SPANWELL_LAYOUT", std::nullopt), root("SPANWELL_ROOT", "fixture");
     EXPECT_EQ(Layout::fromEnvironment(h).root, (fs::current_path() / "fixture").string());
 
     // The user folders come from the configured config folder.
-    writeFile(t.path + "/conf/user-dirs.dirs", "XDG_MUSIC_DIR=\"/media/tunes\"\n");
-    ScopedEnv config("XDG_CONFIG_HOME", t.path + "/conf"), noRoot("SPANWELL_ROOT", std::nullopt);
+    writeFixtureFile(t.path() + "/conf/user-dirs.dirs", "XDG_MUSIC_DIR=\"/media/tunes\"\n");
+    ScopedEnvironmentVariable config("XDG_CONFIG_HOME", t.path() + "/conf"), noRoot("SPANWELL_ROOT", std::nullopt);
     const Layout l = Layout::fromEnvironment(h);
     EXPECT_EQ(l.categories[6].terms, (std::vector<CategoryTerm>{{"/media/tunes", {}}}));
-    EXPECT_EQ(l.loginItemFolders.front().path, t.path + "/conf/autostart");
+    EXPECT_EQ(l.loginItemFolders.front().path, t.path() + "/conf/autostart");
 }
 
 TEST(Layout, AppIdsThatCouldLeaveTheFolderNameNoPlace) {

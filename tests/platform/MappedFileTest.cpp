@@ -13,6 +13,7 @@
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 using spanwell::testing::writeTestFile;
 
@@ -67,7 +68,7 @@ TEST(MappedFile, RefusesWhatIsNotTheFileExpectedAndSaysWhy) {
          [](const std::string& p) {
              std::vector<std::pair<int64_t, char>> marks{{(1 << 20) - 1, 'x'}};
              for (size_t i = 0; i < header.size(); ++i) marks.emplace_back(i, header[i]);
-             fixtures::sparseFile(p, 1 << 20, marks);
+             fx::sparseFile(p, 1 << 20, marks);
          },
          EBADMSG, 2 << 20},
     };
@@ -84,7 +85,7 @@ TEST(MappedFile, ALargeFileOfZerosIsRefusedBeforeItIsMapped) {
     // Two gigabytes of zeros (a hole): mapping, let alone reading, would cost
     // seconds and memory; its first bytes tell at once that it is not ours.
     TemporaryFolder folder;
-    fixtures::sparseFile(folder / "zeros", int64_t{2} << 30);
+    fx::sparseFile(folder / "zeros", int64_t{2} << 30);
     errno = 0;
     EXPECT_FALSE(MappedFile::open(folder / "zeros", size_t{4} << 30, header));
     EXPECT_EQ(errno, EBADMSG);

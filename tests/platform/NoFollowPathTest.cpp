@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/NoFollowPath.h"
-#include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;

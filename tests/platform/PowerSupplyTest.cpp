@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/PowerSupply.h"
+#include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
 

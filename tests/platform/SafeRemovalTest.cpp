@@ -15,11 +15,13 @@
 
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::makeFolder;
 using spanwell::testing::readTestFile;
 using spanwell::testing::TemporaryFolder;
@@ -36,9 +38,9 @@ TEST(SafeRemovalTest, RemovesAFolderWithEverythingAndCountsWhatItFreed) {
     const std::string doomed = temp / "doomed";
     makeFolder(doomed + "/sub/deeper");
     makeFolder(doomed + "/empty");
-    fixtures::allocatedFile(doomed + "/big.bin", 300'000);
-    fixtures::allocatedFile(doomed + "/.hidden", 40'000);
-    fixtures::allocatedFile(doomed + "/sub/deeper/inner.bin", 90'000);
+    fx::allocatedFile(doomed + "/big.bin", 300'000);
+    fx::allocatedFile(doomed + "/.hidden", 40'000);
+    fx::allocatedFile(doomed + "/sub/deeper/inner.bin", 90'000);
     const int64_t measured = measureDirectory(doomed);
     ASSERT_GT(measured, 430'000);
 
@@ -47,7 +49,7 @@ TEST(SafeRemovalTest, RemovesAFolderWithEverythingAndCountsWhatItFreed) {
     EXPECT_EQ(result.bytesRemoved, measured);
     EXPECT_FALSE(exists(doomed));
 
-    fixtures::allocatedFile(temp / "single.bin", 12'000);
+    fx::allocatedFile(temp / "single.bin", 12'000);
     const int64_t single = spanwell::testing::allocatedBytesOf(temp / "single.bin");
     EXPECT_EQ(removeItem(temp / "single.bin").bytesRemoved, single);
     EXPECT_FALSE(exists(temp / "single.bin"));
@@ -178,7 +180,7 @@ TEST(SafeRemovalTest, AnItemThatIsNoLongerTheListedOneStays) {
 TEST(SafeRemovalTest, DeepFoldersGoWithoutPathLimits) {
     TemporaryFolder temp;
     makeFolder(temp / "deep");
-    fixtures::deepChain(temp / "deep", std::string(40, 'd'), 200, [](int fd, int level) {
+    fx::deepChain(temp / "deep", std::string(40, 'd'), 200, [](int fd, int level) {
         if (level % 50 == 0) ::close(::openat(fd, "file", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     });
     EXPECT_TRUE(removeItem(temp / "deep").removed);
@@ -211,7 +213,7 @@ TEST_P(SafeRemovalDepthTest, GoesWholeWithFewDescriptors) {
     const std::string top = temp / "deep";
     makeFolder(top);
     int64_t bytes = 0;
-    fixtures::deepChain(top, "d", c.depth, [&](int fd, int level) {
+    fx::deepChain(top, "d", c.depth, [&](int fd, int level) {
         if (level % 100 == 0) {
             int file = ::openat(fd, "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             ASSERT_EQ(::posix_fallocate(file, 0, 8'192), 0);
@@ -226,7 +228,7 @@ TEST_P(SafeRemovalDepthTest, GoesWholeWithFewDescriptors) {
     std::string chainTo;  // the path of level moveAt - 40, below `top`
     for (int level = 1; level < c.moveAt - 40; ++level) chainTo += "/d";
 
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
         const struct rlimit few = {256, 256};
         if (::setrlimit(RLIMIT_NOFILE, &few) != 0) {
             reason = std::string("cannot lower the descriptor limit: ") + std::strerror(errno);
@@ -265,12 +267,12 @@ TEST(SafeRemovalTest, HardLinkedFilesCountOnlyWhenTheLastLinkGoes) {
     const std::string doomed = temp / "doomed";
     makeFolder(doomed + "/sub");
     makeFolder(temp / "kept");
-    fixtures::allocatedFile(doomed + "/shared.bin", 500'000);
+    fx::allocatedFile(doomed + "/shared.bin", 500'000);
     ASSERT_EQ(::link((doomed + "/shared.bin").c_str(), (temp / "kept/shared.bin").c_str()), 0);
-    fixtures::allocatedFile(doomed + "/twice.bin", 200'000);
+    fx::allocatedFile(doomed + "/twice.bin", 200'000);
     ASSERT_EQ(::link((doomed + "/twice.bin").c_str(), (doomed + "/sub/twice-again.bin").c_str()), 0);
-    fixtures::allocatedFile(doomed + "/alone.bin", 30'000);
-    fixtures::allocatedFile(temp / "single.bin", 40'000);
+    fx::allocatedFile(doomed + "/alone.bin", 30'000);
+    fx::allocatedFile(temp / "single.bin", 40'000);
     ASSERT_EQ(::link((temp / "single.bin").c_str(), (temp / "kept/single.bin").c_str()), 0);
     const int64_t twice = spanwell::testing::allocatedBytesOf(doomed + "/twice.bin");
     const int64_t alone = spanwell::testing::allocatedBytesOf(doomed + "/alone.bin");
@@ -331,8 +333,8 @@ TEST(SafeRemovalTest, NothingOfAnotherMountIsTouched) {
     makeFolder(doomed + "/bound");
     writeTestFile(doomed + "/plain.txt", "p");
 
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason)) return std::nullopt;
         if (::mount("tmpfs", (doomed + "/tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0 ||
             ::mount(victim.c_str(), (doomed + "/bound").c_str(), nullptr, MS_BIND, nullptr) != 0) {
             reason = std::string("cannot mount: ") + std::strerror(errno);
@@ -361,8 +363,8 @@ TEST(SafeRemovalTest, AnUnlistableFolderInsideIsAFailure) {
     TemporaryFolder temp;
     ASSERT_EQ(::chmod(temp.path().c_str(), 0777), 0);
     const std::string doomed = temp / "doomed";
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::dropToNobody(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::dropToNobody(reason)) return std::nullopt;
         if (::mkdir(doomed.c_str(), 0755) != 0 || ::mkdir((doomed + "/closed").c_str(), 0755) != 0) {
             reason = "cannot build the fixture";
             return std::nullopt;

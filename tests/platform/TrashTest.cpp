@@ -13,11 +13,13 @@
 #include <string>
 
 #include "platform/Trash.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::HomeSandbox;
 using spanwell::testing::makeFolder;
 using spanwell::testing::readTestFile;
@@ -275,8 +277,8 @@ TEST(TrashTest, AFolderHoldingAMountPointStays) {
         writeTestFile(holder + "/own.txt", "own");
         if (*c.tmpfsAt) makeFolder(holder + "/" + c.tmpfsAt);
         if (*c.bindAt) makeFolder(holder + "/" + c.bindAt);
-        fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-            if (!fixtures::privateMounts(reason)) return std::nullopt;
+        fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!fx::privateMounts(reason)) return std::nullopt;
             if ((*c.tmpfsAt && ::mount("tmpfs", (holder + "/" + c.tmpfsAt).c_str(), "tmpfs", 0, "size=1m") != 0) ||
                 (*c.bindAt && ::mount(victim.c_str(), (holder + "/" + c.bindAt).c_str(), nullptr, MS_BIND, nullptr))) {
                 reason = std::string("cannot mount: ") + std::strerror(errno);
@@ -323,8 +325,8 @@ TEST_P(TrashOnOtherFileSystemTest, UsesOnlyATrashOnTheItemsFileSystem) {
     if (size_t at = trashFolder.find("%u"); at != std::string::npos)
         trashFolder.replace(at, 2, std::to_string(::geteuid()));
 
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason)) return std::nullopt;
         if (::mount("tmpfs", top.c_str(), "tmpfs", 0, "size=4m,mode=0755") != 0) {
             reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
             return std::nullopt;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -9,12 +8,11 @@
 #include <vector>
 
 #include "scan/Catalogue.h"
-#include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,7 +48,7 @@ struct Home {
     std::string operator()(const std::string& path) const {
         return path.starts_with('~') ? home + path.substr(1) : path;
     }
-    void folder(const std::string& path) const { fs::create_directories((*this)(path)); }
+    void folder(const std::string& path) const { spanwell::testing::makeFolder((*this)(path)); }
     // A file with `bytes` allocated; returns what the disk really gives it.
     int64_t file(const std::string& path, int64_t bytes) const {
         return spanwell::testing::sizedFile((*this)(path), bytes);

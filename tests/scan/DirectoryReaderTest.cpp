@@ -13,10 +13,13 @@
 #include <string>
 
 #include "scan/DirectoryReader.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
+using spanwell::testing::makeFolder;
 using spanwell::testing::TemporaryFolder;
 using spanwell::testing::writeTestFile;
 
@@ -27,8 +30,6 @@ std::map<std::string, DirectoryEntries::Child> byName(const DirectoryEntries& en
     for (const auto& child : entries.children) map[child.name] = child;
     return map;
 }
-
-void makeFolder(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
 
 }  // namespace
 
@@ -106,7 +107,7 @@ TEST(DirectoryReader, AFolderWithoutReadPermissionIsUnreadable) {
 
     // Root reads everything, so the check runs as an unprivileged user; the
     // open folder shows that this user can list what it may.
-    int status = fixtures::runUnprivileged([&] {
+    int status = fx::runUnprivileged([&] {
         auto locked = readDirectory(folder / "locked", noAccessDates);
         auto open = readDirectory(folder / "open", noAccessDates);
         if (!locked.unreadable || !locked.children.empty()) return 1;
@@ -118,7 +119,7 @@ TEST(DirectoryReader, AFolderWithoutReadPermissionIsUnreadable) {
 
 TEST(DirectoryReader, SizesAndDatesComeFromTheEntrysOwnStatus) {
     TemporaryFolder folder;
-    fixtures::allocatedFile(folder / "big.dmg", 300'000'000);
+    fx::allocatedFile(folder / "big.dmg", 300'000'000);
     writeTestFile(folder / "small.txt", std::string(5000, 'x'));
     makeFolder(folder / "sub");
     for (int i = 0; i < 50; ++i) writeTestFile(folder / ("sub/" + std::to_string(i)), "x");

@@ -9,8 +9,13 @@
 #include "scan/FileScanner.h"
 #include "scan/ScanError.h"
 #include "scan/ScanFixture.h"
+#include "support/FileFixtures.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
+using spanwell::testing::childIdsOf;
+using spanwell::testing::findNode;
+using spanwell::testing::makeFolder;
 using spanwell::testing::ScanFixture;
 
 namespace {
@@ -52,7 +57,7 @@ TEST_F(FileScannerScan, JoinsTheRootsOfEitherLayoutAndMeasuresTheirCategories) {
         auto result = scanner(c.kind).scan("Disk", std::nullopt, FileScanner::defaultMemoryBudget, 512, {}, {});
         EXPECT_EQ(result.root->id, "/");
         EXPECT_EQ(result.root->name, "Disk");
-        EXPECT_EQ(childIds(result.root), c.roots);
+        EXPECT_EQ(childIdsOf(result.root), c.roots);
         const int64_t total = documents + loose + opt + local;
         EXPECT_EQ(result.root->bytes, total);
         EXPECT_EQ(result.root->fileCount, 4);
@@ -113,8 +118,8 @@ TEST_F(FileScannerScan, ExcludedSubfoldersArePassedOverEvenAsPackages) {
                                  {}, {});
     EXPECT_EQ(result.root->bytes, kept);
     EXPECT_EQ(result.root->fileCount, 1);
-    EXPECT_EQ(find(result.root, home + "/skip"), nullptr);
-    EXPECT_EQ(find(result.root, home + "/Skip.app"), nullptr);
+    EXPECT_EQ(findNode(result.root, home + "/skip"), nullptr);
+    EXPECT_EQ(findNode(result.root, home + "/Skip.app"), nullptr);
     EXPECT_EQ(result.directoriesVisited, 2);
 }
 
@@ -124,12 +129,12 @@ TEST_F(FileScannerScan, APackageIsALeafThatCarriesEverythingInside) {
     const int64_t other = file(home + "/Big Folder/x", 30 * MB);
     auto result = scanner().scan("Disk", std::vector<FileURL>{FileURL(home)}, FileScanner::defaultMemoryBudget, 512,
                                  {}, {});
-    NodePtr package = find(result.root, home + "/Tool.app");
+    NodePtr package = findNode(result.root, home + "/Tool.app");
     ASSERT_NE(package, nullptr);
     EXPECT_FALSE(package->children.has_value());
     EXPECT_EQ(package->bytes, big + small);
     EXPECT_EQ(package->fileCount, 2);
-    EXPECT_EQ(childIds(find(result.root, home)), (std::vector<std::string>{home + "/Tool.app", home + "/Big Folder"}));
+    EXPECT_EQ(childIdsOf(findNode(result.root, home)), (std::vector<std::string>{home + "/Tool.app", home + "/Big Folder"}));
     ASSERT_EQ(result.largeFiles.size(), 1u);
     EXPECT_EQ(result.largeFiles[0].url.path, home + "/Tool.app/Contents/Resources/disk.img");
     EXPECT_EQ(result.largeFiles[0].kind, "Disk image");
@@ -151,16 +156,16 @@ TEST_F(FileScannerScan, PartialTreesFollowTopLevelFoldersAndFinishedRoots) {
     const NodePtr& first = partials.front();
     EXPECT_EQ(first->id, "/");
     EXPECT_EQ(first->name, "Disk");
-    ASSERT_EQ(childIds(first), std::vector<std::string>{home});
+    ASSERT_EQ(childIdsOf(first), std::vector<std::string>{home});
     EXPECT_EQ(first->children->front()->children->size(), 1u);
     EXPECT_EQ(first->fileCount, 1);
     const NodePtr& afterHome = partials[partials.size() - 2];
     EXPECT_EQ(afterHome->fileCount, 2);
-    EXPECT_EQ(childIds(afterHome), std::vector<std::string>{home});
+    EXPECT_EQ(childIdsOf(afterHome), std::vector<std::string>{home});
     EXPECT_EQ(partials.back()->bytes, result.root->bytes);
-    EXPECT_EQ(childIds(partials.back()).size(), 2u);
+    EXPECT_EQ(childIdsOf(partials.back()).size(), 2u);
     // Finished roots are shared with the result, not copied.
-    EXPECT_EQ(find(partials.back(), home), find(result.root, home));
+    EXPECT_EQ(findNode(partials.back(), home), findNode(result.root, home));
 }
 
 TEST_F(FileScannerScan, CancellationEndsTheWalkWithoutAResult) {

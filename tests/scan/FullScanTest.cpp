@@ -18,8 +18,11 @@
 #include "platform/Localization.h"
 #include "scan/FullScan.h"
 #include "scan/ScanFixture.h"
+#include "support/FileFixtures.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
+namespace fx = spanwell::testing;
 using spanwell::testing::ScanFixture;
 
 namespace {
@@ -39,7 +42,7 @@ public:
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~OtherFileSystemFolder() {
-        if (!path_.empty()) fixtures::removeTree(path_);
+        if (!path_.empty()) fx::removeTree(path_);
     }
     const std::string& path() const { return path_; }
 

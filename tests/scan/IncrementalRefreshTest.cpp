@@ -17,9 +17,15 @@
 #include "scan/FullScan.h"
 #include "scan/IncrementalRefresh.h"
 #include "scan/ScanFixture.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
+using spanwell::testing::childIdsOf;
+using spanwell::testing::findNode;
+using spanwell::testing::makeFolder;
+namespace fx = spanwell::testing;
 using spanwell::testing::ScanFixture;
 
 namespace {
@@ -34,15 +40,6 @@ NodePtr node(std::string id, int64_t bytes, int64_t files, std::vector<NodePtr> 
     n->fileCount = files;
     if (!children.empty()) n->children = std::move(children);
     return n;
-}
-
-// The node with exactly this id, searched through every branch.
-NodePtr findNode(const NodePtr& top, const std::string& id) {
-    if (top->id == id) return top;
-    if (top->children)
-        for (const auto& child : *top->children)
-            if (NodePtr found = findNode(child, id)) return found;
-    return nullptr;
 }
 
 }  // namespace
@@ -151,7 +148,7 @@ TEST_F(IncrementalRefresh, MatchesAFreshScanAroundEveryChangedFolder) {
 
     file(home + "/Documents/deep/a/b/c/grows.bin", 230 * MB);  // grows deep down, and becomes large
     file(home + "/Projects/new/n.bin", 4 * MB);                  // a new folder
-    fixtures::removeTree(home + "/Old/gone");                    // a folder deleted
+    fx::removeTree(home + "/Old/gone");                    // a folder deleted
     file(home + "/Excluded/big.bin", 240 * MB);                  // inside an excluded folder
     const std::set<std::string> changed{home + "/Documents/deep/a/b/c/", home + "/Projects/", home + "/Projects/new/",
                                         home + "/Old/", home + "/Old/gone/", home + "/Excluded/"};
@@ -160,14 +157,14 @@ TEST_F(IncrementalRefresh, MatchesAFreshScanAroundEveryChangedFolder) {
 
     for (std::string id : {home + "/Documents/deep/a/b/c", home + "/Documents/deep/a/b", home + "/Documents/deep",
                            home + "/Documents", home + "/Projects", home + "/Old", home, std::string("/")}) {
-        NodePtr a = find(refreshed.tree, id), b = find(fresh.tree, id);
+        NodePtr a = findNode(refreshed.tree, id), b = findNode(fresh.tree, id);
         ASSERT_TRUE(a && b) << id;
         EXPECT_EQ(a->bytes, b->bytes) << id;
         EXPECT_EQ(a->fileCount, b->fileCount) << id;
     }
-    EXPECT_TRUE(find(refreshed.tree, home + "/Projects/new"));
-    EXPECT_FALSE(find(refreshed.tree, home + "/Old/gone"));
-    EXPECT_FALSE(find(refreshed.tree, home + "/Excluded"));
+    EXPECT_TRUE(findNode(refreshed.tree, home + "/Projects/new"));
+    EXPECT_FALSE(findNode(refreshed.tree, home + "/Old/gone"));
+    EXPECT_FALSE(findNode(refreshed.tree, home + "/Excluded"));
 
     for (std::string folder : {home + "/Documents/deep/a/b/c", home + "/Projects", home + "/Old"}) {
         SizeIndex a, b;
@@ -233,13 +230,13 @@ TEST_F(IncrementalRefresh, AFolderReplacedByAFileOrAVanishedRootStaysSound) {
     file(home + "/Documents/sub/a.bin", 2 * MB);
     file(home + "/Music/m.bin", 1 * MB);
     ScanResult old = fullScan();
-    fixtures::removeTree(home + "/Documents/sub");
+    fx::removeTree(home + "/Documents/sub");
     file(home + "/Documents/sub", 1 * MB);  // a file where the folder was
-    fixtures::removeTree(root + "/usr");     // a whole root vanished
+    fx::removeTree(root + "/usr");     // a whole root vanished
     ScanResult refreshed = refresh(old, {home + "/Documents/sub", root + "/usr/lib"});
     ScanResult fresh = fullScan();
     for (std::string id : {home + "/Documents", home}) {
-        NodePtr a = find(refreshed.tree, id), b = find(fresh.tree, id);
+        NodePtr a = findNode(refreshed.tree, id), b = findNode(fresh.tree, id);
         ASSERT_TRUE(a && b) << id;
         EXPECT_EQ(a->bytes, b->bytes) << id;
     }
@@ -277,10 +274,10 @@ TEST_F(IncrementalRefresh, TheRootsFollowTheDiskAndExclusionsAboveThemExcludeNot
     file(root + "/usr/lib/u.bin", 1 * MB);
     file(root + "/opt/tool/o.bin", 1 * MB);
     const ScanResult old = fullScan();
-    ASSERT_EQ(childIds(old.tree).size(), 3u);
+    ASSERT_EQ(childIdsOf(old.tree).size(), 3u);
 
     file(home + "/Documents/b.bin", 3 * MB);
-    fixtures::removeTree(root + "/opt");
+    fx::removeTree(root + "/opt");
     file(root + "/srv/www/s.bin", 1 * MB);
     const ScanResult refreshed = refresh(old, {home + "/Documents", root + "/opt/tool"});
     const ScanResult fresh = fullScan();
@@ -288,7 +285,7 @@ TEST_F(IncrementalRefresh, TheRootsFollowTheDiskAndExclusionsAboveThemExcludeNot
     const std::vector<std::string> ids{"/", home, home + "/Documents", root + "/opt", root + "/srv"};
     const int64_t differing = differingNode(refreshed, fresh, ids);
     EXPECT_EQ(differing, 0) << ids.at(std::max<int64_t>(differing, 1) - 1);
-    EXPECT_EQ(childIds(refreshed.tree), childIds(fresh.tree));
+    EXPECT_EQ(childIdsOf(refreshed.tree), childIdsOf(fresh.tree));
     EXPECT_EQ(refreshed.measuredBytes, fresh.measuredBytes);
     for (const std::string& key : {std::string("/"), root + "/opt", root + "/srv", root + "/usr"})
         EXPECT_EQ(refreshed.sizeIndex.count(key) ? refreshed.sizeIndex.at(key) : -1,
@@ -308,7 +305,7 @@ TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFull
     file(folder / "elsewhere/e.bin", 2 * MB);
     const ScanResult old = fullScan();
     const std::string sub = home + "/docs/sub";
-    ASSERT_TRUE(find(old.tree, sub + "/deeper"));
+    ASSERT_TRUE(findNode(old.tree, sub + "/deeper"));
 
     struct Case {
         const char* name;
@@ -319,17 +316,17 @@ TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFull
     const Case cases[] = {
         {"another file system",
          [&](std::string& reason) {
-             return fixtures::mountScratchFileSystem(sub, reason) &&
-                    fixtures::makeAllocatedFile(sub + "/mounted.bin", 2 * MB);
+             return fx::mountScratchFileSystem(sub, reason) &&
+                    fx::makeAllocatedFile(sub + "/mounted.bin", 2 * MB);
          },
          {sub}},
         {"a bind mount",
-         [&](std::string& reason) { return fixtures::bindMount(elsewhere, sub, reason); },
+         [&](std::string& reason) { return fx::bindMount(elsewhere, sub, reason); },
          {sub, sub + "/deeper"}},
         // Last: it changes the fixture for good.
         {"a link",
          [&](std::string&) {
-             fixtures::removeTree(sub);
+             fx::removeTree(sub);
              return ::symlink(elsewhere.c_str(), sub.c_str()) == 0;
          },
          {sub + "/deeper"}},
@@ -337,11 +334,11 @@ TEST_F(IncrementalRefresh, AKnownFolderThatBecameALinkOrAMountIsLeftOutAsInAFull
     const std::vector<std::string> ids{"/", home, home + "/docs", sub, sub + "/deeper"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-            if (!fixtures::privateMounts(reason) || !c.change(reason)) return std::nullopt;
+        fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!fx::privateMounts(reason) || !c.change(reason)) return std::nullopt;
             const ScanResult refreshed = refresh(old, c.changed);
             const ScanResult fresh = fullScan();
-            if (find(fresh.tree, sub)) return -1;  // the full scan itself entered it
+            if (findNode(fresh.tree, sub)) return -1;  // the full scan itself entered it
             return differingNode(refreshed, fresh, ids);
         });
         if (!result.supported) GTEST_SKIP() << result.reason;
@@ -359,21 +356,21 @@ TEST_F(IncrementalRefresh, AVolumeMountedInsideARootIsRefreshedOnItsOwnFileSyste
     services.mountedVolumes = [&] {
         return std::vector<VolumeInfo>{*boot, VolumeInfo{FileURL(stick), "Stick", 64 * MB, 32 * MB, "ext4"}};
     };
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason) || !fixtures::mountScratchFileSystem(stick, reason)) return std::nullopt;
-        if (!fixtures::makeAllocatedFile(stick + "/top.bin", 1 * MB) || ::mkdir((stick + "/sub").c_str(), 0755) != 0 ||
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::mountScratchFileSystem(stick, reason)) return std::nullopt;
+        if (!fx::makeAllocatedFile(stick + "/top.bin", 1 * MB) || ::mkdir((stick + "/sub").c_str(), 0755) != 0 ||
             ::mkdir((stick + "/sub/deep").c_str(), 0755) != 0 ||
-            !fixtures::makeAllocatedFile(stick + "/sub/deep/d.bin", 2 * MB)) {
+            !fx::makeAllocatedFile(stick + "/sub/deep/d.bin", 2 * MB)) {
             reason = std::string("cannot fill the tmpfs: ") + std::strerror(errno);
             return std::nullopt;
         }
         ScanResult scan = fullScan();
-        NodePtr volume = find(scan.tree, stick);
+        NodePtr volume = findNode(scan.tree, stick);
         if (!volume || volume->name != "Stick" || volume->fileCount != 2) return 1;
         int64_t code = 10;
         for (const std::set<std::string>& changed :
              {std::set<std::string>{stick + "/sub"}, std::set<std::string>{stick}}) {
-            if (!fixtures::makeAllocatedFile(stick + "/sub/new" + std::to_string(code) + ".bin", 1 * MB)) return 2;
+            if (!fx::makeAllocatedFile(stick + "/sub/new" + std::to_string(code) + ".bin", 1 * MB)) return 2;
             scan = refresh(scan, changed);
             const ScanResult fresh = fullScan();
             if (int64_t differing = differingNode(scan, fresh, {"", "/", home, stick, stick + "/sub", stick + "/sub/deep"}))

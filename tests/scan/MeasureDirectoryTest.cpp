@@ -18,16 +18,17 @@
 #include <unordered_set>
 
 #include "scan/Catalogue.h"
-#include "support/CleanupFixtures.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 namespace fs = std::filesystem;
-using fixtures::ChildResult;
-using fixtures::inChild;
-using fixtures::privateMounts;
+using spanwell::testing::ChildResult;
+using spanwell::testing::inChild;
+using spanwell::testing::privateMounts;
 using spanwell::testing::allocatedBytesOf;
 using spanwell::testing::sizedFile;
 
@@ -50,7 +51,7 @@ TEST(MeasureDirectoryTest, AllocatedBytesOfFilesAtEveryLevel) {
     int64_t expected = sizedFile(temp / "top/a.bin", 100'000) + sizedFile(temp / "top/sub/b.bin", 5'000) +
                        sizedFile(temp / "top/sub/deeper/c.bin", 70'000);
     // A sparse file occupies no blocks and an empty folder nothing.
-    fixtures::allocatedFile(temp / "top/sub/sparse", 0);
+    fx::allocatedFile(temp / "top/sub/sparse", 0);
     ASSERT_EQ(::truncate((temp / "top/sub/sparse").c_str(), 50'000'000), 0);
     ASSERT_EQ(allocatedBytesOf(temp / "top/sub/sparse"), 0);
     fs::create_directories(temp / "top/empty");
@@ -79,7 +80,7 @@ TEST(MeasureDirectoryTest, MeasuresEveryLevelOfADeepTreeWithFewDescriptors) {
     fs::create_directories(temp / "top");
     const int depth = 300;
     int64_t expected = 0;
-    fixtures::deepChain(temp / "top", "d", depth, [&](int folder, int level) {
+    fx::deepChain(temp / "top", "d", depth, [&](int folder, int level) {
         if (level % 3 == 0) allocateIn(folder, 4'096, expected);
     });
     EXPECT_GE(expected, depth / 3 * 4'096);
@@ -106,7 +107,7 @@ TEST(MeasureDirectoryTest, MeasuresBelowTheLongestPath) {
     const int depth = 40;
     ASSERT_GT(depth * (name.size() + 1), static_cast<size_t>(PATH_MAX));
     int64_t expected = 0;
-    fixtures::deepChain(temp / "top", name, depth, [&](int folder, int) { allocateIn(folder, 8'192, expected); });
+    fx::deepChain(temp / "top", name, depth, [&](int folder, int) { allocateIn(folder, 8'192, expected); });
     EXPECT_GE(expected, depth * 8'192);
     EXPECT_EQ(measureDirectory(temp / "top"), expected);
 }
@@ -154,7 +155,7 @@ TEST(MeasureDirectoryTest, StaysOnTheStartingFileSystem) {
     fs::create_directories(temp / "cache/plain");
     ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
         const std::string mountPoint = temp / "cache/mounted";
-        if (!privateMounts(reason) || !fixtures::mountScratchFileSystem(mountPoint, reason)) return std::nullopt;
+        if (!privateMounts(reason) || !fx::mountScratchFileSystem(mountPoint, reason)) return std::nullopt;
         int fd = ::open((mountPoint + "/remote.bin").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0 || ::posix_fallocate(fd, 0, 3'000'000) != 0) {
             reason = "cannot fill the tmpfs";

@@ -32,35 +32,14 @@ protected:
         return FileScanner(kind == LayoutKind::mac ? Layout::mac(home, root) : Layout::linux(home, root), settings);
     }
 
-    static void makeFolder(const std::string& path) {
-        std::string partial;
-        for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-            partial = path.substr(0, slash);
-            ::mkdir(partial.c_str(), 0755);
-            if (slash == std::string::npos) break;
-        }
-        struct stat status;
-        ASSERT_EQ(::stat(path.c_str(), &status), 0) << path;
-    }
-
     // A file of `bytes` allocated bytes (at least); returns what it really occupies.
-    static int64_t file(const std::string& path, int64_t bytes = 4096) {
-        makeFolder(path.substr(0, path.rfind('/')));
-        fixtures::allocatedFile(path, bytes);
-        return allocated(path);
-    }
-
-    static int64_t allocated(const std::string& path) {
-        struct stat status;
-        if (::lstat(path.c_str(), &status) != 0) return -1;
-        return int64_t{status.st_blocks} * 512;
-    }
+    static int64_t file(const std::string& path, int64_t bytes = 4096) { return sizedFile(path, bytes); }
 
     // `depth` nested folders named "level" below the home folder, each holding
     // a one-byte file and an empty folder beside the chain, so that many
     // levels keep their descriptor while the chain below them is walked.
     void deepChainWithSides(int depth) {
-        fixtures::deepChain(home, "level", depth, [](int fd, int) {
+        testing::deepChain(home, "level", depth, [](int fd, int) {
             ::mkdirat(fd, "side", 0755);
             int file = ::openat(fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             ASSERT_EQ(::write(file, "x", 1), 1);
@@ -71,26 +50,6 @@ protected:
     static uint64_t deviceOf(const std::string& path) {
         struct stat status;
         return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : 0;
-    }
-
-    // The node with exactly this id, searched through every branch.
-    static NodePtr find(const NodePtr& top, const std::string& id) {
-        std::vector<NodePtr> work{top};
-        while (!work.empty()) {
-            NodePtr node = work.back();
-            work.pop_back();
-            if (node->id == id) return node;
-            if (node->children)
-                for (const auto& child : *node->children) work.push_back(child);
-        }
-        return nullptr;
-    }
-
-    static std::vector<std::string> childIds(const NodePtr& node) {
-        std::vector<std::string> ids;
-        if (node && node->children)
-            for (const auto& child : *node->children) ids.push_back(child->id);
-        return ids;
     }
 
     TemporaryFolder folder;

@@ -7,10 +7,13 @@
 
 #include "scan/Catalogue.h"
 #include "scan/ScanRoots.h"
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
 using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeFixtureFile;
 using spanwell::testing::writeTestFile;
 namespace fs = std::filesystem;
 
@@ -28,12 +31,9 @@ struct Machine {
     std::string home = temp / "home";
     std::string root = temp / "root";
 
-    Machine() { fs::create_directories(home); }
-    void folder(const std::string& systemPath) { fs::create_directories(root + systemPath); }
-    void file(const std::string& systemPath) {
-        fs::create_directories(fs::path(root + systemPath).parent_path());
-        writeTestFile(root + systemPath, "x");
-    }
+    Machine() { makeFolder(home); }
+    void folder(const std::string& systemPath) { makeFolder(root + systemPath); }
+    void file(const std::string& systemPath) { writeFixtureFile(root + systemPath, "x"); }
     // "~" paths below the home folder, others below the root.
     std::unordered_set<std::string> expand(std::initializer_list<const char*> paths) const {
         std::unordered_set<std::string> out;

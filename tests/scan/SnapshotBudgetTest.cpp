@@ -8,11 +8,13 @@
 #include <string>
 
 #include "scan/SnapshotStore.h"
+#include "support/ChildProcesses.h"
 #include "support/CraftedSnapshots.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 
 namespace {
 
@@ -23,11 +25,11 @@ struct CraftedCase {
 
 std::vector<CraftedCase> craftedCases() {
     std::vector<CraftedCase> cases;
-    cases.push_back({"a node that is its own child", fixtures::selfReferencingNodeSnapshot(10'000)});
+    cases.push_back({"a node that is its own child", fx::selfReferencingNodeSnapshot(10'000)});
     cases.push_back({"one 1 MB text as the id and name of 2,000 nodes",
-                     fixtures::sharedTextNodesSnapshot(1 << 20, 2'000)});
+                     fx::sharedTextNodesSnapshot(1 << 20, 2'000)});
     cases.push_back({"200,000 size-index keys that are one 16 KB text",
-                     fixtures::sharedIndexKeySnapshot(16 << 10, 200'000)});
+                     fx::sharedIndexKeySnapshot(16 << 10, 200'000)});
     return cases;
 }
 
@@ -73,8 +75,8 @@ TEST(SnapshotBudget, AGoodFileSpendsWithinItsBudget) {
         const char* what;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"100 nodes sharing a 100-byte text", fixtures::sharedTextNodesSnapshot(100, 100)},
-        {"an index whose 1,000 keys are one text", fixtures::sharedIndexKeySnapshot(100, 1'000)},
+        {"100 nodes sharing a 100-byte text", fx::sharedTextNodesSnapshot(100, 100)},
+        {"an index whose 1,000 keys are one text", fx::sharedIndexKeySnapshot(100, 1'000)},
     };
     for (const Case& c : cases) {
         SnapshotDecoding decoding;
@@ -82,7 +84,7 @@ TEST(SnapshotBudget, AGoodFileSpendsWithinItsBudget) {
         ASSERT_TRUE(envelope) << c.what;
         EXPECT_GT(decoding.spent, 0u) << c.what;
     }
-    auto shared = decodeSnapshotEnvelope(fixtures::sharedTextNodesSnapshot(100, 100));
+    auto shared = decodeSnapshotEnvelope(fx::sharedTextNodesSnapshot(100, 100));
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared->scan.tree->children->size(), 100u);
     EXPECT_EQ(shared->scan.tree->children->back()->id.size(), 100u);
@@ -96,9 +98,9 @@ TEST(SnapshotBudget, CraftedFilesFitInASmallAddressSpace) {
     spanwell::testing::TemporaryFolder folder;
     std::vector<CraftedCase> cases = craftedCases();
     const std::string sparse = folder / "sparse.plist";
-    fixtures::writeWithHole(sparse, fixtures::selfReferencingNodeSnapshot(10'000), uint64_t{1} << 30);
+    fx::writeWithHole(sparse, fx::selfReferencingNodeSnapshot(10'000), uint64_t{1} << 30);
     const std::string zeros = folder / "zeros.plist";
-    fixtures::sparseFile(zeros, int64_t{2} << 30);
+    fx::sparseFile(zeros, int64_t{2} << 30);
     std::vector<std::string> files;
     for (size_t i = 0; i < cases.size(); ++i) {
         files.push_back(folder / ("crafted-" + std::to_string(i) + ".plist"));
@@ -108,7 +110,7 @@ TEST(SnapshotBudget, CraftedFilesFitInASmallAddressSpace) {
     files.push_back(sparse);
     files.push_back(zeros);
 
-    int status = fixtures::runInChild([&] {
+    int status = fx::runInChild([&] {
         const rlimit cap{virtualSize() + (uint64_t{256} << 20), RLIM_INFINITY};
         if (setrlimit(RLIMIT_AS, &cap) != 0) return 2;
         for (const CraftedCase& c : cases)

@@ -10,24 +10,15 @@
 #include "platform/BinaryPlistWriter.h"
 #include "scan/SnapshotCoding.h"
 #include "support/CraftedSnapshots.h"
+#include "support/TreeBuilders.h"
 #include <thread>
 
 using namespace spanwell;
+using spanwell::testing::node;
+namespace fx = spanwell::testing;
 using bplist::ObjectRef;
 
 namespace {
-
-NodePtr node(std::string id, std::string name, int64_t bytes, int64_t files, std::optional<Date> modified,
-             std::optional<std::vector<NodePtr>> children) {
-    auto n = std::make_shared<DirectoryNode>();
-    n->id = std::move(id);
-    n->name = std::move(name);
-    n->bytes = bytes;
-    n->fileCount = files;
-    n->modified = modified;
-    n->children = std::move(children);
-    return n;
-}
 
 VolumeInfo volume(std::string path, std::string name) {
     VolumeInfo v;
@@ -317,10 +308,10 @@ TEST(SnapshotCoding, CyclesAndExponentialSharingEndQuickly) {
     ObjectRef first = reader->array(children)->at(0);
 
     std::vector<uint8_t> cyclic = good;
-    fixtures::patchArrayElement(cyclic, children, 1, tree);
+    fx::patchArrayElement(cyclic, children, 1, tree);
     EXPECT_FALSE(decodeSnapshotEnvelope(cyclic));
     std::vector<uint8_t> shared = good;
-    fixtures::patchArrayElement(shared, children, 1, first);
+    fx::patchArrayElement(shared, children, 1, first);
     auto decoded = decodeSnapshotEnvelope(shared);
     ASSERT_TRUE(decoded);
     const auto& nodes = *decoded->scan.tree->children;
@@ -362,7 +353,7 @@ TEST(SnapshotCoding, ALargeTreeTellsInFileOrderWhatItHasMovedPast) {
     ScanResult scan;
     scan.tree = node("/data", "data", 0, 300'000, std::nullopt, std::move(folders));
     std::vector<uint8_t> bytes = encode(scan);
-    const uint64_t tableOffset = fixtures::offsetTableStart(bytes);
+    const uint64_t tableOffset = fx::offsetTableStart(bytes);
 
     std::vector<std::pair<uint64_t, uint64_t>> objects, table;
     SnapshotDecoding decoding;

@@ -3,51 +3,34 @@
 // must read here.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "scan/SnapshotStore.h"
+#include "support/ChildProcesses.h"
 #include "support/TemporaryFolder.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
+using spanwell::testing::node;
+using spanwell::testing::pythonInterpreter;
+using spanwell::testing::runProgram;
+using spanwell::testing::TemporaryFolder;
+using spanwell::testing::writeTestFile;
 
 namespace {
 
 // Runs a Python script with one argument and returns what it printed.
 std::string runPython(const std::string& script, const std::string& argument) {
-    spanwell::testing::TemporaryFolder folder;
-    std::string scriptPath = folder / "check.py";
-    std::ofstream(scriptPath) << script;
-    std::string command = "python3 '" + scriptPath + "' '" + argument + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "popen failed";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
-
-NodePtr node(std::string id, std::string name, int64_t bytes, std::optional<Date> modified,
-             std::optional<std::vector<NodePtr>> children) {
-    auto n = std::make_shared<DirectoryNode>();
-    n->id = std::move(id);
-    n->name = std::move(name);
-    n->bytes = bytes;
-    n->fileCount = 1;
-    n->modified = modified;
-    n->children = std::move(children);
-    return n;
+    TemporaryFolder folder;
+    const std::string scriptPath = folder / "check.py";
+    writeTestFile(scriptPath, script);
+    return runProgram(pythonInterpreter(), {scriptPath, argument}, true).output;
 }
 
 // Runs Python code that builds `scan` (a dictionary of the scan's keys), and
 // restores the saved scan that Python writes of it.
 std::optional<ScanResult> restoreWhatPythonWrites(const std::string& buildsScan) {
-    spanwell::testing::TemporaryFolder folder;
+    TemporaryFolder folder;
     std::string path = folder / "snapshot.plist";
     std::string out = runPython("import plistlib, sys, datetime\n" + buildsScan + R"PY(
 with open(sys.argv[1], 'wb') as f:
@@ -69,15 +52,15 @@ TEST(SnapshotPlistlib, PythonReadsWhatWeWrite) {
     ScanResult scan;
     scan.volume.url = FileURL("/");
     scan.volume.name = "Root";
-    scan.tree = node("/", "Caf\xC3\xA9 \xE2\x9C\x93", 123456789012, Date{-978307200.0},  // 1970-01-01
-                     std::vector<NodePtr>{node("/a", "a", 1, yearOne, std::nullopt),
-                                          node("/b", "b", 2, std::nullopt, std::vector<NodePtr>{})});
+    scan.tree = node("/", "Caf\xC3\xA9 \xE2\x9C\x93", 123456789012, 1, Date{-978307200.0},  // 1970-01-01
+                     std::vector<NodePtr>{node("/a", "a", 1, 1, yearOne, std::nullopt),
+                                          node("/b", "b", 2, 1, std::nullopt, std::vector<NodePtr>{})});
     scan.sizeIndex = {{"/", 123456789012}};
     scan.fsEventsSinceId = UINT64_MAX - 1;
     scan.scannedAt = Date{1.5};
     scan.fullScannedAt = Date{-1.0};
     scan.trashBytes = INT64_MIN;
-    spanwell::testing::TemporaryFolder folder;
+    TemporaryFolder folder;
     std::string path = folder / "snapshot.plist";
     ASSERT_TRUE(SnapshotStore::saveTo(path, scan));
 
@@ -150,10 +133,10 @@ scan = {'volume': vol,
 }
 
 TEST(SnapshotPlistlib, AnotherVersionIsNoSavedScan) {
-    spanwell::testing::TemporaryFolder folder;
+    TemporaryFolder folder;
     std::string path = folder / "snapshot.plist";
     ScanResult scan;
-    scan.tree = node("/", "/", 0, std::nullopt, std::nullopt);
+    scan.tree = node("/", "/", 0, 1, std::nullopt, std::nullopt);
     ASSERT_TRUE(SnapshotStore::saveTo(path, scan));
     ASSERT_TRUE(SnapshotStore::loadFrom(path));
     std::string out = runPython(R"PY(

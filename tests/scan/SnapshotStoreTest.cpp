@@ -9,6 +9,7 @@
 #include "support/TreeBuilders.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::ScopedEnvironmentVariable;
 using spanwell::testing::TemporaryFolder;
 
@@ -16,7 +17,7 @@ namespace {
 
 ScanResult scanMeasuring(int64_t bytes) {
     ScanResult s;
-    s.tree = fixtures::leaf("/", bytes);
+    s.tree = fx::leaf("/", bytes);
     s.measuredBytes = bytes;
     return s;
 }
@@ -77,9 +78,9 @@ TEST(SnapshotStore, TheScanSavedLastIsTheOneOnDisk) {
     // race between unordered writers.
     for (int round = 0; round < 5; ++round) {
         std::vector<NodePtr> many;
-        for (int i = 0; i < 20'000; ++i) many.push_back(fixtures::leaf("/x" + std::to_string(i), 1));
+        for (int i = 0; i < 20'000; ++i) many.push_back(fx::leaf("/x" + std::to_string(i), 1));
         ScanResult big = scanMeasuring(100);
-        big.tree = fixtures::folder("/", many);
+        big.tree = fx::folder("/", many);
         SnapshotStore::saveInBackground(big);
         SnapshotStore::saveInBackground(scanMeasuring(200 + round));
         SnapshotStore::waitForBackgroundSaves();
@@ -122,7 +123,7 @@ TEST(SnapshotStore, AFileWithHolesIsNoSavedScanAndIsKeptAside) {
     const std::string path = folder / "snapshot.plist";
     bplist::MemorySink sink;
     ASSERT_TRUE(encodeSnapshotEnvelope(sink, SnapshotEnvelope{SnapshotStore::currentVersion, scanMeasuring(5)}));
-    fixtures::writeWithHole(path, sink.bytes, uint64_t{1} << 30);
+    fx::writeWithHole(path, sink.bytes, uint64_t{1} << 30);
     EXPECT_FALSE(SnapshotStore::loadFrom(path));
     struct stat st {};
     EXPECT_EQ(stat((path + ".corrupt").c_str(), &st), 0);

@@ -7,19 +7,13 @@
 #include "support/TreeBuilders.h"
 
 using namespace spanwell;
-using fixtures::leaf;
+using spanwell::testing::childIdsOf;
+using spanwell::testing::leaf;
 
 namespace {
 
 constexpr int64_t MB = 1'000'000;
 const std::string zeroWidthSpace = "\u200B";
-
-std::vector<std::string> idsOf(const std::optional<std::vector<NodePtr>>& nodes) {
-    std::vector<std::string> ids;
-    if (nodes)
-        for (const auto& node : *nodes) ids.push_back(node->id);
-    return ids;
-}
 
 DirectoryEntries::Child entry(std::string name, bool isDirectory, int64_t bytes, double modifiedUnix = 1'000,
                               uint64_t device = 7) {
@@ -50,13 +44,13 @@ TEST(TreeNodeBuilder, SmallChildrenFoldIntoOneEntryLargestFirst) {
         "/x", {leaf("/x/a", 30 * MB, 3), leaf("/x/b", 1 * MB, 1), leaf("/x/c", 2 * MB, 2)}, 10, 7, std::nullopt);
     EXPECT_EQ(node->bytes, 33 * MB + 10);
     EXPECT_EQ(node->fileCount, 7);
-    ASSERT_EQ(idsOf(node->children), (std::vector<std::string>{"/x/a", "/x/" + zeroWidthSpace + "smaller"}));
+    ASSERT_EQ(childIdsOf(node), (std::vector<std::string>{"/x/a", "/x/" + zeroWidthSpace + "smaller"}));
     const auto& smaller = (*node->children)[1];
     EXPECT_EQ(smaller->name, "2 smaller items");
     EXPECT_EQ(smaller->bytes, 3 * MB);
     EXPECT_EQ(smaller->fileCount, 3);
     EXPECT_FALSE(smaller->modified.has_value());
-    EXPECT_EQ(idsOf(smaller->children), (std::vector<std::string>{"/x/c", "/x/b"}));
+    EXPECT_EQ(childIdsOf(smaller), (std::vector<std::string>{"/x/c", "/x/b"}));
 }
 
 TEST(TreeNodeBuilder, ChildrenThatNeedNoFolding) {
@@ -77,7 +71,7 @@ TEST(TreeNodeBuilder, ChildrenThatNeedNoFolding) {
         std::vector<NodePtr> children;
         for (size_t i = 0; i < c.sizes.size(); ++i) children.push_back(leaf("/f/" + std::to_string(i), c.sizes[i]));
         auto node = makeFolderNode("/f", children, 0, 5, std::nullopt);
-        EXPECT_EQ(idsOf(node->children), c.expected);
+        EXPECT_EQ(childIdsOf(node), c.expected);
         EXPECT_EQ(node->fileCount, 5);
         int64_t total = 0;
         for (int64_t size : c.sizes) total += size;

@@ -16,30 +16,24 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "scan/FileScanner.h"
 #include "scan/ScanFixture.h"
+#include "support/ChildProcesses.h"
+#include "support/FileFixtures.h"
 #include "support/SmallStack.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
+using spanwell::testing::childIdsOf;
+using spanwell::testing::findNode;
+using spanwell::testing::makeFolder;
+using spanwell::testing::allocatedBytesOf;
+namespace fx = spanwell::testing;
 using spanwell::testing::ScanFixture;
 
 namespace {
 
 constexpr int64_t MB = 1'000'000;
-
-// The standard output of a shell command, or nothing when it failed.
-std::optional<std::string> commandOutput(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    while (size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, got);
-    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
@@ -77,7 +71,7 @@ TEST_F(WalkEdgeCases, OddNamesAndSpecialFilesAreCountedAsTheyAre) {
     EXPECT_EQ(result.node->bytes, a + 2 * b);
     EXPECT_EQ(result.node->fileCount, 6 + (device ? 1 : 0));
     EXPECT_EQ(result.unreadable, 0);
-    NodePtr odd = find(result.node, invalid);
+    NodePtr odd = findNode(result.node, invalid);
     ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->name, "bad\xff\xfe");
     ASSERT_EQ(result.largeFiles.size(), 1u);
@@ -95,9 +89,9 @@ TEST_F(WalkEdgeCases, AFolderWithoutPermissionCountsAsUnreadableAndTheRestGoesOn
     ASSERT_EQ(::chmod((home + "/locked").c_str(), 0311), 0);
 
     auto fileScanner = scanner();
-    int status = fixtures::runUnprivileged([&] {
+    int status = fx::runUnprivileged([&] {
         auto result = fileScanner.refresh(home);
-        NodePtr locked = find(result.node, home + "/locked");
+        NodePtr locked = findNode(result.node, home + "/locked");
         if (result.unreadable != 1) return 1;
         if (!locked || locked->bytes != 0 || locked->fileCount != 0 || locked->children) return 2;
         if (result.node->bytes != open || result.node->fileCount != 1) return 3;
@@ -114,17 +108,17 @@ TEST_F(WalkEdgeCases, FoldersThatVanishDuringTheWalkAreLeftOut) {
                                  {}, [&](const NodePtr& tree) {
                                      if (calls++) return;
                                      // After the first subfolder: remove every other one.
-                                     walked = childIds(tree->children->front());
+                                     walked = childIdsOf(tree->children->front());
                                      for (int i = 0; i < 6; ++i) {
                                          std::string path = home + "/d" + std::to_string(i);
-                                         if (path != walked.at(0)) fixtures::removeTree(path);
+                                         if (path != walked.at(0)) fx::removeTree(path);
                                      }
                                  });
     ASSERT_EQ(walked.size(), 1u);
     EXPECT_EQ(result.unreadableDirectories, 0);
     EXPECT_EQ(result.root->fileCount, 1);
-    EXPECT_EQ(result.root->bytes, allocated(walked[0] + "/sub/f"));
-    EXPECT_EQ(childIds(find(result.root, home)), walked);
+    EXPECT_EQ(result.root->bytes, allocatedBytesOf(walked[0] + "/sub/f"));
+    EXPECT_EQ(childIdsOf(findNode(result.root, home)), walked);
 }
 
 TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
@@ -132,7 +126,7 @@ TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
     makeFolder(home + "/mnt");
     auto fileScanner = scanner();
     // A private mount namespace in a child process: the mount ends with it.
-    int status = fixtures::runInChild([&] {
+    int status = fx::runInChild([&] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("spanwell-test", (home + "/mnt").c_str(), "tmpfs", 0, "size=8m") != 0)
             return 77;
@@ -141,7 +135,7 @@ TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
         ::close(fd);
         auto result = fileScanner.refresh(home);
         if (result.node->bytes != own || result.node->fileCount != 1) return 2;
-        if (find(result.node, home + "/mnt")) return 3;
+        if (findNode(result.node, home + "/mnt")) return 3;
         auto measured = fileScanner.measure(home + "/mnt", "Stick", {});
         if (measured.root->fileCount != 1) return 4;
         return 0;
@@ -156,7 +150,7 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
     deepChainWithSides(depth);
     auto fileScanner = scanner();
     FileScanner::SubtreeResult result;
-    fixtures::runOnSmallStack([&] { result = fileScanner.refresh(home); });
+    fx::runOnSmallStack([&] { result = fileScanner.refresh(home); });
 
     EXPECT_EQ(result.unreadable, 0);
     EXPECT_EQ(result.node->fileCount, depth);
@@ -175,7 +169,7 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
 
     // With few descriptors to spare, folders closed to stay within the walk's
     // limit are opened again: nothing is lost.
-    int status = fixtures::runInChild([&] {
+    int status = fx::runInChild([&] {
         static_assert(walkDescriptorLimit < 200);
         rlimit limit{256, 256};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
@@ -185,39 +179,5 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
         return 0;
     });
     EXPECT_EQ(status, 0);
-    fixtures::removeTree(home + "/level");
-}
-
-TEST_F(WalkEdgeCases, TheDriversByteCountMatchesFind) {
-    const std::string tree = home + "/tree";
-    for (int i = 0; i < 40; ++i) {
-        std::string sub = tree + "/d" + std::to_string(i % 7) + "/e" + std::to_string(i % 3) + "/f" + std::to_string(i);
-        file(sub + "/data", 4096 * (i + 1));
-        spanwell::testing::writeTestFile(sub + "/text \xe9", std::string(i * 333, 'x'));
-    }
-    file(tree + "/big.bin", 201 * MB);
-    int sparse = ::open((tree + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(::pwrite(sparse, "x", 1, 50'000'000), 1);
-    ::close(sparse);
-    ASSERT_EQ(::link((tree + "/big.bin").c_str(), (tree + "/d1/again.bin").c_str()), 0);
-    ASSERT_EQ(::symlink("big.bin", (tree + "/link").c_str()), 0);
-    ASSERT_EQ(::symlink("d1", (tree + "/dirlink").c_str()), 0);
-    ASSERT_EQ(::mkfifo((tree + "/fifo").c_str(), 0644), 0);
-    makeFolder(tree + "/empty");
-
-    spanwell::testing::ScopedEnvironmentVariable config("XDG_CONFIG_HOME", folder / "config");
-    auto json = commandOutput(std::string(SPANWELL_DRIVE_PATH) + " walk " + quoted(tree) + " --json");
-    auto found = commandOutput("find " + quoted(tree) +
-                               " -xdev ! -type d ! -type l -printf '%b\\n' | awk '{s+=$1*512} END{printf \"%.0f\\n\",s}'");
-    ASSERT_TRUE(json && found);
-    auto report = nlohmann::json::parse(*json);
-    EXPECT_EQ(report["bytes"].get<int64_t>(), std::stoll(*found));
-    EXPECT_GT(report["bytes"].get<int64_t>(), 2 * 201 * MB);
-    EXPECT_EQ(report["files"].get<int64_t>(), 40 * 2 + 4);
-    EXPECT_EQ(report["folders"].get<int64_t>(), 1 + 7 + 21 + 40 + 1);
-    EXPECT_EQ(report["unreadable"].get<int64_t>(), 0);
-    ASSERT_EQ(report["largeFiles"].size(), 2u);
-    EXPECT_EQ(report["largeFiles"][0]["kind"], "BIN");
-    EXPECT_GT(report["peakFootprint"].get<int64_t>(), 0);
-    EXPECT_GE(report["seconds"].get<double>(), 0);
+    fx::removeTree(home + "/level");
 }

@@ -14,14 +14,17 @@
 #include "scan/Catalogue.h"
 #include "scan/FileScanner.h"
 #include "scan/ScanFixture.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/SystemCallFilter.h"
 
 using namespace spanwell;
-using spanwell::fixtures::bindMount;
-using spanwell::fixtures::ChildResult;
-using spanwell::fixtures::inChild;
-using spanwell::fixtures::privateMounts;
+using spanwell::testing::makeFolder;
+namespace fx = spanwell::testing;
+using spanwell::testing::bindMount;
+using spanwell::testing::ChildResult;
+using spanwell::testing::inChild;
+using spanwell::testing::privateMounts;
 using spanwell::testing::ScanFixture;
 
 namespace {
@@ -78,7 +81,7 @@ TEST_F(WalkMounts, WithoutStatxAFolderMetAgainOnTheWayDownIsNotEntered) {
         SCOPED_TRACE(std::strerror(refusal));
         ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
             if (!privateMounts(reason) || !bindMount(home, home + "/docs/loop", reason) ||
-                !fixtures::refuseSystemCall(SYS_statx, refusal, reason))
+                !fx::refuseSystemCall(SYS_statx, refusal, reason))
                 return std::nullopt;
             FileTreeResult measured = fileScanner.measure(home, "Home", {});
             return failedChecks({
@@ -102,12 +105,12 @@ TEST_F(WalkMounts, ATreeDeeperThanTheOpenFoldersIsWalkedWhereOpenat2IsRefused) {
     for (int refusal : {EPERM, EINVAL, ENOSYS}) {
         SCOPED_TRACE(std::strerror(refusal));
         ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
-            if (!fixtures::refuseSystemCall(SYS_openat2, refusal, reason)) return std::nullopt;
+            if (!fx::refuseSystemCall(SYS_openat2, refusal, reason)) return std::nullopt;
             FileScanner::SubtreeResult walked = fileScanner.refresh(home);
             return walked.unreadable == 0 ? walked.node->fileCount : -walked.unreadable;
         });
         if (!result.supported) GTEST_SKIP() << result.reason;
         EXPECT_EQ(result.value, depth);
     }
-    fixtures::removeTree(home + "/level");
+    fx::removeTree(home + "/level");
 }

@@ -12,11 +12,12 @@
 
 #include "services/AutostartEntries.h"
 #include "services/LoginItems.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
-namespace fixtures = spanwell::fixtures;
+namespace fx = spanwell::testing;
 using spanwell::testing::readTestFile;
 using spanwell::testing::ScopedEnvironmentVariable;
 using spanwell::testing::TemporaryFolder;
@@ -262,7 +263,7 @@ TEST_F(Autostart, SwitchingRefusesBadIdsAndReportsFailedWrites) {
     std::filesystem::remove(user() + "/clock.desktop");
     ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(user().c_str(), 0555), 0);
-    int status = fixtures::runUnprivileged([&] {
+    int status = fx::runUnprivileged([&] {
         if (setAutostartEntryEnabled(layout, {}, false, "clock.desktop")) return 1;
         return readAutostartEntries(layout, {}).size() == 1 ? 0 : 2;
     });

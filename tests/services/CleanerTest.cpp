@@ -13,10 +13,13 @@
 
 #include "scan/Catalogue.h"
 #include "services/Cleaner.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
+using spanwell::testing::sizedFile;
 using spanwell::testing::HomeSandbox;
 using spanwell::testing::makeFolder;
 using spanwell::testing::readTestFile;
@@ -30,7 +33,6 @@ namespace {
 using Report = std::pair<std::string, double>;
 
 bool exists(const std::string& path) { return spanwell::testing::existsNoFollow(path); }
-int64_t file(const std::string& path, int64_t bytes) { return spanwell::testing::sizedFile(path, bytes); }
 
 std::vector<FileURL> urls(std::initializer_list<std::string> paths) {
     std::vector<FileURL> list;
@@ -70,7 +72,7 @@ TEST_F(CleanerTest, NoActionsFinishAtOnce) {
 TEST_F(CleanerTest, TrashActionsMoveOrDeleteAsAsked) {
     for (bool useTrash : {false, true}) {
         SCOPED_TRACE(useTrash ? "to the Trash" : "deleted");
-        const int64_t bytes = file(downloads("a.txt"), 20'000) + file(downloads("b.txt"), 8'000);
+        const int64_t bytes = sizedFile(downloads("a.txt"), 20'000) + sizedFile(downloads("b.txt"), 8'000);
         CleanupOutcome outcome = run({PlanAction::trash(urls({downloads("a.txt"), downloads("b.txt")}))}, useTrash);
         EXPECT_EQ(outcome.itemsRemoved, 2);
         EXPECT_EQ(outcome.bytesFreed, bytes);
@@ -104,21 +106,21 @@ TEST_F(CleanerTest, StepsReportTheirShareOfTheRun) {
 TEST_F(CleanerTest, FoldersCountTheBytesInside) {
     for (bool useTrash : {false, true}) {
         SCOPED_TRACE(useTrash ? "to the Trash" : "deleted");
-        const int64_t folder = file(downloads("big/part1.bin"), 300'000) + file(downloads("big/sub/part2.bin"), 100'000);
-        const int64_t single = file(downloads("one.bin"), 1'000'000);
+        const int64_t folder = sizedFile(downloads("big/part1.bin"), 300'000) + sizedFile(downloads("big/sub/part2.bin"), 100'000);
+        const int64_t single = sizedFile(downloads("one.bin"), 1'000'000);
         ASSERT_EQ(measureDirectory(downloads("big")), folder);
         CleanupOutcome outcome = run({PlanAction::trash(urls({downloads("big"), downloads("one.bin")}))}, useTrash);
         EXPECT_EQ(outcome.itemsRemoved, 2);
         EXPECT_EQ(outcome.bytesFreed, folder + single);
-        fixtures::removeTree(sandbox.trash());
+        fx::removeTree(sandbox.trash());
     }
 }
 
 TEST_F(CleanerTest, DeleteContentsEmptiesTheFolderAndKeepsIt) {
     for (bool useTrash : {false, true}) {
         SCOPED_TRACE(useTrash ? "useTrash on" : "useTrash off");
-        const int64_t bytes = file(sandbox.cache() + "/app/data.bin", 50'000) +
-                              file(sandbox.cache() + "/.hidden", 9'000) + file(sandbox.cache() + "/top.bin", 4'000);
+        const int64_t bytes = sizedFile(sandbox.cache() + "/app/data.bin", 50'000) +
+                              sizedFile(sandbox.cache() + "/.hidden", 9'000) + sizedFile(sandbox.cache() + "/top.bin", 4'000);
         makeFolder(sandbox.cache() + "/empty");
         CleanupOutcome outcome = run({PlanAction::deleteContents(urls({sandbox.cache()}))}, useTrash);
         EXPECT_EQ(outcome.itemsRemoved, 4);
@@ -136,7 +138,7 @@ TEST_F(CleanerTest, DeleteContentsEmptiesTheFolderAndKeepsIt) {
 }
 
 TEST_F(CleanerTest, FailedStepsListTheirPathsAndAddNothing) {
-    file(downloads("kept.bin"), 10'000);
+    sizedFile(downloads("kept.bin"), 10'000);
     CleanupOutcome outcome =
         run({PlanAction::trash(urls({downloads("gone.txt"), sandbox / "outside/gone", downloads("kept.bin"),
                                      downloads("kept.bin")}))},
@@ -286,8 +288,8 @@ TEST_F(CleanerTest, MountPointsAreRefusedSteps) {
     const std::string holder = downloads("holder");
     makeFolder(mounted);
     makeFolder(holder + "/inner");
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason)) return std::nullopt;
         if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0 ||
             ::mount("tmpfs", (holder + "/inner").c_str(), "tmpfs", 0, "size=1m") != 0) {
             reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
@@ -336,8 +338,8 @@ TEST_F(CleanerTest, AnUnlistableFolderIsAFailure) {
     makeFolder(closed);
     writeTestFile(closed + "/thumb.png", "png");
     ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);  // root's own
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::dropToNobody(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::dropToNobody(reason)) return std::nullopt;
         CleanupToken childToken;
         CleanupOutcome outcome = Cleaner(Layout::current())
                                      .run({PlanAction::deleteContents(urls({closed, sandbox.cache() + "/Homebrew"}))},
@@ -364,8 +366,8 @@ TEST_F(CleanerTest, ItemsOnOtherFileSystemsUseTheirOwnTrash) {
     const std::string blocked = sandbox / "blocked";
     makeFolder(usable);
     makeFolder(blocked);
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason)) return std::nullopt;
         if (::mount("tmpfs", usable.c_str(), "tmpfs", 0, "size=4m") != 0 ||
             ::mount("tmpfs", blocked.c_str(), "tmpfs", 0, "size=4m") != 0) {
             reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
@@ -413,7 +415,7 @@ TEST_F(CleanerTest, ATrashSpeltOddlyIsTheOneEmptied) {
         SCOPED_TRACE(dataHome);
         ScopedEnvironmentVariable data("XDG_DATA_HOME", dataHome);
         Cleaner odd(Layout::current());
-        const int64_t bytes = file(downloads("item.bin"), 30'000);
+        const int64_t bytes = sizedFile(downloads("item.bin"), 30'000);
         CleanupOutcome moved = odd.run({PlanAction::trash(urls({downloads("item.bin")}))}, token, true, {});
         EXPECT_EQ(moved.itemsRemoved, 1);
         EXPECT_TRUE(exists(sandbox.trash() + "/files/item.bin"));
@@ -432,9 +434,9 @@ TEST_F(CleanerTest, EmptyingTheTrashTakesEachItemWithItsInfo) {
     EXPECT_EQ(cleaner.trashBytes(), 0);
     EXPECT_EQ(cleaner.emptyTrash(token), CleanupOutcome{});
 
-    file(downloads("album/a.jpg"), 70'000);
-    file(downloads("album/b.jpg"), 30'000);
-    file(downloads("movie.mp4"), 200'000);
+    sizedFile(downloads("album/a.jpg"), 70'000);
+    sizedFile(downloads("album/b.jpg"), 30'000);
+    sizedFile(downloads("movie.mp4"), 200'000);
     ASSERT_EQ(run({PlanAction::trash(urls({downloads("album"), downloads("movie.mp4")}))}, true).itemsRemoved, 2);
     writeTestFile(sandbox.trash() + "/info/lost.trashinfo", "[Trash Info]\nPath=/lost\n");
     const int64_t inTrash = measureDirectory(sandbox.trash() + "/files") +

@@ -15,10 +15,12 @@
 
 #include "scan/Catalogue.h"
 #include "services/Cleaner.h"
+#include "support/ChildProcesses.h"
 #include "support/CleanupFixtures.h"
 #include "support/FileFixtures.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::HomeSandbox;
 using spanwell::testing::makeFolder;
 using spanwell::testing::writeTestFile;
@@ -117,8 +119,8 @@ TEST_F(CleanerTrashTest, TheTrashOfAnotherFileSystemIsMeasuredAndEmptied) {
                   "42 1 0:40 / /mnt rw - tmpfs tmpfs rw\n");
     spanwell::testing::sizedFile(sandbox.home() + "/home.bin", 20'000);
 
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason)) return std::nullopt;
         if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=4m") != 0 ||
             ::mount("tmpfs", shared.c_str(), "tmpfs", 0, "size=4m") != 0) {
             reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);

@@ -11,6 +11,7 @@
 
 #include "services/Cleaner.h"
 #include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
 
 using namespace spanwell;
 using spanwell::testing::HomeSandbox;

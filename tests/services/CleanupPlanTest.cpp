@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "scan/Catalogue.h"
-#include "services/AppFixtures.h"
+#include "support/AppFixtures.h"
+#include "support/FileFixtures.h"
 #include "services/CleanupPlan.h"
 #include "services/InstalledApps.h"
 
 using namespace spanwell;
-using namespace spanwell::appfixtures;
+using namespace spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 
 namespace {
@@ -140,12 +141,12 @@ TEST(CleanupPlan, UnusedAppsWithTheirLeftovers) {
     const std::string apps = h.home + "/Applications";
     const std::string tool = apps + "/Tool.AppImage", viewer = apps + "/Viewer.AppImage", fresh = apps + "/Fresh.AppImage";
     for (const std::string& app : {tool, viewer, fresh}) {
-        file(app, 4096);
+        sizedFile(app, 4096);
         executable(app);
     }
-    file(h.home + "/.config/tool/settings", 4096);
-    file(h.home + "/.cache/tool/blob", 4096);
-    file(h.home + "/.local/share/viewer/db", 4096);
+    sizedFile(h.home + "/.config/tool/settings", 4096);
+    sizedFile(h.home + "/.cache/tool/blob", 4096);
+    sizedFile(h.home + "/.local/share/viewer/db", 4096);
 
     ScanResult scan;
     scan.apps = {
@@ -189,7 +190,7 @@ TEST(CleanupPlan, DuplicateFilesFreeAllButOneCopyPerGroup) {
 TEST(CleanupPlan, AllLinesInOrderAndFreshIdsOnEachBuild) {
     Home h;
     const std::string tool = h.home + "/Applications/Tool.AppImage";
-    file(tool, 4096);
+    sizedFile(tool, 4096);
     executable(tool);
     ScanResult scan;
     scan.temporaryItems = {{"Application caches", {FileURL("/a")}, 10, ""}, {"Xcode derived data", {FileURL("/x")}, 20, ""}};
@@ -221,11 +222,11 @@ TEST(CleanupPlan, AnUnusedVersionLeavesThePlacesItSharesWithAnother) {
     Home h;
     const std::string apps = h.home + "/Applications";
     const std::string old = apps + "/krita-5.1.0-x86_64.AppImage", current = apps + "/krita-5.2.2-x86_64.AppImage";
-    const int64_t oldBytes = file(old, 65536);
-    file(current, 65536);
+    const int64_t oldBytes = sizedFile(old, 65536);
+    sizedFile(current, 65536);
     for (const std::string& app : {old, current}) executable(app);
-    file(h.home + "/.config/krita/kritarc", 4096);
-    file(h.home + "/.local/share/krita/brushes", 8192);
+    sizedFile(h.home + "/.config/krita/kritarc", 4096);
+    sizedFile(h.home + "/.local/share/krita/brushes", 8192);
     times(old, static_cast<int64_t>(now.adding(-400.0 * 86'400).unixSeconds()), 1'600'000'000);
     times(current, static_cast<int64_t>(now.adding(-86'400).unixSeconds()), 1'600'000'000);
 
@@ -245,11 +246,11 @@ TEST(CleanupPlan, AnUnusedVersionLeavesThePlacesItSharesWithAnother) {
 TEST(CleanupPlan, NestedCachePlacesAreCountedAndEmptiedOnce) {
     Home h;
     const std::string cache = h.home + "/.cache", cacache = h.home + "/.npm/_cacache";
-    file(cache + "/yarn/v6/a.tgz", 1'500'000);
-    file(cache + "/google-chrome/Default/Cache/data", 2'000'000);
-    file(cache + "/thumbnails/large/t.png", 1'200'000);
-    file(cache + "/fontconfig/c", 3'000'000);
-    file(cacache + "/content/x", 1'100'000);
+    sizedFile(cache + "/yarn/v6/a.tgz", 1'500'000);
+    sizedFile(cache + "/google-chrome/Default/Cache/data", 2'000'000);
+    sizedFile(cache + "/thumbnails/large/t.png", 1'200'000);
+    sizedFile(cache + "/fontconfig/c", 3'000'000);
+    sizedFile(cacache + "/content/x", 1'100'000);
     const int64_t freed = measureDirectory(cache) + measureDirectory(cacache);
 
     SizeIndex walked;

@@ -14,6 +14,7 @@
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 using spanwell::testing::writeTestFile;
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int64_t size = 1'000'000;
 
-void markedFile(const std::string& path, int64_t offset, char byte) { fixtures::sparseFile(path, size, {{offset, byte}}); }
+void markedFile(const std::string& path, int64_t offset, char byte) { fx::sparseFile(path, size, {{offset, byte}}); }
 
 // The file at `path` as a listing sees it, expected to be `expectedSize` long;
 // a path that names nothing gives an identity no file has.
@@ -55,7 +56,7 @@ TEST(ContentDigest, OnlyTheListedRegularFileIsRead) {
     }
     auto content = reader.content(folder / "file", listed(folder / "file"));
     ASSERT_TRUE(content);
-    EXPECT_EQ(content->digest, fixtures::sha256OfFile(folder / "file"));
+    EXPECT_EQ(content->digest, fx::sha256OfFile(folder / "file"));
     EXPECT_EQ(hexDigest(content->digest).size(), 64u);
 }
 
@@ -90,7 +91,7 @@ TEST(ContentDigest, AFileChangedOrReplacedSinceItsEndsWereReadIsRefused) {
     auto unchanged = reader.content(path, listed(path), edges->stamp);
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->stamp.inode, edges->stamp.inode);
-    EXPECT_EQ(unchanged->digest, fixtures::sha256OfFile(path));
+    EXPECT_EQ(unchanged->digest, fx::sha256OfFile(path));
 
     // Touched: same bytes and length, a later modification time.
     const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 5}};
@@ -134,7 +135,7 @@ using Marks = std::vector<std::pair<int64_t, char>>;
 
 // Dated in the past, so that any write gives it another modification time.
 void markedFileOf(const std::string& path, const Marks& marks) {
-    fixtures::sparseFile(path, blocksSize, marks, 1'700'000'000.0);
+    fx::sparseFile(path, blocksSize, marks, 1'700'000'000.0);
 }
 
 // The files at `paths` as contents() takes them, listed as they are now.
@@ -211,7 +212,7 @@ TEST(ContentDigest, FilesComparedSideBySideGetTheDigestOfTheirOwnBytesWhenAnothe
             SCOPED_TRACE(i);
             ASSERT_EQ(contents[i].has_value(), c.files[i].digested);
             if (!contents[i]) continue;
-            EXPECT_EQ(contents[i]->digest, fixtures::sha256OfFile(paths[i]));
+            EXPECT_EQ(contents[i]->digest, fx::sha256OfFile(paths[i]));
             EXPECT_EQ(contents[i]->stamp.inode, listed(paths[i], blocksSize).inode);
         }
     }
@@ -255,7 +256,7 @@ TEST(ContentDigest, AFileThatChangesOrGoesWhileComparedIsLeftOutAndTheOthersKeep
                 paths.push_back(folder / std::to_string(i));
                 markedFileOf(paths.back(), {{9, 'c'}});
             }
-            const Sha256 expected = fixtures::sha256OfFile(paths[0]);
+            const Sha256 expected = fx::sha256OfFile(paths[0]);
             ChangingReader reader;
             reader.atOffset = 1 << 20;
             reader.change = [&] { c.change(paths[changed]); };

@@ -17,6 +17,7 @@
 #include "platform/FolderNames.h"
 #include "services/CrashReportFile.h"
 #include "support/AnalyticsPrinters.h"
+#include "support/ChildProcesses.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
@@ -27,19 +28,15 @@ namespace {
 // Runs `crash` in a forked child that keeps a reporter for `folder`, and
 // returns the signal that ended the child (0 when it exited).
 int signalEndingChild(const std::string& folder, bool enabled, const std::function<void()>& crash) {
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child == 0) {
+    int status = spanwell::testing::waitStatusOfChild([&] {
         rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         CrashReporter reporter(folder);
         reporter.setEnabled(enabled);
         crash();
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+        return 0;
+    });
+    if (status < 0) return -1;
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 

@@ -16,10 +16,12 @@
 #include "platform/Cancellation.h"
 #include "platform/IoPriority.h"
 #include "services/DuplicateFinder.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 
 namespace {
@@ -29,7 +31,7 @@ constexpr double someUnixTime = 1'700'000'000;
 
 void sparseFile(const std::string& path, int64_t size, std::vector<std::pair<int64_t, char>> marks = {},
                 double unixTime = someUnixTime) {
-    fixtures::sparseFile(path, size, marks, unixTime);
+    fx::sparseFile(path, size, marks, unixTime);
 }
 
 // The SHA-256 of the whole file, computed apart from the finder.
@@ -217,8 +219,8 @@ TEST_F(DuplicateFinderTest, AFileReachedTwiceThroughABindMountIsNotItsOwnCopy) {
     ASSERT_EQ(::mkdir(at("bound").c_str(), 0755), 0);
     const std::string root = at("r"), bound = at("bound");
     const Layout& layout = this->layout;
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason) || !fixtures::bindMount(root, bound, reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::bindMount(root, bound, reason)) return std::nullopt;
         auto groups = findDuplicates({FileURL(root), FileURL(bound)}, {}, {}, layout);
         // Only r/one and r/two: the bound paths reach the same two files.
         if (groups.size() != 1) return 100 + static_cast<int64_t>(groups.size());
@@ -239,11 +241,11 @@ TEST_F(DuplicateFinderTest, OtherMountsBelowARootAreNotSearched) {
     ASSERT_EQ(::mkdir(at("r/bound").c_str(), 0755), 0);
     const std::string stick = at("r/stick"), bound = at("r/bound"), elsewhere = at("elsewhere"), root = at("r");
     const Layout& layout = this->layout;
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason) || !fixtures::mountScratchFileSystem(stick, reason) ||
-            !fixtures::bindMount(elsewhere, bound, reason))
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::mountScratchFileSystem(stick, reason) ||
+            !fx::bindMount(elsewhere, bound, reason))
             return std::nullopt;
-        if (!fixtures::makeAllocatedFile(stick + "/four", fiveMB)) {
+        if (!fx::makeAllocatedFile(stick + "/four", fiveMB)) {
             reason = std::string("cannot fill the tmpfs: ") + std::strerror(errno);
             return std::nullopt;
         }
@@ -268,8 +270,8 @@ TEST_F(DuplicateFinderTest, OneDirectoryEntryIsOneCopyWhateverRootsReachIt) {
     const std::string docs = at("docs"), downloads = at("downloads"), desk = at("desk");
     const std::string expected = docs + "/a\n" + desk + "/b\n";
     const Layout& layout = this->layout;
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason) || !fixtures::bindMount(docs, downloads, reason)) return std::nullopt;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::bindMount(docs, downloads, reason)) return std::nullopt;
         auto groups = findDuplicates({FileURL(docs), FileURL(downloads), FileURL(desk)}, {}, {}, layout);
         if (groups.size() != 1) return 100 + static_cast<int64_t>(groups.size());
         std::string found;

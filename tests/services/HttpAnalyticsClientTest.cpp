@@ -13,14 +13,17 @@
 
 #include "platform/FolderNames.h"
 #include "platform/Paths.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/LocalHttpServer.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using spanwell::testing::closedLocalPort;
+using spanwell::testing::existsNoFollow;
 using spanwell::testing::LocalHttpServer;
 using spanwell::testing::TemporaryFolder;
 using spanwell::testing::writeTestFile;
@@ -76,11 +79,6 @@ protected:
     TemporaryFolder tmp;
     std::string crashFolder = tmp / "crash-reports";
 };
-
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 }  // namespace
 
@@ -311,13 +309,13 @@ TEST_F(HttpAnalyticsClientTest, ACrashReportLeftBehindIsSentAtSetUpThenRemoved) 
         } else {
             EXPECT_TRUE(sent.empty());
         }
-        EXPECT_EQ(exists(report), c.kept);
+        EXPECT_EQ(existsNoFollow(report), c.kept);
     }
 }
 
 TEST_F(HttpAnalyticsClientTest, ACrashInAnotherProcessIsReportedByTheNextOne) {
     std::string deadEnd = "http://127.0.0.1:" + std::to_string(closedLocalPort()) + "/i";
-    int exit = spanwell::fixtures::runInChild([&] {
+    int exit = fx::runInChild([&] {
         rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         HttpAnalyticsClient client(options());

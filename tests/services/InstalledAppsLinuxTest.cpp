@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "scan/Catalogue.h"
-#include "services/AppFixtures.h"
+#include "support/AppFixtures.h"
+#include "support/FileFixtures.h"
 #include "services/AppIdentity.h"
 #include "services/AppSupportIndex.h"
 #include "services/InstalledApps.h"
 
 using namespace spanwell;
-using namespace spanwell::appfixtures;
+using namespace spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 
 namespace {
@@ -35,7 +36,7 @@ struct LinuxWorld {
 
     std::string appImage(const std::string& name, int64_t bytes = 65536) {
         const std::string path = apps + "/" + name;
-        file(path, bytes);
+        sizedFile(path, bytes);
         executable(path);
         return path;
     }
@@ -43,9 +44,9 @@ struct LinuxWorld {
     // A folder holding an executable `launcher` (and some data).
     std::string folderApp(const std::string& name, const std::string& launcher, int64_t bytes = 16384) {
         const std::string path = apps + "/" + name;
-        file(path + "/" + launcher, bytes);
+        sizedFile(path + "/" + launcher, bytes);
         executable(path + "/" + launcher);
-        file(path + "/lib/data.bin", 8192);
+        sizedFile(path + "/lib/data.bin", 8192);
         return path;
     }
 
@@ -82,7 +83,7 @@ TEST(InstalledAppsLinux, RecognisesAppImagesAndApplicationFolders) {
     const std::string linkedLauncher = w.apps + "/LinkedLauncher";
     fs::create_directories(linkedLauncher);
     fs::create_symlink(runner + "/AppRun", linkedLauncher + "/AppRun");
-    file(w.apps + "/Data/readme", 4096);
+    sizedFile(w.apps + "/Data/readme", 4096);
     const std::string hidden = w.appImage(".Hidden.AppImage");
 
     const Case cases[] = {
@@ -114,14 +115,14 @@ TEST(InstalledAppsLinux, RecognisesAppImagesAndApplicationFolders) {
 TEST(InstalledAppsLinux, SizesAndSupportBytes) {
     LinuxWorld w;
     const std::string tool = w.appImage("Tool-1.2.3-x86_64.AppImage", 65536);
-    const int64_t toolBytes = file(tool, 65536);
+    const int64_t toolBytes = sizedFile(tool, 65536);
     executable(tool);
     const std::string folder = w.folderApp("Runner", "AppRun", 16384);
     const int64_t folderBytes = measureDirectory(folder);
-    const int64_t config = file(w.home + "/.config/tool/settings.json", 4096);
-    file(w.home + "/.cache/tool/blob", 8192);  // the index holds another size for it
-    const int64_t data = file(w.home + "/.local/share/tool/db", 12288);
-    file(w.home + "/.config/toolbox/other", 4096);  // another application's
+    const int64_t config = sizedFile(w.home + "/.config/tool/settings.json", 4096);
+    sizedFile(w.home + "/.cache/tool/blob", 8192);  // the index holds another size for it
+    const int64_t data = sizedFile(w.home + "/.local/share/tool/db", 12288);
+    sizedFile(w.home + "/.config/toolbox/other", 4096);  // another application's
 
     auto apps = w.scan({{w.home + "/.cache/tool", 777}});
     ASSERT_EQ(names(apps), (std::vector<std::string>{"Tool", "Runner"}));
@@ -148,7 +149,7 @@ TEST(InstalledAppsLinux, LeftoversAreNamedByTheId) {
     EXPECT_EQ(paths(leftoverURLs(FileURL(tool), w.layout)), (std::vector<std::string>{tool}));
 
     for (const char* place : {"/.local/share/tool/db", "/.cache/tool/c", "/.config/tool/s", "/.config/Tool/s"})
-        file(w.home + place, 4096);
+        sizedFile(w.home + place, 4096);
     EXPECT_EQ(paths(leftoverURLs(FileURL(tool), w.layout)),
               (std::vector<std::string>{tool, w.home + "/.config/tool", w.home + "/.cache/tool",
                                         w.home + "/.local/share/tool"}));
@@ -157,7 +158,7 @@ TEST(InstalledAppsLinux, LeftoversAreNamedByTheId) {
     const std::string odd = w.appImage("+++.AppImage");
     EXPECT_EQ(paths(leftoverURLs(FileURL(odd), w.layout)), (std::vector<std::string>{odd}));
     // Nor has a path that is no application.
-    file(w.apps + "/tool.txt", 4096);
+    sizedFile(w.apps + "/tool.txt", 4096);
     EXPECT_EQ(paths(leftoverURLs(FileURL(w.apps + "/tool.txt"), w.layout)),
               (std::vector<std::string>{w.apps + "/tool.txt"}));
 }
@@ -167,8 +168,8 @@ TEST(InstalledAppsLinux, PlacesFollowTheXdgFolders) {
     const std::string config = w.temp / "cfg", data = w.temp / "data", cache = w.temp / "cache";
     const Layout layout = Layout::linux(w.home, w.root, {config, data, cache, "", "", ""});
     const std::string tool = w.appImage("Tool.AppImage");
-    const int64_t support = file(config + "/tool/a", 4096) + file(cache + "/tool/b", 4096);
-    file(w.home + "/.config/tool/ignored", 4096);
+    const int64_t support = sizedFile(config + "/tool/a", 4096) + sizedFile(cache + "/tool/b", 4096);
+    sizedFile(w.home + "/.config/tool/ignored", 4096);
     EXPECT_EQ(paths(leftoverURLs(FileURL(tool), layout)),
               (std::vector<std::string>{tool, config + "/tool", cache + "/tool"}));
     EXPECT_EQ(supportBytes("tool", {}, layout), support);
@@ -217,15 +218,15 @@ TEST(InstalledAppsLinux, AgentsAreReadFromTheAutostartFolders) {
     const std::string tool = w.appImage("My Tool-2.0.AppImage", 65536);
     const std::string runner = w.folderApp("Runner", "AppRun", 16384);
     const std::string user = w.home + "/.config/autostart/", system = w.root + "/etc/xdg/autostart/";
-    text(user + "tool.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\" --tray %U\n");
-    text(user + "off.desktop", "[Desktop Entry]\nType=Application\nHidden=true\nExec=env A=1 \"" + tool + "\"\n");
-    text(system + "runner.desktop", "[Desktop Entry]\nType=Application\nExec=" + runner + "/AppRun\n");
+    writeFixtureFile(user + "tool.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\" --tray %U\n");
+    writeFixtureFile(user + "off.desktop", "[Desktop Entry]\nType=Application\nHidden=true\nExec=env A=1 \"" + tool + "\"\n");
+    writeFixtureFile(system + "runner.desktop", "[Desktop Entry]\nType=Application\nExec=" + runner + "/AppRun\n");
     // Damaged files: no group, an unclosed quote, binary garbage, an empty file.
-    text(user + "nogroup.desktop", "Exec=" + runner + "/AppRun\n");
-    text(user + "quote.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\n");
-    text(system + "garbage.desktop", std::string("\x00\xff[Desktop Entry]\x01\nExec=\x00", 24));
-    text(system + "empty.desktop", "");
-    text(user + "other.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/clock\n");
+    writeFixtureFile(user + "nogroup.desktop", "Exec=" + runner + "/AppRun\n");
+    writeFixtureFile(user + "quote.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + tool + "\n");
+    writeFixtureFile(system + "garbage.desktop", std::string("\x00\xff[Desktop Entry]\x01\nExec=\x00", 24));
+    writeFixtureFile(system + "empty.desktop", "");
+    writeFixtureFile(user + "other.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/clock\n");
 
     const auto apps = scanInstalledApps({}, layout);
     ASSERT_EQ(names(apps), (std::vector<std::string>{"My Tool", "Runner"}));
@@ -261,24 +262,24 @@ TEST(InstalledAppsLinux, PlacesOfAnIdOthersMayUseAreNotTheApplications) {
          },
          false},
         {"a plain file of that name is no command", "nvim.appimage", "nvim",
-         [](LinuxWorld& w) { text(w.root + "/usr/bin/nvim", "notes"); }, true},
+         [](LinuxWorld& w) { writeFixtureFile(w.root + "/usr/bin/nvim", "notes"); }, true},
         {"a folder of that name is no command", "nvim.appimage", "nvim",
          [](LinuxWorld& w) { fs::create_directories(w.root + "/bin/nvim"); }, true},
         {"a system desktop entry of that id", "Viewer.AppImage", "viewer",
-         [](LinuxWorld& w) { text(w.root + "/usr/share/applications/viewer.desktop", "[Desktop Entry]\n"); }, false},
+         [](LinuxWorld& w) { writeFixtureFile(w.root + "/usr/share/applications/viewer.desktop", "[Desktop Entry]\n"); }, false},
         {"the user's desktop entry of that id", "Viewer.AppImage", "viewer",
-         [](LinuxWorld& w) { text(w.home + "/.local/share/applications/viewer.desktop", "[Desktop Entry]\n"); },
+         [](LinuxWorld& w) { writeFixtureFile(w.home + "/.local/share/applications/viewer.desktop", "[Desktop Entry]\n"); },
          false},
         {"a desktop entry of another id", "Viewer.AppImage", "viewer",
-         [](LinuxWorld& w) { text(w.root + "/usr/share/applications/org.example.viewer.desktop", "x"); }, true},
+         [](LinuxWorld& w) { writeFixtureFile(w.root + "/usr/share/applications/org.example.viewer.desktop", "x"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LinuxWorld w;
         const std::string app = w.appImage(c.appImage, 65536);
         c.other(w);
-        const int64_t config = file(w.home + "/.config/" + c.id + "/settings", 4096);
-        const int64_t cache = file(w.home + "/.cache/" + c.id + "/blob", 8192);
+        const int64_t config = sizedFile(w.home + "/.config/" + c.id + "/settings", 4096);
+        const int64_t cache = sizedFile(w.home + "/.cache/" + c.id + "/blob", 8192);
 
         std::vector<std::string> expected{app};
         if (c.owned) expected.insert(expected.end(), {w.home + "/.config/" + c.id, w.home + "/.cache/" + c.id});
@@ -300,7 +301,7 @@ TEST(InstalledAppsLinux, CommandsAreLookedForOnTheSearchPath) {
     const std::string tool = w.appImage("tool.AppImage");
     const std::string game = w.appImage("game.AppImage");
     const std::string other = w.appImage("other.AppImage");
-    for (const char* id : {"tool", "game", "other"}) file(w.home + "/.config/" + id + "/s", 4096);
+    for (const char* id : {"tool", "game", "other"}) sizedFile(w.home + "/.config/" + id + "/s", 4096);
     executableFile(w.home + "/.local/bin/tool");
     executableFile(w.root + "/usr/games/game");
     executableFile(w.root + "/usr/bin/other");  // not on this search path
@@ -341,7 +342,7 @@ TEST(InstalledAppsLinux, LastUseIsUnknownWhereTheFileSystemKeepsNoAccessTimes) {
             fs::create_directories(w.root + "/var/home/u/Applications");
             fs::create_directory_symlink(w.root + "/var/home", w.root + "/home");
         }
-        if (!c.mounts.empty()) text(w.root + "/proc/self/mountinfo", c.mounts);
+        if (!c.mounts.empty()) writeFixtureFile(w.root + "/proc/self/mountinfo", c.mounts);
         const std::string tool = w.appImage("Tool.AppImage", 65536);
         const std::string runner = w.folderApp("Runner", "AppRun", 16384);
         times(tool, 1700000000, 1600000000);

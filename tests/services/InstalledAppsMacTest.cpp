@@ -11,13 +11,14 @@
 #include "platform/BinaryPlistSupport.h"
 #include "scan/Catalogue.h"
 #include "scan/DirectoryReader.h"
-#include "services/AppFixtures.h"
+#include "support/AppFixtures.h"
+#include "support/FileFixtures.h"
 #include "services/AppIdentity.h"
 #include "services/AppSupportIndex.h"
 #include "services/InstalledApps.h"
 
 using namespace spanwell;
-using namespace spanwell::appfixtures;
+using namespace spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 
 namespace {
@@ -49,8 +50,8 @@ struct MacWorld {
     std::string bundle(const std::string& folder, const std::string& name, const std::string& info,
                        int64_t bytes = 8192) {
         const std::string path = folder + "/" + name;
-        file(path + "/Contents/MacOS/main", bytes);
-        if (!info.empty()) text(path + "/Contents/Info.plist", info);
+        sizedFile(path + "/Contents/MacOS/main", bytes);
+        if (!info.empty()) writeFixtureFile(path + "/Contents/Info.plist", info);
         return path;
     }
 
@@ -73,9 +74,9 @@ TEST(InstalledAppsMac, ListsOnlyDirectBundleEntriesOfBothFolders) {
     w.app(".Hidden", "com.example.Hidden");
     w.app("Shouty", "com.example.Shouty");
     fs::rename(w.systemApps + "/Shouty.app", w.systemApps + "/Shouty.App");  // extension is exactly "app"
-    file(w.systemApps + "/NotAnApp/payload", 8192);
+    sizedFile(w.systemApps + "/NotAnApp/payload", 8192);
     fs::create_directory_symlink(w.systemApps + "/Editor.app", w.systemApps + "/Link.app");
-    file(w.systemApps + "/Plain.app", 8192);  // a file: no bundle, and it measures 0
+    sizedFile(w.systemApps + "/Plain.app", 8192);  // a file: no bundle, and it measures 0
     fs::create_directories(w.systemApps + "/Empty.app");
 
     EXPECT_EQ(names(w.scan()), (std::vector<std::string>{"Editor", "Mine"}));
@@ -122,9 +123,9 @@ TEST(InstalledAppsMac, NameIdAndVersionComeFromTheInfoPlist) {
         const std::string path = w.bundle(w.systemApps, c.bundleName, "");
         if (!c.where.starts_with("Contents/")) {
             fs::remove_all(path + "/Contents");
-            file(path + "/main", 4096);
+            sizedFile(path + "/main", 4096);
         }
-        if (!c.info.empty()) text(path + "/" + c.where, c.info);
+        if (!c.info.empty()) writeFixtureFile(path + "/" + c.where, c.info);
         EXPECT_EQ(readAppIdentity(path, w.layout), c.expected) << c.title;
     }
 
@@ -139,7 +140,7 @@ TEST(InstalledAppsMac, NameIdAndVersionComeFromTheInfoPlist) {
 
     // Links are not followed: neither a linked Contents folder nor a linked Info.plist.
     const std::string elsewhere = w.temp / "elsewhere";
-    text(elsewhere + "/Contents/Info.plist", infoPlist({{"CFBundleName", s("Elsewhere")}}));
+    writeFixtureFile(elsewhere + "/Contents/Info.plist", infoPlist({{"CFBundleName", s("Elsewhere")}}));
     const std::string linkedContents = w.temp / "root/Applications/J.app";
     fs::create_directories(linkedContents);
     fs::create_directory_symlink(elsewhere + "/Contents", linkedContents + "/Contents");
@@ -155,10 +156,10 @@ TEST(InstalledAppsMac, SizesComeFromTheIndexElseAreMeasured) {
     const int64_t measured = measureDirectory(editor);
     ASSERT_GT(measured, 65536 - 1);
     const std::string id = "com.example.Editor";
-    const int64_t containers = file(w.library + "/Containers/" + id + "/Data/blob", 16384);
-    file(w.library + "/Caches/" + id + "/cache.db", 16384);  // the index holds another size for it
-    const int64_t savedState = file(w.library + "/Saved Application State/" + id + ".savedState/window", 4096);
-    file(w.library + "/Preferences/" + id + ".plist", 4096);  // a leftover, but no support file
+    const int64_t containers = sizedFile(w.library + "/Containers/" + id + "/Data/blob", 16384);
+    sizedFile(w.library + "/Caches/" + id + "/cache.db", 16384);  // the index holds another size for it
+    const int64_t savedState = sizedFile(w.library + "/Saved Application State/" + id + ".savedState/window", 4096);
+    sizedFile(w.library + "/Preferences/" + id + ".plist", 4096);  // a leftover, but no support file
 
     const SizeIndex index{{editor, 123456}, {w.library + "/Caches/" + id, 5000}};
     auto apps = w.scan(index);
@@ -184,7 +185,7 @@ TEST(InstalledAppsMac, EqualTotalsKeepFolderThenListingOrder) {
     for (const char* name : {"Zed", "Yak", "Xen"}) index[w.app(name, std::string("org.") + name)] = 1000;
     index[w.bundle(w.userApps, "Alpha.app", "")] = 1000;
     index[w.app("Big", "org.big")] = 999;
-    file(w.library + "/Caches/org.big/c", 4096);  // support bytes put it ahead
+    sizedFile(w.library + "/Caches/org.big/c", 4096);  // support bytes put it ahead
 
     std::vector<std::string> expected{"Big"};
     for (const auto& child : readDirectory(w.systemApps, noAccessDates).children)
@@ -236,7 +237,7 @@ TEST(InstalledAppsMac, LeftoversInTheirOrder) {
     const std::string lib = w.library + "/";
     EXPECT_EQ(paths(leftoverURLs(FileURL(editor), w.layout)), (std::vector<std::string>{editor}));
 
-    text(lib + "Preferences/" + id + ".plist", "x");
+    writeFixtureFile(lib + "Preferences/" + id + ".plist", "x");
     EXPECT_EQ(paths(leftoverURLs(FileURL(editor), w.layout)),
               (std::vector<std::string>{editor, lib + "Preferences/" + id + ".plist"}));
 
@@ -266,10 +267,10 @@ TEST(InstalledAppsMac, HostileIdentifiersNameNoPlace) {
         // Every place holds "a" and "b", so "a/../b" would name something.
         for (const char* place : {"Containers/", "Group Containers/", "Caches/", "Application Support/",
                                   "Preferences/", "Logs/", "Saved Application State/"}) {
-            file(lib + place + "a/x", 4096);
-            file(lib + place + "b/x", 4096);
+            sizedFile(lib + place + "a/x", 4096);
+            sizedFile(lib + place + "b/x", 4096);
         }
-        file(lib + "Documents/secret", 4096);
+        sizedFile(lib + "Documents/secret", 4096);
         const std::string app = w.app("Hostile", id);
         ASSERT_EQ(readAppIdentity(app, w.layout)->id, id);
 
@@ -286,7 +287,7 @@ TEST(InstalledAppsMac, SupportIndexPathsNameEveryBundleAndItsSupportPlaces) {
     MacWorld w;
     const std::string editor = w.app("Editor", "com.example.Editor");
     const std::string noId = w.bundle(w.userApps, "NoId.app", "");
-    file(w.systemApps + "/Utilities/Deep.app/Contents/MacOS/main", 4096);
+    sizedFile(w.systemApps + "/Utilities/Deep.app/Contents/MacOS/main", 4096);
     const std::string lib = w.library + "/";
     const std::string id = "com.example.Editor";
     EXPECT_EQ(appSupportIndexPaths(w.layout),
@@ -303,11 +304,11 @@ TEST(InstalledAppsMac, AgentsAreReadFromTheLaunchAgentFolders) {
     auto agent = [](const std::string& label) {
         return infoPlist({{"Label", s(label)}, {"RunAtLoad", "<true/>"}});
     };
-    text(w.library + "/LaunchAgents/a.plist", agent("com.example.helper"));
-    text(w.root + "/Library/LaunchAgents/b.plist", agent("com.example.updater"));
-    text(w.root + "/Library/LaunchDaemons/c.plist", agent("com.other.daemon"));
-    text(w.root + "/Library/LaunchDaemons/com.example.unlabelled.plist", infoPlist({}));  // named by its file
-    text(w.library + "/LaunchAgents/damaged.plist", "<plist><dict><key>Label</key>");
+    writeFixtureFile(w.library + "/LaunchAgents/a.plist", agent("com.example.helper"));
+    writeFixtureFile(w.root + "/Library/LaunchAgents/b.plist", agent("com.example.updater"));
+    writeFixtureFile(w.root + "/Library/LaunchDaemons/c.plist", agent("com.other.daemon"));
+    writeFixtureFile(w.root + "/Library/LaunchDaemons/com.example.unlabelled.plist", infoPlist({}));  // named by its file
+    writeFixtureFile(w.library + "/LaunchAgents/damaged.plist", "<plist><dict><key>Label</key>");
     const auto apps = scanInstalledApps({}, w.layout);
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].backgroundAgents, 3);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/Layout.h"
 #include "services/LocalSnapshots.h"
+#include "support/FileFixtures.h"
 #include "support/LocalDates.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"

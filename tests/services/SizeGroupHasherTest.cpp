@@ -12,6 +12,7 @@
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
 using spanwell::testing::TemporaryFolder;
 
 namespace {
@@ -68,17 +69,17 @@ TEST(SizeGroupHasher, HardLinksGetTheirFileDigestWithOrWithoutACopy) {
         SCOPED_TRACE(c.name);
         TemporaryFolder folder;
         std::vector<std::string> paths{folder / "file", folder / "link"};
-        fixtures::sparseFile(paths[0], size, {{0, 'e'}, {middle, 'f'}, {size - 1, 'e'}});
+        fx::sparseFile(paths[0], size, {{0, 'e'}, {middle, 'f'}, {size - 1, 'e'}});
         ASSERT_EQ(::link(paths[0].c_str(), paths[1].c_str()), 0);
         for (char mark : c.others) {
             paths.push_back(folder / ("other" + std::to_string(paths.size())));
-            fixtures::sparseFile(paths.back(), size, {{0, 'e'}, {middle, mark}, {size - 1, 'e'}});
+            fx::sparseFile(paths.back(), size, {{0, 'e'}, {middle, mark}, {size - 1, 'e'}});
         }
         auto digests = hashedAsOneGroup(paths);
         for (size_t i = 0; i < paths.size(); ++i) {
             SCOPED_TRACE(paths[i]);
             ASSERT_EQ(digests[i].has_value(), c.digested[i]);
-            if (digests[i]) EXPECT_EQ(*digests[i], fixtures::sha256OfFile(paths[i]));
+            if (digests[i]) EXPECT_EQ(*digests[i], fx::sha256OfFile(paths[i]));
         }
     }
 }
@@ -92,11 +93,11 @@ TEST(SizeGroupHasher, CopiesFoundApartInALargeGroupStillMatch) {
     for (int copy = 0; copy < 2; ++copy)
         for (int pair = 0; pair < pairs; ++pair) {
             paths.push_back(folder / (std::to_string(pair) + "-" + std::to_string(copy)));
-            fixtures::sparseFile(paths.back(), size, {{middle, static_cast<char>(pair)}, {middle + 1, static_cast<char>(pair >> 8)}});
+            fx::sparseFile(paths.back(), size, {{middle, static_cast<char>(pair)}, {middle + 1, static_cast<char>(pair >> 8)}});
         }
     // And one file unlike any.
     paths.push_back(folder / "unlike");
-    fixtures::sparseFile(paths.back(), size, {{middle + 2, 'u'}});
+    fx::sparseFile(paths.back(), size, {{middle + 2, 'u'}});
 
     for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(threads);
@@ -104,10 +105,10 @@ TEST(SizeGroupHasher, CopiesFoundApartInALargeGroupStillMatch) {
         for (int pair = 0; pair < pairs; ++pair) {
             SCOPED_TRACE(pair);
             ASSERT_TRUE(digests[pair] && digests[pair + pairs]);
-            EXPECT_EQ(*digests[pair], fixtures::sha256OfFile(paths[pair]));
+            EXPECT_EQ(*digests[pair], fx::sha256OfFile(paths[pair]));
             EXPECT_EQ(*digests[pair + pairs], *digests[pair]);
         }
         // Found apart from any copy it might have, it is read in full too.
-        if (digests.back()) EXPECT_EQ(*digests.back(), fixtures::sha256OfFile(paths.back()));
+        if (digests.back()) EXPECT_EQ(*digests.back(), fx::sha256OfFile(paths.back()));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Layout.h"
 #include "services/StorageDevice.h"
+#include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
 

@@ -21,12 +21,12 @@ protected:
     // of small entries, and Music) and a second volume, /Volumes/Backup.
     ScanResult browseScan() const {
         ScanResult scan = result(0);
-        scan.tree = fixtures::folder(
-            "/", {fixtures::folder(home, {fixtures::folder(home + "/Downloads",
-                                                           {fixtures::leaf(home + "/Downloads/big.iso", 5'000),
-                                                            fixtures::leaf(home + "/Downloads/\u200B2 small", 100, 2)}),
-                                          fixtures::leaf(home + "/Music", 300, 3)}),
-                  fixtures::folder("/Volumes/Backup", {fixtures::leaf("/Volumes/Backup/old", 700)})});
+        scan.tree = testing::folder(
+            "/", {testing::folder(home, {testing::folder(home + "/Downloads",
+                                                           {testing::leaf(home + "/Downloads/big.iso", 5'000),
+                                                            testing::leaf(home + "/Downloads/\u200B2 small", 100, 2)}),
+                                          testing::leaf(home + "/Music", 300, 3)}),
+                  testing::folder("/Volumes/Backup", {testing::leaf("/Volumes/Backup/old", 700)})});
         scan.volumeRoots = {{"/", "Disk", 5'400, 5'400}, {"/Volumes/Backup", "Backup", 700, 700}};
         return scan;
     }
@@ -35,12 +35,6 @@ protected:
         auto store = makeStore();
         store->applyScan(browseScan(), true);
         return store;
-    }
-
-    static std::vector<std::string> ids(const std::vector<NodePtr>& nodes) {
-        std::vector<std::string> out;
-        for (const NodePtr& node : nodes) out.push_back(node->id);
-        return out;
     }
 };
 
@@ -68,7 +62,7 @@ TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
         store->browseSelection.set(c.selection);
         EXPECT_EQ(store->browseRoot()->id, "/");
         EXPECT_EQ(store->selectedBrowseNode()->id, c.node);
-        EXPECT_EQ(ids(store->browsePath()), c.path);
+        EXPECT_EQ(idsOf(store->browsePath()), c.path);
         EXPECT_EQ(store->canTrashBrowseSelection(), c.canTrash);
         if (c.canTrash) continue;
         take();

@@ -87,9 +87,9 @@ TEST_F(CleanupEndToEnd, TheKeepersAloneRemainAndTheSavedScanNoLongerListsWhatWen
     sizedFile(home + "/Documents/disk.img", big);
     dated(home + "/Downloads/disk.img", 1'700'000'500);
     dated(home + "/Documents/disk.img", 1'700'000'000);
-    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'900);
-    fixtures::sparseFile(home + "/Documents/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'100);
-    fixtures::sparseFile(home + "/Desktop/song copy.flac", 6'000'000, {{9, 's'}}, 1'700'000'200);
+    testing::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'900);
+    testing::sparseFile(home + "/Documents/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'100);
+    testing::sparseFile(home + "/Desktop/song copy.flac", 6'000'000, {{9, 's'}}, 1'700'000'200);
     writeTestFile(home + "/Documents/notes.txt", "mine");
     // Caches the safe plan items empty (the catalogue lists rows over a
     // megabyte); one holds a link to a tree outside.
@@ -185,8 +185,8 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
     sizedFile(home + "/.npm/_cacache/index", 2'000'000);
     makeFolder(home + "/Documents");
     writeTestFile(home + "/Documents/vanishing.txt", "soon gone");
-    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'900);
-    fixtures::sparseFile(home + "/Documents/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'100);
+    testing::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'900);
+    testing::sparseFile(home + "/Documents/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'100);
     makeVictimTree(sandbox / "outside");
     const std::string outsideBefore = treeFingerprint(sandbox / "outside");
     makeStore();
@@ -204,7 +204,7 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
     fs::rename(home + "/.npm/_cacache", home + "/.npm/moved");
     fs::create_symlink(sandbox / "outside", home + "/.npm/_cacache");
     fs::remove(home + "/Documents/vanishing.txt");
-    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'009'000);
+    testing::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'009'000);
     runOnLoop(loop, [&] { store->startCleanup(false); });
     waitFor(loop, [&] { return store->cleanupTask.get(); });
 

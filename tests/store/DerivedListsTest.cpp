@@ -202,7 +202,7 @@ TEST_F(DerivedLists, TheSizeScaleCorrectsOnlyALargeOvercount) {
 TEST_F(DerivedLists, DiskBytesFollowTheVolumeThatHoldsANode) {
     constexpr int64_t GB = 1'000'000'000;
     ScanResult scan = result(1);
-    scan.tree = fixtures::folder("", {fixtures::leaf("/", 500 * GB), fixtures::leaf("/Volumes/Backup", 100 * GB)});
+    scan.tree = testing::folder("", {testing::leaf("/", 500 * GB), testing::leaf("/Volumes/Backup", 100 * GB)});
     scan.volumeRoots = {{"/", "Disk", 400 * GB, 500 * GB}, {"/Volumes/Backup", "Backup", 100 * GB, 100 * GB}};
     auto store = makeStore();
     store->scan.set(scan);
@@ -211,10 +211,10 @@ TEST_F(DerivedLists, DiskBytesFollowTheVolumeThatHoldsANode) {
         int64_t bytes;
     };
     const std::vector<Case> cases{
-        {fixtures::leaf("/Volumes/Backup/Photos", 10 * GB), 10 * GB},
-        {fixtures::leaf("/Users/a", 10 * GB), 8 * GB},
-        {fixtures::leaf("/Volumes/Backup", 1), 100 * GB},
-        {fixtures::leaf("/Volumes/BackupX/a", 10 * GB), 8 * GB},  // not inside /Volumes/Backup
+        {testing::leaf("/Volumes/Backup/Photos", 10 * GB), 10 * GB},
+        {testing::leaf("/Users/a", 10 * GB), 8 * GB},
+        {testing::leaf("/Volumes/Backup", 1), 100 * GB},
+        {testing::leaf("/Volumes/BackupX/a", 10 * GB), 8 * GB},  // not inside /Volumes/Backup
         {scan.tree, 500 * GB},
     };
     for (const Case& c : cases) EXPECT_EQ(store->diskBytes(*c.node), c.bytes) << c.node->id;
@@ -230,7 +230,7 @@ TEST_F(DerivedLists, DiskBytesFollowTheVolumeThatHoldsANode) {
     EXPECT_EQ(store->diskBytes(*single.tree), 0);
     single.volumeRoots.clear();
     store->scan.set(single);
-    EXPECT_EQ(store->diskBytes(*fixtures::leaf("/x", 7)), 7);
+    EXPECT_EQ(store->diskBytes(*testing::leaf("/x", 7)), 7);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
 
     // An identical file of `size` bytes at `path`, dated `unixTime`.
     static void identical(const std::string& path, double unixTime) {
-        fixtures::sparseFile(path, size, {{7, 'r'}}, unixTime);
+        testing::sparseFile(path, size, {{7, 'r'}}, unixTime);
     }
 
     // The check of `copy` against `keeper` as the search recorded them.
@@ -63,7 +63,7 @@ TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) 
     const std::vector<Case> cases{
         {"both unchanged", [](const std::string&, const std::string&) {}, true},
         {"the copy written since", [](const std::string& copy, const std::string&) { identical(copy, copyTime + 60); }, false},
-        {"the copy grown", [](const std::string& copy, const std::string&) { fixtures::sparseFile(copy, size + 1, {}, copyTime); },
+        {"the copy grown", [](const std::string& copy, const std::string&) { testing::sparseFile(copy, size + 1, {}, copyTime); },
          false},
         {"the keeper written since", [](const std::string&, const std::string& keeper) { identical(keeper, keeperTime + 1); },
          false},
@@ -101,8 +101,8 @@ TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) 
         const std::optional<FileIdentity> verified = verifiedCopy(checkOf(copy, keeper));
         EXPECT_EQ(verified.has_value(), c.passes);
         if (verified) EXPECT_EQ(*verified, FileIdentity::of(status));
-        fixtures::removeTree(documents(""));
-        fixtures::removeTree(sandbox / "moved");
+        testing::removeTree(documents(""));
+        testing::removeTree(sandbox / "moved");
     }
     DuplicateCopyCheck withoutKeeper = checkOf(documents("a.pdf"), documents("b.pdf"));
     identical(documents("a.pdf"), copyTime);

@@ -26,7 +26,7 @@ TEST_F(FullScanDriving, AFirstScanShowsTheVolumeProgressAndPartialTreesThenItsRe
     scanScript = [this](const StorePorts::Progress& progress, const StorePorts::PartialTree& partial, std::stop_token) {
         progress(measuring("~/a"));
         progress(measuring("~/a"));  // equal: shown once
-        partial(fixtures::folder("/", {fixtures::leaf(home + "/x", 5)}));
+        partial(testing::folder("/", {testing::leaf(home + "/x", 5)}));
         progress(measuring("~/b"));
         return result(3);
     };
@@ -90,7 +90,7 @@ TEST_F(FullScanDriving, StartingWhileAScanRunsDoesNothing) {
 TEST_F(FullScanDriving, AResultThatArrivesAfterAStopIsDropped) {
     scanScript = [this](const StorePorts::Progress& progress, const StorePorts::PartialTree& partial, std::stop_token) {
         progress(measuring("~/late"));
-        partial(fixtures::folder("/", {fixtures::leaf(home + "/late", 5)}));
+        partial(testing::folder("/", {testing::leaf(home + "/late", 5)}));
         return result(3);
     };
     auto store = makeStore();
@@ -110,7 +110,7 @@ TEST_F(FullScanDriving, AStopReachesTheWorkerAndItsLateReportsAreDropped) {
     scanScript = [this](const StorePorts::Progress& progress, const StorePorts::PartialTree& partial,
                         std::stop_token stop) {
         progress(measuring("~/late"));
-        partial(fixtures::folder("/", {}));
+        partial(testing::folder("/", {}));
         throwIfCancelled(stop);
         return result(3);
     };
@@ -137,7 +137,7 @@ TEST_F(FullScanDriving, AStoppedScansLateReportsNeverReachTheNextScan) {
     scanScript = [this](const StorePorts::Progress& progress, const StorePorts::PartialTree& partial,
                         std::stop_token stop) {
         progress(measuring(stop.stop_requested() ? "~/old" : "~/new"));
-        partial(fixtures::folder("/", {fixtures::leaf(home + "/old", 5)}));
+        partial(testing::folder("/", {testing::leaf(home + "/old", 5)}));
         throwIfCancelled(stop);
         return result(3);
     };
@@ -160,9 +160,9 @@ TEST_F(FullScanDriving, AStoppedScansLateReportsNeverReachTheNextScan) {
 
 TEST_F(FullScanDriving, APartialTreeNeverReplacesTheResult) {
     scanScript = [this](const StorePorts::Progress&, const StorePorts::PartialTree& partial, std::stop_token) {
-        partial(fixtures::folder("/", {fixtures::leaf(home + "/early", 5)}));
+        partial(testing::folder("/", {testing::leaf(home + "/early", 5)}));
         ScanResult done = result(3);
-        partial(fixtures::folder("/", {fixtures::leaf(home + "/after", 5)}));
+        partial(testing::folder("/", {testing::leaf(home + "/after", 5)}));
         return done;
     };
     auto store = makeStore();

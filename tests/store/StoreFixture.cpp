@@ -212,8 +212,8 @@ std::vector<std::string> StoreFixture::take() { return std::exchange(transcript,
 ScanResult StoreFixture::result(int64_t files) const {
     ScanResult scan = ScanResult::empty();
     std::vector<NodePtr> children;
-    for (int64_t i = 0; i < files; ++i) children.push_back(fixtures::leaf(home + "/f" + std::to_string(i), 1000));
-    scan.tree = fixtures::folder("/", {fixtures::folder(home, std::move(children))});
+    for (int64_t i = 0; i < files; ++i) children.push_back(testing::leaf(home + "/f" + std::to_string(i), 1000));
+    scan.tree = testing::folder("/", {testing::folder(home, std::move(children))});
     scan.measuredBytes = scan.tree->bytes;
     scan.volume.total = 1'000'000'000;
     scan.volume.free = 600'000'000;

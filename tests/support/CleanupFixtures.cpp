@@ -24,32 +24,6 @@ HomeSandbox::HomeSandbox()
     makeFolder(cache());
 }
 
-void makeFolder(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    ASSERT_FALSE(error) << path << ": " << error.message();
-}
-
-bool existsNoFollow(const std::string& path) {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-int64_t allocatedBytesOf(const std::string& path) {
-    struct stat status{};
-    if (::lstat(path.c_str(), &status) != 0) {
-        ADD_FAILURE() << "nothing at " << path;
-        return 0;
-    }
-    return 512 * static_cast<int64_t>(status.st_blocks);
-}
-
-int64_t sizedFile(const std::string& path, int64_t bytes) {
-    makeFolder(std::filesystem::path(path).parent_path().string());
-    fixtures::allocatedFile(path, bytes);
-    return allocatedBytesOf(path);
-}
-
 void makeVictimTree(const std::string& path) {
     makeFolder(path + "/sub/deeper");
     writeTestFile(path + "/a.txt", "precious a");

@@ -38,17 +38,6 @@ private:
 // Links are not followed. Two equal fingerprints mean an untouched tree.
 std::string treeFingerprint(const std::string& path);
 
-// Makes `path` (and any missing parent) a folder.
-void makeFolder(const std::string& path);
-
-// Whether anything is at `path`, without following a link there.
-bool existsNoFollow(const std::string& path);
-// 512 × the blocks of the object at `path` (not followed); fails the test
-// and gives 0 when there is none.
-int64_t allocatedBytesOf(const std::string& path);
-// A file of `bytes` allocated bytes at `path`, its folders made; returns
-// its real allocation.
-int64_t sizedFile(const std::string& path, int64_t bytes);
 // A small tree of precious files (a.txt, sub/b.txt, sub/deeper/c.txt) that
 // tests reach only through links.
 void makeVictimTree(const std::string& path);

@@ -11,7 +11,7 @@
 #include "platform/BinaryPlistValue.h"
 #include "scan/SnapshotCoding.h"
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 namespace {
 
@@ -132,4 +132,4 @@ void writeWithHole(const std::string& path, const std::vector<uint8_t>& bytes, u
     ::close(fd);
 }
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

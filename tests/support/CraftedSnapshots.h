@@ -10,7 +10,7 @@
 
 // Saved scans made to cost a reader far more than their size: every one of
 // them is sound in its framing and refers only to objects that exist.
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 // A small valid saved scan whose "scan" dictionary has the value of `key`
 // replaced by the object `make` writes.
@@ -40,4 +40,4 @@ uint64_t offsetTableStart(const std::vector<uint8_t>& bytes);
 // far larger than the bytes it stores.
 void writeWithHole(const std::string& path, const std::vector<uint8_t>& bytes, uint64_t holeBytes);
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

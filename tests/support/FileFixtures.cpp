@@ -2,17 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -21,7 +16,32 @@
 
 #include "support/TemporaryFolder.h"
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
+
+void makeFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    ASSERT_FALSE(error) << path << ": " << error.message();
+}
+
+void writeFixtureFile(const std::string& path, const std::string& content) {
+    makeFolder(std::filesystem::path(path).parent_path().string());
+    writeTestFile(path, content);
+}
+
+bool existsNoFollow(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+int64_t allocatedBytesOf(const std::string& path) {
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0) {
+        ADD_FAILURE() << "nothing at " << path;
+        return 0;
+    }
+    return 512 * static_cast<int64_t>(status.st_blocks);
+}
 
 void allocatedFile(const std::string& path, int64_t bytes) {
     ASSERT_TRUE(makeAllocatedFile(path, bytes)) << path << ": " << std::strerror(errno);
@@ -34,6 +54,12 @@ bool makeAllocatedFile(const std::string& path, int64_t bytes) {
     ::close(fd);
     if (failed != 0) errno = failed;
     return failed == 0;
+}
+
+int64_t sizedFile(const std::string& path, int64_t bytes) {
+    makeFolder(std::filesystem::path(path).parent_path().string());
+    allocatedFile(path, bytes);
+    return allocatedBytesOf(path);
 }
 
 void sparseFile(const std::string& path, int64_t bytes, const std::vector<std::pair<int64_t, char>>& marks,
@@ -54,7 +80,7 @@ void sparseFile(const std::string& path, int64_t bytes, const std::vector<std::p
 
 std::array<unsigned char, 32> sha256OfFile(const std::string& path) {
     std::array<unsigned char, 32> digest{};
-    auto content = spanwell::testing::readTestFile(path);
+    auto content = readTestFile(path);
     unsigned int length = 0;
     if (content) EVP_Digest(content->data(), content->size(), digest.data(), &length, EVP_sha256(), nullptr);
     return digest;
@@ -139,81 +165,4 @@ void removeTree(const std::string& path) {
     if (::rmdir(path.c_str()) != 0) ::unlink(path.c_str());
 }
 
-int runInChild(const std::function<int()>& body) {
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int runUnprivileged(const std::function<int()>& body) {
-    return runInChild([&] {
-        std::string reason;
-        return dropToNobody(reason) ? body() : 125;
-    });
-}
-
-ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reason)>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {false, 0, "pipe failed"};
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string reason;
-        std::optional<int64_t> value = body(reason);
-        char message[1 + sizeof(int64_t) + 400] = {};
-        message[0] = value ? 1 : 0;
-        int64_t v = value.value_or(0);
-        std::memcpy(message + 1, &v, sizeof v);
-        std::strncpy(message + 1 + sizeof v, reason.c_str(), 399);
-        (void)!::write(pipeFds[1], message, sizeof message);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    ChildResult result{false, 0, "the child reported nothing"};
-    char message[1 + sizeof(int64_t) + 400] = {};
-    if (child > 0 && ::read(pipeFds[0], message, sizeof message) == static_cast<ssize_t>(sizeof message)) {
-        result.supported = message[0] == 1;
-        std::memcpy(&result.value, message + 1, sizeof result.value);
-        result.reason = message + 1 + sizeof(int64_t);
-    }
-    ::close(pipeFds[0]);
-    if (child > 0) ::waitpid(child, nullptr, 0);
-    return result;
-}
-
-bool privateMounts(std::string& reason) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        reason = std::string("no private mount namespace: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool bindMount(const std::string& source, const std::string& target, std::string& reason) {
-    if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0) return true;
-    reason = "cannot bind-mount " + source + ": " + std::strerror(errno);
-    return false;
-}
-
-bool mountScratchFileSystem(const std::string& target, std::string& reason) {
-    if (::mount("spanwell-test", target.c_str(), "tmpfs", 0, "size=32m") == 0) return true;
-    reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-    return false;
-}
-
-bool dropToNobody(std::string& reason) {
-    if (::geteuid() != 0) return true;
-    const gid_t nobody = 65534;
-    if (::setgroups(1, &nobody) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-        reason = std::string("cannot become nobody: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

@@ -8,7 +8,21 @@
 #include <utility>
 #include <vector>
 
-namespace spanwell::fixtures {
+// Files and folders that tests lay out in their temporary folder.
+namespace spanwell::testing {
+
+// Makes `path` (and any missing parent) a folder; fails the test otherwise.
+void makeFolder(const std::string& path);
+
+// Writes `content` to `path`, creating the missing parent folders.
+void writeFixtureFile(const std::string& path, const std::string& content);
+
+// Whether anything is at `path`, without following a link there.
+bool existsNoFollow(const std::string& path);
+
+// 512 × the blocks of the object at `path` (not followed); fails the test
+// and gives 0 when there is none.
+int64_t allocatedBytesOf(const std::string& path);
 
 // Creates (or replaces) `path` with `bytes` allocated on disk by
 // posix_fallocate, so that its block count is real; fails the test otherwise.
@@ -16,6 +30,10 @@ void allocatedFile(const std::string& path, int64_t bytes);
 // The same without gtest assertions, for forked children: false, with errno
 // set, when the file cannot be made.
 bool makeAllocatedFile(const std::string& path, int64_t bytes);
+
+// A file of `bytes` allocated bytes at `path`, its folders made; returns
+// its real allocation.
+int64_t sizedFile(const std::string& path, int64_t bytes);
 
 // Creates (or replaces) `path`, and any missing folders above it, as a sparse
 // file of `bytes` logical bytes: zeros but for the `marks` (offset, byte).
@@ -37,44 +55,4 @@ void deepChain(const std::string& folder, const std::string& name, int depth,
 // without path-length limits.
 void removeTree(const std::string& path);
 
-// Runs `body` in a forked child and returns its exit status (its return
-// value, 0..255), or -1 when it did not exit normally. The body must not use
-// gtest assertions.
-int runInChild(const std::function<int()>& body);
-
-// Runs `body` in a forked child that, when the tests run as root, first drops
-// to the unprivileged user "nobody" (uid and gid 65534). Returns the child's
-// exit status, or -1 when it did not exit normally. The body must not use
-// gtest assertions: it reports through its return value (0..255).
-int runUnprivileged(const std::function<int()>& body);
-
-// What a forked child reported: a value, or that it could not set up what it
-// needed (`supported` false, with the reason).
-struct ChildResult {
-    bool supported = false;
-    int64_t value = 0;
-    std::string reason;
-};
-
-// Runs `body` in a forked child (for mounts, root changes and user changes
-// that must not outlive the test) and returns what it reported. The body
-// returns nothing, with a reason, when the system does not allow its setup;
-// it must not use gtest assertions.
-ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reason)>& body);
-
-// Gives the calling child its own mount namespace, so that its mounts vanish
-// with it. False, with the reason, where that is not allowed.
-bool privateMounts(std::string& reason);
-
-// Binds the folder `source` onto `target`, in the calling child's own mount
-// namespace (see privateMounts). False, with the reason, when that is refused.
-bool bindMount(const std::string& source, const std::string& target, std::string& reason);
-
-// Mounts a small tmpfs (32 MB), another file system, on `target`, as bindMount does.
-bool mountScratchFileSystem(const std::string& target, std::string& reason);
-
-// Drops the calling child to the unprivileged user "nobody" when it runs as
-// root. False, with the reason, when that fails.
-bool dropToNobody(std::string& reason);
-
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

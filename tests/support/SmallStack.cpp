@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 namespace {
 
@@ -26,4 +26,4 @@ void runOnSmallStack(const std::function<void()>& body, size_t bytes) {
     pthread_join(thread, nullptr);
 }
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

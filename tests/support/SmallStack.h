@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <functional>
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 // Runs `body` on a thread with a stack of `bytes` and waits for it, so that a
 // test shows that work does not recurse once per level whatever the build.
 void runOnSmallStack(const std::function<void()>& body, size_t bytes = 512 * 1024);
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

@@ -4,16 +4,12 @@
 
 #include <filesystem>
 
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace spanwell::testing {
-
-void writeFixtureFile(const std::string& path, const std::string& content) {
-    fs::create_directories(fs::path(path).parent_path());
-    writeTestFile(path, content);
-}
 
 void linkFixture(const std::string& target, const std::string& link) {
     fs::path parent = fs::path(link).parent_path();

@@ -52,8 +52,6 @@ SysfsFixture::Disk usbDisk();     // sdb 8:16 behind a USB bridge
 SysfsFixture::Disk virtioDisk();  // vda 254:0, serial in the disk folder, no model
 SysfsFixture::Disk sdCardDisk();  // mmcblk0 179:0 in an internal SD card reader
 
-// Writes `content` to `path`, creating the missing parent folders.
-void writeFixtureFile(const std::string& path, const std::string& content);
 // A relative symbolic link at `link` to `target` (both absolute), parents created.
 void linkFixture(const std::string& target, const std::string& link);
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 namespace {
 
@@ -48,4 +48,4 @@ bool refuseSystemCall(long number, int error, std::string& reason) {
     return true;
 }
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

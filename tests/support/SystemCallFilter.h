@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 // Makes the system call `number` fail with `error` in the calling process for
 // the rest of its life, as a container's seccomp profile does; meant for a
@@ -10,4 +10,4 @@ namespace spanwell::fixtures {
 // cannot be installed.
 bool refuseSystemCall(long number, int error, std::string& reason);
 
-}  // namespace spanwell::fixtures
+}  // namespace spanwell::testing

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace spanwell::fixtures {
+namespace spanwell::testing {
 
 namespace {
 
@@ -38,6 +38,18 @@ NodePtr folder(std::string id, std::vector<NodePtr> children, int64_t ownBytes, 
     return std::make_shared<DirectoryNode>(std::move(node));
 }
 
+NodePtr node(std::string id, std::string name, int64_t bytes, int64_t fileCount, std::optional<Date> modified,
+             std::optional<std::vector<NodePtr>> children) {
+    DirectoryNode made;
+    made.id = std::move(id);
+    made.name = std::move(name);
+    made.bytes = bytes;
+    made.fileCount = fileCount;
+    made.modified = modified;
+    made.children = std::move(children);
+    return std::make_shared<DirectoryNode>(std::move(made));
+}
+
 NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int64_t bottomBytes) {
     NodePtr node = leaf(idAt(depth - 1), bottomBytes);
     for (size_t level = depth - 1; level-- > 0;) node = folder(idAt(level), {std::move(node)});
@@ -51,4 +63,27 @@ std::string nestedPath(size_t level) {
     return path;
 }
 
-}  // namespace spanwell::fixtures
+std::vector<std::string> idsOf(const std::vector<NodePtr>& nodes) {
+    std::vector<std::string> ids;
+    for (const NodePtr& node : nodes) ids.push_back(node->id);
+    return ids;
+}
+
+std::vector<std::string> childIdsOf(const NodePtr& node) {
+    return node && node->children ? idsOf(*node->children) : std::vector<std::string>{};
+}
+
+NodePtr findNode(const NodePtr& top, const std::string& id) {
+    std::vector<NodePtr> work{top};
+    while (!work.empty()) {
+        NodePtr node = work.back();
+        work.pop_back();
+        if (!node) continue;
+        if (node->id == id) return node;
+        if (node->children)
+            for (const auto& child : *node->children) work.push_back(child);
+    }
+    return nullptr;
+}
+
+}  // namespace spanwell::testing

@@ -8,8 +8,11 @@
 #include "services/ProcessRunner.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "tools/DriveFixture.h"
 
 using namespace spanwell;
+namespace fx = spanwell::testing;
+using spanwell::testing::driveJson;
 using spanwell::testing::ScopedEnvironmentVariable;
 using spanwell::testing::TemporaryFolder;
 using Json = nlohmann::ordered_json;
@@ -18,12 +21,7 @@ namespace {
 
 // A sparse 6,000,000-byte file with one 'd' byte, modified at `unixTime`.
 void largeFile(const std::string& path, double unixTime) {
-    fixtures::sparseFile(path, 6'000'000, {{3, 'd'}}, unixTime);
-}
-
-Json runJson(const std::vector<std::string>& words) {
-    std::string output = runProcess(SPANWELL_DRIVE_PATH, words, false, std::chrono::seconds(60));
-    return Json::parse(output, nullptr, false);
+    fx::sparseFile(path, 6'000'000, {{3, 'd'}}, unixTime);
 }
 
 }  // namespace
@@ -33,7 +31,7 @@ TEST(DriveDuplicates, ListsTheGroupsOfTheGivenRootsAsJson) {
     largeFile(folder / "a/old copy", 1'700'000'000);
     largeFile(folder / "b/new copy", 1'700'000'000.5);
 
-    Json out = runJson({"duplicates", "--roots", (folder / "a") + "," + (folder / "b"), "--json"});
+    Json out = driveJson({"duplicates", "--roots", (folder / "a") + "," + (folder / "b")});
     ASSERT_TRUE(out.contains("groups")) << out;
     ASSERT_EQ(out["groups"].size(), 1u);
     const Json& group = out["groups"][0];
@@ -61,7 +59,7 @@ TEST(DriveDuplicates, SearchesTheHomeFoldersByDefaultAndRefusesBadWords) {
     largeFile(folder / "home/Downloads/report", 1'700'000'000);
     largeFile(folder / "home/elsewhere/report", 1'700'000'000);
 
-    Json out = runJson({"duplicates", "--json"});
+    Json out = driveJson({"duplicates"});
     ASSERT_EQ(out["groups"].size(), 1u) << out;
     ASSERT_EQ(out["groups"][0]["copies"].size(), 2u);
     EXPECT_EQ(out["groups"][0]["copies"][0]["path"], folder / "home/Documents/report");

@@ -12,20 +12,22 @@
 
 namespace spanwell::testing {
 
-// Runs spanwell-drive with the fixture's home folder, system root and data and
-// configuration folders, so its saved scan and history stay in the fixture.
+// The driver's --json output for `words`, parsed; output that does not parse
+// fails the test.
+inline nlohmann::ordered_json driveJson(std::vector<std::string> words) {
+    words.push_back("--json");
+    std::string output = runProcess(SPANWELL_DRIVE_PATH, words, false, std::chrono::seconds(60));
+    auto parsed = nlohmann::ordered_json::parse(output, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << output;
+    return parsed;
+}
+
+// The fixture's home folder, system root and data and configuration folders
+// set in the environment, so that the driver a test runs keeps its saved scan
+// and history in the fixture.
 class DriveFixture : public ScanFixture {
 protected:
     using Json = nlohmann::ordered_json;
-
-    // The command's --json output, parsed; a failure to parse fails the test.
-    Json drive(std::vector<std::string> words) {
-        words.push_back("--json");
-        std::string output = runProcess(SPANWELL_DRIVE_PATH, words, false, std::chrono::seconds(60));
-        Json parsed = Json::parse(output, nullptr, false);
-        EXPECT_FALSE(parsed.is_discarded()) << output;
-        return parsed;
-    }
 
     ScopedEnvironmentVariable homeVariable{"HOME", home};
     ScopedEnvironmentVariable dataVariable{"XDG_DATA_HOME", folder / "data"};

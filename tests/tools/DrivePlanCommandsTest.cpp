@@ -5,9 +5,12 @@
 #include "platform/AtomicFile.h"
 #include "tools/DriveFixture.h"
 #include "services/ProcessRunner.h"
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using spanwell::testing::driveJson;
+using spanwell::testing::makeFolder;
 using Json = nlohmann::ordered_json;
 
 class DrivePlanCommands : public spanwell::testing::DriveFixture {};
@@ -15,9 +18,9 @@ class DrivePlanCommands : public spanwell::testing::DriveFixture {};
 TEST_F(DrivePlanCommands, PlanScoresTheSavedScanAndListsItsCaches) {
     EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, {"plan"}, true), "1");  // nothing saved yet
     const int64_t cached = file(home + "/.cache/viewer/blob.bin", 3'000'000);
-    drive({"scan"});
+    driveJson({"scan"});
 
-    Json plan = drive({"plan"});
+    Json plan = driveJson({"plan"});
     ASSERT_TRUE(plan["items"].is_array()) << plan;
     ASSERT_FALSE(plan["items"].empty()) << plan;
     const Json& caches = plan["items"][0];
@@ -32,14 +35,14 @@ TEST_F(DrivePlanCommands, PlanScoresTheSavedScanAndListsItsCaches) {
 }
 
 TEST_F(DrivePlanCommands, HistoryPrintsTheSamplesInDateOrderWithTheirEvents) {
-    EXPECT_TRUE(drive({"history"})["samples"].empty());
+    EXPECT_TRUE(driveJson({"history"})["samples"].empty());
     // Free space falls by 3 GB between two hourly samples, written out of order.
     makeFolder(folder / "data/Ostrel");
     ASSERT_TRUE(writeFileAtomically(folder / "data/Ostrel/history.json", R"([
         {"date": 7200, "freeBytes": 7000000000, "memoryPressure": 40, "swapBytes": 0, "healthScore": 80},
         {"date": 3600, "freeBytes": 10000000000, "memoryPressure": 40, "swapBytes": 0, "healthScore": 80}])"));
 
-    Json history = drive({"history"});
+    Json history = driveJson({"history"});
     ASSERT_EQ(history["samples"].size(), 2u) << history;
     EXPECT_EQ(history["samples"][0]["date"], 3600);
     EXPECT_EQ(history["samples"][1]["date"], 7200);

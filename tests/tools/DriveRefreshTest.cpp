@@ -12,10 +12,13 @@
 
 #include "platform/Settings.h"
 #include "services/ProcessRunner.h"
+#include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "tools/DriveFixture.h"
 
 using namespace spanwell;
+using spanwell::testing::makeFolder;
+namespace fx = spanwell::testing;
 
 namespace {
 
@@ -61,19 +64,19 @@ TEST_F(DriveRefresh, EqualsAFreshScanWithAVolumeInARootAnExcludedSlashAndARootRe
         out << text;
         return out.good();
     };
-    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
-        if (!fixtures::privateMounts(reason) || !fixtures::mountScratchFileSystem(stick, reason)) return std::nullopt;
-        if (!fixtures::makeAllocatedFile(stick + "/top.bin", 1'000'000) || ::mkdir((stick + "/sub").c_str(), 0755) != 0 ||
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::mountScratchFileSystem(stick, reason)) return std::nullopt;
+        if (!fx::makeAllocatedFile(stick + "/top.bin", 1'000'000) || ::mkdir((stick + "/sub").c_str(), 0755) != 0 ||
             ::mkdir((stick + "/sub/deep").c_str(), 0755) != 0 ||
-            !fixtures::makeAllocatedFile(stick + "/sub/deep/d.bin", 2'000'000)) {
+            !fx::makeAllocatedFile(stick + "/sub/deep/d.bin", 2'000'000)) {
             reason = std::string("cannot fill the tmpfs: ") + std::strerror(errno);
             return std::nullopt;
         }
         if (!drive({"scan"}, "")) return 1;
-        if (!fixtures::makeAllocatedFile(home + "/Documents/b.bin", 3'000'000) ||
-            !fixtures::makeAllocatedFile(stick + "/sub/new.bin", 1'000'000))
+        if (!fx::makeAllocatedFile(home + "/Documents/b.bin", 3'000'000) ||
+            !fx::makeAllocatedFile(stick + "/sub/new.bin", 1'000'000))
             return 2;
-        fixtures::removeTree(root + "/opt");
+        fx::removeTree(root + "/opt");
         if (!drive({"refresh", home + "/Documents", stick + "/sub", root + "/opt/tool"}, refreshed)) return 3;
         if (!drive({"scan"}, fresh)) return 4;
         return 0;

@@ -11,9 +11,12 @@
 
 #include "tools/DriveFixture.h"
 #include "services/ProcessRunner.h"
+#include "support/ChildProcesses.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
+using spanwell::testing::driveJson;
+namespace fx = spanwell::testing;
 using Json = nlohmann::ordered_json;
 using spanwell::testing::readTestFile;
 
@@ -23,7 +26,7 @@ protected:
     // ran there (it returns false where its setup is not allowed: the status
     // is then 125); standard error goes to `errors`.
     int driveInChild(const std::vector<std::string>& words, const std::function<bool()>& prepare) {
-        return fixtures::runInChild([&] {
+        return fx::runInChild([&] {
             if (!prepare()) return 125;
             int output = ::open((folder / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             int errorOutput = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -44,7 +47,7 @@ TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
     const int64_t documents = file(home + "/Documents/a.bin", 3'000'000);
     EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, {"show"}, true), "1");  // nothing saved yet
 
-    Json scanned = drive({"scan"});
+    Json scanned = driveJson({"scan"});
     EXPECT_EQ(scanned["measuredBytes"], documents);
     EXPECT_EQ(scanned["roots"].size(), 1u);
     EXPECT_EQ(scanned["stages"].front(), "Reading volumes");
@@ -59,16 +62,16 @@ TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
                                     false);
     EXPECT_EQ(python, "6 18");
 
-    Json shown = drive({"show"});
+    Json shown = driveJson({"show"});
     scanned.erase("stages");
     scanned.erase("seconds");
     shown.erase("seconds");
     EXPECT_EQ(shown, scanned);
 
     const int64_t added = file(home + "/Documents/new/b.bin", 2'000'000);
-    Json refreshed = drive({"refresh", home + "/Documents/new/"});
+    Json refreshed = driveJson({"refresh", home + "/Documents/new/"});
     EXPECT_EQ(refreshed["measuredBytes"], documents + added);
-    EXPECT_EQ(drive({"show"})["fileCount"], 2);
+    EXPECT_EQ(driveJson({"show"})["fileCount"], 2);
 }
 
 TEST_F(DriveScanCommands, ScanAndRefreshFailWhenTheScanCannotBeSaved) {
@@ -80,7 +83,7 @@ TEST_F(DriveScanCommands, ScanAndRefreshFailWhenTheScanCannotBeSaved) {
     // The data folder read-only, in a mount namespace of the child's own.
     auto readOnlyDataFolder = [this] {
         std::string reason;
-        return fixtures::privateMounts(reason) &&
+        return fx::privateMounts(reason) &&
                ::mount(dataFolder.c_str(), dataFolder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                ::mount(nullptr, dataFolder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     };

@@ -13,6 +13,9 @@
 #include "tools/DriveFixture.h"
 
 using namespace spanwell;
+using spanwell::testing::driveJson;
+using spanwell::testing::makeFolder;
+namespace fx = spanwell::testing;
 using Json = nlohmann::ordered_json;
 using spanwell::testing::readTestFile;
 using spanwell::testing::writeTestFile;
@@ -39,7 +42,7 @@ TEST_F(DriveStore, TheFirstLaunchScansAndSavesTheNextRestoresAtOnceThenScansAgai
     file(home + "/Documents/a.bin", 3'000'000);
     file(home + "/Music/b.bin", 1'000'000);
 
-    Json first = drive({"store", "launch"});
+    Json first = driveJson({"store", "launch"});
     EXPECT_EQ(eventNames(first), (std::vector<std::string>{"scan_started", "scan_completed"})) << first;
     EXPECT_EQ(first["events"][0]["properties"], (Json{{"type", "full"}}));
     const Json& completed = first["events"][1]["properties"];
@@ -59,14 +62,14 @@ TEST_F(DriveStore, TheFirstLaunchScansAndSavesTheNextRestoresAtOnceThenScansAgai
 
     // Stopped at once, the second launch shows what it restored.
     file(home + "/Documents/c.bin", 1'000'000);
-    Json restored = drive({"store", "launch", "stop"});
+    Json restored = driveJson({"store", "launch", "stop"});
     EXPECT_EQ(eventNames(restored), (std::vector<std::string>{"scan_started", "scan_cancelled"})) << restored;
     EXPECT_EQ(restored["state"]["scanState"]["case"], "cancelled");
     EXPECT_TRUE(restored["state"]["isShowingSnapshot"].get<bool>());
     EXPECT_EQ(restored["state"]["fileCount"], 2);
 
     // Linux keeps no change history, so the restored scan is replaced by a full scan.
-    Json second = drive({"store", "launch"});
+    Json second = driveJson({"store", "launch"});
     EXPECT_EQ(eventNames(second), (std::vector<std::string>{"scan_started", "scan_completed"})) << second;
     EXPECT_EQ(second["events"][0]["properties"]["type"], "full");
     EXPECT_EQ(second["state"]["fileCount"], 3);
@@ -75,10 +78,10 @@ TEST_F(DriveStore, TheFirstLaunchScansAndSavesTheNextRestoresAtOnceThenScansAgai
 }
 
 TEST_F(DriveStore, ADuplicateSearchListsTheGroupsWithTheirKeepersAndPlansThem) {
-    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
-    fixtures::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
+    fx::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fx::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
 
-    Json out = drive({"store", "launch", "duplicates"});
+    Json out = driveJson({"store", "launch", "duplicates"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "duplicates_started",
                                                          "duplicates_completed"}))
         << out;
@@ -106,7 +109,7 @@ TEST_F(DriveStore, ADuplicateSearchListsTheGroupsWithTheirKeepersAndPlansThem) {
 
 TEST_F(DriveStore, AScanStoppedAtOnceEndsCancelledWithNothingApplied) {
     file(home + "/Documents/a.bin", 3'000'000);
-    Json out = drive({"store", "scan", "stop"});
+    Json out = driveJson({"store", "scan", "stop"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_cancelled"})) << out;
     EXPECT_EQ(out["events"][1]["properties"], (Json{{"type", "user"}}));
     EXPECT_EQ(out["state"]["scanState"]["case"], "cancelled");
@@ -115,7 +118,7 @@ TEST_F(DriveStore, AScanStoppedAtOnceEndsCancelledWithNothingApplied) {
     EXPECT_TRUE(out["state"]["plan"].empty());
     EXPECT_FALSE(exists(snapshotPath()));
 
-    Json idle = drive({"store", "stop"});
+    Json idle = driveJson({"store", "stop"});
     EXPECT_TRUE(idle["events"].empty());
     EXPECT_EQ(idle["state"]["scanState"]["case"], "cancelled");
 }
@@ -123,11 +126,11 @@ TEST_F(DriveStore, AScanStoppedAtOnceEndsCancelledWithNothingApplied) {
 TEST_F(DriveStore, ARefreshMeasuresTheGivenFoldersAgain) {
     file(home + "/Documents/a.bin", 3'000'000);
     file(home + "/Music/b.bin", 1'000'000);
-    ASSERT_EQ(drive({"store", "scan"})["state"]["fileCount"], 2);
+    ASSERT_EQ(driveJson({"store", "scan"})["state"]["fileCount"], 2);
     file(home + "/Documents/c.bin", 1'000'000);
     file(home + "/Music/d.bin", 1'000'000);
 
-    Json out = drive({"store", "launch", "stop", "refresh", home + "/Documents", "state"});
+    Json out = driveJson({"store", "launch", "stop", "refresh", home + "/Documents", "state"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_cancelled", "scan_started",
                                                          "scan_completed"}))
         << out;
@@ -139,10 +142,10 @@ TEST_F(DriveStore, ARefreshMeasuresTheGivenFoldersAgain) {
 }
 
 TEST_F(DriveStore, KeepNewestTrashRestWithTheTrashOffDeletesTheExtraCopies) {
-    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
-    fixtures::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
+    fx::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fx::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
 
-    Json out = drive({"store", "launch", "duplicates", "stage", "duplicates", "clean", "--delete"});
+    Json out = driveJson({"store", "launch", "duplicates", "stage", "duplicates", "clean", "--delete"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "duplicates_started",
                                                          "duplicates_completed", "screen_viewed", "cleanup_confirm_shown",
                                                          "cleanup_started", "cleanup_completed"}))
@@ -165,7 +168,7 @@ TEST_F(DriveStore, KeepNewestTrashRestWithTheTrashOffDeletesTheExtraCopies) {
     EXPECT_FALSE(exists(folder / "data/Trash/files/report.pdf"));
 
     // The same run in text prints what happens, then the outcome.
-    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fx::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
     const std::string text = runProcess(SPANWELL_DRIVE_PATH, {"store", "scan", "duplicates", "stage", "duplicates",
                                                               "clean", "--delete"},
                                         false, std::chrono::seconds(60));
@@ -180,7 +183,7 @@ TEST_F(DriveStore, KeepNewestTrashRestWithTheTrashOffDeletesTheExtraCopies) {
 TEST_F(DriveStore, SelectedFilesGoToTheTrashWhichIsThenEmptied) {
     file(home + "/Movies/film.mov", 201'000'000);
     file(home + "/Movies/keep.mov", 201'000'000);
-    Json out = drive({"store", "scan", "stage", "largeFiles", "--select", home + "/Movies/film.mov", "clean",
+    Json out = driveJson({"store", "scan", "stage", "largeFiles", "--select", home + "/Movies/film.mov", "clean",
                       "--trash", "state", "empty-trash"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "screen_viewed",
                                                          "cleanup_confirm_shown", "cleanup_started",
@@ -201,7 +204,7 @@ TEST_F(DriveStore, SelectedFilesGoToTheTrashWhichIsThenEmptied) {
 TEST_F(DriveStore, TheAutomaticCleanupEmptiesTheSafeCachesDirectly) {
     file(home + "/.cache/app/blob", 2'000'000);
     file(home + "/Documents/a.txt");
-    Json out = drive({"store", "scan", "auto-clean"});
+    Json out = driveJson({"store", "scan", "auto-clean"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "auto_clean_started",
                                                          "cleanup_started", "cleanup_completed"}))
         << out;
@@ -214,7 +217,7 @@ TEST_F(DriveStore, TheAutomaticCleanupEmptiesTheSafeCachesDirectly) {
 
 TEST_F(DriveStore, ClosingTheSheetWhileTheCleanerWorksStillTakesTheItemsOutOfTheModel) {
     file(home + "/Movies/film.mov", 201'000'000);
-    Json out = drive({"store", "scan", "stage", "largeFiles", "--select", home + "/Movies/film.mov", "clean",
+    Json out = driveJson({"store", "scan", "stage", "largeFiles", "--select", home + "/Movies/film.mov", "clean",
                       "--delete", "close-sheet"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "screen_viewed",
                                                          "cleanup_confirm_shown", "cleanup_started",
@@ -229,7 +232,7 @@ TEST_F(DriveStore, ClosingTheSheetWhileTheCleanerWorksStillTakesTheItemsOutOfThe
 
 TEST_F(DriveStore, ABrowsedItemGoesToTheTrashOrSaysWhyNot) {
     file(home + "/Downloads/big.iso", 3'000'000);
-    Json out = drive({"store", "scan", "trash-browse", home + "/Downloads/big.iso", "trash-browse",
+    Json out = driveJson({"store", "scan", "trash-browse", home + "/Downloads/big.iso", "trash-browse",
                       home + "/Downloads/gone.iso"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "browse_item_trashed",
                                                          "browse_item_trash_failed"}))
@@ -239,7 +242,7 @@ TEST_F(DriveStore, ABrowsedItemGoesToTheTrashOrSaysWhyNot) {
     EXPECT_EQ(out["state"]["cleanup"]["lastOutcome"]["failures"], Json::array({"~/Downloads/gone.iso"}));
     EXPECT_TRUE(out["state"]["cleanup"]["finishedCleanup"].is_null());
     // The tree's root never goes.
-    EXPECT_TRUE(drive({"store", "scan", "trash-browse", "/"})["events"].size() == 2);
+    EXPECT_TRUE(driveJson({"store", "scan", "trash-browse", "/"})["events"].size() == 2);
 }
 
 TEST_F(DriveStore, ALoginItemWhoseFileIsDamagedIsLeftAsItIs) {
@@ -249,7 +252,7 @@ TEST_F(DriveStore, ALoginItemWhoseFileIsDamagedIsLeftAsItIs) {
     writeTestFile(folder / "config/autostart/clock.desktop", "\x01 not an entry\n");
     writeTestFile(folder / "config/autostart/note.desktop", "[Desktop Entry]\nType=Application\nExec=note\n");
 
-    Json out = drive({"store", "scan", "toggle-login", "clock.desktop", "toggle-login", "note.desktop"});
+    Json out = driveJson({"store", "scan", "toggle-login", "clock.desktop", "toggle-login", "note.desktop"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "login_item_toggled"}))
         << out;
     EXPECT_EQ(out["events"][2]["properties"], (Json{{"enabled", false}, {"user_scoped", true}}));

@@ -6,8 +6,10 @@
 
 #include "platform/MountTable.h"
 #include "services/ProcessRunner.h"
+#include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
+#include "tools/DriveFixture.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -15,11 +17,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json driveJson(const std::string& command) {
-    std::string output = runProcess(SPANWELL_DRIVE_PATH, {command, "--json"}, false);
-    Json parsed = Json::parse(output, nullptr, false);
-    EXPECT_FALSE(parsed.is_discarded()) << output;
-    EXPECT_TRUE(parsed.is_array()) << output;
+// What the listing `command` prints: a JSON array.
+Json listing(const std::string& command) {
+    Json parsed = fx::driveJson({command});
+    EXPECT_TRUE(parsed.is_array()) << parsed;
     return parsed;
 }
 
@@ -32,7 +33,7 @@ std::vector<std::string> keysOf(const Json& object) {
 }  // namespace
 
 TEST(DriveSystemCommands, VolumesOfThisMachine) {
-    Json volumes = driveJson("volumes");
+    Json volumes = listing("volumes");
     bool sawRoot = false;
     for (const auto& v : volumes) {
         EXPECT_EQ(keysOf(v), (std::vector<std::string>{"url", "name", "total", "free", "format", "isInternal", "isBoot",
@@ -50,7 +51,7 @@ TEST(DriveSystemCommands, VolumesOfThisMachine) {
 }
 
 TEST(DriveSystemCommands, DeviceOfThisMachine) {
-    Json device = driveJson("device");
+    Json device = listing("device");
     ASSERT_EQ(device.size(), 1u);
     EXPECT_EQ(keysOf(device[0]),
               (std::vector<std::string>{"model", "capacity", "protocolName", "smartStatus", "isSSD", "serial"}));
@@ -66,11 +67,11 @@ TEST(DriveSystemCommands, SnapshotsThroughTheLayoutsTool) {
         fx::ScopedEnvironmentVariable layout("SPANWELL_LAYOUT", "mac");
         fx::ScopedEnvironmentVariable prefix("SPANWELL_ROOT", root.path());
         fx::ScopedEnvironmentVariable zone("TZ", "UTC");
-        Json snapshots = driveJson("snapshots");
+        Json snapshots = listing("snapshots");
         // 2024-03-01 10:15:00 UTC in seconds since 2001.
         EXPECT_EQ(snapshots, Json::parse(R"([{"name": "com.apple.TimeMachine.2024-03-01-101500.local",
                                               "date": 730980900.0}])"));
     }
     fx::ScopedEnvironmentVariable layout("SPANWELL_LAYOUT", "linux");
-    EXPECT_EQ(driveJson("snapshots"), Json::array());
+    EXPECT_EQ(listing("snapshots"), Json::array());
 }

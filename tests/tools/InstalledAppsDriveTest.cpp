@@ -5,10 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/AppFixtures.h"
+#include "support/AppFixtures.h"
+#include "support/FileFixtures.h"
 #include "services/ProcessRunner.h"
 
-using namespace spanwell::appfixtures;
+using namespace spanwell::testing;
 using spanwell::runProcess;
 using spanwell::testing::ScopedEnvironmentVariable;
 using spanwell::testing::TemporaryFolder;
@@ -17,12 +18,12 @@ TEST(InstalledAppsDrive, PrintsTheApplicationsAsJson) {
     TemporaryFolder tmp;
     const std::string home = tmp / "home";
     const std::string tool = home + "/Applications/Tool-1.2.3-x86_64.AppImage";
-    const int64_t bytes = file(tool, 65536);
+    const int64_t bytes = sizedFile(tool, 65536);
     executable(tool);
     times(tool, 1700000000, 1600000000);
-    const int64_t support = file(home + "/.config/tool/settings", 4096);
-    text(home + "/.config/autostart/tool.desktop", "[Desktop Entry]\nType=Application\nExec=" + tool + "\n");
-    file(home + "/Applications/Data/readme", 4096);  // no application
+    const int64_t support = sizedFile(home + "/.config/tool/settings", 4096);
+    writeFixtureFile(home + "/.config/autostart/tool.desktop", "[Desktop Entry]\nType=Application\nExec=" + tool + "\n");
+    sizedFile(home + "/Applications/Data/readme", 4096);  // no application
 
     ScopedEnvironmentVariable homeVariable("HOME", home);
     ScopedEnvironmentVariable root("SPANWELL_ROOT", tmp / "root");

@@ -13,7 +13,7 @@
 #include "base/FileURL.h"
 #include "model/ScanRecords.h"
 #include "services/AppIdentity.h"
-#include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 
 namespace spanwell {
@@ -24,17 +24,9 @@ inline void PrintTo(const AppIdentity& a, std::ostream* out) {
 }  // namespace spanwell
 
 // Fixture trees for the installed-applications tests.
-namespace spanwell::appfixtures {
+namespace spanwell::testing {
 
 namespace fs = std::filesystem;
-
-// A file with `bytes` allocated (parent folders made); returns its real allocation.
-inline int64_t file(const std::string& path, int64_t bytes) { return testing::sizedFile(path, bytes); }
-
-inline void text(const std::string& path, const std::string& content) {
-    fs::create_directories(fs::path(path).parent_path());
-    testing::writeTestFile(path, content);
-}
 
 inline void executable(const std::string& path, bool executable = true) {
     fs::permissions(path, executable ? fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read
@@ -43,7 +35,7 @@ inline void executable(const std::string& path, bool executable = true) {
 
 // A small executable file (parent folders made), as an installed command.
 inline void executableFile(const std::string& path) {
-    file(path, 4096);
+    sizedFile(path, 4096);
     executable(path);
 }
 
@@ -71,4 +63,4 @@ inline const InstalledApp* find(const std::vector<InstalledApp>& apps, const std
     return nullptr;
 }
 
-}  // namespace spanwell::appfixtures
+}  // namespace spanwell::testing
