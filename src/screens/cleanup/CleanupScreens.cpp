@@ -2,6 +2,7 @@
 
 #include "app/ScreenTable.h"
 #include "screens/cleanup/LargeFilesView.h"
+#include "screens/cleanup/TemporaryFilesView.h"
 
 namespace spanwell {
 
@@ -10,6 +11,7 @@ void addCleanupScreens(ScreenTable& table) {
     for (Screen screen : {Screen::browse, Screen::largeFiles, Screen::duplicates, Screen::temporary, Screen::apps})
         table.set(screen, standInScreen(screen));
     table.set(Screen::largeFiles, [](const ViewContext& c) { return new LargeFilesView(c); });
+    table.set(Screen::temporary, [](const ViewContext& c) { return new TemporaryFilesView(c); });
     table.setCleanupSheet(standInCleanupSheet());
 }
 

@@ -1,6 +1,7 @@
 #include "screens/cleanup/LargeFilesView.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -128,6 +129,7 @@ void LargeFilesView::refreshEmptyState() {
     if (empty && !noMatches_) {
         noMatches_ = new NoMatches(searching, this);
         noMatches_->setProperty("searching", searching);
+        noMatches_->setAutoFillBackground(false);  // over the table's rows, not a box of its own
         noMatches_->show();
         placeNoMatches();
     }
@@ -136,8 +138,12 @@ void LargeFilesView::refreshEmptyState() {
 void LargeFilesView::placeNoMatches() {
     if (!noMatches_) return;
     // Centred over the whole screen, bars included.
-    const QSize size = noMatches_->sizeHint().boundedTo(this->size());
-    noMatches_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    // Wide enough for its description on one line where the screen allows.
+    const int width = std::min(this->width(), std::max(noMatches_->sizeHint().width(), 420));
+    const int height = std::min(this->height(), noMatches_->hasHeightForWidth() ? noMatches_->heightForWidth(width)
+                                                                                : noMatches_->sizeHint().height());
+    const QSize size(width, height);
+    noMatches_->setGeometry(QRect(QPoint((this->width() - width) / 2, (this->height() - height) / 2), size));
     noMatches_->raise();
 }
 
