@@ -83,19 +83,6 @@ private slots:
         QVERIFY(duplicatesEmptyDescription().find(formatBytes(5'000'000)) != std::string::npos);
     }
 
-    void aToggleFlipsMembershipWhateverWasAsked() {
-        const struct {
-            std::unordered_set<std::string> before;
-            std::string id;
-            std::unordered_set<std::string> after;
-        } cases[] = {
-            {{"a", "b"}, "a", {"b"}},
-            {{"b"}, "a", {"a", "b"}},
-            {{}, "a", {"a"}},
-        };
-        for (const auto& c : cases) QCOMPARE(toggledExpansion(c.before, c.id), c.after);
-    }
-
     void theGroupsModelIsAWellFormedTree() {
         DuplicateGroupsModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

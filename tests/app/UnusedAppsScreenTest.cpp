@@ -1,4 +1,7 @@
 #include <QAbstractItemModelTester>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include "screens/cleanup/AppsModel.h"
 #include "screens/cleanup/AppsTableModel.h"
 #include "screens/cleanup/LoginItemsPane.h"
+#include "screens/cleanup/SelectionBar.h"
 #include "screens/cleanup/StableSortProxy.h"
 #include "screens/cleanup/ToggleSwitch.h"
 #include "screens/cleanup/UnusedAppsView.h"
@@ -91,8 +95,6 @@ private slots:
     }
 
     void theSummaryAndPillTexts() {
-        QCOMPARE(appsSelectionSummary(0, 0), "0 selected \u00B7 " + formatBytes(0));
-        QCOMPARE(appsSelectionSummary(1234, 5'600'000'000), "1234 selected \u00B7 " + formatBytes(5'600'000'000));
         QCOMPARE(agentsTint(app("A", 1, std::nullopt, 0)), NamedColor::secondary);
         QCOMPARE(agentsTint(app("A", 1, std::nullopt, 2)), NamedColor::orange);
         QCOMPARE(app("A", 1, std::nullopt, 1).agentsText(), std::string("1 agent"));
@@ -208,8 +210,10 @@ private slots:
         store.scan.set(scan);
         store.screen.set(Screen::apps);
         UnusedAppsView view(harness.context());
-        QVERIFY(!view.uninstallButton()->isEnabled());
-        QCOMPARE(view.summary()->text(), QString::fromStdString("0 selected \u00B7 " + formatBytes(0)));
+        SelectionBar* bar = view.selectionBar();
+        QVERIFY(!bar->actionButton()->isEnabled());
+        QCOMPARE(bar->actionTitle(), QStringLiteral("Uninstall Completely"));
+        QCOMPARE(bar->summary(), QString::fromStdString("0 selected \u00B7 " + formatBytes(0)));
         // A click in a tick's cell ticks that row's application (Blender, the larger, is first).
         view.resize(900, 600);
         view.show();
@@ -220,10 +224,10 @@ private slots:
         store.searchText.set("blend");
         ShellHarness::deliver();
         QCOMPARE(view.sorted()->rowCount(), 1);
-        QCOMPARE(view.summary()->text(), QString::fromStdString("1 selected \u00B7 " + formatBytes(2'000'000)));
+        QCOMPARE(bar->summary(), QString::fromStdString("1 selected \u00B7 " + formatBytes(2'000'000)));
         QCOMPARE(view.heading()->text(), QStringLiteral("2 of 2 apps untouched for 6 months or more"));
-        QVERIFY(view.uninstallButton()->isEnabled());
-        QTest::mouseClick(view.uninstallButton(), Qt::LeftButton);
+        QVERIFY(bar->actionButton()->isEnabled());
+        QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
         QCOMPARE(store.cleanupPhase.get(), std::optional(CleanupPhase::confirming));
         QCOMPARE(store.pendingSummary.get(),
                  (std::vector<PendingSummaryRow>{{"Krita", "App and support files", 2'000'000}}));
@@ -248,6 +252,33 @@ private slots:
         QVERIFY(view.noMatches());
         QCOMPARE(view.noMatches()->title(), QStringLiteral("Nothing to show"));
         QCOMPARE(view.table()->horizontalHeader()->count(), 5);
+    }
+
+    void anApplicationsIconComesFromItsEntryWithoutWaiting() {
+        QTemporaryDir folder;
+        const QString png = folder.filePath(QStringLiteral("red.png"));
+        QImage red(32, 32, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(png));
+        std::vector<std::string> asked;
+        AppIcons icons([png](const std::string& appPath) -> std::optional<std::string> {
+            if (appPath == "/apps/Krita.AppImage") return png.toStdString();
+            if (appPath == "/apps/Gone.AppImage") return "/nowhere/gone.png";
+            return std::nullopt;
+        });
+        QSignalSpy found(&icons, &AppIcons::found);
+        auto centre = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+        // Until the entry is read, the generic icon stands in; then the entry's.
+        QVERIFY(centre(icons.icon("/apps/Krita.AppImage")) != QColor(Qt::red));
+        icons.icon("/apps/Gone.AppImage");
+        icons.icon("/apps/None.AppImage");
+        QTRY_COMPARE(found.count(), 3);
+        QCOMPARE(centre(icons.icon("/apps/Krita.AppImage")), QColor(Qt::red));
+        // A path to no file, or no entry at all: the generic icon.
+        QVERIFY(centre(icons.icon("/apps/Gone.AppImage")) != QColor(Qt::red));
+        QVERIFY(centre(icons.icon("/apps/None.AppImage")) != QColor(Qt::red));
+        // Each application is looked up once.
+        QCOMPARE(found.count(), 3);
     }
 
     void aRefusedLoginToggleLeavesTheSwitchAsItWas() {

@@ -55,6 +55,58 @@ void scanned(OstrelStore& store) {
 }
 
 
+// The large files of a well-used home: several kinds, folders and ages
+// (two left alone for more than a year), two of them ticked.
+void largeFilesShown(OstrelStore& store) {
+    ScanResult scan = ShotFixture::scannedComputer();
+    const Date at = scan.scannedAt;
+    const std::string home = "/home/robin/";
+    auto file = [&](const std::string& path, int64_t bytes, int days, const char* kind) {
+        return LargeFile{FileURL(home + path), bytes, at.adding(-86'400.0 * days), kind};
+    };
+    std::vector<LargeFile> files = {
+        file("VMs/windows-11.qcow2", 24'600'000'000, 215, "QCOW2"),
+        file("Backups/photos-2023.tar.zst", 12'900'000'000, 340, "ZST"),
+        file("Videos/family-trip-2023.mkv", 8'400'000'000, 610, "Matroska video"),
+        file("Downloads/ubuntu-24.04-desktop-amd64.iso", 6'100'000'000, 420, "Disk image"),
+        file(".android/avd/Pixel_8.avd/userdata-qemu.img", 5'800'000'000, 270, "Disk image"),
+        file("Projects/ml/data/train.parquet", 3'200'000'000, 240, "PARQUET"),
+        file("Videos/screen-recording-2024-05-02.webm", 2'300'000'000, 190, "WEBM"),
+        file("Music/Recordings/podcast-raw-ep41.wav", 1'900'000'000, 395, "WAV"),
+        file("Downloads/node-v18-docs.zip", 420'000'000, 900, "ZIP"),
+    };
+    for (LargeFile& clip : scan.largeFiles) files.push_back(std::move(clip));
+    scan.largeFiles = std::move(files);
+    store.applyScan(std::move(scan), false);
+    store.selectedLargeFiles.set({FileURL(home + "Videos/family-trip-2023.mkv"),
+                                  FileURL(home + "Downloads/node-v18-docs.zip")});
+    store.screen.set(Screen::largeFiles);
+}
+
+// The cleanable locations of a developer's home: safe ones ticked by the
+// scan, some that cost a rebuild or a download.
+void temporaryShown(OstrelStore& store) {
+    ScanResult scan = ShotFixture::scannedComputer();
+    auto item = [](const char* name, std::vector<std::string> paths, int64_t bytes, const char* cost) {
+        TempItem made{name, {}, bytes, cost};
+        for (std::string& path : paths) made.urls.push_back(FileURL(std::move(path)));
+        return made;
+    };
+    scan.temporaryItems = {
+        item("Docker images and volumes", {"/var/lib/docker"}, 18'700'000'000, "Re-pulls images"),
+        item("npm, yarn and pnpm caches", {"/home/robin/.npm/_cacache", "/home/robin/.cache/yarn"}, 3'410'000'000,
+             "Safe"),
+        item("Application caches", {"/home/robin/.cache"}, 2'870'000'000, "Safe"),
+        item("Browser caches", {"/home/robin/.cache/mozilla/firefox"}, 1'460'000'000, "Safe"),
+        item("Gradle and Maven caches", {"/home/robin/.gradle/caches", "/home/robin/.m2/repository"},
+             1'130'000'000, "Re-downloads dependencies"),
+        item("User logs", {"/home/robin/.local/state/log"}, 318'000'000, "Safe"),
+        item("Quick Look thumbnails", {"/home/robin/.cache/thumbnails"}, 212'000'000, "Safe"),
+    };
+    store.applyScan(std::move(scan), false);
+    store.screen.set(Screen::temporary);
+}
+
 // Applications of every kind: unused and recent, with and without agents,
 // versions and support files; one ticked. And the login items beside them.
 void withApps(OstrelStore& store) {
@@ -230,6 +282,47 @@ const std::vector<ShotState>& shotStates() {
                      store.screen.set(Screen::largeFiles);
                  },
                  ColorScheme::dark);
+         },
+         mainSize},
+        {"large-files", "the large and old files, two ticked", [] { return mainWindow(largeFilesShown); }, mainSize},
+        {"large-files-filtered", "the large files narrowed by a search, the ticks kept",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 largeFilesShown(store);
+                 store.searchText.set("~/Downloads");
+                 store.ageFilter.set(AgeFilter::any);
+             });
+         },
+         mainSize},
+        {"large-files-dark", "the large and old files, in the dark palette",
+         [] { return mainWindow(largeFilesShown, ColorScheme::dark); }, mainSize},
+        {"large-files-empty", "no large file left by the age filter",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 largeFilesShown(store);
+                 store.ageFilter.set(AgeFilter::oneYear);
+                 store.searchText.set("qcow2");
+             });
+         },
+         mainSize},
+        {"temporary", "the cleanable locations, the safe ones ticked", [] { return mainWindow(temporaryShown); },
+         mainSize},
+        {"temporary-filtered", "the cleanable locations narrowed by a search",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 temporaryShown(store);
+                 store.searchText.set("cache");
+             });
+         },
+         mainSize},
+        {"temporary-dark", "the cleanable locations, in the dark palette",
+         [] { return mainWindow(temporaryShown, ColorScheme::dark); }, mainSize},
+        {"temporary-empty", "a search that finds no cleanable location",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 temporaryShown(store);
+                 store.searchText.set("xcode");
+             });
          },
          mainSize},
         {"apps", "the unused applications with two ticked, and the login items",

@@ -10,10 +10,6 @@ std::string unusedAppsHeading(const ScanResult& scan, Date now) {
                            {static_cast<long long>(scan.unusedApps(now).size()), static_cast<long long>(scan.apps.size())});
 }
 
-std::string appsSelectionSummary(size_t count, int64_t bytes) {
-    return std::to_string(count) + " selected \u00B7 " + formatBytes(bytes);
-}
-
 std::optional<NamedColor> lastOpenedTint(const InstalledApp& app, Date now) {
     if (app.monthsSinceOpened(now) >= 6) return NamedColor::orange;
     return std::nullopt;

@@ -16,8 +16,6 @@ namespace spanwell {
 
 // "<unused> of <all> apps untouched for 6 months or more", over the whole scan.
 std::string unusedAppsHeading(const ScanResult& scan, Date now = Date::now());
-// "<count> selected · <size>": the count in plain digits; not a localization key.
-std::string appsSelectionSummary(size_t count, int64_t bytes);
 
 // The "Last opened" text's colour: orange for an application untouched for
 // 6 whole months or more (always for one never opened), else none (the

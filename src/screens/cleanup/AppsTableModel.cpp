@@ -1,10 +1,13 @@
 #include "screens/cleanup/AppsTableModel.h"
 
 #include "app/Texts.h"
+#include "app/Typography.h"
+#include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/AppIcons.h"
 #include "screens/cleanup/AppsModel.h"
-#include "screens/cleanup/StableSortProxy.h"
+#include "screens/cleanup/ListRoles.h"
+#include "screens/cleanup/TickSet.h"
 #include "store/OstrelStore.h"
 
 namespace spanwell {
@@ -52,27 +55,28 @@ QVariant AppsTableModel::data(const QModelIndex& index, int role) const {
     case nameColumn:
         switch (role) {
         case Qt::DisplayRole: return fromUtf8(displayText(app.name));
-        case detailRole: return fromUtf8(app.detailText());
+        case subtitleRole: return fromUtf8(app.detailText());
         case Qt::DecorationRole: return icons_.icon(app.url.path);
-        case StableSortProxy::sortKeyRole: return fromUtf8(displayText(app.name));
+        case sortValueRole: return fromUtf8(displayText(app.name));
         default: return {};
         }
     case totalColumn:
         switch (role) {
         case Qt::DisplayRole: return fromUtf8(formatBytes(app.totalBytes()));
+        case Qt::FontRole: return textFont(TextStyle::body, QFont::DemiBold);
         case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
-        case StableSortProxy::sortKeyRole: return qlonglong(app.totalBytes());
+        case sortValueRole: return qlonglong(app.totalBytes());
         default: return {};
         }
     case lastOpenedColumn:
         switch (role) {
         case Qt::DisplayRole: return fromUtf8(app.lastOpenedText());
         case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
-        case tintRole: {
-            const std::optional<NamedColor> tint = lastOpenedTint(app, now_);
-            return tint ? static_cast<int>(*tint) : -1;
-        }
-        case StableSortProxy::sortKeyRole: return qlonglong(app.monthsSinceOpened(now_));
+        case tintRole:
+            if (const std::optional<NamedColor> tint = lastOpenedTint(app, now_)) return static_cast<int>(*tint);
+            return {};
+        case toneRole: return static_cast<int>(Tone::secondary);
+        case sortValueRole: return qlonglong(app.monthsSinceOpened(now_));
         default: return {};
         }
     case backgroundColumn:
@@ -80,7 +84,7 @@ QVariant AppsTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole: return fromUtf8(app.agentsText());
         case Qt::TextAlignmentRole: return int(Qt::AlignRight | Qt::AlignVCenter);
         case tintRole: return static_cast<int>(agentsTint(app));
-        case StableSortProxy::sortKeyRole: return qlonglong(app.backgroundAgents);
+        case sortValueRole: return qlonglong(app.backgroundAgents);
         default: return {};
         }
     default: return {};
@@ -92,11 +96,8 @@ bool AppsTableModel::setData(const QModelIndex& index, const QVariant&, int role
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
     // The tick flips whatever the control hands over.
-    const FileURL& url = apps_[static_cast<size_t>(index.row())].url;
-    std::unordered_set<FileURL> selected = store_.selectedApps.get();
-    if (!selected.erase(url)) selected.insert(url);
-    store_.selectedApps.set(selected);
-    selected_ = std::move(selected);
+    store_.selectedApps.set(toggledTick(store_.selectedApps.get(), apps_[static_cast<size_t>(index.row())].url));
+    selected_ = store_.selectedApps.get();
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }
@@ -117,8 +118,8 @@ QVariant AppsTableModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags AppsTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    if (index.column() == tickColumn) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
-    return Qt::ItemIsEnabled;
+    if (index.column() == tickColumn) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 }  // namespace spanwell

@@ -14,17 +14,13 @@ class OstrelStore;
 
 // The applications the search leaves, in the store's order, with their ticks
 // in the store's selectedApps. Columns: the tick, "Application", "Total on
-// disk", "Last opened", "Background". A tick's click toggles the
-// application's membership, whatever state the control asks for.
+// disk", "Last opened", "Background"; cells by the list roles (ListRoles.h).
+// A tick's click toggles the application's membership, whatever state the
+// control asks for.
 class AppsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { tickColumn, nameColumn, totalColumn, lastOpenedColumn, backgroundColumn, columnCount_ };
-    enum Role {
-        detailRole = Qt::UserRole + 1,  // the name column's second line
-        tintRole,                       // a NamedColor as an int, or -1 for the secondary tone
-    };
-
     AppsTableModel(OstrelStore& store, AppIcons& icons, QObject* parent = nullptr);
 
     // Reads the store's filtered applications and ticks again; `now` counts

@@ -34,9 +34,4 @@ std::string eachSizeText(const DuplicateGroup& group) {
 
 std::string copyDateText(Date modified) { return formatDateSkeleton(modified, "MMMy"); }
 
-std::unordered_set<std::string> toggledExpansion(std::unordered_set<std::string> expanded, const std::string& id) {
-    if (!expanded.erase(id)) expanded.insert(id);
-    return expanded;
-}
-
 }  // namespace spanwell

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "base/Date.h"
@@ -31,9 +30,5 @@ std::string filesConsideredText(const ScanProgress& progress);
 std::string eachSizeText(const DuplicateGroup& group);
 // A copy's modification date as abbreviated month and year ("Mar 2024").
 std::string copyDateText(Date modified);
-
-// The set after a disclosure toggle: the id leaves when it is in, else
-// joins; the state the control asked for is not consulted.
-std::unordered_set<std::string> toggledExpansion(std::unordered_set<std::string> expanded, const std::string& id);
 
 }  // namespace spanwell

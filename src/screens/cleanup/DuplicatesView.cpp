@@ -20,6 +20,7 @@
 #include "screens/cleanup/DuplicateGroupsModel.h"
 #include "screens/cleanup/DuplicateRowDelegate.h"
 #include "screens/cleanup/RevealMenu.h"
+#include "screens/cleanup/TickSet.h"
 
 namespace spanwell {
 
@@ -103,9 +104,11 @@ QWidget* DuplicatesView::buildListPage() {
     card->addDivider();
     card->addWidget(list_, 1);
 
+    // The card takes the whole page; the list scrolls inside it.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(20, 20, 20, 20);
-    outer->addWidget(card);
+    outer->addWidget(card, 1);
     return page;
 }
 
@@ -178,7 +181,8 @@ void DuplicatesView::toggleGroup(const QModelIndex& index) {
     if (applyingExpansion_ || !DuplicateGroupsModel::isGroup(index)) return;
     OstrelStore& store = context_.bridge.store();
     const std::string id = groups_->groups()[static_cast<size_t>(index.row())].id;
-    store.expandedDuplicateGroups.set(toggledExpansion(store.expandedDuplicateGroups.get(), id));
+    // The requested state is not consulted: the id's membership flips.
+    store.expandedDuplicateGroups.set(toggledTick(store.expandedDuplicateGroups.get(), id));
 }
 
 void DuplicatesView::showContextMenu(const QPoint& position) {

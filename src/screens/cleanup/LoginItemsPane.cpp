@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/AppsModel.h"
+#include "screens/cleanup/BarMaterial.h"
 #include "screens/cleanup/ToggleSwitch.h"
 
 namespace spanwell {
@@ -139,9 +139,8 @@ void LoginItemsPane::changeEvent(QEvent* event) {
 }
 
 void LoginItemsPane::paintEvent(QPaintEvent*) {
-    // The bar's fill under the pane.
-    QPainter painter(this);
-    painter.fillRect(rect(), themeColors(schemeOf(*this)).sidebar);
+    // The bar's material, a hairline above it towards the table.
+    paintBarMaterial(*this, Qt::TopEdge);
 }
 
 }  // namespace spanwell

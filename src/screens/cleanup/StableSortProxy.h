@@ -3,23 +3,27 @@
 #include <QCollator>
 #include <QSortFilterProxyModel>
 
+#include "screens/cleanup/ListRoles.h"
+
 namespace spanwell {
 
-// Sorts a table by each column's sort key (sortKeyRole): whole numbers by value,
-// texts by the locale's collation. Rows with equal keys keep the source
-// model's order in either direction, so a sort is stable over the store's
-// order and never depends on the sorts before it.
+// The sorting of the list screens' tables by the cells' sortValueRole: numbers
+// and dates by value, texts by the collation of the user's locale. The sort
+// is stable in both directions: rows that compare equal keep the source
+// model's order (the store's order). A cell without a sort value goes after
+// every cell that has one.
 class StableSortProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    static constexpr int sortKeyRole = Qt::UserRole + 100;
-
     explicit StableSortProxy(QObject* parent = nullptr);
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    // Below, equal to or above zero as `a` sorts before, with or after `b`.
+    int compare(const QVariant& a, const QVariant& b) const;
+
     QCollator collator_;
 };
 

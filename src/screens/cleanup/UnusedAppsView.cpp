@@ -9,8 +9,6 @@
 
 #include "app/StoreBridge.h"
 #include "app/Texts.h"
-#include "app/components/ActionButton.h"
-#include "app/components/FlushCard.h"
 #include "app/components/NoMatches.h"
 #include "app/components/ToneLabel.h"
 #include "app/desktop/DesktopServices.h"
@@ -18,23 +16,25 @@
 #include "screens/cleanup/AppRowDelegate.h"
 #include "screens/cleanup/AppsModel.h"
 #include "screens/cleanup/AppsTableModel.h"
+#include "screens/cleanup/ListTableView.h"
 #include "screens/cleanup/LoginItemsPane.h"
 #include "screens/cleanup/RevealMenu.h"
+#include "screens/cleanup/SelectionBar.h"
+#include "screens/cleanup/SelectionBarModel.h"
 #include "screens/cleanup/StableSortProxy.h"
 
 namespace spanwell {
 
 UnusedAppsView::UnusedAppsView(const ViewContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-    QWidget* bar = buildSelectionBar();
+    bar_ = buildSelectionBar();
     buildTable();
     loginItems_ = new LoginItemsPane(context_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(bar);
+    column->addWidget(bar_);
     column->addWidget(table_, 1);
-    column->addWidget(new Divider);
     column->addWidget(loginItems_);
 
     StoreBridge& bridge = context_.bridge;
@@ -43,7 +43,7 @@ UnusedAppsView::UnusedAppsView(const ViewContext& context, QWidget* parent) : QW
     refresh();
 }
 
-QWidget* UnusedAppsView::buildSelectionBar() {
+SelectionBar* UnusedAppsView::buildSelectionBar() {
     heading_ = new ToneLabel(QString(), TextStyle::callout);
     QFont semibold = heading_->font();
     semibold.setWeight(QFont::DemiBold);
@@ -57,21 +57,7 @@ QWidget* UnusedAppsView::buildSelectionBar() {
     lines->setSpacing(1);
     lines->addWidget(heading_);
     lines->addWidget(note);
-
-    summary_ = new ToneLabel(QString(), TextStyle::callout, Tone::secondary);
-    uninstall_ = new ActionButton(controlText("Uninstall Completely"), ActionButton::Look::prominent);
-    connect(uninstall_, &QPushButton::clicked, this, [this] { context_.bridge.store().prepareCleanup(); });
-
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(12);
-    row->addWidget(leading);
-    row->addStretch(1);
-    row->addSpacing(8);
-    row->addWidget(summary_);
-    row->addWidget(uninstall_);
-    return bar;
+    return new SelectionBar(leading, [this] { context_.bridge.store().prepareCleanup(); });
 }
 
 void UnusedAppsView::buildTable() {
@@ -79,24 +65,14 @@ void UnusedAppsView::buildTable() {
     sorted_ = new StableSortProxy(this);
     sorted_->setSourceModel(apps_);
 
-    table_ = new QTableView;
+    table_ = makeListTable();
     table_->setModel(sorted_);
     table_->setItemDelegate(new AppRowDelegate(table_));
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setFocusPolicy(Qt::NoFocus);
-    table_->setShowGrid(false);
-    table_->setWordWrap(false);
-    table_->setFrameShape(QFrame::NoFrame);
-    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->setAccessibleName(localizedText("Applications"));
-    table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(AppRowDelegate::rowHeight);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     QHeaderView* header = table_->horizontalHeader();
-    header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(AppsTableModel::nameColumn, QHeaderView::Stretch);
     header->setMinimumSectionSize(22);
@@ -104,7 +80,6 @@ void UnusedAppsView::buildTable() {
     header->resizeSection(AppsTableModel::totalColumn, 112);
     header->resizeSection(AppsTableModel::lastOpenedColumn, 96);
     header->resizeSection(AppsTableModel::backgroundColumn, 110);
-    header->setSortIndicatorShown(true);
 
     // Largest first each time the screen is made; the tick column never sorts.
     sortColumn_ = AppsTableModel::totalColumn;
@@ -121,7 +96,6 @@ void UnusedAppsView::buildTable() {
         sortOrder_ = order;
         sorted_->sort(column, order);
     });
-    header->setSectionsClickable(true);
 
     connect(table_, &QWidget::customContextMenuRequested, this, &UnusedAppsView::showContextMenu);
     table_->viewport()->installEventFilter(this);
@@ -130,9 +104,9 @@ void UnusedAppsView::buildTable() {
 void UnusedAppsView::refresh() {
     const OstrelStore& store = context_.bridge.store();
     heading_->setText(fromUtf8(unusedAppsHeading(store.scan.get())));
-    const auto& selected = store.selectedApps.get();
-    summary_->setText(fromUtf8(appsSelectionSummary(selected.size(), store.selectedAppsBytes())));
-    uninstall_->setEnabled(!selected.empty());
+    const size_t ticked = store.selectedApps->size();
+    bar_->setState(fromUtf8(selectionSummary(ticked, store.selectedAppsBytes())), localizedText("Uninstall Completely"),
+                   selectionActionEnabled(ticked));
     apps_->refresh();
 
     const bool empty = sorted_->rowCount() == 0;

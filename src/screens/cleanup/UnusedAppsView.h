@@ -8,10 +8,10 @@ class QTableView;
 
 namespace spanwell {
 
-class ActionButton;
 class AppsTableModel;
 class LoginItemsPane;
 class NoMatches;
+class SelectionBar;
 class StableSortProxy;
 class ToneLabel;
 
@@ -26,8 +26,7 @@ public:
     void refresh();
 
     ToneLabel* heading() const { return heading_; }
-    ToneLabel* summary() const { return summary_; }
-    ActionButton* uninstallButton() const { return uninstall_; }
+    SelectionBar* selectionBar() const { return bar_; }
     QTableView* table() const { return table_; }
     AppsTableModel* apps() const { return apps_; }
     StableSortProxy* sorted() const { return sorted_; }
@@ -39,15 +38,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* buildSelectionBar();
+    SelectionBar* buildSelectionBar();
     void buildTable();
     void showContextMenu(const QPoint& position);
     void placeNoMatches();
 
     const ViewContext& context_;
     ToneLabel* heading_ = nullptr;
-    ToneLabel* summary_ = nullptr;
-    ActionButton* uninstall_ = nullptr;
+    SelectionBar* bar_ = nullptr;
     QTableView* table_ = nullptr;
     AppsTableModel* apps_ = nullptr;
     StableSortProxy* sorted_ = nullptr;
