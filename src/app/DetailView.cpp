@@ -12,6 +12,7 @@
 #include "app/ScreenTable.h"
 #include "app/StoreBridge.h"
 #include "app/Texts.h"
+#include "app/ToolbarSearchField.h"
 #include "app/components/ActionButton.h"
 #include "app/components/SegmentedControl.h"
 #include "app/components/ToneLabel.h"
@@ -43,7 +44,8 @@ DetailView::DetailView(const ViewContext& context, const ScreenTable& screens, Q
     StoreBridge& bridge = context_.bridge;
     for (auto signal : {&StoreBridge::hasScannedChanged, &StoreBridge::screenChanged,
                         &StoreBridge::isShowingSnapshotChanged, &StoreBridge::scanStateChanged,
-                        &StoreBridge::scanChanged, &StoreBridge::appearanceChanged})
+                        &StoreBridge::scanChanged, &StoreBridge::appearanceChanged,
+                        &StoreBridge::searchTextChanged})
         connect(&bridge, signal, this, &DetailView::refresh);
     refresh();
 }
@@ -73,6 +75,8 @@ QWidget* DetailView::buildHeader() {
     connect(rescan_, &QPushButton::clicked, this, [this] { context_.bridge.store().startFullScan(); });
     connect(stop_, &QPushButton::clicked, this, [this] { context_.bridge.store().cancelScan(); });
 
+    search_ = new ToolbarSearchField(context_.bridge);
+
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(1);
@@ -88,6 +92,7 @@ QWidget* DetailView::buildHeader() {
     row->addWidget(appearance_, 0, Qt::AlignVCenter);
     row->addWidget(rescan_, 0, Qt::AlignVCenter);
     row->addWidget(stop_, 0, Qt::AlignVCenter);
+    row->addWidget(search_, 0, Qt::AlignVCenter);
     return header;
 }
 
@@ -115,9 +120,11 @@ void DetailView::refresh() {
 
     if (!store.hasScanned.get()) {
         content_->setCurrentWidget(placeholder_);
+        search_->hide();  // the search belongs to the screens
     } else {
         if (shownScreen_ != store.screen.get() || !screenView_) showScreen(store.screen.get());
         content_->setCurrentWidget(screenView_);
+        search_->refresh(store.screen.get());
     }
 
     if (const ScanProgress* progress = bottomBarProgress(store)) {

@@ -16,6 +16,7 @@ class ScanProgressBar;
 class ScreenTable;
 class SegmentedControl;
 class ToneLabel;
+class ToolbarSearchField;
 
 // The detail column: a header strip with the screen's title and the scan's
 // subtitle, the appearance choice and the Rescan or Stop button; under it the
@@ -39,6 +40,7 @@ public:
     SegmentedControl* appearancePicker() const { return appearance_; }
     ActionButton* rescanButton() const { return rescan_; }
     ActionButton* stopButton() const { return stop_; }
+    ToolbarSearchField* searchField() const { return search_; }
 
 signals:
     // The window takes the screen's title as its own.
@@ -58,6 +60,7 @@ private:
     SegmentedControl* appearance_ = nullptr;
     ActionButton* rescan_ = nullptr;
     ActionButton* stop_ = nullptr;
+    ToolbarSearchField* search_ = nullptr;
     QWidget* header_ = nullptr;
     QStackedLayout* content_;
     ScanPlaceholder* placeholder_;

@@ -7,12 +7,12 @@
 #include "app/ViewContext.h"
 
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace spanwell {
 
 class ActionButton;
 class LinearProgress;
+class ProgressBlock;
 class ToneLabel;
 class UnavailableView;
 
@@ -28,28 +28,21 @@ public:
 
     PlaceholderContent::Kind kind() const { return shown_ ? shown_->kind : PlaceholderContent::Kind::idle; }
     // While the scan runs.
-    ToneLabel* stageLabel() const { return stage_; }
-    ToneLabel* pathLabel() const { return path_; }
-    ToneLabel* countersLabel() const { return counters_; }
-    LinearProgress* progress() const { return progress_; }
-    ActionButton* stopButton() const { return stop_; }
+    ToneLabel* stageLabel() const;
+    ToneLabel* pathLabel() const;
+    ToneLabel* countersLabel() const;
+    LinearProgress* progress() const;
+    ActionButton* stopButton() const;
     // Otherwise: the state's view and its button.
     UnavailableView* stateView() const { return stateView_; }
     ActionButton* scanButton() const { return scanButton_; }
 
 private:
-    QWidget* buildProgressPage();
     void showState(const PlaceholderContent& content);
 
     const ViewContext& context_;
     QStackedLayout* pages_;
-    QVBoxLayout* block_ = nullptr;
-    QWidget* progressPage_;
-    ToneLabel* stage_ = nullptr;
-    ToneLabel* path_ = nullptr;
-    ToneLabel* counters_ = nullptr;
-    LinearProgress* progress_ = nullptr;
-    ActionButton* stop_ = nullptr;
+    ProgressBlock* progressPage_;
     UnavailableView* stateView_ = nullptr;
     ActionButton* scanButton_ = nullptr;
     std::optional<PlaceholderContent> shown_;

@@ -1,5 +1,6 @@
 #include "model/PlanRecords.h"
 
+#include "base/SaturatingMath.h"
 #include "platform/Localization.h"
 
 namespace spanwell {
@@ -29,6 +30,10 @@ std::vector<FileURL> DuplicateGroup::removableURLs() const {
         if (!copy.isKeeper) urls.push_back(copy.url);
     return urls;
 }
+
+int64_t DuplicateGroup::extraCopies() const { return copies.empty() ? 0 : static_cast<int64_t>(copies.size()) - 1; }
+
+int64_t DuplicateGroup::extraBytes() const { return saturatingMultiply(eachBytes, extraCopies()); }
 
 }  // namespace spanwell
 

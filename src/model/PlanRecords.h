@@ -72,6 +72,8 @@ struct DuplicateCopy {
     FileURL url{};
     Date modified{};
     bool isKeeper = false;
+
+    friend bool operator==(const DuplicateCopy&, const DuplicateCopy&) = default;
 };
 
 // Files with identical contents. Identity: id, the SHA-256 digest in lowercase hex.
@@ -85,6 +87,12 @@ struct DuplicateGroup {
     std::string subtitle() const;
     // Every copy that is not a keeper, in order.
     std::vector<FileURL> removableURLs() const;
+    // The copies beyond the one kept: the copies less one, 0 without copies.
+    int64_t extraCopies() const;
+    // The bytes those copies hold (eachBytes times extraCopies, held at the int64 limits).
+    int64_t extraBytes() const;
+
+    friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;
 };
 
 }  // namespace spanwell

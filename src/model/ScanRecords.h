@@ -64,6 +64,8 @@ struct InstalledApp {
     std::string agentsText() const;
     // "Application" or "Version 2.1", then " · 12 MB of support files" when there are any.
     std::string detailText() const;
+
+    friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
 };
 
 // A launch agent or daemon. Identity: label.
@@ -75,6 +77,8 @@ struct LoginItem {
     bool isEnabled = false;
 
     std::string kindText() const;
+
+    friend bool operator==(const LoginItem&, const LoginItem&) = default;
 };
 
 // A local snapshot. Identity: name.

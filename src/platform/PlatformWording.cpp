@@ -42,6 +42,11 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
      "Read from the autostart folders. Your own entries can be toggled here; system ones need administrator "
      "rights."},
     {"System agents need administrator rights", "System entries need administrator rights"},
+    // The duplicate search reads the XDG user folders, where films are kept in Videos.
+    {"Spanwell compares files of %@ or more in Documents, Downloads, Desktop, Movies, Pictures and Music by "
+     "SHA-256 content hash, not by name.",
+     "Spanwell compares files of %@ or more in Documents, Downloads, Desktop, Videos, Pictures and Music by "
+     "SHA-256 content hash, not by name."},
     {"Apple silicon does not expose the NVMe SMART log (power-on hours, total bytes written, wear levelling) to "
      "userspace, so Spanwell reports what the kernel does publish: the model, capacity, controller SMART verdict "
      "and the byte counters accumulated since boot.",

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base/SaturatingMath.h"
 #include "platform/Cancellation.h"
 #include "platform/IoPriority.h"
 #include "platform/Localization.h"
@@ -69,10 +68,6 @@ void appendGroups(const std::vector<size_t>& members, const std::vector<Duplicat
         if (same.size() >= 2) out.push_back(makeGroup(digest, files[same.front()].size, same, files, hasher));
 }
 
-int64_t extraBytes(const DuplicateGroup& group) {
-    return saturatingMultiply(group.eachBytes, static_cast<int64_t>(group.copies.size()) - 1);
-}
-
 }  // namespace
 
 std::vector<DuplicateGroup> findDuplicates(const std::vector<FileURL>& roots, const DuplicateProgress& progress,
@@ -113,7 +108,7 @@ std::vector<DuplicateGroup> findDuplicates(const std::vector<FileURL>& roots, co
     std::vector<DuplicateGroup> found;
     for (const auto& members : groups) appendGroups(members, candidates.files, hasher, found);
     std::stable_sort(found.begin(), found.end(),
-                     [](const DuplicateGroup& a, const DuplicateGroup& b) { return extraBytes(a) > extraBytes(b); });
+                     [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.extraBytes() > b.extraBytes(); });
     return found;
 }
 

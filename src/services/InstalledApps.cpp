@@ -46,9 +46,7 @@ int64_t labelAgents(const std::string& id, const std::vector<AgentSource>& agent
 }
 
 int64_t commandAgents(const ListedApp& app, const std::vector<AgentSource>& agents) {
-    auto names = [&app](const std::string& argument) {
-        return argument == app.path || (app.isDirectory && isStrictlyWithin(argument, app.path));
-    };
+    auto names = [&app](const std::string& argument) { return argumentNamesApp(argument, app.path, app.isDirectory); };
     return std::count_if(agents.begin(), agents.end(), [&names](const AgentSource& a) {
         return std::any_of(a.command.begin(), a.command.end(), names);
     });
@@ -66,6 +64,10 @@ bool recordsUse(const std::vector<MountEntry>& mounts, const std::string& path, 
 }
 
 }  // namespace
+
+bool argumentNamesApp(const std::string& argument, const std::string& appPath, bool isDirectory) {
+    return argument == appPath || (isDirectory && isStrictlyWithin(argument, appPath));
+}
 
 std::string vendorPrefix(const std::string& id) {
     std::string prefix;

@@ -61,6 +61,10 @@ int64_t supportBytes(const std::string& id, const SizeIndex& sizeIndex, const La
 // no access time; nothing when neither is known. Never follows a link.
 std::optional<Date> lastOpenedDate(const std::string& path, bool modificationFallback);
 
+// Whether a command's argument names the application at `appPath`: the
+// path itself or, for a self-contained folder, a file inside it.
+bool argumentNamesApp(const std::string& argument, const std::string& appPath, bool isDirectory);
+
 // The text prefix of the login-item labels that belong to the vendor of the
 // application `id` ("com.example" for "com.example.Editor"); empty when the
 // id has no non-empty part.

@@ -144,11 +144,8 @@ std::vector<PendingSummaryRow> OstrelStore::buildPendingSummary(Screen screen) c
             }
             break;
         case Screen::duplicates:
-            for (const DuplicateGroup& group : duplicates.get()) {
-                const int64_t extra = group.copies.empty() ? 0 : static_cast<int64_t>(group.copies.size()) - 1;
-                rows.push_back({group.name, std::to_string(extra) + " extra copies",
-                                saturatingMultiply(group.eachBytes, extra)});
-            }
+            for (const DuplicateGroup& group : duplicates.get())
+                rows.push_back({group.name, std::to_string(group.extraCopies()) + " extra copies", group.extraBytes()});
             break;
         case Screen::temporary: {
             std::vector<const TempItem*> selected;

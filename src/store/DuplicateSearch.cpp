@@ -66,11 +66,7 @@ void OstrelStore::applyDuplicates(std::vector<DuplicateGroup> groups) {
 
 int64_t OstrelStore::duplicateBytes() const {
     int64_t total = 0;
-    for (const DuplicateGroup& group : duplicates.get()) {
-        if (group.copies.empty()) continue;
-        const auto extra = static_cast<int64_t>(group.copies.size() - 1);
-        total = saturatingAdd(total, saturatingMultiply(group.eachBytes, extra));
-    }
+    for (const DuplicateGroup& group : duplicates.get()) total = saturatingAdd(total, group.extraBytes());
     return total;
 }
 

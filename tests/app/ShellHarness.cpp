@@ -37,7 +37,7 @@ NodePtr node(std::string id, int64_t bytes, int64_t files, std::optional<std::ve
 
 }  // namespace
 
-ShellHarness::ShellHarness() {
+ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts) {
     home_ = (folder.path() + QStringLiteral("/home")).toStdString();
     settings_ = std::make_unique<Settings>((folder.path() + QStringLiteral("/settings.json")).toStdString());
     nextScan = result(3);
@@ -66,6 +66,7 @@ ShellHarness::ShellHarness() {
         return trashSucceeds;
     };
     ports.reveal = [this](const FileURL& item) { desktop.revealer->reveal(item.path); };
+    if (adjustPorts) adjustPorts(ports);
     store_ = OstrelStore::create(main, workers, std::move(ports));
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop.services, *settings_});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ namespace spanwell::testing {
 // bridge and the context the views are made with.
 class ShellHarness {
 public:
-    ShellHarness();
+    // `adjustPorts`, when given, changes the store's ports before the store is made.
+    explicit ShellHarness(const std::function<void(StorePorts&)>& adjustPorts = {});
     ~ShellHarness();
 
     OstrelStore& store() { return *store_; }

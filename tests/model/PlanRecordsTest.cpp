@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unordered_set>
 
 #include "model/PlanRecords.h"
@@ -89,6 +90,29 @@ TEST(DuplicateGroupValue, RemovableURLsAreTheNonKeepersInOrder) {
     for (const auto& c : cases) {
         DuplicateGroup group{"ab12", "x", 100, c.copies};
         EXPECT_EQ(group.removableURLs(), c.removable) << c.what;
+    }
+}
+
+TEST(DuplicateGroupValue, ExtraCopiesAndTheirBytes) {
+    const DuplicateCopy copy{FileURL("/d/x"), {}, false};
+    constexpr int64_t max = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char* what;
+        int64_t eachBytes;
+        size_t copies;
+        int64_t extra;
+        int64_t bytes;
+    } cases[] = {
+        {"no copies", 1'000'000, 0, 0, 0},
+        {"one copy", 1'000'000, 1, 0, 0},
+        {"two copies", 1'000'000, 2, 1, 1'000'000},
+        {"three copies", 1'000'000, 3, 2, 2'000'000},
+        {"held at the limit", max / 2 + 1, 3, 2, max},
+    };
+    for (const auto& c : cases) {
+        const DuplicateGroup group{"ab12", "x", c.eachBytes, std::vector<DuplicateCopy>(c.copies, copy)};
+        EXPECT_EQ(group.extraCopies(), c.extra) << c.what;
+        EXPECT_EQ(group.extraBytes(), c.bytes) << c.what;
     }
 }
 

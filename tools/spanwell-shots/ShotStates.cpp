@@ -1,6 +1,8 @@
 #include "ShotStates.h"
 
 #include <QHBoxLayout>
+#include <optional>
+#include <unordered_set>
 
 #include "BrowseShots.h"
 #include "ShotFixture.h"
@@ -10,6 +12,7 @@
 #include "screens/cleanup/CleanupSheet.h"
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "platform/Paths.h"
 
 namespace spanwell::shots {
 
@@ -59,6 +62,180 @@ void scanned(OstrelStore& store) {
 void dashboard(OstrelStore& store) {
     scanned(store);
     store.history.set(ShotFixture::history(store.healthScore.get()));
+}
+
+// The large files of a well-used home: several kinds, folders and ages
+// (two left alone for more than a year), two of them ticked.
+void largeFilesShown(OstrelStore& store) {
+    ScanResult scan = ShotFixture::scannedComputer();
+    const Date at = scan.scannedAt;
+    const std::string home = "/home/robin/";
+    auto file = [&](const std::string& path, int64_t bytes, int days, const char* kind) {
+        return LargeFile{FileURL(home + path), bytes, at.adding(-86'400.0 * days), kind};
+    };
+    std::vector<LargeFile> files = {
+        file("VMs/windows-11.qcow2", 24'600'000'000, 215, "QCOW2"),
+        file("Backups/photos-2023.tar.zst", 12'900'000'000, 340, "ZST"),
+        file("Videos/family-trip-2023.mkv", 8'400'000'000, 610, "Matroska video"),
+        file("Downloads/ubuntu-24.04-desktop-amd64.iso", 6'100'000'000, 420, "Disk image"),
+        file(".android/avd/Pixel_8.avd/userdata-qemu.img", 5'800'000'000, 270, "Disk image"),
+        file("Projects/ml/data/train.parquet", 3'200'000'000, 240, "PARQUET"),
+        file("Videos/screen-recording-2024-05-02.webm", 2'300'000'000, 190, "WEBM"),
+        file("Music/Recordings/podcast-raw-ep41.wav", 1'900'000'000, 395, "WAV"),
+        file("Downloads/node-v18-docs.zip", 420'000'000, 900, "ZIP"),
+    };
+    for (LargeFile& clip : scan.largeFiles) files.push_back(std::move(clip));
+    scan.largeFiles = std::move(files);
+    store.applyScan(std::move(scan), false);
+    store.selectedLargeFiles.set({FileURL(home + "Videos/family-trip-2023.mkv"),
+                                  FileURL(home + "Downloads/node-v18-docs.zip")});
+    store.screen.set(Screen::largeFiles);
+}
+
+// The cleanable locations of a developer's home: safe ones ticked by the
+// scan, some that cost a rebuild or a download.
+void temporaryShown(OstrelStore& store) {
+    ScanResult scan = ShotFixture::scannedComputer();
+    auto item = [](const char* name, std::vector<std::string> paths, int64_t bytes, const char* cost) {
+        TempItem made{name, {}, bytes, cost};
+        for (std::string& path : paths) made.urls.push_back(FileURL(std::move(path)));
+        return made;
+    };
+    scan.temporaryItems = {
+        item("Docker images and volumes", {"/var/lib/docker"}, 18'700'000'000, "Re-pulls images"),
+        item("npm, yarn and pnpm caches", {"/home/robin/.npm/_cacache", "/home/robin/.cache/yarn"}, 3'410'000'000,
+             "Safe"),
+        item("Application caches", {"/home/robin/.cache"}, 2'870'000'000, "Safe"),
+        item("Browser caches", {"/home/robin/.cache/mozilla/firefox"}, 1'460'000'000, "Safe"),
+        item("Gradle and Maven caches", {"/home/robin/.gradle/caches", "/home/robin/.m2/repository"},
+             1'130'000'000, "Re-downloads dependencies"),
+        item("User logs", {"/home/robin/.local/state/log"}, 318'000'000, "Safe"),
+        item("Quick Look thumbnails", {"/home/robin/.cache/thumbnails"}, 212'000'000, "Safe"),
+    };
+    store.applyScan(std::move(scan), false);
+    store.screen.set(Screen::temporary);
+}
+
+// Applications of every kind: unused and recent, with and without agents,
+// versions and support files; one ticked. And the login items beside them.
+void withApps(OstrelStore& store) {
+    scanned(store);
+    const Date now = store.scan->scannedAt;
+    const auto monthsAgo = [&now](int months) { return now.adding(-86'400.0 * 30.5 * months); };
+    struct Listed {
+        const char* name;
+        const char* version;
+        int64_t bytes, support;
+        std::optional<Date> opened;
+        int64_t agents;
+    };
+    const Listed listed[] = {
+        {"Blender", "4.1.1", 1'240'000'000, 310'000'000, monthsAgo(0), 0},
+        {"Krita", "5.2.2", 412'000'000, 96'000'000, monthsAgo(14), 0},
+        {"Zoom", "", 388'000'000, 640'000'000, monthsAgo(7), 2},
+        {"Inkscape", "1.3", 214'000'000, 18'000'000, std::nullopt, 0},
+        {"Audacity", "3.4.2", 96'000'000, 4'000'000, monthsAgo(5), 0},
+        {"Signal", "7.2.0", 402'000'000, 1'120'000'000, monthsAgo(1), 1},
+        {"Darktable", "4.6.1", 168'000'000, 210'000'000, monthsAgo(26), 0},
+        {"Obsidian", "1.5.12", 254'000'000, 42'000'000, monthsAgo(9), 0},
+        {"Kdenlive", "", 310'000'000, 0, std::nullopt, 0},
+    };
+    std::vector<InstalledApp> apps;
+    for (const Listed& l : listed) {
+        InstalledApp app;
+        app.url = FileURL(std::string("/home/robin/Applications/") + l.name + ".AppImage");
+        app.name = l.name;
+        app.version = l.version;
+        app.bytes = l.bytes;
+        app.supportBytes = l.support;
+        app.lastOpened = l.opened;
+        app.backgroundAgents = l.agents;
+        apps.push_back(std::move(app));
+    }
+    const std::vector<LoginItem> logins = {
+        {"org.gnome.SettingsDaemon.Wacom", FileURL("/etc/xdg/autostart/org.gnome.SettingsDaemon.Wacom.desktop"),
+         true, false, true},
+        {"signal-desktop", FileURL("/home/robin/.config/autostart/signal-desktop.desktop"), true, true, true},
+        {"tracker-miner-fs-3", FileURL("/etc/xdg/autostart/tracker-miner-fs-3.desktop"), true, false, true},
+        {"zoom-tray", FileURL("/home/robin/.config/autostart/zoom-tray.desktop"), true, true, false},
+        {"zoom-updater", FileURL("/home/robin/.config/autostart/zoom-updater.desktop"), true, true, true},
+    };
+    store.scan.modify([&](ScanResult& scan) {
+        scan.apps = apps;
+        scan.loginItems = logins;
+    });
+    store.selectedApps.set({apps[2].url, apps[3].url});
+    store.screen.set(Screen::apps);
+}
+
+// Groups of copies as a search over a home folder finds them.
+std::vector<DuplicateGroup> foundDuplicates() {
+    const std::string home = homeDirectory();
+    struct Found {
+        const char* name;
+        int64_t bytes;
+        std::vector<const char*> folders;  // the keeper's first
+    };
+    const Found found[] = {
+        {"Ubuntu 24.04 LTS.iso", 6'114'656'256, {"Downloads", "Downloads/old"}},
+        {"wedding-highlights.mp4", 1'840'000'000, {"Videos/2023", "Desktop", "Downloads"}},
+        {"DSC_4410.NEF", 48'200'000, {"Pictures/2024/Iceland", "Pictures/Import"}},
+        {"thesis-final-v3.pdf", 28'400'000, {"Documents/University", "Downloads", "Desktop/old stuff"}},
+        {"Field Recording 12.wav", 96'100'000, {"Music/Recordings", "Documents/Audio backup"}},
+        {"backup-2023-11.tar.zst", 2'310'000'000, {"Documents/Backups", "Downloads"}},
+    };
+    std::vector<DuplicateGroup> groups;
+    int serial = 0;
+    for (const Found& f : found) {
+        DuplicateGroup group;
+        group.id = std::string("9f2c4e") + std::to_string(++serial);
+        group.name = f.name;
+        group.eachBytes = f.bytes;
+        for (size_t i = 0; i < f.folders.size(); ++i)
+            group.copies.push_back({FileURL(home + "/" + f.folders[i] + "/" + f.name),
+                                    Date::fromUnix(1'716'000'000.0 - 86'400.0 * (35 * i + 9 * serial)), i == 0});
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+void withDuplicates(OstrelStore& store) {
+    scanned(store);
+    const std::vector<DuplicateGroup> groups = foundDuplicates();
+    store.duplicates.set(groups);
+    std::unordered_set<std::string> expanded;
+    for (const DuplicateGroup& group : groups) expanded.insert(group.id);
+    expanded.erase(groups[2].id);  // one closed by the user
+    store.expandedDuplicateGroups.set(expanded);
+    store.screen.set(Screen::duplicates);
+}
+
+void searchingDuplicates(OstrelStore& store) {
+    withDuplicates(store);
+    ScanProgress progress;
+    progress.stage = "Hashing";
+    progress.currentPath = "~/Pictures/2024/Iceland/DSC_4410.NEF";
+    progress.directoriesVisited = 18'420;
+    progress.fraction = 0.64;
+    store.duplicateState.set(ScanState::running(progress));
+}
+
+void noDuplicates(OstrelStore& store) {
+    scanned(store);
+    store.duplicates.set({});
+    store.screen.set(Screen::duplicates);
+}
+
+template <class Prepare>
+auto dark(Prepare prepare) {
+    return [prepare] {
+        return mainWindow(
+            [prepare](OstrelStore& store) {
+                prepare(store);
+                store.appearance.set(AppearancePreference::dark);
+            },
+            ColorScheme::dark);
+    };
 }
 
 // The cleanup sheet alone, as its window shows it, for a phase.
@@ -258,6 +435,55 @@ std::vector<ShotState> shellStates() {
              return shown;
          },
          {}},
+        {"large-files", "the large and old files, two ticked", [] { return mainWindow(largeFilesShown); }, mainSize},
+        {"large-files-filtered", "the large files narrowed by a search, the ticks kept",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 largeFilesShown(store);
+                 store.searchText.set("~/Downloads");
+                 store.ageFilter.set(AgeFilter::any);
+             });
+         },
+         mainSize},
+        {"large-files-dark", "the large and old files, in the dark palette",
+         [] { return mainWindow(largeFilesShown, ColorScheme::dark); }, mainSize},
+        {"large-files-empty", "no large file left by the age filter",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 largeFilesShown(store);
+                 store.ageFilter.set(AgeFilter::oneYear);
+                 store.searchText.set("qcow2");
+             });
+         },
+         mainSize},
+        {"temporary", "the cleanable locations, the safe ones ticked", [] { return mainWindow(temporaryShown); },
+         mainSize},
+        {"temporary-filtered", "the cleanable locations narrowed by a search",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 temporaryShown(store);
+                 store.searchText.set("cache");
+             });
+         },
+         mainSize},
+        {"temporary-dark", "the cleanable locations, in the dark palette",
+         [] { return mainWindow(temporaryShown, ColorScheme::dark); }, mainSize},
+        {"temporary-empty", "a search that finds no cleanable location",
+         [] {
+             return mainWindow([](OstrelStore& store) {
+                 temporaryShown(store);
+                 store.searchText.set("xcode");
+             });
+         },
+         mainSize},
+        {"apps", "the unused applications with two ticked, and the login items",
+         [] { return mainWindow(withApps); }, mainSize},
+        {"apps-dark", "the unused applications in the dark palette", dark(withApps), mainSize},
+        {"duplicates-running", "a duplicate search running over the groups of an earlier one",
+         [] { return mainWindow(searchingDuplicates); }, mainSize},
+        {"duplicates", "duplicate groups, one of them closed", [] { return mainWindow(withDuplicates); }, mainSize},
+        {"duplicates-empty", "no duplicate search yet", [] { return mainWindow(noDuplicates); }, mainSize},
+        {"duplicates-dark", "duplicate groups in the dark palette", dark(withDuplicates), mainSize},
         {"components", "every shared component, in the light and the dark palette", components, {}},
     };
 }

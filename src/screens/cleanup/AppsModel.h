@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Date.h"
+#include "model/NamedColor.h"
+#include "model/ScanRecords.h"
+#include "scan/ScanResult.h"
+
+namespace spanwell {
+
+// What the unused-apps screen and its login-items pane show, from the store's values.
+
+// "<unused> of <all> apps untouched for 6 months or more", over the whole scan.
+std::string unusedAppsHeading(const ScanResult& scan, Date now = Date::now());
+
+// The "Last opened" text's colour: orange for an application untouched for
+// 6 whole months or more (always for one never opened), else none (the
+// secondary tone).
+std::optional<NamedColor> lastOpenedTint(const InstalledApp& app, Date now = Date::now());
+// The "Background" pill's tint: orange with agents, else the secondary colour.
+NamedColor agentsTint(const InstalledApp& app);
+
+// "Runs at login · <n> launch agents".
+std::string loginItemsHeading(size_t count);
+
+// One row of the login-items pane.
+struct LoginItemRow {
+    std::string symbol;  // "person.crop.circle" for the user's own entries, else "lock.shield"
+    NamedColor tint;     // secondary, or orange for system entries
+    std::string label;
+    std::string kind;
+    bool isOn = false;
+    bool canSwitch = false;  // only the user's own entries
+    std::string tooltip;
+
+    friend bool operator==(const LoginItemRow&, const LoginItemRow&) = default;
+};
+LoginItemRow loginItemRow(const LoginItem& item);
+
+}  // namespace spanwell

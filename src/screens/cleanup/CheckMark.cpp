@@ -1,0 +1,31 @@
+#include "screens/cleanup/CheckMark.h"
+
+#include <QPainter>
+#include <QPalette>
+
+#include "app/Appearance.h"
+
+namespace spanwell {
+
+void paintCheckMark(QPainter& painter, const QRectF& box, bool on, const QPalette& palette) {
+    const ThemeColors& colors = themeColors(schemeOf(palette));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (on) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.accent);
+        painter.drawRoundedRect(box, 3.5, 3.5);
+        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        const QPointF o = box.topLeft();
+        const qreal s = box.width() / checkMarkSize;
+        painter.drawPolyline(QPolygonF{o + QPointF(3.5, 7.2) * s, o + QPointF(6, 9.8) * s, o + QPointF(10.6, 4.3) * s});
+    } else {
+        painter.setPen(QPen(colors.textTertiary, 1));
+        painter.setBrush(palette.color(QPalette::Base));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
+    }
+    painter.restore();
+}
+
+}  // namespace spanwell
