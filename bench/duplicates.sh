@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
 # Compares `spanwell-drive duplicates` with fdupes, jdupes and rmlint on a
-# generated data set: first that our groups equal fdupes' (as sets of paths),
-# then the wall time of each with the files in the page cache (warm) and, when
-# we are root and may drop the caches, read from the disk (cold). Prints a
-# table of means and ratios to ours.
+# generated data set: first that our groups equal fdupes' (as sets of paths)
+# and that each group's id is the SHA-256 of its copies, then the wall time of
+# each with the files in the page cache (warm), on every core and on two
+# (taskset -c 0,1), and, unless --cold-runs 0, read from the disk (cold: the
+# data set's pages are dropped from the cache with posix_fadvise before each
+# run). The tools run in interleaved rounds, so that a change in the machine's
+# load meets them all. Prints a table of medians (min–max) and ratios to ours.
 #
-#   bench/duplicates.sh [--dir FOLDER] [--size BYTES] [--runs N] [--cold-runs N] [--seed N] [--keep]
+#   bench/duplicates.sh [--set large|small] [--dir FOLDER] [--size BYTES] [--runs N] [--cold-runs N] [--seed N] [--keep]
 #
+#   --set large    files of 5 MB to 200 MB up to --size bytes, about 30 % of
+#                  the bytes in duplicate copies (the default)
+#   --set small    2,000 files of 5 MB to 8 MB, each sharing its size with
+#                  others: 1 to 3 copies of every original, and by chance
+#                  files that differ from it in one byte
 #   --dir FOLDER   where the data set is made ($TMPDIR, else /var/tmp)
-#   --size BYTES   its size, suffixes K M G allowed (4G)
-#   --runs N       timed warm runs of each tool (5)
-#   --cold-runs N  timed cold runs of each tool (3; 0 skips them)
+#   --size BYTES   the large set's size, suffixes K M G allowed (4G)
+#   --runs N       warm rounds on each core count (5)
+#   --cold-runs N  cold rounds (3; 0 skips them)
 #   --seed N       the data set's shape follows from it (1)
 #   --keep         keep the data set (it is removed at the end otherwise)
 #
-# The data set: files of 5 MB to 200 MB, about 30 % of the bytes in duplicate
-# copies, same-size files that differ only in their first or last byte, hard
-# links, symbolic links to files and to a folder, hidden files and folders,
-# small identical files, and identical pairs of 4,999,999 and 5,000,000 bytes.
+# Both sets hold same-size files that differ only in their first or last
+# byte, hard links, symbolic links to files and to a folder, hidden files and
+# folders; the large set also small identical files and identical pairs of
+# 4,999,999 and 5,000,000 bytes.
 # Installs what it needs with apt-get (run it as root, or have the tools).
+# Every tool writes only into this run's work folder (rmlint renames an
+# existing output file before it writes, so no output may point elsewhere).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+SET=large
 DIR=${TMPDIR:-/var/tmp}
 SIZE=4G
 RUNS=5
@@ -30,6 +41,7 @@ SEED=1
 KEEP=0
 while (($#)); do
     case $1 in
+        --set) SET=$2; shift 2 ;;
         --dir) DIR=$2; shift 2 ;;
         --size) SIZE=$2; shift 2 ;;
         --runs) RUNS=$2; shift 2 ;;
@@ -40,13 +52,18 @@ while (($#)); do
     esac
 done
 bytes=$(numfmt --from=iec "$SIZE")
+case $SET in
+    large) shape="large $bytes $SEED" ;;
+    small) shape="small 2000 $SEED" ;;
+    *) echo "--set is large or small" >&2; exit 2 ;;
+esac
 
 source bench/lib.sh
-install_missing fdupes:fdupes jdupes:jdupes rmlint:rmlint hyperfine:hyperfine python3:python3
+install_missing fdupes:fdupes jdupes:jdupes rmlint:rmlint python3:python3
 build_drive
 
 mkdir -p "$DIR"
-DATA=$(cd "$DIR" && pwd)/spanwell-duplicates-bench
+DATA=$(cd "$DIR" && pwd)/spanwell-duplicates-bench-$SET
 work=$(mktemp -d)
 cleanup() {
     rm -rf "$work"
@@ -54,14 +71,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-shape="$bytes $SEED"
 if [[ "$(cat "$DATA.shape" 2>/dev/null)" != "$shape" || ! -d "$DATA" ]]; then
-    echo "generating $SIZE of files in $DATA ..." >&2
+    echo "generating the $SET data set in $DATA ..." >&2
     rm -rf "$DATA"
     mkdir -p "$DATA"
-    python3 - "$DATA" "$bytes" "$SEED" <<'EOF'
+    python3 - "$DATA" $shape <<'EOF'
 import math, os, random, sys
-top, target, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+top, kind, target, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 rng = random.Random(seed)
 folders = [top]
 for i in range(12):
@@ -98,46 +114,74 @@ def flip(path, offset):
         f.seek(offset)
         f.write(bytes([byte[0] ^ 0xFF]))
 
-# Identical pairs at the size floor and just below it, and small identical files.
-for size in (4_999_999, 5_000_000, 1_000_000, 10_000):
-    first = place("edge")
-    write_random(first, size)
-    copy(first, place("edge"))
-    total += 2 * size
-while total < target:
-    size = int(math.exp(rng.uniform(math.log(5_000_000), math.log(200_000_000))))
-    original = place("file")
-    write_random(original, size)
-    total += size
-    if rng.random() < 0.25:
-        for _ in range(rng.randint(1, 3)):
-            copy(original, place("copy"))
-            total += size
+def extras(original, size, copies):
+    """Copies of `original`, files of its size that differ from it in the
+    first or the last byte, a hard link and a symbolic link, each by chance;
+    returns the files and bytes added."""
+    files, added = 0, 0
+    for _ in range(copies):
+        copy(original, place("copy"))
+        files, added = files + 1, added + size
     for offset in (0, size - 1):
         if rng.random() < 0.1:
             near = place("near")
             copy(original, near)
             flip(near, offset)
-            total += size
+            files, added = files + 1, added + size
     if rng.random() < 0.08:
         os.link(original, place("hardlink"))
+        files += 1
     if rng.random() < 0.08:
         os.symlink(original, place("symlink"))
+    return files, added
+
+if kind == "large":
+    # Identical pairs at the size floor and just below it, and small identical files.
+    for size in (4_999_999, 5_000_000, 1_000_000, 10_000):
+        first = place("edge")
+        write_random(first, size)
+        copy(first, place("edge"))
+        total += 2 * size
+    while total < target:
+        size = int(math.exp(rng.uniform(math.log(5_000_000), math.log(200_000_000))))
+        original = place("file")
+        write_random(original, size)
+        total += size
+        total += extras(original, size, rng.randint(1, 3) if rng.random() < 0.25 else 0)[1]
+else:
+    # Every original has 1 to 3 copies: every file is read.
+    files = 0
+    while files < target:
+        size = rng.randint(5_000_000, 8_000_000)
+        original = place("file")
+        write_random(original, size)
+        files += 1 + extras(original, size, rng.randint(1, 3))[0]
 os.symlink(folders[1], os.path.join(folders[-1], "folder-link"))
 EOF
     echo "$shape" >"$DATA.shape"
     sync
 fi
 
-# Same groups as fdupes (-H: hard links are copies; symbolic links are skipped).
+# Same groups as fdupes (-H: hard links are copies; symbolic links are
+# skipped), and ids that are the SHA-256 of the copies.
 "$drive" duplicates --roots "$DATA" --json >"$work/ours.json"
 fdupes -r -H -G 5000000 -q "$DATA" >"$work/fdupes.txt"
 jdupes -r -H -X size+=:5000000 -q "$DATA" >"$work/jdupes.txt" || true
 rmlint -T df -s 5000000 -r -F -o fdupes:"$work/rmlint.txt" "$DATA" >/dev/null
 python3 - "$work" <<'EOF'
-import json, sys
+import hashlib, json, sys
 work = sys.argv[1]
-ours = {frozenset(c["path"] for c in g["copies"]) for g in json.load(open(f"{work}/ours.json"))["groups"]}
+found = json.load(open(f"{work}/ours.json"))["groups"]
+ours = {frozenset(c["path"] for c in g["copies"]) for g in found}
+for g in found:
+    sha = hashlib.sha256()
+    with open(g["copies"][-1]["path"], "rb") as f:
+        while block := f.read(1 << 20):
+            sha.update(block)
+    if sha.hexdigest() != g["id"]:
+        print(f"group {g['name']}: id {g['id']}, but its copies' SHA-256 is {sha.hexdigest()}", file=sys.stderr)
+        sys.exit(1)
+print("every id is its copies' SHA-256", file=sys.stderr)
 
 def blocks(name):
     groups, current = set(), []
@@ -162,43 +206,73 @@ for other in ("jdupes", "rmlint"):
     print(f"{other}: {'same groups' if blocks(other) == ours else 'other groups'}", file=sys.stderr)
 EOF
 
-names=("spanwell-drive duplicates" "fdupes -r -H" "jdupes -r -H" "rmlint -T df")
-commands=("$drive duplicates --roots $DATA --json"
-          "fdupes -r -H -G 5000000 -q $DATA"
-          "jdupes -r -H -X size+=:5000000 -q $DATA"
-          "rmlint -T df -s 5000000 -r -F -o fdupes:/dev/null $DATA")
+# Each tool once per round, in turns which first, so that all meet the same
+# load; a tool's standard output is discarded, and none names an output file
+# outside the work folder.
+python3 - "$work" "$DATA" "$drive" "$RUNS" "$COLD_RUNS" <<'EOF'
+import os, statistics, subprocess, sys, time
+work, data, drive, runs, coldRuns = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+tools = [
+    ("spanwell-drive duplicates", [drive, "duplicates", "--roots", data, "--json"]),
+    ("fdupes -r -H", ["fdupes", "-r", "-H", "-G", "5000000", "-q", data]),
+    ("jdupes -r -H", ["jdupes", "-r", "-H", "-X", "size+=:5000000", "-q", data]),
+    ("rmlint -T df", ["rmlint", "-T", "df", "-s", "5000000", "-r", "-F", "-o", f"fdupes:{work}/rmlint-timed.txt", data]),
+]
+twoCores = ["taskset", "-c", "0,1"]
 
-hyperfine -N -i --warmup 1 --runs "$RUNS" --export-json "$work/warm.json" "${commands[@]}" >&2
+def evict():
+    # Drops the data set's pages from the page cache with advice on files
+    # opened for reading, which writes nothing.
+    for folder, _, names in os.walk(data):
+        for name in names:
+            try:
+                fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+            except OSError:
+                continue
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
 
-cold=0
-if ((COLD_RUNS > 0)) && [[ $(id -u) == 0 ]] && (sync; echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
-    hyperfine -i --runs "$COLD_RUNS" --prepare 'sync; echo 3 > /proc/sys/vm/drop_caches' \
-        --export-json "$work/cold.json" "${commands[@]}" >&2
-    cold=1
-fi
+def timed(argv):
+    started = time.monotonic()
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.monotonic() - started
 
-python3 - "$work" "$DATA" "$cold" "${names[@]}" <<'EOF'
-import json, os, sys
-work, data, cold, names = sys.argv[1], sys.argv[2], sys.argv[3] == "1", sys.argv[4:]
+columns = [("warm, all cores", [], False, runs), ("warm, 2 cores", twoCores, False, runs)]
+if coldRuns > 0:
+    columns.append(("cold, all cores", [], True, coldRuns))
+results = []
+for title, prefix, cold, count in columns:
+    times = [[] for _ in tools]
+    if not cold:
+        for _, argv in tools:
+            timed(prefix + argv)  # warms the cache
+    for round in range(count):
+        for i in [(round + k) % len(tools) for k in range(len(tools))]:
+            if cold:
+                evict()
+            times[i].append(timed(prefix + tools[i][1]))
+        print(f"{title}: round {round + 1} of {count}", file=sys.stderr)
+    results.append((title, times))
+
 files, total = 0, 0
 for folder, _, entries in os.walk(data):
     for name in entries:
-        status = os.lstat(os.path.join(folder, name))
-        if not os.path.islink(os.path.join(folder, name)):
+        path = os.path.join(folder, name)
+        if not os.path.islink(path):
             files += 1
-            total += status.st_size
-def load(name):
-    return [(r["mean"], r["stddev"] or 0) for r in json.load(open(f"{work}/{name}.json"))["results"]]
-warm = load("warm")
-colds = load("cold") if cold else None
-print(f"data set: {files} files, {total / 1e9:.2f} GB; {os.cpu_count()} cores")
+            total += os.lstat(path).st_size
+print(f"data set: {files} files, {total / 1e9:.2f} GB; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.1f} at the end")
+print("medians (min–max) of interleaved rounds")
 print()
-header = "| tool | warm cache | ratio to ours |" + (" cold cache | ratio to ours |" if cold else "")
+header = "| tool |" + "".join(f" {title} | ratio to ours |" for title, _ in results)
 print(header)
 print("|" + "---|" * (header.count("|") - 1))
-for i, name in enumerate(names):
-    row = f"| {name} | {warm[i][0]:.2f} s ± {warm[i][1]:.2f} | {warm[i][0] / warm[0][0]:.2f}x |"
-    if cold:
-        row += f" {colds[i][0]:.2f} s ± {colds[i][1]:.2f} | {colds[i][0] / colds[0][0]:.2f}x |"
+for i, (name, _) in enumerate(tools):
+    row = f"| {name} |"
+    for _, times in results:
+        median, ours = statistics.median(times[i]), statistics.median(times[0])
+        row += f" {median:.2f} s ({min(times[i]):.2f}–{max(times[i]):.2f}) | {median / ours:.2f}x |"
     print(row)
 EOF

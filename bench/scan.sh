@@ -2,31 +2,56 @@
 # Times a full scan (walk, categories, catalogue, applications, login items,
 # snapshots, volumes, Trash and the save) against walking the same roots
 # alone, to show what the stages after the walk cost.
-#   bench/scan.sh [RUNS]
-# The roots are the current layout's scan roots that exist. The saved scan
-# goes to a temporary data folder.
+#   bench/scan.sh [ROUNDS]
+# The roots are the current layout's scan roots that exist. Each round runs
+# `spanwell-drive scan` once and `spanwell-drive walk` once per root, one after
+# the other (in turns which first), so that both meet the same load; the
+# figures are medians over the rounds (min–max), and the overhead is the
+# median of the rounds' own ratios.
+# Both are compared by the time each process reports for its work (the
+# "seconds" of --json): the walks would otherwise pay one process start per
+# root against the scan's one. The saved scan and the settings go to a
+# temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+rounds=${1:-15}
 source bench/lib.sh
-install_missing hyperfine:hyperfine
+install_missing python3:python3
 build_drive
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 
-# The roots the scan walks, read from its own summary.
-mapfile -t roots < <(XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data "$drive" scan --json |
-  python3 -c 'import json,sys; print("\n".join(r["id"] for r in json.load(sys.stdin)["roots"]))')
-walks=""
-for r in "${roots[@]}"; do walks+="$drive walk '$r' >/dev/null; "; done
-echo "roots: ${roots[*]}"
+XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data python3 - "$drive" "$rounds" <<'PY'
+import json, os, statistics, subprocess, sys, time
+drive, rounds = sys.argv[1], int(sys.argv[2])
 
-XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data hyperfine -N --warmup 1 --runs "$runs" --export-json "$data/t.json" \
-  -n scan "$drive scan" -n walk "sh -c \"$walks\"" >/dev/null
-python3 - "$data/t.json" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(f"walk of the same roots  {r['walk']:.3f} s (median)")
-print(f"full scan               {r['scan']:.3f} s (median)")
-print(f"stages after the walk   {100 * (r['scan'] / r['walk'] - 1):+.1f} %")
+def run(*args):
+    started = time.monotonic()
+    out = subprocess.run([drive, *args, "--json"], capture_output=True, text=True, check=True).stdout
+    return json.loads(out), time.monotonic() - started
+
+# The roots the scan walks, read from its own summary (this run also warms the caches).
+roots = [r["id"] for r in run("scan")[0]["roots"]]
+print("roots:", " ".join(roots))
+scan, walk, scanWall, walkWall, ratios = [], [], [], [], []
+for round in range(rounds):
+    # Every other round the walks go first, so that neither side always
+    # meets the caches or the load the other one left.
+    for step in ("scan", "walk") if round % 2 == 0 else ("walk", "scan"):
+        if step == "scan":
+            summary, wall = run("scan")
+            scan.append(summary["seconds"])
+            scanWall.append(wall)
+        else:
+            walked = [run("walk", root) for root in roots]
+            walk.append(sum(w[0]["seconds"] for w in walked))
+            walkWall.append(sum(w[1] for w in walked))
+    ratios.append(scan[-1] / walk[-1] - 1)
+
+def show(values):
+    return f"{statistics.median(values):.3f} s ({min(values):.3f}–{max(values):.3f})"
+print(f"{rounds} rounds; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.1f} at the end")
+print(f"walk of the same roots  {show(walk)}   wall with {len(roots)} process starts {show(walkWall)}")
+print(f"full scan               {show(scan)}   wall with 1 process start {show(scanWall)}")
+print(f"stages after the walk   {100 * statistics.median(ratios):+.1f} % (rounds {100 * min(ratios):+.1f} % to {100 * max(ratios):+.1f} %)")
 PY

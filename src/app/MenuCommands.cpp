@@ -7,7 +7,6 @@
 #include "app/BrowseReveal.h"
 #include "app/MenuStates.h"
 #include "app/StoreBridge.h"
-#include "app/StoreConnections.h"
 #include "app/Texts.h"
 #include "app/desktop/DesktopServices.h"
 #include "model/RawValueEnum.h"
@@ -46,11 +45,11 @@ MenuCommands::MenuCommands(const ViewContext& context, QMenuBar* bar, QObject* p
     connect(cleanApproved_, &QAction::triggered, this, [&store] {
         // The dashboard first, so that the store stages its selected plan items.
         store.screen.set(Screen::dashboard);
-        prepareCleanup(store);
+        store.prepareCleanup();
     });
     scan->addSeparator();
     emptyTrash_ = scan->addAction(controlText("Empty Trash"));
-    connect(emptyTrash_, &QAction::triggered, this, [&store] { emptyTrash(store); });
+    connect(emptyTrash_, &QAction::triggered, this, [&store] { store.emptyTrash(); });
     reveal_ = scan->addAction(controlText("Reveal Selected Folder in Finder"));
     reveal_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
     connect(reveal_, &QAction::triggered, this, &MenuCommands::revealBrowseSelection);
@@ -76,7 +75,7 @@ void MenuCommands::refresh() {
     rescan_->setEnabled(states.rescan);
     stopScan_->setEnabled(states.stopScan);
     findDuplicates_->setEnabled(states.findDuplicates);
-    emptyTrash_->setEnabled(states.emptyTrash && storeEmptiesTrash<>);
+    emptyTrash_->setEnabled(states.emptyTrash);
 }
 
 void MenuCommands::revealBrowseSelection() {

@@ -13,6 +13,7 @@
 #include "app/StoreBridge.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
+#include "store/Automation.h"
 #include "store/SystemStorePorts.h"
 
 namespace spanwell {
@@ -78,8 +79,9 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     MainExecutor& main = applicationExecutor();
     WorkerExecutor& workers = applicationWorkers();
 
-    // 1. The scheduler. TODO(store): create the one Automation here, with
-    //    idleSource() as its idle source and the settings, before anything else.
+    // 1. The scheduler, which asks the desktop's idle monitor how long the
+    //    person has been away; it begins its checks at launch.
+    automation_ = Automation::create(main, workers, systemAutomationPorts(env_.desktop.idle, env_.layout, settings));
     // 2. The settings the application reads are read where they are needed.
     tellStartProblems();
     // 3. The analytics client, before any event.
@@ -116,7 +118,7 @@ void OstrelApp::launch() {
     launched_ = true;
     Settings& settings = *env_.settings;
     applyLiveSampling();
-    // TODO(store): start the scheduler with the store here (Automation::start).
+    automation_->start(store_);
     store_->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
     Analytics::client()->capture("app_launched", nonEmpty(appLaunchedProperties(settings)));
     if (env_.desktop.notifications) env_.desktop.notifications->requestPermission();
@@ -124,10 +126,6 @@ void OstrelApp::launch() {
 
 void OstrelApp::applyLiveSampling() { monitor_->setSampling(env_.settings->read<bool>("liveSampling").valueOr(true)); }
 
-std::function<double()> OstrelApp::idleSource() const {
-    IdleMonitor* idle = env_.desktop.idle.get();
-    return [idle] { return idle ? std::chrono::duration<double>(idle->idleTime()).count() : 0.0; };
-}
 
 void OstrelApp::tellStartProblems() const {
     const Settings& settings = *env_.settings;

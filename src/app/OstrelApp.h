@@ -19,6 +19,7 @@ class QApplication;
 
 namespace spanwell {
 
+class Automation;
 class MainWindow;
 class StoreBridge;
 
@@ -63,17 +64,15 @@ public:
     LiveMonitor& monitor() const { return *monitor_; }
     AppearanceManager& appearance() const { return *appearance_; }
     const ViewContext& viewContext() const { return *context_; }
-
-    // Seconds since the person last touched the keyboard or mouse, from the
-    // desktop's idle monitor; 0 where the desktop does not say. The
-    // scheduler's idle source.
-    std::function<double()> idleSource() const;
+    // The scheduler, whose idle source is the desktop's idle monitor.
+    Automation& automation() const { return *automation_; }
 
 private:
     void applyLiveSampling();
     void tellStartProblems() const;
 
     AppEnvironment env_;
+    std::shared_ptr<Automation> automation_;
     std::shared_ptr<LiveMonitor> monitor_;
     std::shared_ptr<OstrelStore> store_;
     std::unique_ptr<StoreBridge> bridge_;

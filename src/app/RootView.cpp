@@ -9,7 +9,6 @@
 #include "app/ScreenTable.h"
 #include "app/SidebarView.h"
 #include "app/StoreBridge.h"
-#include "app/StoreConnections.h"
 #include "app/Texts.h"
 #include "app/desktop/DesktopServices.h"
 #include "platform/Settings.h"
@@ -57,7 +56,7 @@ void RootView::presentCleanupSheet() {
     if (!sheet_) {
         // Every dismissal goes through the store's own operation, never by
         // writing the phase here.
-        sheet_ = new CleanupSheetHost([&store] { closeCleanupSheet(store); }, window());
+        sheet_ = new CleanupSheetHost([&store] { store.closeCleanupSheet(); }, window());
     }
     // The phase is the sheet's identity: a new phase gets new content.
     if (sheet_->phase() != phase) sheet_->present(*phase, screens_.makeCleanupSheet(*phase, context_));

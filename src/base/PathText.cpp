@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
+
+#include "base/TextPieces.h"
 
 namespace spanwell {
 
@@ -34,6 +37,24 @@ std::string trimTrailingSlashes(std::string_view path) {
 std::string withoutOneTrailingSlash(std::string path) {
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
+}
+
+std::string lexicallyNormalPath(std::string_view path) {
+    std::vector<std::string_view> kept;
+    for (std::string_view component : splitDroppingEmpty(path, '/')) {
+        if (component == ".") continue;
+        if (component == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(component);
+    }
+    std::string normal;
+    for (std::string_view component : kept) {
+        normal.push_back('/');
+        normal.append(component);
+    }
+    return normal.empty() ? "/" : normal;
 }
 
 std::string parentFolder(std::string_view path) {

@@ -19,6 +19,13 @@ std::string trimTrailingSlashes(std::string_view path);
 // The text without one trailing "/" when it is longer than "/".
 std::string withoutOneTrailingSlash(std::string path);
 
+// An absolute path spelled plainly: empty and "." components dropped, each
+// ".." taking away the component before it (nothing goes above "/"), no
+// trailing "/". Only the text is read: a ".." after a link is not the
+// system's "..", so a path from outside is normalised once, and the one
+// result is what every use of it acts on.
+std::string lexicallyNormalPath(std::string_view path);
+
 // The text before the last "/": "/a" for "/a/b"; "/" for "/a" and for a
 // text without "/".
 std::string parentFolder(std::string_view path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -39,5 +40,15 @@ private:
     bool stopping_ = false;
     std::thread thread_;
 };
+
+// Runs `job` on `loop` and waits for its value, for a thread that drives the
+// loop from outside (tools, tests); never on the loop's own thread.
+template <class Job>
+auto runOnLoop(RunLoopExecutor& loop, Job job) -> decltype(job()) {
+    std::packaged_task<decltype(job())()> task(std::move(job));
+    auto result = task.get_future();
+    loop.post([&task] { task(); });
+    return result.get();
+}
 
 }  // namespace spanwell

@@ -39,7 +39,7 @@ CleanupGuard CleanupGuard::forLayout(const Layout& layout) {
     return CleanupGuard(layout.home, layout.scanRoots, std::move(folders));
 }
 
-std::optional<Refusal> CleanupGuard::checkProtected(std::string_view given) const {
+std::optional<Refusal> CleanupGuard::check(std::string_view given, bool refuseMountPoint) const {
     if (!isPlainAbsolutePath(given)) return Refusal::notPlainAbsolute;
     const std::string path = trimTrailingSlashes(given);
     if (path == "/") return Refusal::root;
@@ -47,29 +47,34 @@ std::optional<Refusal> CleanupGuard::checkProtected(std::string_view given) cons
     if (std::find(scanRoots_.begin(), scanRoots_.end(), path) != scanRoots_.end()) return Refusal::scanRoot;
 
     // Another spelling of the same folder: a link on the way, a bind mount.
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-    const FileIdentity identity = FileIdentity::of(status);
-    if (leadsTo(identity, "/")) return Refusal::root;
-    for (std::string folder = home_;;) {
-        if (leadsTo(identity, folder)) return Refusal::homeOrAncestor;
-        size_t slash = folder.rfind('/');
-        if (slash == std::string::npos || folder.size() <= 1) break;
-        folder.resize(slash == 0 ? 1 : slash);
+    // A link that leads to the home folder or above it counts as that folder
+    // too: taking it away (as with /home a link on some systems) cuts the
+    // way to the home folder as surely as removing the folder would.
+    std::optional<PathStatus> own = statusNoFollow(path);
+    if (!own) return std::nullopt;
+    std::optional<FileIdentity> followed = own->identity;
+    if (own->identity.isLink()) followed = followedIdentity(path);
+    if (followed && followed->isDirectory()) {
+        if (leadsTo(*followed, "/")) return Refusal::root;
+        for (std::string folder = home_;;) {
+            if (leadsTo(*followed, folder)) return Refusal::homeOrAncestor;
+            size_t slash = folder.rfind('/');
+            if (slash == std::string::npos || folder.size() <= 1) break;
+            folder.resize(slash == 0 ? 1 : slash);
+        }
     }
-    for (const auto& root : scanRoots_)
-        if (leadsTo(identity, root)) return Refusal::scanRoot;
+    // A link to a scan root goes as itself; only the folder is protected.
+    if (own->identity.isDirectory())
+        for (const auto& root : scanRoots_)
+            if (leadsTo(own->identity, root)) return Refusal::scanRoot;
+    if (refuseMountPoint && own->isMountRoot) return Refusal::mountPoint;
     return std::nullopt;
 }
 
-std::optional<Refusal> CleanupGuard::checkItem(std::string_view path) const {
-    if (std::optional<Refusal> refusal = checkProtected(path)) return refusal;
-    if (isMountPoint(trimTrailingSlashes(path))) return Refusal::mountPoint;
-    return std::nullopt;
-}
+std::optional<Refusal> CleanupGuard::checkItem(std::string_view path) const { return check(path, true); }
 
 std::optional<Refusal> CleanupGuard::checkFolderToEmpty(std::string_view path) const {
-    if (std::optional<Refusal> refusal = checkProtected(path)) return refusal;
+    if (std::optional<Refusal> refusal = check(path, false)) return refusal;
     const std::string folder = trimTrailingSlashes(path);
     if (std::find(foldersToEmpty_.begin(), foldersToEmpty_.end(), folder) == foldersToEmpty_.end())
         return Refusal::notCleanableFolder;

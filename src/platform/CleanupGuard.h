@@ -13,7 +13,7 @@ namespace spanwell {
 enum class Refusal {
     notPlainAbsolute,    // relative, empty, or with an empty, "." or ".." component or a NUL byte
     root,                // "/"
-    homeOrAncestor,      // the home folder or a folder above it
+    homeOrAncestor,      // the home folder or a folder above it, or a link that leads to one
     scanRoot,            // a folder a full scan starts from
     mountPoint,          // the root of a mount
     notCleanableFolder,  // emptying asked of a folder other than the catalogue's and the Trash
@@ -36,7 +36,8 @@ public:
     std::optional<Refusal> checkFolderToEmpty(std::string_view path) const;
 
 private:
-    std::optional<Refusal> checkProtected(std::string_view path) const;
+    // A mount point may be emptied, but never goes itself.
+    std::optional<Refusal> check(std::string_view path, bool refuseMountPoint) const;
 
     std::string home_;
     std::vector<std::string> scanRoots_;

@@ -24,9 +24,10 @@ Layout baseLayout(LayoutKind kind, const std::string& home, const std::string& r
     return layout;
 }
 
-// An XDG base-folder variable: absolute values only, else the fallback.
+// An XDG base-folder variable: absolute values only, else the fallback;
+// normalised, so that every place derived from it is one plain path.
 std::string xdgFolder(const std::string& value, const std::string& fallback) {
-    return value.starts_with('/') ? trimTrailingSlashes(value) : fallback;
+    return value.starts_with('/') ? lexicallyNormalPath(value) : fallback;
 }
 
 // The absolute entries of a ":"-separated list of folders, each once, else

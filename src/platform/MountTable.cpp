@@ -156,14 +156,22 @@ bool isPseudoFileSystemType(std::string_view type) {
     return std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo);
 }
 
+std::string mountPointUnder(const MountEntry& entry, const std::string& root) {
+    return root.empty() ? entry.mountPoint : entry.mountPoint == "/" ? root : root + entry.mountPoint;
+}
+
+bool hasMountBelow(const std::vector<MountEntry>& table, std::string_view path, const std::string& root) {
+    return std::any_of(table.begin(), table.end(), [&](const MountEntry& entry) {
+        return isStrictlyWithin(mountPointUnder(entry, root), path);
+    });
+}
+
 std::optional<size_t> mountHolding(const std::vector<MountEntry>& table, std::string_view path,
                                    const std::string& root) {
     std::optional<size_t> found;
     size_t foundLength = 0;
     for (size_t i = 0; i < table.size(); ++i) {
-        std::string point = root.empty()                 ? table[i].mountPoint
-                            : table[i].mountPoint == "/" ? root
-                                                         : root + table[i].mountPoint;
+        std::string point = mountPointUnder(table[i], root);
         if (!isWithin(path, point)) continue;
         if (!found || point.size() >= foundLength) {
             found = i;

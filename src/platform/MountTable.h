@@ -43,6 +43,13 @@ std::vector<MountEntry> readMountTable(const std::string& root);
 // Kernel, memory and container file systems that hold no user data.
 bool isPseudoFileSystemType(std::string_view type);
 
+// The mount point of `entry` under the `root` prefix.
+std::string mountPointUnder(const MountEntry& entry, const std::string& root);
+
+// Whether a mount point of the table (under the `root` prefix) lies strictly
+// below the folder `path`.
+bool hasMountBelow(const std::vector<MountEntry>& table, std::string_view path, const std::string& root);
+
 // The entry whose mount point (under the `root` prefix) holds `path`: the
 // deepest one, and of several at the same point the last, which hides the others.
 std::optional<size_t> mountHolding(const std::vector<MountEntry>& table, std::string_view path,

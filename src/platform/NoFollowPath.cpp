@@ -82,13 +82,26 @@ bool isMountRoot(int fd) {
     return differsFromParent(self, parent);
 }
 
+std::optional<PathStatus> statusNoFollow(const std::string& path) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &status) != 0)
+        return std::nullopt;
+    PathStatus found{FileIdentity::of(status), false};
+    if (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) {
+        found.isMountRoot = (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    } else if (!found.identity.isLink()) {
+        struct stat self, parent;
+        std::string folder = path.substr(0, path.find_last_of('/'));
+        found.isMountRoot = ::lstat(path.c_str(), &self) == 0 &&
+                            ::stat(folder.empty() ? "/" : folder.c_str(), &parent) == 0 &&
+                            differsFromParent(self, parent);
+    }
+    return found;
+}
+
 bool isMountPoint(const std::string& path) {
-    if (std::optional<bool> attribute = mountRootAttribute(AT_FDCWD, path.c_str(), 0)) return *attribute;
-    struct stat self, parent;
-    if (::lstat(path.c_str(), &self) != 0 || S_ISLNK(self.st_mode)) return false;
-    std::string folder = path.substr(0, path.find_last_of('/'));
-    if (::stat(folder.empty() ? "/" : folder.c_str(), &parent) != 0) return false;
-    return differsFromParent(self, parent);
+    std::optional<PathStatus> status = statusNoFollow(path);
+    return status && status->isMountRoot;
 }
 
 }  // namespace spanwell

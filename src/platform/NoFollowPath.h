@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,12 @@ struct FileIdentity {
         return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
                 static_cast<uint32_t>(status.st_mode & S_IFMT)};
     }
+    static FileIdentity of(const struct statx& status) {
+        return {static_cast<uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor)), status.stx_ino,
+                static_cast<uint32_t>(status.stx_mode & S_IFMT)};
+    }
+    bool isDirectory() const { return kind == S_IFDIR; }
+    bool isLink() const { return kind == S_IFLNK; }
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -49,6 +56,15 @@ std::optional<ParentFolder> openParentNoFollow(std::string_view path);
 // True when the open folder `fd` is the root of a mount (another file
 // system, or a bind mount of a part of one).
 bool isMountRoot(int fd);
+
+// The object at `path` (not followed when it is a link), and whether it is
+// the root of a mount, in one look where the system can tell; nothing when
+// there is nothing at `path`.
+struct PathStatus {
+    FileIdentity identity;
+    bool isMountRoot = false;
+};
+std::optional<PathStatus> statusNoFollow(const std::string& path);
 
 // True when the object at `path` (not followed when it is a link) is the root
 // of a mount. False when there is nothing at `path`.

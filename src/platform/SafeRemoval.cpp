@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/SaturatingMath.h"
@@ -13,17 +14,46 @@ namespace spanwell {
 
 namespace {
 
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 int64_t allocatedBytes(const struct stat& status) {
     return S_ISDIR(status.st_mode) ? 0 : static_cast<int64_t>(status.st_blocks) * 512;
 }
 
+bool isFolder(const UniqueFd& fd, const FileIdentity& identity) {
+    struct stat status;
+    return fd && ::fstat(fd.get(), &status) == 0 && FileIdentity::of(status) == identity;
+}
+
+struct Unlinked {
+    bool done = false;
+    int64_t freed = 0;
+    int error = 0;
+};
+
+// Unlinks the entry `name` (not a folder) of `folderFd`, listed with `links`
+// hard links and `bytes` allocated. Its blocks are freed only with its last
+// link: for a file with others, the count after the unlink tells whether
+// that was this one (another may go meanwhile, elsewhere or by another hand).
+Unlinked unlinkCounting(int folderFd, const char* name, uint64_t links, int64_t bytes) {
+    UniqueFd held;
+    if (links > 1) held = UniqueFd(::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (::unlinkat(folderFd, name, 0) != 0) return {false, 0, errno};
+    if (links <= 1) return {true, bytes, 0};
+    struct stat after;
+    const bool last = held && ::fstat(held.get(), &after) == 0 && after.st_nlink == 0;
+    return {true, last ? bytes : 0, 0};
+}
+
 // One folder being emptied.
 struct Frame {
-    UniqueFd fd;
+    UniqueFd fd;  // closed while deeper folders use the window; opened again on the way back
+    FileIdentity identity;
     std::string name;      // in the folder of the frame below (or the item's parent)
     std::string relative;  // from the removed item
     std::vector<ListedEntry> entries;
     size_t next = 0;
+    bool lost = false;  // closed and not to be found again: it stays
 };
 
 class TreeRemoval {
@@ -34,35 +64,36 @@ public:
     // Empties and removes the folder `name` of the parent, which was listed as `identity`.
     RemovalResult run(const std::string& name, FileIdentity identity) {
         RemovalResult result;
-        if (!enter(parentFd_, name, identity, "")) return result;
-        bool topRemoved = false;
+        if (!enter(parentFd_, name, identity, "")) {
+            result.alreadyGone = !failed_;
+            return result;
+        }
         while (!stack_.empty()) {
             Frame& frame = stack_.back();
+            if (frame.lost) {
+                stack_.pop_back();
+                reachTop(-1);
+                continue;
+            }
             if (frame.next < frame.entries.size()) {
-                const ListedEntry entry = frame.entries[frame.next++];
+                ListedEntry entry = std::move(frame.entries[frame.next++]);
                 if (!entry.isDirectory) {
                     // unlinkat never follows a link and refuses a folder that
                     // took the place of the listed file.
-                    if (::unlinkat(frame.fd.get(), entry.name.c_str(), 0) == 0)
-                        result.bytesRemoved = saturatingAdd(result.bytesRemoved, entry.allocatedBytes);
-                    else if (errno != ENOENT)
-                        failed_ = true;
+                    Unlinked unlinked =
+                        unlinkCounting(frame.fd.get(), entry.name.c_str(), entry.links, entry.allocatedBytes);
+                    result.bytesRemoved = saturatingAdd(result.bytesRemoved, unlinked.freed);
+                    if (!unlinked.done && unlinked.error != ENOENT) failed_ = true;
                     continue;
                 }
                 std::string relative = frame.relative.empty() ? entry.name : frame.relative + "/" + entry.name;
                 enter(frame.fd.get(), entry.name, entry.identity, std::move(relative));  // may grow the stack
                 continue;
             }
-            Frame done = std::move(stack_.back());
-            stack_.pop_back();
-            done.fd.reset();
-            int parent = stack_.empty() ? parentFd_ : stack_.back().fd.get();
-            // A folder that is gone already (someone else removed it) counts as removed.
-            bool gone = ::unlinkat(parent, done.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
-            if (!gone) failed_ = true;
-            if (stack_.empty()) topRemoved = gone;
+            leave();
         }
-        result.removed = topRemoved && !failed_;
+        result.removed = topRemoved_ && !failed_;
+        result.alreadyGone = topGone_ && !failed_;
         return result;
     }
 
@@ -76,83 +107,175 @@ private:
             failed_ = true;
             return false;
         }
-        UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        makeRoom();
+        UniqueFd fd(::openat(parentFd, name.c_str(), folderFlags));
         if (!fd) {
             // ELOOP or ENOTDIR: the folder was swapped for a link or a file.
             if (errno != ENOENT) failed_ = true;
             return false;
         }
-        struct stat status;
-        if (::fstat(fd.get(), &status) != 0 || FileIdentity::of(status) != identity || isMountRoot(fd.get())) {
+        if (!isFolder(fd, identity) || isMountRoot(fd.get())) {
             failed_ = true;
             return false;
         }
-        Frame frame{std::move(fd), name, std::move(relative), {}, 0};
+        Frame frame{std::move(fd), identity, name, std::move(relative), {}, 0, false};
         if (!listEntries(frame.fd.get(), frame.entries)) {
             failed_ = true;
             return false;
         }
         if (afterListing_) afterListing_(frame.fd.get(), frame.relative);
         stack_.push_back(std::move(frame));
+        ++open_;
         return true;
+    }
+
+    // Removes the finished top folder from the folder below it.
+    void leave() {
+        Frame done = std::move(stack_.back());
+        stack_.pop_back();
+        const bool reached = reachTop(done.fd.get());
+        close(done);
+        if (!reached) return;
+        const int parent = stack_.empty() ? parentFd_ : stack_.back().fd.get();
+        // A folder that is gone already (someone else removed it) needs no removing.
+        if (::unlinkat(parent, done.name.c_str(), AT_REMOVEDIR) == 0) {
+            if (stack_.empty()) topRemoved_ = true;
+        } else if (errno == ENOENT) {
+            if (stack_.empty()) topGone_ = true;
+        } else {
+            failed_ = true;
+        }
+    }
+
+    // Makes sure the top frame is open again after a deeper one was left
+    // through `childFd` (or -1); false, with the top frame lost, when it
+    // cannot be found.
+    bool reachTop(int childFd) {
+        if (stack_.empty() || stack_.back().fd) return true;
+        const size_t index = stack_.size() - 1;
+        Frame& frame = stack_[index];
+        // ".." is never a link and leads to the folder the child lies in now.
+        UniqueFd fd;
+        if (childFd >= 0) fd = UniqueFd(::openat(childFd, "..", folderFlags));
+        if (!isFolder(fd, frame.identity)) fd = descendTo(index);
+        if (!fd) {
+            failed_ = true;
+            frame.lost = true;
+            return false;
+        }
+        frame.fd = std::move(fd);
+        ++open_;
+        lowestOpen_ = std::min(lowestOpen_, index);
+        return true;
+    }
+
+    // The folder of stack_[index], come down to by name from the nearest
+    // open folder below it, each step still the folder listed there; for a
+    // child that was moved out meanwhile.
+    UniqueFd descendTo(size_t index) {
+        size_t level = index;
+        while (level > 0 && !stack_[level - 1].fd) --level;
+        UniqueFd current;
+        int from = level == 0 ? parentFd_ : stack_[level - 1].fd.get();
+        for (; level <= index; ++level) {
+            UniqueFd next(::openat(from, stack_[level].name.c_str(), folderFlags));
+            if (!isFolder(next, stack_[level].identity) || isMountRoot(next.get())) return {};
+            current = std::move(next);
+            from = current.get();
+        }
+        return current;
+    }
+
+    // Closes the shallowest open folders (never the top one) until one more fits.
+    void makeRoom() {
+        while (open_ >= removalDescriptorLimit && lowestOpen_ + 1 < stack_.size()) close(stack_[lowestOpen_++]);
+    }
+
+    void close(Frame& frame) {
+        if (!frame.fd) return;
+        frame.fd.reset();
+        --open_;
     }
 
     int parentFd_;
     uint64_t device_;
     const AfterListing& afterListing_;
-    std::vector<Frame> stack_;
+    std::vector<Frame> stack_;  // frames below lowestOpen_ are closed, the others open
+    size_t open_ = 0;
+    size_t lowestOpen_ = 0;
     bool failed_ = false;
+    bool topRemoved_ = false;
+    bool topGone_ = false;
 };
 
 }  // namespace
 
-bool listEntries(int fd, std::vector<ListedEntry>& entries) {
+bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted) {
     std::vector<std::string> names;
     if (!readEntryNames(fd, names)) return false;
+    entries.reserve(entries.size() + names.size());
     for (std::string& name : names) {
+        if (wanted && !wanted(name)) continue;
         struct stat status;
         if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
             return false;
         }
-        entries.push_back({std::move(name), FileIdentity::of(status), S_ISDIR(status.st_mode), allocatedBytes(status)});
+        entries.push_back({std::move(name), FileIdentity::of(status), S_ISDIR(status.st_mode), allocatedBytes(status),
+                           static_cast<uint64_t>(status.st_nlink)});
     }
+    // Removed in the order of their inodes, a large folder's entries touch
+    // the file system's inode tables in passes rather than at random, which
+    // on ext4 and its kin takes a fraction of the time.
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.identity.inode < b.identity.inode; });
     return true;
 }
 
-FolderListing listFolderNoFollow(std::string_view path) {
+FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted) {
     FolderListing listing;
     UniqueFd fd = openFolderNoFollow(path, true);
     if (!fd) {
         listing.status = errno == ENOENT ? FolderListing::Status::missing : FolderListing::Status::failed;
         return listing;
     }
-    if (listEntries(fd.get(), listing.entries))
+    if (listEntries(fd.get(), listing.entries, wanted))
         listing.status = FolderListing::Status::listed;
     else
         listing.entries.clear();
     return listing;
 }
 
-RemovalResult removeItem(std::string_view path, const std::optional<FileIdentity>& expected,
-                         const AfterListing& afterListing) {
-    std::optional<ParentFolder> parent = openParentNoFollow(path);
-    if (!parent) return {};
-    const int parentFd = parent->fd.get();
-    const char* name = parent->name.c_str();
+RemovalResult removeEntry(int parentFd, const std::string& name, const std::optional<FileIdentity>& expected,
+                          const AfterListing& afterListing) {
     struct stat status, parentStatus;
-    if (::fstatat(parentFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(parentFd, &parentStatus) != 0)
-        return {};
+    if (::fstatat(parentFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        RemovalResult result;
+        result.alreadyGone = errno == ENOENT;
+        return result;
+    }
     if (expected && FileIdentity::of(status) != *expected) return {};
     if (!S_ISDIR(status.st_mode)) {
-        if (::unlinkat(parentFd, name, 0) != 0) return {};
-        return {true, allocatedBytes(status)};
+        Unlinked unlinked = unlinkCounting(parentFd, name.c_str(), static_cast<uint64_t>(status.st_nlink),
+                                           allocatedBytes(status));
+        return {unlinked.done, unlinked.freed, !unlinked.done && unlinked.error == ENOENT};
     }
     // A mount point is never emptied: its contents are another file system's
     // (or another place's, for a bind mount).
-    if (status.st_dev != parentStatus.st_dev) return {};
+    if (::fstat(parentFd, &parentStatus) != 0 || status.st_dev != parentStatus.st_dev) return {};
     TreeRemoval removal(parentFd, static_cast<uint64_t>(status.st_dev), afterListing);
-    return removal.run(parent->name, FileIdentity::of(status));
+    return removal.run(name, FileIdentity::of(status));
+}
+
+RemovalResult removeItem(std::string_view path, const std::optional<FileIdentity>& expected,
+                         const AfterListing& afterListing) {
+    std::optional<ParentFolder> parent = openParentNoFollow(path);
+    if (!parent) {
+        RemovalResult result;
+        result.alreadyGone = errno == ENOENT;
+        return result;
+    }
+    return removeEntry(parent->fd.get(), parent->name, expected, afterListing);
 }
 
 }  // namespace spanwell

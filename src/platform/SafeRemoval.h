@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,13 +18,18 @@ struct ListedEntry {
     FileIdentity identity;
     bool isDirectory = false;
     int64_t allocatedBytes = 0;  // 512 × blocks; 0 for a folder
+    uint64_t links = 1;          // hard links to it
 };
 
-// Lists the open, readable folder `fd`: every entry but "." and "..",
-// symbolic links included (as links), in the order the system returns them.
-// False when the folder cannot be read or the status of an entry cannot be
-// read; an entry that vanishes meanwhile is left out.
-bool listEntries(int fd, std::vector<ListedEntry>& entries);
+// Which names of a folder a listing keeps; the others are not looked at.
+using EntryFilter = std::function<bool(const std::string& name)>;
+
+// Lists the open, readable folder `fd`: every entry but "." and ".." (or
+// those `wanted` keeps), symbolic links included (as links), in the order of
+// their inode numbers (the order that removes them fastest). False when the
+// folder cannot be read or the status of an entry cannot be read; an entry
+// that vanishes meanwhile is left out.
+bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted = {});
 
 // The entries of the folder at a plain absolute path, reached without
 // following any link.
@@ -32,17 +38,25 @@ struct FolderListing {
     Status status = Status::failed;
     std::vector<ListedEntry> entries;
 };
-FolderListing listFolderNoFollow(std::string_view path);
+FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted = {});
 
 struct RemovalResult {
-    bool removed = false;        // the item is gone
-    int64_t bytesRemoved = 0;    // allocated bytes of the files and links unlinked, even when the removal failed
+    bool removed = false;      // this removal took the item away, with everything in it
+    int64_t bytesRemoved = 0;  // allocated bytes of the files and links whose last link it unlinked, even when
+                               // the removal failed; a file that keeps a link elsewhere frees nothing
+    bool alreadyGone = false;  // the item was not there, or went meanwhile by another hand: nothing failed,
+                               // but this removal did not take it away
 };
 
 // Called with each folder of a removal right after it was listed and before
 // anything in it is removed: the folder's descriptor and its path relative
 // to the removed item ("" for the item itself).
 using AfterListing = std::function<void(int folderFd, const std::string& relativePath)>;
+
+// Descriptors a removal holds open at most (besides the item's parent): the
+// shallowest folders are closed beyond it and opened again through ".." on
+// the way back up, so that no depth exhausts the process's descriptors.
+inline constexpr size_t removalDescriptorLimit = 64;
 
 // Deletes the item at a plain absolute path, a folder with everything in it.
 // Nothing is followed: the path is walked without links, a symbolic link is
@@ -54,5 +68,11 @@ using AfterListing = std::function<void(int folderFd, const std::string& relativ
 // The removal goes on past a failure inside and removes what it can.
 RemovalResult removeItem(std::string_view path, const std::optional<FileIdentity>& expected = std::nullopt,
                          const AfterListing& afterListing = {});
+
+// removeItem for the entry `name` of the open folder `parentFd` (an O_PATH
+// descriptor will do), which the caller reached without following links.
+RemovalResult removeEntry(int parentFd, const std::string& name,
+                          const std::optional<FileIdentity>& expected = std::nullopt,
+                          const AfterListing& afterListing = {});
 
 }  // namespace spanwell

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
 #include "base/FileURL.h"
+#include "platform/MountTable.h"
 #include "platform/NoFollowPath.h"
 #include "base/PathText.h"
 #include "platform/Paths.h"
@@ -48,8 +50,8 @@ UniqueFd makeFolderAt(int parent, const char* name) {
     return openFolderAt(parent, name);
 }
 
-// A per-user trash below a shared top must be the user's own and writable by
-// no one else; another user could otherwise read or swap what goes in.
+// A trash folder must be the user's own and writable by no one else; another
+// user could otherwise read or swap what goes in.
 bool isOwnPrivateFolder(int fd) {
     struct stat status;
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
@@ -86,29 +88,32 @@ std::optional<TopFolder> findTopFolder(const std::string& item) {
     return TopFolder{std::move(fd), folder};
 }
 
+// The user's trash folder at the top of a file system: with `shared`,
 // $topdir/.Trash/$uid, when an administrator made $topdir/.Trash a sticky
-// folder (and not a link).
-std::optional<TrashFolders> sharedTopTrash(const TopFolder& top) {
-    struct stat shared;
-    if (::fstatat(top.fd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(shared.st_mode) ||
-        !(shared.st_mode & S_ISVTX))
-        return std::nullopt;
-    UniqueFd sharedFd = openFolderAt(top.fd.get(), ".Trash");
-    struct stat opened;
-    if (!sharedFd || ::fstat(sharedFd.get(), &opened) != 0 || FileIdentity::of(opened) != FileIdentity::of(shared))
-        return std::nullopt;
-    const std::string uid = std::to_string(::geteuid());
-    UniqueFd mine = makeFolderAt(sharedFd.get(), uid.c_str());
-    if (!mine || !isOwnPrivateFolder(mine.get())) return std::nullopt;
-    return openTrashFolders(mine, childPath(top.path, ".Trash/" + uid), top.path);
-}
+// folder (and not a link); else $topdir/.Trash-$uid. Made when missing and
+// `make` is set. Empty unless it is the user's own and writable by no one else.
+struct TopTrash {
+    UniqueFd fd;
+    std::string name;  // below the top
+};
 
-// $topdir/.Trash-$uid, made when missing.
-std::optional<TrashFolders> ownTopTrash(const TopFolder& top) {
-    const std::string name = ".Trash-" + std::to_string(::geteuid());
-    UniqueFd mine = makeFolderAt(top.fd.get(), name.c_str());
-    if (!mine || !isOwnPrivateFolder(mine.get())) return std::nullopt;
-    return openTrashFolders(mine, childPath(top.path, name), top.path);
+TopTrash topTrash(int topFd, bool shared, bool make) {
+    const std::string uid = std::to_string(::geteuid());
+    auto mine = [make](int parent, const std::string& name) {
+        UniqueFd fd = make ? makeFolderAt(parent, name.c_str()) : openFolderAt(parent, name.c_str());
+        if (fd && !isOwnPrivateFolder(fd.get())) fd.reset();
+        return fd;
+    };
+    if (!shared) return {mine(topFd, ".Trash-" + uid), ".Trash-" + uid};
+    struct stat status;
+    if (::fstatat(topFd, ".Trash", &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
+        !(status.st_mode & S_ISVTX))
+        return {};
+    UniqueFd sharedFd = openFolderAt(topFd, ".Trash");
+    struct stat opened;
+    if (!sharedFd || ::fstat(sharedFd.get(), &opened) != 0 || FileIdentity::of(opened) != FileIdentity::of(status))
+        return {};
+    return {mine(sharedFd.get(), uid), ".Trash/" + uid};
 }
 
 struct Placing {
@@ -161,7 +166,8 @@ Placing placeInto(const TrashFolders& trash, int parentFd, const std::string& le
 
 }  // namespace
 
-Trash::Trash(std::string homeTrash) : homeTrash_(trimTrailingSlashes(homeTrash)) {}
+Trash::Trash(std::string homeTrash, std::string systemRoot)
+    : homeTrash_(lexicallyNormalPath(homeTrash)), systemRoot_(std::move(systemRoot)) {}
 
 std::string Trash::resolvedHomeFolder() const {
     std::optional<std::string> dataHome = resolvedPath(parentFolder(homeTrash_));
@@ -177,6 +183,9 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
     struct stat status;
     if (::fstatat(parent->fd.get(), parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (isMountPoint(item)) return std::nullopt;  // a mount point never moves
+    // Nor does a folder holding one: the mount would go into the trash with
+    // it, still mounted, and be emptied with it.
+    if (S_ISDIR(status.st_mode) && hasMountBelow(readMountTable(""), item, "")) return std::nullopt;
     const std::string date = localDeletionDate();
 
     // The home trash serves the items of its own file system.
@@ -187,8 +196,11 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
     if (dataFd && (::fstatat(dataFd.get(), "Trash", &home, AT_SYMLINK_NOFOLLOW) == 0 ||
                    ::fstat(dataFd.get(), &home) == 0) &&
         home.st_dev == status.st_dev) {
-        std::optional<TrashFolders> folders = openTrashFolders(makeFolderAt(dataFd.get(), "Trash"),
-                                                               resolvedHomeFolder(), "");
+        // Like the trash folders of other file systems, the home trash is
+        // used only when it is the user's own and no one else may write in it.
+        UniqueFd trash = makeFolderAt(dataFd.get(), "Trash");
+        if (!trash || !isOwnPrivateFolder(trash.get())) return std::nullopt;
+        std::optional<TrashFolders> folders = openTrashFolders(trash, resolvedHomeFolder(), "");
         if (!folders) return std::nullopt;
         Placing placing = placeInto(*folders, parent->fd.get(), parent->name, item, date);
         if (placing.placed == Placed::moved) return Placement{folders->folder, placing.name};
@@ -197,8 +209,9 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
 
     std::optional<TopFolder> top = findTopFolder(item);
     if (!top) return std::nullopt;
-    for (auto open : {sharedTopTrash, ownTopTrash}) {
-        std::optional<TrashFolders> folders = open(*top);
+    for (bool shared : {true, false}) {
+        TopTrash trash = topTrash(top->fd.get(), shared, true);
+        std::optional<TrashFolders> folders = openTrashFolders(trash.fd, childPath(top->path, trash.name), top->path);
         if (!folders) continue;
         Placing placing = placeInto(*folders, parent->fd.get(), parent->name, item, date);
         if (placing.placed == Placed::moved) return Placement{folders->folder, placing.name};
@@ -206,14 +219,45 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
     return std::nullopt;
 }
 
+std::vector<std::string> Trash::folders() const {
+    std::vector<std::string> found;
+    std::vector<FileIdentity> seen;
+    auto add = [&](const std::string& path, int fd) {
+        struct stat status;
+        if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) return;
+        const FileIdentity identity = FileIdentity::of(status);
+        if (std::find(seen.begin(), seen.end(), identity) != seen.end()) return;  // a bind mount shows it again
+        seen.push_back(identity);
+        found.push_back(path);
+    };
+    const std::string home = resolvedHomeFolder();
+    if (UniqueFd fd = openFolderNoFollow(home, false)) add(home, fd.get());
+    for (const MountEntry& entry : readMountTable(systemRoot_)) {
+        if (entry.type == "autofs") continue;  // looking into it would mount it
+        const std::string top = mountPointUnder(entry, systemRoot_);
+        UniqueFd topFd = openFolderNoFollow(top, false);
+        if (!topFd) continue;
+        for (bool shared : {true, false}) {
+            TopTrash trash = topTrash(topFd.get(), shared, false);
+            if (trash.fd) add(childPath(top, trash.name), trash.fd.get());
+        }
+    }
+    return found;
+}
+
 std::optional<std::string> Trash::infoFileFor(std::string_view itemPath) const {
-    const std::string trash = resolvedHomeFolder();
-    const std::string files = trash + "/files/";
-    if (!itemPath.starts_with(files)) return std::nullopt;
-    std::string_view name = itemPath.substr(files.size());
-    if (!name.empty() && name.back() == '/') name.remove_suffix(1);
-    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-    return trash + "/info/" + std::string(name) + std::string(infoSuffix);
+    return trashInfoFile(itemPath, {resolvedHomeFolder()});
+}
+
+std::optional<std::string> trashInfoFile(std::string_view itemPath, const std::vector<std::string>& trashFolders) {
+    if (!itemPath.empty() && itemPath.back() == '/') itemPath.remove_suffix(1);
+    const std::string item(itemPath);
+    const std::string files = parentFolder(item);
+    const std::string trash = parentFolder(files);
+    if (files.size() <= trash.size() || files.substr(trash.size()) != (trash == "/" ? "files" : "/files") ||
+        std::find(trashFolders.begin(), trashFolders.end(), trash) == trashFolders.end())
+        return std::nullopt;
+    return childPath(trash, "info/" + item.substr(files.size() + 1) + std::string(infoSuffix));
 }
 
 std::string trashEntryName(std::string_view name, int attempt) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spanwell {
 
@@ -17,10 +18,14 @@ namespace spanwell {
 // system can be used stays where it is. Nothing is copied.
 class Trash {
 public:
-    // `homeTrash`: the home trash folder, absolute. Links in the folders above
-    // it are the user's own setting and are resolved; "Trash", "files" and
-    // "info" themselves must be real folders.
-    explicit Trash(std::string homeTrash);
+    // `homeTrash`: the home trash folder, absolute; it is normalised
+    // (lexicallyNormalPath), so a "..", "." or "//" in it never reaches the
+    // system. Links in the folders above it are the user's own setting and
+    // are resolved; "Trash", "files" and "info" themselves must be real
+    // folders, and "Trash" the user's own and writable by no one else.
+    // `systemRoot`: the prefix of the system's paths (Layout::root), below
+    // which the mount table and the mounted file systems are read.
+    explicit Trash(std::string homeTrash, std::string systemRoot = "");
 
     // The home trash as given, and with the folders above it resolved.
     const std::string& homeFolder() const { return homeTrash_; }
@@ -47,9 +52,20 @@ public:
     // (a path as filesFolder() spells it); nothing for any other path.
     std::optional<std::string> infoFileFor(std::string_view itemPath) const;
 
+    // Every trash folder of the user that is there: the home trash (resolved)
+    // first, then those at the tops of the mounted file systems that are the
+    // user's own and writable by no one else (never made here); each once,
+    // none reached through a link. An automount point is not looked into.
+    std::vector<std::string> folders() const;
+
 private:
     std::string homeTrash_;
+    std::string systemRoot_;
 };
+
+// The NAME.trashinfo of an item directly inside the files/ of one of the
+// `trashFolders`; nothing for any other path.
+std::optional<std::string> trashInfoFile(std::string_view itemPath, const std::vector<std::string>& trashFolders);
 
 // The name an item gets in files/ at the `attempt`-th try (1 for the first):
 // the item's own name, then "stem.2.ext", "stem.3.ext", …; shortened so that

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <future>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "base/SaturatingMath.h"
@@ -51,6 +53,27 @@ bool walksAsOtherVolume(const VolumeInfo& volume, const std::set<uint64_t>& root
     return rootDevices.count(static_cast<uint64_t>(status.st_dev)) == 0;
 }
 
+// What the scan reads besides the walk that the walk does not need: read on a
+// thread of its own while the walk runs. The thread is made after the
+// caller's disk priority is set, and so shares it.
+struct SideReads {
+    std::vector<VolumeInfo> volumes;
+    DeviceInfo device;
+    std::vector<LoginItem> loginItems;
+    std::vector<Snapshot> snapshots;
+    int64_t trashBytes = 0;
+};
+
+SideReads readBesideTheWalk(const ScanServices& services) {
+    SideReads reads;
+    reads.volumes = services.readMountedVolumes();
+    reads.device = services.readDeviceInfo();
+    reads.loginItems = services.readLoginItems();
+    reads.snapshots = services.readSnapshots();
+    reads.trashBytes = services.readTrashBytes();
+    return reads;
+}
+
 }  // namespace
 
 ScanResult performFullScan(const FileScanner& scanner, const ScanServices& services, bool lowPriority,
@@ -63,10 +86,17 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     const Layout& layout = scanner.layout();
 
     report(progress, localized("Reading volumes"), 0);
-    std::vector<VolumeInfo> volumes = services.readMountedVolumes();
     std::optional<VolumeInfo> boot = services.readBootVolume();
-    VolumeInfo volume = boot ? *boot : !volumes.empty() ? volumes.front() : ScanResult::empty().volume;
-    DeviceInfo device = services.readDeviceInfo();
+    // The boot volume names the walk's root; the rest is read meanwhile.
+    std::future<SideReads> sideReads;
+    try {
+        sideReads = std::async(std::launch::async, readBesideTheWalk, std::cref(services));
+    } catch (const std::system_error&) {
+        sideReads = std::async(std::launch::deferred, readBesideTheWalk, std::cref(services));  // no thread to spare
+    }
+    std::optional<SideReads> side;
+    if (!boot) side = sideReads.get();
+    VolumeInfo volume = boot ? *boot : !side->volumes.empty() ? side->volumes.front() : ScanResult::empty().volume;
 
     throwIfCancelled(stop);
     report(progress, localized("Walking the filesystem"), 0);
@@ -80,11 +110,11 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     throwIfCancelled(stop);
     report(progress, localized("Reading applications"), 0.9);
     std::vector<InstalledApp> apps = services.readInstalledApps(walk.sizeIndex);
-    std::vector<LoginItem> loginItems = services.readLoginItems();
+    if (!side) side = sideReads.get();
+    std::vector<VolumeInfo> volumes = std::move(side->volumes);
 
     throwIfCancelled(stop);
     report(progress, localized("Reading snapshots"), 0.97);
-    std::vector<Snapshot> snapshots = services.readSnapshots();
 
     std::vector<NodePtr> trees{walk.root};
     std::vector<LargeFile> largeFiles = std::move(walk.largeFiles);
@@ -120,20 +150,19 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
         tree = std::move(joined);
     }
     sortLargeFilesBySize(largeFiles);
-    const int64_t trashBytes = services.readTrashBytes();
 
     ScanResult result;
     result.volume = std::move(volume);
-    result.device = std::move(device);
+    result.device = std::move(side->device);
     result.volumes = std::move(volumes);
     result.categories = std::move(walk.categories);
     result.tree = std::move(tree);
     result.largeFiles = std::move(largeFiles);
     result.temporaryItems = std::move(temporaryItems);
     result.apps = std::move(apps);
-    result.loginItems = std::move(loginItems);
-    result.snapshots = std::move(snapshots);
-    result.trashBytes = trashBytes;
+    result.loginItems = std::move(side->loginItems);
+    result.snapshots = std::move(side->snapshots);
+    result.trashBytes = side->trashBytes;
     result.scannedAt = Date::now();
     result.unreadableDirectories = walk.unreadableDirectories;
     result.measuredBytes = walk.root->bytes;

@@ -15,11 +15,14 @@ namespace spanwell {
 // scan roots, the cleanable locations, applications, login items, snapshots,
 // every other mounted volume that holds no scan root, and the Trash size.
 // With more than one volume tree the tree is a root with the empty id named
-// after the computer. Both callbacks run on the calling thread. With
-// `lowPriority` the calling thread's disk I/O priority is lowered for the
-// scan and restored afterwards. Throws CancellationError or ScanError when the
-// boot walk or a stage before the other volumes fails; another volume that
-// fails is left out.
+// after the computer. Both callbacks run on the calling thread. The boot
+// volume is read first, since it names the walk's root; the services' hooks
+// for the mounted volumes, the device, login items, snapshots and the Trash
+// run on a second thread while the boot walk runs. With `lowPriority` the
+// disk I/O priority of both threads is lowered for the scan and the calling
+// thread's restored afterwards. Throws CancellationError or ScanError when
+// the boot walk or a stage before the other volumes fails; another volume
+// that fails is left out.
 ScanResult performFullScan(const FileScanner& scanner, const ScanServices& services, bool lowPriority,
                            const FileScanner::ProgressCallback& progress,
                            const FileScanner::PartialTreeCallback& partialTree, std::stop_token stop = {});

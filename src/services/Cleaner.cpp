@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <type_traits>
 #include <unordered_set>
 #include <variant>
@@ -26,10 +29,35 @@ void addListing(const std::string& folder, const std::vector<ListedEntry>& entri
 
 }  // namespace
 
+// What the steps of one run share. The entries of an emptied folder follow
+// one another, each with its info file in the Trash, so the last two folders
+// removed from stay open rather than being walked to from "/" at every step.
+struct Cleaner::RunState {
+    struct OpenFolder {
+        std::string path;
+        UniqueFd fd;
+    };
+    std::array<OpenFolder, 2> recent;
+    std::optional<std::vector<std::string>> trashFolders;
+
+    // The folder at a plain absolute path, reached without links when it is
+    // first asked for; -1 (with errno) when it cannot be.
+    int folder(const std::string& path) {
+        if (recent[0].fd && recent[0].path == path) return recent[0].fd.get();
+        std::swap(recent[0], recent[1]);
+        if (recent[0].fd && recent[0].path == path) return recent[0].fd.get();
+        UniqueFd fd = openFolderNoFollow(path, false);
+        const int error = errno;
+        recent[0] = {path, std::move(fd)};
+        errno = error;
+        return recent[0].fd.get();
+    }
+};
+
 Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
     : layout_(std::move(layout)),
       guard_(CleanupGuard::forLayout(layout_)),
-      trash_(layout_.trashFolder),
+      trash_(layout_.trashFolder, layout_.root),
       thinner_(std::move(thinner)) {
     // A copy of the layout: the thinner may outlive this object's address.
     if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };
@@ -38,10 +66,10 @@ Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
 Cleaner Cleaner::current() { return Cleaner(Layout::current()); }
 
 int64_t Cleaner::trashBytes() const {
-    const std::string folder = trash_.resolvedHomeFolder();
-    struct stat status;
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return 0;
-    return saturatingAdd(measureDirectory(trash_.filesFolder()), measureDirectory(trash_.infoFolder()));
+    int64_t bytes = 0;
+    for (const std::string& folder : trash_.folders())
+        for (const char* part : {"/files", "/info"}) bytes = saturatingAdd(bytes, measureDirectory(folder + part));
+    return bytes;
 }
 
 int64_t Cleaner::allocatedSize(const std::string& path) {
@@ -89,23 +117,24 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
 }
 
 void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
-    const std::string files = trash_.filesFolder();
-    const std::string info = trash_.infoFolder();
-    FolderListing items = listFolderNoFollow(files);
-    FolderListing infos = listFolderNoFollow(info);
-    if (items.status == FolderListing::Status::failed || infos.status == FolderListing::Status::failed) {
-        steps.push_back({Work::Kind::failed, url, std::nullopt});
-        return;
+    const std::string home = trash_.resolvedHomeFolder();
+    for (const std::string& folder : trash_.folders()) {
+        // Each item takes its info file along when it goes (see remove); info
+        // files without an item are steps of their own, and the others need
+        // no look.
+        FolderListing items = listFolderNoFollow(folder + "/files");
+        std::unordered_set<std::string> withItem;
+        for (const auto& entry : items.entries) withItem.insert(entry.name + ".trashinfo");
+        FolderListing orphans = listFolderNoFollow(
+            folder + "/info", [&withItem](const std::string& name) { return !withItem.contains(name); });
+        if (items.status == FolderListing::Status::failed || orphans.status == FolderListing::Status::failed) {
+            // The home trash is the one the action names.
+            steps.push_back({Work::Kind::failed, folder == home ? url : FileURL(folder), std::nullopt});
+            continue;
+        }
+        addListing(folder + "/files", items.entries, steps);
+        addListing(folder + "/info", orphans.entries, steps);
     }
-    // Each item takes its info file along when it goes (see perform); info
-    // files without an item are steps of their own.
-    addListing(files, items.entries, steps);
-    std::unordered_set<std::string> withItem;
-    for (const auto& entry : items.entries) withItem.insert(entry.name + ".trashinfo");
-    std::vector<ListedEntry> orphans;
-    for (auto& entry : infos.entries)
-        if (!withItem.contains(entry.name)) orphans.push_back(std::move(entry));
-    addListing(info, orphans, steps);
 }
 
 std::string Cleaner::progressText(const Work& work) {
@@ -121,7 +150,7 @@ std::string Cleaner::progressText(const Work& work) {
     return "Removing " + work.url.lastPathComponent() + "\u2026";
 }
 
-void Cleaner::perform(const Work& work, CleanupOutcome& outcome) const {
+void Cleaner::perform(const Work& work, CleanupOutcome& outcome, RunState& state) const {
     auto fail = [&] { outcome.failures.push_back(displayPath(work.url)); };
     switch (work.kind) {
         case Work::Kind::failed:
@@ -144,19 +173,42 @@ void Cleaner::perform(const Work& work, CleanupOutcome& outcome) const {
             ++outcome.itemsRemoved;
             return;
         }
-        case Work::Kind::remove: {
+        case Work::Kind::remove:
             if (guard_.checkItem(work.url.path)) return fail();
-            // What a removal frees is counted as it goes, so a removal that
-            // stops part-way still reports the bytes it did free.
-            RemovalResult removal = removeItem(work.url.path, work.listed);
-            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removal.bytesRemoved);
-            if (!removal.removed) return fail();
-            ++outcome.itemsRemoved;
-            if (std::optional<std::string> info = trash_.infoFileFor(trimTrailingSlashes(work.url.path)))
-                outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removeItem(*info).bytesRemoved);
+            remove(work, outcome, state);
             return;
-        }
     }
+}
+
+void Cleaner::remove(const Work& work, CleanupOutcome& outcome, RunState& state) const {
+    // The guard passed the path: plain, absolute and not "/".
+    const std::string path = trimTrailingSlashes(work.url.path);
+    auto removeAt = [&state](const std::string& item, const std::optional<FileIdentity>& expected) {
+        const int folder = state.folder(item.substr(0, std::max<size_t>(item.rfind('/'), 1)));
+        if (folder < 0) {
+            RemovalResult missing;
+            missing.alreadyGone = errno == ENOENT;
+            return missing;
+        }
+        return removeEntry(folder, item.substr(item.rfind('/') + 1), expected);
+    };
+    // What a removal frees is counted as it goes, so a removal that stops
+    // part-way still reports the bytes it did free.
+    RemovalResult removal = removeAt(path, work.listed);
+    outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removal.bytesRemoved);
+    // An entry of a folder being emptied that another removal took meanwhile
+    // (two emptyings of the Trash at once) is that one's to count.
+    const bool takenElsewhere = removal.alreadyGone && work.listed;
+    if (!removal.removed && !takenElsewhere) {
+        outcome.failures.push_back(displayPath(work.url));
+        return;
+    }
+    if (removal.removed) ++outcome.itemsRemoved;
+    // An item of a trash goes with its info file.
+    if (!parentFolder(path).ends_with("/files")) return;
+    if (!state.trashFolders) state.trashFolders = trash_.folders();
+    if (std::optional<std::string> info = trashInfoFile(path, *state.trashFolders))
+        outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removeAt(*info, std::nullopt).bytesRemoved);
 }
 
 CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupToken& token,
@@ -165,6 +217,7 @@ CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupTo
         if (progress) progress(line, fraction);
     };
     CleanupOutcome outcome;
+    RunState state;
     const size_t count = steps.size();
     for (size_t i = 0; i < count; ++i) {
         if (token.isStopped()) {
@@ -172,8 +225,8 @@ CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupTo
             outcome.cancelled = true;
             return outcome;
         }
-        report(progressText(steps[i]), static_cast<double>(i) / static_cast<double>(count));
-        perform(steps[i], outcome);
+        if (progress) progress(progressText(steps[i]), static_cast<double>(i) / static_cast<double>(count));
+        perform(steps[i], outcome, state);
     }
     report("Finished", 1.0);
     return outcome;

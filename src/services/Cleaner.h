@@ -58,7 +58,9 @@ public:
     const Layout& layout() const { return layout_; }
     const Trash& trash() const { return trash_; }
 
-    // Allocated bytes in the user's Trash (its files/ and info/); 0 when there is none.
+    // Allocated bytes in the user's Trash: the files/ and info/ of each of its
+    // folders (the home trash and those of other file systems); 0 when there
+    // is none.
     int64_t trashBytes() const;
 
     // The steps of the actions, in order. A folder to empty is listed now,
@@ -85,13 +87,18 @@ public:
     CleanupOutcome runWorks(const std::vector<Work>& steps, const CleanupToken& token,
                             const Progress& progress = {}) const;
 
-    // Deletes every trashed item with its info file; the Trash folder stays.
+    // Deletes every trashed item with its info file, in each folder of the
+    // Trash; the folders stay. An item that another emptying removed
+    // meanwhile is neither counted nor a failure.
     CleanupOutcome emptyTrash(const CleanupToken& token) const;
 
 private:
+    struct RunState;
+
     void expandFolder(const FileURL& url, std::vector<Work>& steps) const;
     void expandTrash(const FileURL& url, std::vector<Work>& steps) const;
-    void perform(const Work& work, CleanupOutcome& outcome) const;
+    void perform(const Work& work, CleanupOutcome& outcome, RunState& state) const;
+    void remove(const Work& work, CleanupOutcome& outcome, RunState& state) const;
 
     Layout layout_;
     CleanupGuard guard_;

@@ -44,48 +44,16 @@ bool countedIn(const CachePlace& inner, const CachePlace& outer, const std::vect
 }
 
 // A caches line over `rows`: the first `namedRows` names (all when negative)
-// in the detail. The rows may nest (the application caches hold the browser
-// and thumbnail caches): the action empties each outermost folder once, and
-// the bytes count what lies within another folder of the line once.
+// in the detail.
 PlanItem cachesLine(std::string_view name, const std::vector<const TempItem*>& rows, ptrdiff_t namedRows,
                     const ScanResult& scan, const Layout& layout) {
     PlanItem item{UUID::random(), localized(name), "", 0, CleanupRisk::safe, {}};
     const size_t shown = namedRows < 0 ? rows.size() : std::min(rows.size(), static_cast<size_t>(namedRows));
-    std::vector<CachePlace> places;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i < shown) item.detail += (i ? ", " : "") + localized(rows[i]->name);
-        item.bytes = saturatingAdd(item.bytes, rows[i]->bytes);
-        for (const FileURL& url : rows[i]->urls) places.push_back({&url, i});
-    }
-    std::vector<std::string_view> paths;
-    for (const CachePlace& place : places) paths.push_back(place.url->path);
-    const std::vector<size_t> holders = outermostHolders(paths);
-
-    std::vector<FileURL> urls;
-    // Per row: how many of its places, and which bytes of them, another
-    // place's figure already holds.
-    std::vector<size_t> heldPlaces(rows.size(), 0);
-    std::vector<int64_t> heldBytes(rows.size(), 0);
-    for (size_t p = 0; p < places.size(); ++p) {
-        const CachePlace& place = places[p];
-        if (holders[p] == p) {
-            urls.push_back(*place.url);
-            continue;
-        }
-        if (!countedIn(place, places[holders[p]], rows, scan, layout)) continue;
-        ++heldPlaces[place.row];
-        if (auto indexed = scan.sizeIndex.find(place.url->path); indexed != scan.sizeIndex.end())
-            heldBytes[place.row] = saturatingAdd(heldBytes[place.row], indexed->second);
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        // A row held whole is in the figure of its holders; of a row held in
-        // part, the size index tells what its held places added.
-        const bool wholeRow = !rows[i]->urls.empty() && heldPlaces[i] == rows[i]->urls.size();
-        const int64_t held = wholeRow ? rows[i]->bytes : std::min(heldBytes[i], rows[i]->bytes);
-        item.bytes = saturatingSubtract(item.bytes, std::max<int64_t>(held, 0));
-    }
+    for (size_t i = 0; i < shown; ++i) item.detail += (i ? ", " : "") + localized(rows[i]->name);
+    CachePlaces places = cachePlaces(rows, scan, layout);
+    for (int64_t bytes : places.ownBytes) item.bytes = saturatingAdd(item.bytes, bytes);
     item.bytes = std::max<int64_t>(item.bytes, 0);
-    item.action = PlanAction::deleteContents(std::move(urls));
+    item.action = PlanAction::deleteContents(std::move(places.urls));
     return item;
 }
 
@@ -119,6 +87,40 @@ PlanItem duplicatesLine(const std::vector<DuplicateGroup>& groups) {
 }
 
 }  // namespace
+
+CachePlaces cachePlaces(const std::vector<const TempItem*>& rows, const ScanResult& scan, const Layout& layout) {
+    std::vector<CachePlace> places;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (const FileURL& url : rows[i]->urls) places.push_back({&url, i});
+    std::vector<std::string_view> paths;
+    for (const CachePlace& place : places) paths.push_back(place.url->path);
+    const std::vector<size_t> holders = outermostHolders(paths);
+
+    CachePlaces out;
+    // Per row: how many of its places, and which bytes of them, another
+    // place's figure already holds.
+    std::vector<size_t> heldPlaces(rows.size(), 0);
+    std::vector<int64_t> heldBytes(rows.size(), 0);
+    for (size_t p = 0; p < places.size(); ++p) {
+        const CachePlace& place = places[p];
+        if (holders[p] == p) {
+            out.urls.push_back(*place.url);
+            continue;
+        }
+        if (!countedIn(place, places[holders[p]], rows, scan, layout)) continue;
+        ++heldPlaces[place.row];
+        if (auto indexed = scan.sizeIndex.find(place.url->path); indexed != scan.sizeIndex.end())
+            heldBytes[place.row] = saturatingAdd(heldBytes[place.row], indexed->second);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // A row held whole is in the figure of its holders; of a row held in
+        // part, the size index tells what its held places added.
+        const bool wholeRow = !rows[i]->urls.empty() && heldPlaces[i] == rows[i]->urls.size();
+        const int64_t held = wholeRow ? rows[i]->bytes : std::min(heldBytes[i], rows[i]->bytes);
+        out.ownBytes.push_back(saturatingSubtract(rows[i]->bytes, std::max<int64_t>(held, 0)));
+    }
+    return out;
+}
 
 std::vector<PlanItem> buildCleanupPlan(const ScanResult& scan, const std::vector<DuplicateGroup>& duplicates,
                                        const Layout& layout, Date now) {

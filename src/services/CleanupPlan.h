@@ -20,6 +20,16 @@ namespace spanwell {
 std::vector<PlanItem> buildCleanupPlan(const ScanResult& scan, const std::vector<DuplicateGroup>& duplicates,
                                        const Layout& layout, Date now = Date::now());
 
+// The folders to empty for catalogue rows that may nest (the application
+// caches hold the browser and thumbnail caches): each outermost place once,
+// in row order, and per row the bytes that no other place's figure already
+// holds, so that what lies within another folder is counted once.
+struct CachePlaces {
+    std::vector<FileURL> urls;
+    std::vector<int64_t> ownBytes;  // one per row, in order
+};
+CachePlaces cachePlaces(const std::vector<const TempItem*>& rows, const ScanResult& scan, const Layout& layout);
+
 // buildCleanupPlan with the current user's layout.
 std::vector<PlanItem> buildCleanupPlan(const ScanResult& scan, const std::vector<DuplicateGroup>& duplicates);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/FileDescriptor.h"
@@ -16,10 +17,15 @@ namespace spanwell {
 
 namespace {
 
-// Large enough that the read calls cost little beside the hashing; aligned so
+// Large enough that the read calls cost little beside the hashing, small
+// enough that what was just read is still in the processor's cache when it is
+// compared and hashed (reads of 1 MiB cost a tenth more time); aligned so
 // the kernel copies whole pages.
-constexpr size_t readBytes = 1 << 20;
-constexpr size_t bufferAlignment = 4096;
+constexpr size_t readBytes = 256 * 1024;
+constexpr size_t pageBytes = 4096;
+// What the files compared side by side share: 16 of them still read
+// readBytes at a time.
+constexpr size_t comparisonBufferBytes = 16 * readBytes;
 
 UniqueFd openRegularFile(const std::string& path) {
     // O_NONBLOCK: a path that became a FIFO since it was listed must not
@@ -55,39 +61,44 @@ std::optional<FileStamp> openListed(const std::string& path, const ListedFile& l
     return stamp;
 }
 
-// Reads exactly `count` bytes at `offset`; false on an error or an early end.
-bool readExactly(int fd, unsigned char* into, size_t count, off_t offset) {
-    while (count > 0) {
-        ssize_t got = ::pread(fd, into, count, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        into += got;
-        count -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
-
 class Sha256Context {
 public:
     Sha256Context() : context_(EVP_MD_CTX_new()) {
-        if (!context_ || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
     }
-    ~Sha256Context() { EVP_MD_CTX_free(context_); }
-    Sha256Context(const Sha256Context&) = delete;
-    Sha256Context& operator=(const Sha256Context&) = delete;
+    Sha256Context(Sha256Context&&) noexcept = default;
+    Sha256Context& operator=(Sha256Context&&) noexcept = default;
 
-    void update(const unsigned char* bytes, size_t count) { EVP_DigestUpdate(context_, bytes, count); }
+    // A context that goes on from where this one stands.
+    Sha256Context copy() const {
+        Sha256Context other(EVP_MD_CTX_new());
+        if (!other.context_ || EVP_MD_CTX_copy_ex(other.context_.get(), context_.get()) != 1) throw std::bad_alloc();
+        return other;
+    }
+
+    void update(const unsigned char* bytes, size_t count) { EVP_DigestUpdate(context_.get(), bytes, count); }
     Sha256 final() {
         Sha256 digest{};
         unsigned int length = 0;
-        EVP_DigestFinal_ex(context_, digest.data(), &length);
+        EVP_DigestFinal_ex(context_.get(), digest.data(), &length);
         return digest;
     }
 
 private:
-    EVP_MD_CTX* context_;
+    struct Free {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    explicit Sha256Context(EVP_MD_CTX* context) : context_(context) {}
+
+    std::unique_ptr<EVP_MD_CTX, Free> context_;
 };
+
+// The bytes each of `files` compared side by side reads at a time: whole
+// reads for a few files, smaller ones for many, so that the buffer stays small.
+size_t blockBytesFor(size_t files) {
+    const size_t share = comparisonBufferBytes / std::max<size_t>(files, 1) / pageBytes * pageBytes;
+    return std::clamp(share, pageBytes, readBytes);
+}
 
 }  // namespace
 
@@ -109,9 +120,30 @@ std::string hexDigest(const Sha256& digest) {
 
 void ContentReader::Buffer::operator()(unsigned char* p) const { std::free(p); }
 
-ContentReader::ContentReader()
-    : buffer_(static_cast<unsigned char*>(std::aligned_alloc(bufferAlignment, std::max<size_t>(readBytes, 2 * edgeBytes)))) {
-    if (!buffer_) throw std::bad_alloc();
+ContentReader::ContentReader() { buffer(comparisonBufferBytes); }
+
+bool ContentReader::readAt(int fd, unsigned char* into, size_t count, int64_t offset) {
+    while (count > 0) {
+        ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        count -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+unsigned char* ContentReader::buffer(size_t bytes) {
+    if (bytes > bufferBytes_) {
+        const size_t rounded = (bytes + pageBytes - 1) / pageBytes * pageBytes;
+        buffer_.reset();
+        bufferBytes_ = 0;
+        buffer_.reset(static_cast<unsigned char*>(std::aligned_alloc(pageBytes, rounded)));
+        if (!buffer_) throw std::bad_alloc();
+        bufferBytes_ = rounded;
+    }
+    return buffer_.get();
 }
 
 std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path, const ListedFile& listed) {
@@ -121,9 +153,9 @@ std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path
     const int64_t size = listed.size;
 
     const size_t each = static_cast<size_t>(std::min(size, edgeBytes));
-    unsigned char* head = buffer_.get();
+    unsigned char* head = buffer(2 * each);
     unsigned char* tail = head + each;
-    if (!readExactly(fd.get(), head, each, 0) || !readExactly(fd.get(), tail, each, size - static_cast<off_t>(each)))
+    if (!readAt(fd.get(), head, each, 0) || !readAt(fd.get(), tail, each, size - static_cast<int64_t>(each)))
         return std::nullopt;
     Sha256Context sha;
     sha.update(head, 2 * each);
@@ -132,27 +164,89 @@ std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path
 
 std::optional<ContentReader::Content> ContentReader::content(const std::string& path, const ListedFile& listed,
                                                              const std::optional<FileStamp>& expected) {
-    UniqueFd fd;
-    std::optional<FileStamp> before = openListed(path, listed, fd);
-    if (!before || (expected && !before->unchangedFrom(*expected))) return std::nullopt;
-    const int64_t size = listed.size;
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return contents({Compared{&path, listed, expected, true}}).front();
+}
 
-    Sha256Context sha;
-    int64_t total = 0;
-    while (true) {
-        ssize_t got = ::read(fd.get(), buffer_.get(), readBytes);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        total += got;
-        // A file growing while it is read is left out; it is not followed to its new end.
-        if (total > size) return std::nullopt;
-        sha.update(buffer_.get(), static_cast<size_t>(got));
+std::vector<std::optional<ContentReader::Content>> ContentReader::contents(const std::vector<Compared>& files) {
+    std::vector<std::optional<Content>> results(files.size());
+    struct Member {
+        size_t file;  // index into `files`
+        UniqueFd fd;
+        FileStamp stamp;
+        unsigned char* block = nullptr;
+    };
+    std::vector<Member> members;
+    members.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        UniqueFd fd;
+        std::optional<FileStamp> stamp = openListed(*files[i].path, files[i].listed, fd);
+        if (!stamp || stamp->size != files.front().listed.size ||
+            (files[i].expected && !stamp->unchangedFrom(*files[i].expected)))
+            continue;
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        members.push_back({i, std::move(fd), *stamp});
     }
-    std::optional<FileStamp> after = stampOf(fd.get());
-    if (total != size || !after || !after->unchangedFrom(*before)) return std::nullopt;
-    return Content{*before, sha.final()};
+    const size_t block = blockBytesFor(members.size());
+    unsigned char* bytes = buffer(block * members.size());
+    for (size_t i = 0; i < members.size(); ++i) members[i].block = bytes + i * block;
+
+    // Files whose bytes have matched so far, with the digest of those bytes.
+    struct Run {
+        Sha256Context sha;
+        std::vector<Member*> members;
+    };
+    auto worthReading = [&files](const std::vector<Member*>& run) {
+        return run.size() >= 2 || (run.size() == 1 && files[run.front()->file].wantedAlone);
+    };
+    std::vector<Run> runs;
+    {
+        std::vector<Member*> all;
+        for (Member& member : members) all.push_back(&member);
+        if (worthReading(all)) runs.push_back({Sha256Context(), std::move(all)});
+    }
+
+    const int64_t size = files.empty() ? 0 : files.front().listed.size;
+    for (int64_t offset = 0; offset < size && !runs.empty(); offset += static_cast<int64_t>(block)) {
+        const size_t count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block), size - offset));
+        std::vector<Run> next;
+        for (Run& run : runs) {
+            // Split the run by what its files hold here; a file that cannot
+            // be read to the end drops out.
+            std::vector<std::vector<Member*>> parts;
+            for (Member* member : run.members) {
+                if (!readAt(member->fd.get(), member->block, count, offset)) continue;
+                auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<Member*>& part) {
+                    return std::memcmp(part.front()->block, member->block, count) == 0;
+                });
+                if (same == parts.end()) parts.push_back({member});
+                else same->push_back(member);
+            }
+            std::erase_if(parts, [&](const std::vector<Member*>& part) { return !worthReading(part); });
+            // Each part goes on from the bytes all of them held so far.
+            for (size_t i = 0; i < parts.size(); ++i) {
+                Sha256Context sha = i + 1 < parts.size() ? run.sha.copy() : std::move(run.sha);
+                sha.update(parts[i].front()->block, count);
+                next.push_back({std::move(sha), std::move(parts[i])});
+            }
+        }
+        runs = std::move(next);
+    }
+
+    for (Run& run : runs) {
+        const Sha256 digest = run.sha.final();
+        for (Member* member : run.members) {
+            // Grown, shrunk or written to while it was read: its bytes are
+            // not known to be those hashed. Removed or replaced: the path no
+            // longer leads to these bytes.
+            std::optional<FileStamp> after = stampOf(member->fd.get());
+            struct stat now;
+            if (after && after->unchangedFrom(member->stamp) && ::lstat(files[member->file].path->c_str(), &now) == 0 &&
+                static_cast<uint64_t>(now.st_dev) == member->stamp.device &&
+                static_cast<uint64_t>(now.st_ino) == member->stamp.inode)
+                results[member->file] = Content{member->stamp, digest};
+        }
+    }
+    return results;
 }
 
 }  // namespace spanwell

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Date.h"
 
@@ -43,13 +44,17 @@ std::string hexDigest(const Sha256& digest);
 
 // Reads regular files for comparison, never blocking on anything else: a
 // path that is (or became) a link, FIFO, device or folder is refused. Holds
-// one read buffer; use one reader per thread.
+// its read buffers; use one reader per thread.
 class ContentReader {
 public:
     // Bytes read at each end of a file for the cheap comparison.
     static constexpr int64_t edgeBytes = 64 * 1024;
+    // How many files callers compare side by side at most: each is held
+    // open while they are compared, and they share the buffer.
+    static constexpr size_t maxComparedFiles = 32;
 
     ContentReader();
+    virtual ~ContentReader() = default;
     ContentReader(const ContentReader&) = delete;
     ContentReader& operator=(const ContentReader&) = delete;
 
@@ -65,16 +70,40 @@ public:
         Sha256 digest{};  // of the whole content
     };
     // The SHA-256 of the regular file at `path`, provided it is still the
-    // `listed` one and neither its length nor its modification time changes
-    // while it is read. With `expected`, it must also be unchanged since then.
+    // `listed` one, neither its length nor its modification time changes
+    // while it is read, and `path` still leads to it afterwards. With
+    // `expected`, it must also be unchanged since then.
     std::optional<Content> content(const std::string& path, const ListedFile& listed,
                                    const std::optional<FileStamp>& expected = std::nullopt);
+
+    // One of the files compared side by side.
+    struct Compared {
+        const std::string* path = nullptr;
+        ListedFile listed;
+        std::optional<FileStamp> expected;  // as content() takes it
+        bool wantedAlone = false;           // its digest is wanted even when no other file matches it
+    };
+    // The contents of `files`, all of one listed size, each as content()
+    // gives it, except that a file whose bytes match no other file's (and is
+    // not wanted alone) gets nothing. The files are read side by side, block
+    // by block; each distinct content is hashed once, from the bytes that
+    // every file given its digest was seen to hold.
+    std::vector<std::optional<Content>> contents(const std::vector<Compared>& files);
+
+protected:
+    // Reads exactly `count` bytes at `offset` of the open file `fd`; false on
+    // an error or an early end. Every read of a file's bytes comes here
+    // (tests change files in between).
+    virtual bool readAt(int fd, unsigned char* into, size_t count, int64_t offset);
 
 private:
     struct Buffer {
         void operator()(unsigned char* p) const;
     };
+    unsigned char* buffer(size_t bytes);
+
     std::unique_ptr<unsigned char, Buffer> buffer_;
+    size_t bufferBytes_ = 0;
 };
 
 }  // namespace spanwell

@@ -1,5 +1,7 @@
 #include "services/SizeGroupHasher.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -13,12 +15,32 @@ struct SizeGroupHasher::Group {
     std::vector<size_t> files;  // one candidate per distinct file, in found order
     std::vector<size_t> paths;  // how many candidates reach each
     std::vector<std::optional<ContentReader::Edges>> edges;
+    struct Batch {
+        std::vector<size_t> files;  // indexes into `files`, compared side by side
+        bool split = false;         // its files may match files of another batch
+    };
+    std::vector<Batch> batches;
     size_t pending = 0;         // tasks queued or running
-    bool readingWhole = false;
+    bool comparing = false;
 };
 
+namespace {
+
+// `files` in batches of at most ContentReader::maxComparedFiles, as even as can be.
+std::vector<std::vector<size_t>> inBatches(const std::vector<size_t>& files) {
+    const size_t count = (files.size() + ContentReader::maxComparedFiles - 1) / ContentReader::maxComparedFiles;
+    std::vector<std::vector<size_t>> batches(count);
+    for (size_t i = 0; i < files.size(); ++i) batches[i * count / files.size()].push_back(files[i]);
+    return batches;
+}
+
+}  // namespace
+
 unsigned duplicateHashingThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    cpu_set_t allowed;
+    unsigned processors = std::thread::hardware_concurrency();
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::clamp(processors, 1u, 4u);
 }
 
 SizeGroupHasher::SizeGroupHasher(const std::vector<DuplicateCandidate>& candidates, unsigned threads)
@@ -67,15 +89,20 @@ void SizeGroupHasher::begin(const std::vector<size_t>& members) {
         }
     }
     group->edges.resize(group->files.size());
-    // One file reached by several links has nothing to be told apart from.
-    group->readingWhole = group->files.size() == 1;
 
     std::lock_guard lock(mutex_);
     Group& g = *group;
     groups_.push_back(std::move(group));
     ++groupsUnderWay_;
+    if (g.files.size() == 1) {
+        // One file reached by several links has nothing to be told apart from.
+        g.comparing = true;
+        g.batches.push_back({{0}, false});
+        queueBatches(g);
+        return;
+    }
     g.pending = g.files.size();
-    for (size_t i = 0; i < g.files.size(); ++i) tasks_.push_back({&g, i, g.readingWhole});
+    for (size_t i = 0; i < g.files.size(); ++i) tasks_.push_back({&g, i, false});
     workAvailable_.notify_all();
 }
 
@@ -97,43 +124,60 @@ void SizeGroupHasher::work(bool lowPriority) {
 
 void SizeGroupHasher::runTask(ContentReader& reader, const Task& task) {
     Group& group = *task.group;
-    const size_t candidate = group.files[task.file];
-    const DuplicateCandidate& file = candidates_[candidate];
-    const ListedFile listed{file.device, file.inode, file.size};
-    // Each task writes only its own file's slot; the lock taken afterwards
-    // publishes it.
+    // Each task writes only its own files' slots; the lock taken afterwards
+    // publishes them.
     try {
-        if (task.whole) {
-            const auto& edges = group.edges[task.file];
-            contents_[candidate] = reader.content(file.path, listed,
-                                                  edges ? std::optional<FileStamp>(edges->stamp) : std::nullopt);
-        } else {
-            group.edges[task.file] = reader.edges(file.path, listed);
+        if (!task.compare) {
+            const DuplicateCandidate& file = candidates_[group.files[task.item]];
+            group.edges[task.item] = reader.edges(file.path, {file.device, file.inode, file.size});
+            return;
         }
+        const Group::Batch& batch = group.batches[task.item];
+        std::vector<ContentReader::Compared> compared;
+        for (size_t i : batch.files) {
+            const DuplicateCandidate& file = candidates_[group.files[i]];
+            const auto& edges = group.edges[i];
+            compared.push_back({&file.path, {file.device, file.inode, file.size},
+                                edges ? std::optional<FileStamp>(edges->stamp) : std::nullopt,
+                                batch.split || group.paths[i] >= 2});
+        }
+        std::vector<std::optional<ContentReader::Content>> contents = reader.contents(compared);
+        for (size_t i = 0; i < batch.files.size(); ++i) contents_[group.files[batch.files[i]]] = std::move(contents[i]);
     } catch (const std::bad_alloc&) {
         // Left out, like a file that cannot be read.
     }
 }
 
 void SizeGroupHasher::advance(Group& group) {
-    if (!group.readingWhole) {
-        group.readingWhole = true;
-        std::map<Sha256, size_t> sameEnds;
-        for (const auto& edges : group.edges)
-            if (edges) ++sameEnds[edges->digest];
+    if (!group.comparing) {
+        group.comparing = true;
+        // The files whose ends match another's, one batch per set of equal
+        // ends (in found order); a file several paths reach is compared even alone.
+        std::vector<std::vector<size_t>> sameEnds;
+        std::map<Sha256, size_t> endsIndex;
         for (size_t i = 0; i < group.files.size(); ++i) {
             const auto& edges = group.edges[i];
-            if (!edges || (sameEnds[edges->digest] < 2 && group.paths[i] < 2)) continue;
-            tasks_.push_back({&group, i, true});
-            ++group.pending;
+            if (!edges) continue;
+            auto [at, added] = endsIndex.try_emplace(edges->digest, sameEnds.size());
+            if (added) sameEnds.emplace_back();
+            sameEnds[at->second].push_back(i);
         }
-        if (group.pending > 0) {
-            workAvailable_.notify_all();
-            return;
+        for (const auto& same : sameEnds) {
+            if (same.size() == 1 && group.paths[same.front()] < 2) continue;
+            std::vector<std::vector<size_t>> batches = inBatches(same);
+            for (auto& files : batches) group.batches.push_back({std::move(files), batches.size() > 1});
         }
+        queueBatches(group);
+        if (group.pending > 0) return;
     }
     --groupsUnderWay_;
     groupDone_.notify_all();
+}
+
+void SizeGroupHasher::queueBatches(Group& group) {
+    for (size_t i = 0; i < group.batches.size(); ++i) tasks_.push_back({&group, i, true});
+    group.pending += group.batches.size();
+    if (group.pending > 0) workAvailable_.notify_all();
 }
 
 }  // namespace spanwell

@@ -21,8 +21,11 @@ namespace spanwell {
 // many hard links reach it. When the group holds several distinct files,
 // their first and last 64 KiB are compared first: a file whose ends match no
 // other file's cannot have a duplicate and is never read in full, unless
-// several paths reach it (its links form a group of their own). What is read
-// in full is the whole content's SHA-256, so the groups are exactly those of
+// several paths reach it (its links form a group of their own). The files
+// whose ends match are then read side by side and compared byte for byte;
+// each distinct content among them is hashed once, and a file proven to hold
+// the same bytes gets that SHA-256. A file that turns out to match no other
+// is not hashed at all. So the groups and their digests are exactly those of
 // hashing every file.
 class SizeGroupHasher {
 public:
@@ -50,14 +53,16 @@ private:
     struct Group;
     struct Task {
         Group* group;
-        size_t file;     // index into the group's files
-        bool whole;      // the whole content, else the ends
+        size_t item;     // index into the group's files (ends) or batches (comparison)
+        bool compare;    // compare a batch side by side, else read one file's ends
     };
 
     void work(bool lowPriority);
     void runTask(ContentReader& reader, const Task& task);
     // With the lock held: what follows when a group's last task is done.
     void advance(Group& group);
+    // With the lock held: queues the comparison of each batch of the group.
+    void queueBatches(Group& group);
 
     const std::vector<DuplicateCandidate>& candidates_;
     std::vector<size_t> representative_;  // the candidate whose reading stands for this one's
@@ -74,8 +79,8 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// How many threads hash at once: a few, since the reads of more than that
-// gain nothing on one disk.
+// How many threads hash at once: one per processor the process may run on,
+// but a few at most, since the reads of more than that gain nothing on one disk.
 unsigned duplicateHashingThreads();
 
 }  // namespace spanwell

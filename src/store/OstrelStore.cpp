@@ -34,8 +34,8 @@ void OstrelStore::capture(const std::string& event, const EventProperties& prope
     if (ports_->output.capture) ports_->output.capture(event, properties);
 }
 
-void OstrelStore::log(const std::string& body, LogLevel level) const {
-    if (ports_->output.log) ports_->output.log(body, level, {});
+void OstrelStore::log(const std::string& body, LogLevel level, const EventProperties& attributes) const {
+    if (ports_->output.log) ports_->output.log(body, level, attributes);
 }
 
 void OstrelStore::captureException(const AnalyticsError& error, const EventProperties& properties) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "scan/ScanResult.h"
 #include "services/CleanupOutcome.h"
 #include "services/LiveMonitor.h"
+#include "store/DuplicateCopyCheck.h"
 #include "store/StorePorts.h"
 #include "store/StoreStates.h"
 
@@ -37,7 +39,9 @@ namespace spanwell {
 // are the fields an observer of it must watch.
 //
 // Files: OstrelStore.cpp (life, small helpers, applying a scan),
-// FullScanDriving.cpp, RefreshDriving.cpp, DuplicateSearch.cpp, DerivedLists.cpp.
+// FullScanDriving.cpp, RefreshDriving.cpp, DuplicateSearch.cpp, DerivedLists.cpp,
+// BrowseRemoval.cpp, CleanupStaging.cpp, CleanupRun.cpp, CleanupApplying.cpp,
+// AutomaticCleanup.cpp.
 class OstrelStore : public std::enable_shared_from_this<OstrelStore> {
 public:
     // Builds the store with its initial values and reads the history.
@@ -152,13 +156,68 @@ public:
     // The on-disk bytes of a node of the scan's tree.
     int64_t diskBytes(const DirectoryNode& node) const;        // scan
 
+    // ---- Browsing, removing one browsed item, login items (BrowseRemoval.cpp) ----
+
+    NodePtr browseRoot() const;                     // scan
+    // The selected node; the root when the tree does not hold the selection.
+    NodePtr selectedBrowseNode() const;             // scan, browseSelection
+    // From the root down to the selected node; the root alone when not held.
+    std::vector<NodePtr> browsePath() const;        // scan, browseSelection
+    // Shows the selected item (the home folder when none) in the file manager.
+    void revealBrowseSelection() const;
+    // A real item is selected: not the tree's root, a volume root or a folded group.
+    bool canTrashBrowseSelection() const;           // scan, browseSelection
+    // Moves the selected item to the Trash in a task of its own, then takes it
+    // out of the tree and the duplicate groups; nothing when it may not go.
+    std::optional<TaskHandle> trashBrowseSelection();
+    // Switches a login item on or off, then reads the login items again.
+    void toggleLoginItem(const LoginItem& item, bool enabled);
+    // Reads the boot volume and the Trash size again and recomputes the health score.
+    void refreshAfterRemoval();
+
+    // ---- Cleanup staging (CleanupStaging.cpp) ----
+
+    // Stages the current screen's selection and opens the confirmation;
+    // nothing more when nothing is staged.
+    void prepareCleanup();
+    // The actions for the current screen's selection. A path that lies
+    // within another staged path is staged once, with the outer one.
+    std::vector<PlanAction> stageActions() const;
+    // The rows of the confirmation for `screen`'s selection.
+    std::vector<PendingSummaryRow> buildPendingSummary(Screen screen) const;
+    int64_t pendingBytes() const;                   // pendingSummary
+
+    // ---- The cleanup run (CleanupRun.cpp, CleanupApplying.cpp) ----
+
+    // Runs the staged actions; does nothing while an earlier run's worker
+    // has not returned. With `useTrash` false, items are deleted directly.
+    void startCleanup(bool useTrash);
+    // Asks the run to stop before its next item.
+    void stopCleanup();
+    // The one way the cleanup sheet is dismissed, in any phase: a run still
+    // working stops before its next item. Whatever the run removed is taken
+    // out of the model all the same; only the measurement of the space freed
+    // and its report are skipped.
+    void closeCleanupSheet();
+    // Whether a cleanup's worker is still at work (a new run waits for it).
+    bool isCleanupWorking() const { return cleanupWorking_; }
+
+    // ---- Automatic cleanup and the Trash (AutomaticCleanup.cpp) ----
+
+    // Cleans the safe plan items (and thins snapshots when asked) without
+    // confirmation, deleting directly; does nothing while a cleanup's worker
+    // has not returned.
+    void runAutoClean(bool thinSnapshots);
+    // Empties the Trash in a task of its own.
+    TaskHandle emptyTrash();
+
 private:
     OstrelStore(MainExecutor& main, WorkerExecutor& workers, std::shared_ptr<const StorePorts> ports,
                 std::shared_ptr<LiveMonitor> monitor);
 
     // Reporting through the ports.
     void capture(const std::string& event, const EventProperties& properties = {}) const;
-    void log(const std::string& body, LogLevel level) const;
+    void log(const std::string& body, LogLevel level, const EventProperties& attributes = {}) const;
     void captureException(const AnalyticsError& error, const EventProperties& properties) const;
     void console(const std::string& line) const;
 
@@ -194,11 +253,49 @@ private:
 
     double volumeScale(std::string_view id) const;
 
+    // Browse removal.
+    static Task browseRemovalTask(std::weak_ptr<OstrelStore> store, std::string id, std::string parentID);
+    void finishBrowseRemoval(const std::string& id, const std::string& parentID);
+    // Takes removed copies out of the duplicate groups; true when any left.
+    bool pruneDuplicates(const std::function<bool(const std::string& path)>& isGone);
+    // A new plan, keeping the selected lines that it still has (none: its ids are fresh).
+    void rebuildPlan();
+
+    // The cleanup run. Each run keeps its own figures: a later run may start
+    // while an earlier one still waits to measure what it freed.
+    struct CleanupRun {
+        bool useTrash = false;
+        bool automatic = false;
+        std::optional<int64_t> freeBefore;
+        Instant startedAt{};
+    };
+    void beginCleanup(bool useTrash, bool automatic);
+    static Task cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<PlanAction> actions,
+                               std::vector<DuplicateCopyCheck> checks, std::shared_ptr<CleanupToken> token,
+                               CleanupRun run);
+    void showCleanupProgress(const std::string& stage, double fraction);
+    void finishCleanupRun(const CleanupOutcome& outcome, const CleanupRun& run);
+    void reportCleanup(const CleanupOutcome& outcome, const CleanupRun& run, bool isCurrentRun);
+    // Applying a run's actions to the model (CleanupApplying.cpp), within
+    // the run's task: the lists (true when snapshots were thinned, which
+    // are then read again), then the selections and the plan, then the
+    // Trash's size and the save.
+    bool pruneCleanedItems(const std::vector<PlanAction>& actions);
+    void pruneSelections();
+    void storeTrashBytesAndSave(int64_t trashBytes);
+
+    // Emptying the Trash.
+    static Task emptyTrashTask(std::weak_ptr<OstrelStore> store);
+
     MainExecutor& main_;
     WorkerExecutor& workers_;
     const std::shared_ptr<const StorePorts> ports_;
     const std::shared_ptr<LiveMonitor> monitor_;
     bool restoreRequested_ = false;
+    // From the start of a cleanup until its worker has returned.
+    bool cleanupWorking_ = false;
+    // What the duplicate search had recorded of the staged copies when they were staged.
+    std::vector<DuplicateCopyCheck> stagedChecks_;
 };
 
 }  // namespace spanwell

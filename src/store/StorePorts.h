@@ -20,7 +20,10 @@
 #include "scan/ScanProgress.h"
 #include "scan/ScanResult.h"
 #include "services/AnalyticsClient.h"
+#include "services/Cleaner.h"
+#include "services/CleanupOutcome.h"
 #include "services/SystemSample.h"
+#include "store/DuplicateCopyCheck.h"
 
 namespace spanwell {
 
@@ -37,8 +40,9 @@ struct StoreOutput {
 };
 
 // Everything the store reaches outside itself, so that tests can stand in for
-// the system. The three long jobs run on worker threads and must not touch
-// the store; every other port is called on the main executor.
+// the system. The ports marked "Worker" run on worker threads and must not
+// touch the store; every other port is called on the main executor unless
+// it says otherwise.
 struct StorePorts {
     using Progress = std::function<void(const ScanProgress&)>;
     using PartialTree = std::function<void(const NodePtr&)>;
@@ -79,6 +83,28 @@ struct StorePorts {
     std::function<std::vector<HistorySample>()> readHistory;
     // Records a sample and returns the history now kept, oldest first.
     std::function<std::vector<HistorySample>(const HistorySample&)> recordHistory;
+
+    // Worker: runs the actions of a cleanup (runCheckedCleanup); with
+    // `useTrash` false the items of `trash` actions are deleted directly.
+    std::function<CleanupOutcome(const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+                                 const CleanupToken& token, bool useTrash, const Cleaner::Progress& progress)>
+        cleanup;
+    // Worker: empties the Trash.
+    std::function<CleanupOutcome()> emptyTrash;
+    // Worker: moves one item to the Trash; false when it stays where it is.
+    std::function<bool(const std::string& path)> moveToTrash;
+    // Any thread: the allocated bytes in the Trash.
+    std::function<int64_t()> trashBytes;
+    // Worker: the local snapshots, newest first.
+    std::function<std::vector<Snapshot>()> localSnapshots;
+    // An application's own URL, then its leftovers that exist now.
+    std::function<std::vector<FileURL>(const FileURL& app)> leftoverURLs;
+    // The login items as the system has them now.
+    std::function<std::vector<LoginItem>()> loginItems;
+    // Switches a login item on or off; false when that failed.
+    std::function<bool(bool enabled, const std::string& label)> setLoginItemEnabled;
+    // Shows the item in the file manager; the desktop application provides it.
+    std::function<void(const FileURL& item)> reveal;
 
     StoreOutput output;
 };

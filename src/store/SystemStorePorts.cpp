@@ -9,7 +9,11 @@
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "services/DuplicateFinder.h"
+#include "services/Cleaner.h"
 #include "services/HistoryFile.h"
+#include "services/InstalledApps.h"
+#include "services/LocalSnapshots.h"
+#include "services/LoginItems.h"
 #include "services/Volumes.h"
 #include "store/SystemEngine.h"
 
@@ -55,6 +59,24 @@ StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout,
     ports.readHistory = [] { return readHistory(); };
     ports.recordHistory = [](const HistorySample& sample) { return recordHistorySample(sample); };
 
+    ports.cleanup = [layout](const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+                             const CleanupToken& token, bool useTrash, const Cleaner::Progress& progress) {
+        return runCheckedCleanup(Cleaner(layout), actions, checks, token, useTrash, progress);
+    };
+    ports.emptyTrash = [layout] { return Cleaner(layout).emptyTrash(CleanupToken()); };
+    ports.moveToTrash = [layout](const std::string& path) {
+        // Through the Cleaner, whose guard refuses what must never go.
+        const CleanupOutcome outcome = Cleaner(layout).run({PlanAction::trash({FileURL(path)})}, CleanupToken());
+        return outcome.itemsRemoved == 1 && outcome.failures.empty();
+    };
+    ports.trashBytes = [layout] { return Cleaner(layout).trashBytes(); };
+    ports.localSnapshots = [layout] { return listLocalSnapshots(layout); };
+    ports.leftoverURLs = [layout](const FileURL& app) { return leftoverURLs(app, layout); };
+    ports.loginItems = [layout] { return scanLoginItems(layout); };
+    ports.setLoginItemEnabled = [layout](bool enabled, const std::string& label) {
+        return setLoginItemEnabled(layout, enabled, label);
+    };
+
     ports.output.capture = [](const std::string& event, const EventProperties& properties) {
         Analytics::client()->capture(event, nonEmpty(analyticsProperties(properties)));
     };
@@ -65,6 +87,18 @@ StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout,
         Analytics::client()->captureException(error, nonEmpty(analyticsProperties(properties)));
     };
     ports.output.console = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return ports;
+}
+
+AutomationPorts systemAutomationPorts(std::shared_ptr<IdleTimeSource> idle, const Layout& layout, Settings& settings) {
+    AutomationPorts ports;
+    ports.settings = &settings;
+    ports.now = [] { return Date::now(); };
+    ports.idle = std::move(idle);
+    ports.power = std::make_shared<SysfsPowerSource>(layout.root);
+    ports.capture = [](const std::string& event, const EventProperties& properties) {
+        Analytics::client()->capture(event, nonEmpty(analyticsProperties(properties)));
+    };
     return ports;
 }
 

@@ -16,6 +16,7 @@
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "services/RecordingAnalyticsClient.h"
+#include "store/Automation.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -211,12 +212,14 @@ private slots:
         QTRY_VERIFY(app.monitor().isSampling().get());
     }
 
-    void theSchedulersIdleSourceIsTheDesktops() {
+    void theSchedulerStartsWithTheLaunch() {
         TemporaryHome home;
-        home.desktop.idle->idle = std::chrono::milliseconds(125'500);
         home.settings->set("scanOnLaunch", false);
         OstrelApp& app = home.makeApp();
-        QCOMPARE(app.idleSource()(), 125.5);
+        QVERIFY(!app.automation().timer.get());
+        app.launch();
+        QVERIFY(app.automation().timer.get());
+        QVERIFY(!app.automation().timer.get()->isFinished());
     }
 };
 

@@ -13,7 +13,6 @@
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
 #include "app/SidebarView.h"
-#include "app/StoreConnections.h"
 #include "app/TestRegistry.h"
 #include "app/Texts.h"
 #include "model/RawValueEnum.h"
@@ -138,7 +137,7 @@ private slots:
             QCOMPARE(menu->rescanAction()->isEnabled(), c.expected.rescan);
             QCOMPARE(menu->stopScanAction()->isEnabled(), c.expected.stopScan);
             QCOMPARE(menu->findDuplicatesAction()->isEnabled(), c.expected.findDuplicates);
-            QCOMPARE(menu->emptyTrashAction()->isEnabled(), c.expected.emptyTrash && storeEmptiesTrash<>);
+            QCOMPARE(menu->emptyTrashAction()->isEnabled(), c.expected.emptyTrash);
             QVERIFY(menu->cleanApprovedAction()->isEnabled());
             QVERIFY(menu->revealAction()->isEnabled());
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/PathText.h"
 
 using namespace spanwell;
@@ -73,4 +75,20 @@ TEST(PathText, NestedPathsGoToTheOutermostThatHoldsThem) {
         EXPECT_EQ(outermostHolders(views), c.holders) << ::testing::PrintToString(c.paths);
         EXPECT_EQ(withoutNestedPaths(c.paths), c.kept) << ::testing::PrintToString(c.paths);
     }
+}
+
+TEST(PathText, NormalPathsHaveOnlyPlainComponents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/.local//share", "/home/u/.local/share"},
+        {"/home/u/./.local/share/.", "/home/u/.local/share"},
+        {"/home/u/new/../.local/share", "/home/u/.local/share"},
+        {"/home/u/.local/share/", "/home/u/.local/share"},
+        {"//a///b//", "/a/b"},
+        {"/../../a", "/a"},
+        {"/a/..", "/"},
+        {"/", "/"},
+        {"/a/.../b", "/a/.../b"},
+        {"/a/..b/.c", "/a/..b/.c"},
+    };
+    for (const auto& [path, normal] : cases) EXPECT_EQ(lexicallyNormalPath(path), normal) << path;
 }

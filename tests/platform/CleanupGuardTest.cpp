@@ -27,8 +27,9 @@ struct GuardCase {
 
 std::string parentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
-// A sandboxed layout: home, scan roots under system/, and a link "alias" to
-// the folder holding them, through which both can be spelt differently.
+// A sandboxed layout: home, scan roots under system/, a link "alias" to the
+// folder holding them, through which both can be spelt differently, and
+// links to protected and ordinary folders.
 class CleanupGuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +37,11 @@ protected:
         makeFolder(sandbox / "system/usr/share");
         writeTestFile(sandbox.home() + "/Downloads/file", "f");
         fs::create_directory_symlink(sandbox.root(), sandbox / "alias");
+        fs::create_directory_symlink(sandbox.home(), sandbox / "home-link");
+        fs::create_directory_symlink("/", sandbox / "root-link");
+        fs::create_directory_symlink(sandbox.home() + "/Downloads", sandbox.home() + "/Downloads/downloads-link");
+        fs::create_directory_symlink(sandbox / "system/usr", sandbox.home() + "/Downloads/usr-link");
+        fs::create_symlink(sandbox / "nowhere", sandbox.home() + "/Downloads/dangling");
     }
 
     HomeSandbox sandbox;
@@ -66,8 +72,17 @@ TEST_F(CleanupGuardTest, ItemsThatMustNeverGo) {
         {h + "/Downloads/file", std::nullopt},
         {h + "/Downloads", std::nullopt},
         {h + "/missing", std::nullopt},
-        {sandbox / "alias", std::nullopt},
         {sandbox / "system/usr/share", std::nullopt},
+        // A link is refused for what it leads to when that is the home folder
+        // or above it (as /home is a link to /var/home on some systems), and
+        // goes as itself otherwise.
+        {sandbox / "alias", Refusal::homeOrAncestor},
+        {sandbox / "alias/", Refusal::homeOrAncestor},
+        {sandbox / "home-link", Refusal::homeOrAncestor},
+        {sandbox / "root-link", Refusal::root},
+        {h + "/Downloads/downloads-link", std::nullopt},
+        {h + "/Downloads/usr-link", std::nullopt},
+        {h + "/Downloads/dangling", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(guard.checkItem(c.path), c.refusal) << c.path;
 }

@@ -162,6 +162,31 @@ TEST(MountTable, MountHoldingAPath) {
     EXPECT_EQ(mountHolding({}, "/home", ""), std::nullopt);
 }
 
+TEST(MountTable, MountsBelowAFolder) {
+    auto table = parseMountInfo(desktopTable);
+    struct Case {
+        const char* path;
+        const char* root;
+        bool below;
+    };
+    const Case cases[] = {
+        {"/run", "", true},
+        {"/run/user/1000", "", true},  // gvfs is mounted inside it
+        {"/run/user/1000/gvfs", "", false},
+        {"/run/media/ann", "", true},
+        {"/run/media/ann/My Stick", "", false},
+        {"/home", "", false},
+        {"/home/ann", "", false},
+        {"/mnt", "", true},
+        {"/mn", "", false},
+        {"/", "", true},
+        {"/fixture/mnt", "/fixture", true},
+        {"/fixture/home", "/fixture", false},
+        {"/mnt", "/fixture", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hasMountBelow(table, c.path, c.root), c.below) << c.path;
+}
+
 TEST(MountTable, ReadsTheTableBelowARoot) {
     TemporaryFolder root;
     EXPECT_TRUE(readMountTable(root.path()).empty());

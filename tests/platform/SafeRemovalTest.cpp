@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 using namespace spanwell;
 using spanwell::testing::makeFolder;
+using spanwell::testing::readTestFile;
 using spanwell::testing::TemporaryFolder;
 using spanwell::testing::treeFingerprint;
 using spanwell::testing::writeTestFile;
@@ -182,6 +185,141 @@ TEST(SafeRemovalTest, DeepFoldersGoWithoutPathLimits) {
     EXPECT_FALSE(exists(temp / "deep"));
 }
 
+int64_t allocatedAt(int fd, const char* name) {
+    struct stat status;
+    return ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? 512 * static_cast<int64_t>(status.st_blocks) : 0;
+}
+
+// A chain far deeper than the descriptors the process may hold goes whole,
+// with the files and side folders along it: the removal keeps a bounded
+// window of descriptors. With `moveAt`, the listing of that level moves the
+// folder 40 levels up out of its parent, so that its ".." leads elsewhere
+// when the removal climbs back through it.
+struct DeepCase {
+    const char* name;
+    int depth;
+    int moveAt;  // 0 for none
+};
+
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+
+class SafeRemovalDepthTest : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(SafeRemovalDepthTest, GoesWholeWithFewDescriptors) {
+    const DeepCase& c = GetParam();
+    TemporaryFolder temp;
+    const std::string top = temp / "deep";
+    makeFolder(top);
+    int64_t bytes = 0;
+    fixtures::deepChain(top, "d", c.depth, [&](int fd, int level) {
+        if (level % 100 == 0) {
+            int file = ::openat(fd, "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            ASSERT_EQ(::posix_fallocate(file, 0, 8'192), 0);
+            ::close(file);
+            bytes += allocatedAt(fd, "f");
+        }
+        if (level % 250 == 0) {
+            ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+            ::close(::openat(fd, "side/e", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        }
+    });
+    std::string chainTo;  // the path of level moveAt - 40, below `top`
+    for (int level = 1; level < c.moveAt - 40; ++level) chainTo += "/d";
+
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        const struct rlimit few = {256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) {
+            reason = std::string("cannot lower the descriptor limit: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        const int moveDepth = c.moveAt;
+        RemovalResult removal = removeItem(top, std::nullopt, [&](int, const std::string& relative) {
+            if (moveDepth == 0 || static_cast<int>(relative.size() + 1) / 2 != moveDepth) return;
+            if (::rename((top + chainTo + "/d").c_str(), (temp / "moved").c_str()) != 0) reason += "no move; ";
+        });
+        std::string problems = reason;
+        if (!removal.removed) problems += "not removed; ";
+        if (removal.bytesRemoved != bytes)
+            problems += "bytes " + std::to_string(removal.bytesRemoved) + " of " + std::to_string(bytes) + "; ";
+        if (exists(top)) problems += "the top stayed; ";
+        reason = problems;
+        return problems.empty() ? 0 : 1;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << result.reason;
+    if (c.moveAt) {
+        // The moved folder was listed and emptied; it stays, empty, where it went.
+        EXPECT_TRUE(fs::is_empty(temp / "moved"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, SafeRemovalDepthTest,
+                         ::testing::Values(DeepCase{"FarBeyondTheLimit", 1500, 0},
+                                           DeepCase{"AFolderMovedOutOnTheWay", 1000, 600}),
+                         [](const ::testing::TestParamInfo<DeepCase>& info) { return std::string(info.param.name); });
+
+// A file's blocks are freed only with its last link: a link kept outside the
+// removed folder frees nothing, two links inside it free the blocks once.
+TEST(SafeRemovalTest, HardLinkedFilesCountOnlyWhenTheLastLinkGoes) {
+    TemporaryFolder temp;
+    const std::string doomed = temp / "doomed";
+    makeFolder(doomed + "/sub");
+    makeFolder(temp / "kept");
+    fixtures::allocatedFile(doomed + "/shared.bin", 500'000);
+    ASSERT_EQ(::link((doomed + "/shared.bin").c_str(), (temp / "kept/shared.bin").c_str()), 0);
+    fixtures::allocatedFile(doomed + "/twice.bin", 200'000);
+    ASSERT_EQ(::link((doomed + "/twice.bin").c_str(), (doomed + "/sub/twice-again.bin").c_str()), 0);
+    fixtures::allocatedFile(doomed + "/alone.bin", 30'000);
+    fixtures::allocatedFile(temp / "single.bin", 40'000);
+    ASSERT_EQ(::link((temp / "single.bin").c_str(), (temp / "kept/single.bin").c_str()), 0);
+    const int64_t twice = spanwell::testing::allocatedBytesOf(doomed + "/twice.bin");
+    const int64_t alone = spanwell::testing::allocatedBytesOf(doomed + "/alone.bin");
+    const int64_t single = spanwell::testing::allocatedBytesOf(temp / "single.bin");
+
+    struct Case {
+        std::string item;
+        int64_t freed;
+    };
+    const Case cases[] = {
+        {doomed, twice + alone},
+        {temp / "single.bin", 0},       // its other link stays
+        {temp / "kept/single.bin", single},  // now the last one
+    };
+    for (const auto& c : cases) {
+        RemovalResult removal = removeItem(c.item);
+        EXPECT_TRUE(removal.removed) << c.item;
+        EXPECT_EQ(removal.bytesRemoved, c.freed) << c.item;
+        EXPECT_FALSE(exists(c.item)) << c.item;
+    }
+    EXPECT_EQ(readTestFile(temp / "kept/shared.bin")->size(), 500'000u);
+}
+
+// An item that is not there is not removed here, and says that it is gone;
+// a refused one is not gone.
+TEST(SafeRemovalTest, AMissingItemIsAlreadyGone) {
+    TemporaryFolder temp;
+    writeTestFile(temp / "other", "o");
+    struct stat other;
+    ASSERT_EQ(::lstat((temp / "other").c_str(), &other), 0);
+    writeTestFile(temp / "file", "f");
+    struct Case {
+        std::string path;
+        std::optional<FileIdentity> expected;
+        bool alreadyGone;
+    };
+    const Case cases[] = {
+        {temp / "missing", std::nullopt, true},
+        {temp / "missing-folder/inside", std::nullopt, true},
+        {temp / "file", FileIdentity::of(other), false},
+        {"relative/path", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        RemovalResult removal = removeItem(c.path, c.expected);
+        EXPECT_FALSE(removal.removed) << c.path;
+        EXPECT_EQ(removal.alreadyGone, c.alreadyGone) << c.path;
+    }
+}
+
 // Another file system, or a bind mount of a folder elsewhere, inside the
 // removed folder is never entered; everything else goes.
 TEST(SafeRemovalTest, NothingOfAnotherMountIsTouched) {
@@ -265,6 +403,18 @@ TEST(SafeRemovalTest, FolderListingsSayWhetherTheFolderIsThere) {
     for (const auto& entry : listing.entries) names.push_back(entry.name + (entry.isDirectory ? "/" : ""));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".hidden", "dangling", "sub/"}));
+
+    // In the order of their inodes, whatever order the folder keeps.
+    for (int i = 0; i < 60; ++i) writeTestFile(temp / ("folder/f" + std::to_string(i * 7919 % 1000)), "");
+    listing = listFolderNoFollow(temp / "folder");
+    ASSERT_EQ(listing.entries.size(), 63u);
+    EXPECT_TRUE(std::is_sorted(listing.entries.begin(), listing.entries.end(),
+                               [](const auto& a, const auto& b) { return a.identity.inode < b.identity.inode; }));
+    // Only the names wanted are looked at.
+    listing = listFolderNoFollow(temp / "folder", [](const std::string& name) { return name.starts_with("f1"); });
+    EXPECT_EQ(listing.status, FolderListing::Status::listed);
+    for (const auto& entry : listing.entries) EXPECT_TRUE(entry.name.starts_with("f1")) << entry.name;
+    EXPECT_FALSE(listing.entries.empty());
 
     EXPECT_EQ(listFolderNoFollow(temp / "missing").status, FolderListing::Status::missing);
     EXPECT_EQ(listFolderNoFollow(temp / "link").status, FolderListing::Status::failed);

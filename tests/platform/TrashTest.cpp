@@ -188,6 +188,38 @@ TEST(TrashTest, AHomeTrashThatIsALinkIsNotUsed) {
     EXPECT_EQ(treeFingerprint(elsewhere), before);
 }
 
+// The home trash, like the trash folders of other file systems, is used only
+// when it is the user's own and no one else may write in it.
+TEST(TrashTest, AHomeTrashOfAnotherOwnerOrOpenToOthersIsNotUsed) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;  // -1: the test's own
+        bool used;
+    };
+    const Case cases[] = {
+        {"private", 0700, static_cast<uid_t>(-1), true},
+        {"readable by others", 0755, static_cast<uid_t>(-1), true},
+        {"writable by its group", 0770, static_cast<uid_t>(-1), false},
+        {"writable by all", 0777, static_cast<uid_t>(-1), false},
+        {"sticky and writable by all", 01777, static_cast<uid_t>(-1), false},
+        {"of another owner", 0700, 65534, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeSandbox sandbox;
+        makeFolder(sandbox.trash());
+        ASSERT_EQ(::chmod(sandbox.trash().c_str(), c.mode), 0);
+        if (c.owner != static_cast<uid_t>(-1) && ::chown(sandbox.trash().c_str(), c.owner, c.owner) != 0)
+            GTEST_SKIP() << "cannot give the trash away: " << std::strerror(errno);
+        writeTestFile(sandbox.home() + "/item", "item");
+        auto placed = Trash(sandbox.trash()).moveToTrash(sandbox.home() + "/item");
+        EXPECT_EQ(placed.has_value(), c.used);
+        EXPECT_EQ(statOf(sandbox.home() + "/item").has_value(), !c.used);
+        EXPECT_EQ(statOf(sandbox.trash() + "/files").has_value(), c.used);
+    }
+}
+
 TEST(TrashTest, EntryNames) {
     struct Case {
         std::string name;
@@ -218,6 +250,53 @@ TEST(TrashTest, InfoFilesBelongOnlyToItemsDirectlyInFiles) {
     EXPECT_FALSE(trash.infoFileFor(sandbox.trash() + "/files/x/y"));
     EXPECT_FALSE(trash.infoFileFor(sandbox.trash() + "/files"));
     EXPECT_FALSE(trash.infoFileFor(sandbox.home() + "/x"));
+}
+
+// A folder holding a mount point, at any depth, does not move: the mount
+// would go into the trash with it, still mounted.
+TEST(TrashTest, AFolderHoldingAMountPointStays) {
+    HomeSandbox sandbox;
+    const std::string victim = sandbox / "victim";
+    spanwell::testing::makeVictimTree(victim);
+    struct Case {
+        const char* name;
+        const char* tmpfsAt;  // below the moved folder; "" for none
+        const char* bindAt;   // a bind mount of the victim below it; "" for none
+    };
+    const Case cases[] = {
+        {"tmpfs inside", "inner", ""},
+        {"bind mount deep inside", "", "a/b/c/bound"},
+        {"both", "inner", "a/bound"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string holder = sandbox.home() + "/holder" + std::to_string(i);
+        makeFolder(holder);
+        writeTestFile(holder + "/own.txt", "own");
+        if (*c.tmpfsAt) makeFolder(holder + "/" + c.tmpfsAt);
+        if (*c.bindAt) makeFolder(holder + "/" + c.bindAt);
+        fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!fixtures::privateMounts(reason)) return std::nullopt;
+            if ((*c.tmpfsAt && ::mount("tmpfs", (holder + "/" + c.tmpfsAt).c_str(), "tmpfs", 0, "size=1m") != 0) ||
+                (*c.bindAt && ::mount(victim.c_str(), (holder + "/" + c.bindAt).c_str(), nullptr, MS_BIND, nullptr))) {
+                reason = std::string("cannot mount: ") + std::strerror(errno);
+                return std::nullopt;
+            }
+            if (*c.tmpfsAt) ::close(::open((holder + "/" + c.tmpfsAt + "/remote").c_str(), O_CREAT | O_WRONLY, 0644));
+            std::string problems;
+            if (Trash(sandbox.trash()).moveToTrash(holder)) problems += "moved; ";
+            if (readTestFile(holder + "/own.txt") != "own") problems += "the folder did not stay; ";
+            if (*c.tmpfsAt && !statOf(holder + "/" + c.tmpfsAt + "/remote")) problems += "the tmpfs is not there; ";
+            if (*c.bindAt && readTestFile(holder + "/" + c.bindAt + "/a.txt") != "precious a")
+                problems += "the bind mount is not there; ";
+            reason = problems;
+            return problems.empty() ? 0 : 1;
+        });
+        if (!result.supported) GTEST_SKIP() << result.reason;
+        EXPECT_EQ(result.value, 0) << c.name << ": " << result.reason;
+        // Without its mounts the folder moves.
+        EXPECT_TRUE(Trash(sandbox.trash()).moveToTrash(holder)) << c.name;
+    }
 }
 
 // An item on another file system goes to that file system's own trash, by

@@ -186,7 +186,9 @@ TEST_F(FullScan, WithoutAnyVolumeTheResultKeepsThePlaceholderVolume) {
 
     // Without a boot volume, the first mounted one is the scan's volume.
     volumes.push_back(volumeAt("/", "First", 10, 5, true));
-    EXPECT_EQ(run().volume.name, "First");
+    result = run();
+    EXPECT_EQ(result.volume.name, "First");
+    EXPECT_EQ(result.tree->name, "First");
 }
 
 TEST_F(FullScan, CancellationBetweenStagesEndsTheScan) {
@@ -217,12 +219,18 @@ TEST_F(FullScan, LowPriorityHoldsForTheScanOnlyAndIsRestored) {
     const std::optional<int> before = currentThreadIoPriority();
     if (!before) GTEST_SKIP() << "the kernel does not report I/O priorities";
     for (bool low : {true, false}) {
-        std::optional<int> during;
+        std::optional<int> during, readingBesideTheWalk;
         auto progress = [&](const ScanProgress& p) {
             if (p.stage == "Measuring caches") during = currentThreadIoPriority();
         };
+        // The device is read on another thread while the walk runs.
+        services.deviceInfo = [&] {
+            readingBesideTheWalk = currentThreadIoPriority();
+            return DeviceInfo{};
+        };
         performFullScan(scanner(), services, low, progress, {});
         EXPECT_EQ(during, low ? std::optional<int>(lowIoPriority()) : before) << low;
+        EXPECT_EQ(readingBesideTheWalk, low ? std::optional<int>(lowIoPriority()) : before) << low;
         EXPECT_EQ(currentThreadIoPriority(), before) << low;
     }
 }

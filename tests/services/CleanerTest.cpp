@@ -263,6 +263,7 @@ TEST_F(CleanerTest, RefusedStepsAreFailuresAndTouchNothing) {
         {PlanAction::trash(urls({h + "/"})), "~/"},
         {PlanAction::trash(urls({sandbox.root()})), sandbox.root()},
         {PlanAction::trash(urls({sandbox / "alias/home"})), sandbox / "alias/home"},
+        {PlanAction::trash(urls({sandbox / "alias"})), sandbox / "alias"},  // a link that leads above the home folder
         {PlanAction::trash(urls({sandbox / "system/usr"})), sandbox / "system/usr"},
         {PlanAction::trash(urls({"Documents/letter.txt"})), "Documents/letter.txt"},
         {PlanAction::trash(urls({h + "/Documents/../Documents/letter.txt"})), "~/Documents/../Documents/letter.txt"},
@@ -279,23 +280,35 @@ TEST_F(CleanerTest, RefusedStepsAreFailuresAndTouchNothing) {
     EXPECT_EQ(treeFingerprint(sandbox.root()), before);
 }
 
+// A mount point, or a folder holding one, is neither trashed nor counted.
 TEST_F(CleanerTest, MountPointsAreRefusedSteps) {
     const std::string mounted = downloads("mounted");
+    const std::string holder = downloads("holder");
     makeFolder(mounted);
+    makeFolder(holder + "/inner");
     fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
         if (!fixtures::privateMounts(reason)) return std::nullopt;
-        if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m") != 0 ||
+            ::mount("tmpfs", (holder + "/inner").c_str(), "tmpfs", 0, "size=1m") != 0) {
             reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
             return std::nullopt;
         }
         ::close(::open((mounted + "/inside").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        int fd = ::open((holder + "/inner/inside").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0 || ::posix_fallocate(fd, 0, 100'000) != 0) return std::nullopt;
+        ::close(fd);
         std::string problems;
         for (bool useTrash : {false, true}) {
             CleanupOutcome outcome = run({PlanAction::trash(urls({mounted}))}, useTrash);
             if (outcome.failures != std::vector<std::string>{"~/Downloads/mounted"} || outcome.itemsRemoved != 0)
                 problems += useTrash ? "trashed; " : "deleted; ";
         }
-        if (!exists(mounted + "/inside")) problems += "the mounted file system was touched; ";
+        CleanupOutcome outcome = run({PlanAction::trash(urls({holder}))}, true);
+        if (outcome.failures != std::vector<std::string>{"~/Downloads/holder"} || outcome.itemsRemoved != 0 ||
+            outcome.bytesFreed != 0)
+            problems += "the folder holding a mount was trashed; ";
+        if (!exists(mounted + "/inside") || !exists(holder + "/inner/inside"))
+            problems += "the mounted file system was touched; ";
         reason = problems;
         return problems.empty() ? 0 : 1;
     });
@@ -384,6 +397,35 @@ TEST_F(CleanerTest, ItemsOnOtherFileSystemsUseTheirOwnTrash) {
     });
     if (!result.supported) GTEST_SKIP() << result.reason;
     EXPECT_EQ(result.value, 0) << result.reason;
+}
+
+// A data folder spelt with "//", "/./" or "/../" names one Trash for the move
+// and for emptying, and nothing is made on the way of a "..".
+TEST_F(CleanerTest, ATrashSpeltOddlyIsTheOneEmptied) {
+    const std::string h = sandbox.home();
+    const std::string spellings[] = {
+        h + "/.local//share",
+        h + "/./.local/./share",
+        h + "/new/../.local/share",
+        h + "/.local/share/",
+    };
+    for (const std::string& dataHome : spellings) {
+        SCOPED_TRACE(dataHome);
+        ScopedEnvironmentVariable data("XDG_DATA_HOME", dataHome);
+        Cleaner odd(Layout::current());
+        const int64_t bytes = file(downloads("item.bin"), 30'000);
+        CleanupOutcome moved = odd.run({PlanAction::trash(urls({downloads("item.bin")}))}, token, true, {});
+        EXPECT_EQ(moved.itemsRemoved, 1);
+        EXPECT_TRUE(exists(sandbox.trash() + "/files/item.bin"));
+        EXPECT_GE(odd.trashBytes(), bytes);
+
+        CleanupOutcome emptied = odd.emptyTrash(token);
+        EXPECT_TRUE(emptied.failures.empty());
+        EXPECT_EQ(emptied.itemsRemoved, 1);
+        EXPECT_FALSE(exists(sandbox.trash() + "/files/item.bin"));
+        EXPECT_FALSE(exists(sandbox.trash() + "/info/item.bin.trashinfo"));
+        EXPECT_FALSE(exists(h + "/new"));
+    }
 }
 
 TEST_F(CleanerTest, EmptyingTheTrashTakesEachItemWithItsInfo) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,14 +31,6 @@ ListedFile listed(const std::string& path, int64_t expectedSize = size) {
     return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), expectedSize};
 }
 
-Sha256 sha256Of(const std::string& path) {
-    auto content = spanwell::testing::readTestFile(path);
-    Sha256 digest{};
-    unsigned int length = 0;
-    if (content) EVP_Digest(content->data(), content->size(), digest.data(), &length, EVP_sha256(), nullptr);
-    return digest;
-}
-
 }  // namespace
 
 TEST(ContentDigest, OnlyTheListedRegularFileIsRead) {
@@ -63,7 +55,7 @@ TEST(ContentDigest, OnlyTheListedRegularFileIsRead) {
     }
     auto content = reader.content(folder / "file", listed(folder / "file"));
     ASSERT_TRUE(content);
-    EXPECT_EQ(content->digest, sha256Of(folder / "file"));
+    EXPECT_EQ(content->digest, fixtures::sha256OfFile(folder / "file"));
     EXPECT_EQ(hexDigest(content->digest).size(), 64u);
 }
 
@@ -98,7 +90,7 @@ TEST(ContentDigest, AFileChangedOrReplacedSinceItsEndsWereReadIsRefused) {
     auto unchanged = reader.content(path, listed(path), edges->stamp);
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->stamp.inode, edges->stamp.inode);
-    EXPECT_EQ(unchanged->digest, sha256Of(path));
+    EXPECT_EQ(unchanged->digest, fixtures::sha256OfFile(path));
 
     // Touched: same bytes and length, a later modification time.
     const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 5}};
@@ -132,4 +124,152 @@ TEST(ContentDigest, APathThatNoLongerReachesTheListedFileIsNotRead) {
     EXPECT_FALSE(reader.edges(folder / "listed/file", seen));
     EXPECT_FALSE(reader.content(folder / "listed/file", seen));
     EXPECT_TRUE(reader.content(folder / "moved/file", seen));
+}
+
+namespace {
+
+constexpr int64_t blocksSize = 3 * (1 << 20) + 12'345;  // several reads, the last a short one
+
+using Marks = std::vector<std::pair<int64_t, char>>;
+
+// Dated in the past, so that any write gives it another modification time.
+void markedFileOf(const std::string& path, const Marks& marks) {
+    fixtures::sparseFile(path, blocksSize, marks, 1'700'000'000.0);
+}
+
+// The files at `paths` as contents() takes them, listed as they are now.
+std::vector<ContentReader::Compared> compared(const std::vector<std::string>& paths, const std::vector<bool>& alone) {
+    std::vector<ContentReader::Compared> files;
+    for (size_t i = 0; i < paths.size(); ++i)
+        files.push_back({&paths[i], listed(paths[i], blocksSize), std::nullopt, alone[i]});
+    return files;
+}
+
+// A reader that runs `change` once, before the first read at or past `atOffset`.
+class ChangingReader : public ContentReader {
+public:
+    std::function<void()> change;
+    int64_t atOffset = 0;
+
+protected:
+    bool readAt(int fd, unsigned char* into, size_t count, int64_t offset) override {
+        if (change && offset >= atOffset) std::exchange(change, nullptr)();
+        return ContentReader::readAt(fd, into, count, offset);
+    }
+};
+
+}  // namespace
+
+TEST(ContentDigest, FilesComparedSideBySideGetTheDigestOfTheirOwnBytesWhenAnotherHoldsThem) {
+    struct File {
+        Marks marks;
+        bool wantedAlone;
+        bool digested;  // gets its SHA-256, else nothing
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> files;
+    };
+    const int64_t last = blocksSize - 1, secondRead = (1 << 20) + 3;
+    std::vector<Case> cases = {
+        {"all identical", {{{{5, 'x'}}, false, true}, {{{5, 'x'}}, false, true}, {{{5, 'x'}}, false, true}}},
+        {"one differs in its last byte",
+         {{{{last, 'a'}}, false, true}, {{{last, 'b'}}, false, false}, {{{last, 'a'}}, false, true}}},
+        {"two pairs that part after the first read",
+         {{{{secondRead, 'a'}}, false, true},
+          {{{secondRead, 'b'}}, false, true},
+          {{{secondRead, 'b'}}, false, true},
+          {{{secondRead, 'a'}}, false, true}}},
+        {"all differ", {{{{0, 'a'}}, false, false}, {{{0, 'b'}}, false, false}}},
+        {"one alone, wanted", {{{{1, 'z'}}, true, true}}},
+        {"one alone, not wanted", {{{{1, 'z'}}, false, false}}},
+        {"wanted alone and unlike the others",
+         {{{{last, 'a'}}, true, true}, {{{last, 'b'}}, false, true}, {{{last, 'b'}}, false, true}}},
+    };
+    // Many files share the buffer in shorter reads: six sets of three that
+    // part at several places, and two unlike any.
+    Case many{"many files", {}};
+    for (int i = 0; i < 18; ++i)
+        many.files.push_back({{{(1 << 20) - 1 + i % 3, 'm'}, {blocksSize / 2, static_cast<char>('a' + i % 6)}}, false, true});
+    for (char unlike : {'y', 'z'}) many.files.push_back({{{blocksSize / 2, unlike}}, false, false});
+    cases.push_back(many);
+
+    ContentReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        std::vector<std::string> paths;
+        std::vector<bool> alone;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            paths.push_back(folder / std::to_string(i));
+            markedFileOf(paths.back(), c.files[i].marks);
+            alone.push_back(c.files[i].wantedAlone);
+        }
+        auto contents = reader.contents(compared(paths, alone));
+        ASSERT_EQ(contents.size(), paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(contents[i].has_value(), c.files[i].digested);
+            if (!contents[i]) continue;
+            EXPECT_EQ(contents[i]->digest, fixtures::sha256OfFile(paths[i]));
+            EXPECT_EQ(contents[i]->stamp.inode, listed(paths[i], blocksSize).inode);
+        }
+    }
+}
+
+TEST(ContentDigest, AFileThatChangesOrGoesWhileComparedIsLeftOutAndTheOthersKeepTheirDigest) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    };
+    const Case cases[] = {
+        {"touched", [](const std::string& path) {
+             const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+         }},
+        {"rewritten where already read", [](const std::string& path) {
+             int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+             ::pwrite(fd, "w", 1, 0);
+             ::close(fd);
+         }},
+        {"rewritten ahead", [](const std::string& path) {
+             int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+             ::pwrite(fd, "w", 1, blocksSize - 2);
+             ::close(fd);
+         }},
+        {"truncated", [](const std::string& path) { ::truncate(path.c_str(), blocksSize / 2); }},
+        {"grown", [](const std::string& path) { ::truncate(path.c_str(), blocksSize + 1); }},
+        {"removed", [](const std::string& path) { ::unlink(path.c_str()); }},
+        {"replaced by the same bytes", [](const std::string& path) {
+             markedFileOf(path + ".new", {{9, 'c'}});
+             ::rename((path + ".new").c_str(), path.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        // The first file is the one whose bytes are hashed while it matches.
+        for (size_t changed : {0u, 2u}) {
+            SCOPED_TRACE(std::string(c.name) + ", file " + std::to_string(changed));
+            TemporaryFolder folder;
+            std::vector<std::string> paths;
+            for (int i = 0; i < 3; ++i) {
+                paths.push_back(folder / std::to_string(i));
+                markedFileOf(paths.back(), {{9, 'c'}});
+            }
+            const Sha256 expected = fixtures::sha256OfFile(paths[0]);
+            ChangingReader reader;
+            reader.atOffset = 1 << 20;
+            reader.change = [&] { c.change(paths[changed]); };
+            auto contents = reader.contents(compared(paths, {false, false, false}));
+            EXPECT_FALSE(reader.change);  // it ran
+            for (size_t i = 0; i < paths.size(); ++i) {
+                SCOPED_TRACE(i);
+                if (i == changed) {
+                    EXPECT_FALSE(contents[i]);
+                } else {
+                    ASSERT_TRUE(contents[i]);
+                    EXPECT_EQ(contents[i]->digest, expected);
+                }
+            }
+        }
+    }
 }

@@ -38,6 +38,32 @@ StoreFixture::StoreFixture() {
         return refreshed;
     };
     duplicateScript = [](const StorePorts::Progress&, std::stop_token) { return std::vector<DuplicateGroup>{}; };
+    cleanupScript = [this](const std::vector<PlanAction>& actions, const CleanupToken& token, bool useTrash,
+                           const Cleaner::Progress& progress) {
+        std::vector<Cleaner::Work> steps;
+        for (const PlanAction& action : actions) {
+            if (const auto* trash = std::get_if<PlanAction::Trash>(&action.value))
+                for (const FileURL& url : trash->urls)
+                    steps.push_back({useTrash ? Cleaner::Work::Kind::trash : Cleaner::Work::Kind::remove, url});
+            else if (const auto* contents = std::get_if<PlanAction::DeleteContents>(&action.value))
+                for (const FileURL& url : contents->urls) steps.push_back({Cleaner::Work::Kind::remove, url});
+            else steps.push_back({Cleaner::Work::Kind::thinSnapshots, FileURL()});
+        }
+        CleanupOutcome outcome;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (token.isStopped()) {
+                progress("Stopped", 1);
+                outcome.cancelled = true;
+                return outcome;
+            }
+            progress(Cleaner::progressText(steps[i]), static_cast<double>(i) / static_cast<double>(steps.size()));
+            outcome.bytesFreed += 1'000;
+            ++outcome.itemsRemoved;
+            if (afterCleanupStep) afterCleanupStep(i);
+        }
+        progress("Finished", 1);
+        return outcome;
+    };
 }
 
 StorePorts StoreFixture::ports() {
@@ -84,6 +110,41 @@ StorePorts StoreFixture::ports() {
         recorded.push_back(sample);
         return recorded;
     };
+    ports.cleanup = [this](const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+                           const CleanupToken& token, bool useTrash, const Cleaner::Progress& progress) {
+        transcript.push_back(std::string("clean trash=") + (useTrash ? "true" : "false"));
+        cleanups.push_back({actions, checks, useTrash, &token});
+        return cleanupScript(actions, token, useTrash, progress);
+    };
+    ports.emptyTrash = [this] {
+        transcript.push_back("empty trash");
+        return trashEmptying;
+    };
+    ports.moveToTrash = [this](const std::string& path) {
+        transcript.push_back("trash " + path);
+        return trashMoveSucceeds;
+    };
+    ports.trashBytes = [this] {
+        transcript.push_back("measure trash");
+        return trashSize;
+    };
+    ports.localSnapshots = [this] {
+        transcript.push_back("list snapshots");
+        return snapshotList;
+    };
+    ports.leftoverURLs = [this](const FileURL& app) {
+        auto found = leftovers.find(app.path);
+        return found == leftovers.end() ? std::vector<FileURL>{app} : found->second;
+    };
+    ports.loginItems = [this] {
+        transcript.push_back("read login items");
+        return loginItemList;
+    };
+    ports.setLoginItemEnabled = [this](bool enabled, const std::string& label) {
+        transcript.push_back("login " + label + (enabled ? " on" : " off"));
+        return loginSwitchSucceeds;
+    };
+    ports.reveal = [this](const FileURL& item) { transcript.push_back("reveal " + item.path); };
     ports.output.capture = [this](const std::string& event, const EventProperties& properties) {
         transcript.push_back("event " + event + propertiesText(properties));
     };
@@ -106,6 +167,36 @@ void StoreFixture::watch(const OstrelStore& store) {
     store.scan.observe([this, &store] {
         const NodePtr& tree = store.scan->tree;
         transcript.push_back("scan " + std::to_string(tree ? tree->fileCount : 0) + " files");
+    });
+}
+
+void StoreFixture::watchCleanup(const OstrelStore& store) {
+    store.cleanupPhase.observe([this, &store] {
+        const std::optional<CleanupPhase>& phase = store.cleanupPhase.get();
+        transcript.push_back("phase " + std::string(phase ? rawValue(*phase) : "none"));
+    });
+    store.lastOutcome.observe([this, &store] {
+        const std::optional<CleanupOutcome>& outcome = store.lastOutcome.get();
+        transcript.push_back("outcome " + (outcome ? describe(*outcome) : std::string("none")));
+    });
+    store.finishedCleanup.observe([this, &store] {
+        const std::optional<FinishedCleanup>& finished = store.finishedCleanup.get();
+        if (!finished) return transcript.push_back("finished none");
+        transcript.push_back(std::string("finished ") + (finished->automatic ? "automatic" : "from the sheet") +
+                             (finished->usedTrash ? " to the Trash " : " deleting ") + describe(finished->outcome));
+    });
+    store.lastFreedOnDisk.observe([this, &store] {
+        const std::optional<int64_t>& freed = store.lastFreedOnDisk.get();
+        transcript.push_back("freed on disk " + (freed ? std::to_string(*freed) : std::string("none")));
+    });
+}
+
+void StoreFixture::watchCleanupProgress(const OstrelStore& store) {
+    store.cleanupStage.observe([this, &store] { transcript.push_back("stage " + store.cleanupStage.get()); });
+    store.cleanupProgress.observe([this, &store] {
+        std::ostringstream text;
+        text << "progress " << store.cleanupProgress.get();
+        transcript.push_back(text.str());
     });
 }
 
@@ -137,6 +228,33 @@ ScanResult StoreFixture::result(int64_t files) const {
     return scan;
 }
 
+ScanResult StoreFixture::cleanupScan() const {
+    ScanResult scan = result(3);
+    scan.largeFiles = {
+        {FileURL(home + "/Downloads/big.iso"), 5'000'000'000, now.adding(-400 * 86'400), "Disk Image"},
+        {FileURL(home + "/Movies/film.mov"), 2'000'000'000, now.adding(-200 * 86'400), "Movie"},
+    };
+    scan.temporaryItems = {
+        {"Application caches", {FileURL(home + "/.cache")}, 900'000, "Safe"},
+        {"Browser caches", {FileURL(home + "/.cache/chromium"), FileURL(home + "/.cache/mozilla/firefox")}, 300'000,
+         "Safe"},
+        {"Thumbnails", {FileURL(home + "/.cache/thumbnails")}, 100'000, "Safe"},
+        {"npm, yarn and pnpm caches", {FileURL(home + "/.npm/_cacache")}, 50'000, "Safe"},
+        {"Mail downloads", {}, 0, "Re-downloads on open"},
+    };
+    scan.sizeIndex[home + "/.cache"] = 900'000;
+    scan.apps = {
+        {FileURL(home + "/Applications/Tool.AppImage"), "Tool", 100'000, 20'000, now.adding(-300 * 86'400), 0},
+        {FileURL(home + "/Applications/Other"), "Other", 200'000, 10'000, now.adding(-10 * 86'400), 0},
+    };
+    scan.snapshots = {
+        {"com.apple.TimeMachine.recent.local", now.adding(-3'600)},
+        {"com.apple.TimeMachine.older.local", now.adding(-2 * 86'400)},
+        {"com.apple.TimeMachine.oldest.local", now.adding(-3 * 86'400)},
+    };
+    return scan;
+}
+
 DuplicateGroup StoreFixture::group(std::string id, int64_t eachBytes, size_t copies) {
     DuplicateGroup group;
     group.id = id;
@@ -145,6 +263,31 @@ DuplicateGroup StoreFixture::group(std::string id, int64_t eachBytes, size_t cop
     for (size_t i = 0; i < copies; ++i)
         group.copies.push_back({FileURL("/copies/" + std::to_string(i) + "/" + group.name), Date{}, i == 0});
     return group;
+}
+
+std::string StoreFixture::describe(const CleanupOutcome& outcome) {
+    std::string failures;
+    for (const std::string& failure : outcome.failures) failures += (failures.empty() ? "" : ",") + failure;
+    return "items=" + std::to_string(outcome.itemsRemoved) + " bytes=" + std::to_string(outcome.bytesFreed) +
+           " failures=[" + failures + "] cancelled=" + (outcome.cancelled ? "true" : "false");
+}
+
+std::vector<std::string> StoreFixture::describe(const std::vector<PlanAction>& actions) {
+    std::vector<std::string> texts;
+    for (const PlanAction& action : actions) {
+        std::string text;
+        if (const auto* trash = std::get_if<PlanAction::Trash>(&action.value)) {
+            text = "trash";
+            for (const FileURL& url : trash->urls) text += " " + url.path;
+        } else if (const auto* contents = std::get_if<PlanAction::DeleteContents>(&action.value)) {
+            text = "deleteContents";
+            for (const FileURL& url : contents->urls) text += " " + url.path;
+        } else {
+            text = "thinSnapshots";
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 std::string StoreFixture::describe(const ScanState& state) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "support/TemporaryFolder.h"
 
 namespace spanwell::fixtures {
 
@@ -47,6 +50,14 @@ void sparseFile(const std::string& path, int64_t bytes, const std::vector<std::p
         ASSERT_EQ(::futimens(fd, times), 0) << path;
     }
     ::close(fd);
+}
+
+std::array<unsigned char, 32> sha256OfFile(const std::string& path) {
+    std::array<unsigned char, 32> digest{};
+    auto content = spanwell::testing::readTestFile(path);
+    unsigned int length = 0;
+    if (content) EVP_Digest(content->data(), content->size(), digest.data(), &length, EVP_sha256(), nullptr);
+    return digest;
 }
 
 void deepChain(const std::string& folder, const std::string& name, int depth,

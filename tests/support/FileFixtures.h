@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,10 @@ bool makeAllocatedFile(const std::string& path, int64_t bytes);
 // Its modification time is `unixTime` (seconds, fraction kept) when given.
 void sparseFile(const std::string& path, int64_t bytes, const std::vector<std::pair<int64_t, char>>& marks = {},
                 std::optional<double> unixTime = std::nullopt);
+
+// The SHA-256 of the whole file at `path`, computed apart from the code under
+// test; all zeros when it cannot be read.
+std::array<unsigned char, 32> sha256OfFile(const std::string& path);
 
 // Creates `depth` nested folders named `name` below `folder`, each made
 // relative to its parent's descriptor so the chain may outgrow PATH_MAX.

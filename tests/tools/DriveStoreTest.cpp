@@ -9,10 +9,13 @@
 
 #include "services/ProcessRunner.h"
 #include "support/FileFixtures.h"
+#include "support/TemporaryFolder.h"
 #include "tools/DriveFixture.h"
 
 using namespace spanwell;
 using Json = nlohmann::ordered_json;
+using spanwell::testing::readTestFile;
+using spanwell::testing::writeTestFile;
 
 namespace {
 
@@ -135,9 +138,139 @@ TEST_F(DriveStore, ARefreshMeasuresTheGivenFoldersAgain) {
     EXPECT_EQ(out["state"]["fileCount"], 3);
 }
 
+TEST_F(DriveStore, KeepNewestTrashRestWithTheTrashOffDeletesTheExtraCopies) {
+    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    fixtures::sparseFile(home + "/Downloads/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'500);
+
+    Json out = drive({"store", "launch", "duplicates", "stage", "duplicates", "clean", "--delete"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "duplicates_started",
+                                                         "duplicates_completed", "screen_viewed", "cleanup_confirm_shown",
+                                                         "cleanup_started", "cleanup_completed"}))
+        << out;
+    EXPECT_EQ(out["events"][6]["properties"],
+              (Json{{"use_trash", false}, {"action_count", 1}, {"pending_bytes", 6'000'000}}));
+    const Json& completed = out["events"][7]["properties"];
+    EXPECT_EQ(completed["items_removed"], 1);
+    EXPECT_EQ(completed["use_trash"], false);
+    EXPECT_EQ(completed["failure_count"], 0);
+    EXPECT_GE(completed["duration_ms"].get<int64_t>(), 2000);  // the wait before measuring is real
+    const Json& cleanup = out["state"]["cleanup"];
+    EXPECT_EQ(cleanup["cleanupPhase"], "finished");
+    EXPECT_EQ(cleanup["lastOutcome"]["itemsRemoved"], 1);
+    EXPECT_EQ(cleanup["lastOutcome"]["failures"], Json::array());
+    EXPECT_EQ(cleanup["finishedCleanup"], (Json{{"automatic", false}, {"usedTrash", false}}));
+    EXPECT_TRUE(out["state"]["duplicates"].empty());
+    EXPECT_TRUE(exists(home + "/Downloads/report.pdf"));
+    EXPECT_FALSE(exists(home + "/Documents/report.pdf"));
+    EXPECT_FALSE(exists(folder / "data/Trash/files/report.pdf"));
+
+    // The same run in text prints what happens, then the outcome.
+    fixtures::sparseFile(home + "/Documents/report.pdf", 6'000'000, {{7, 'r'}}, 1'700'000'000);
+    const std::string text = runProcess(SPANWELL_DRIVE_PATH, {"store", "scan", "duplicates", "stage", "duplicates",
+                                                              "clean", "--delete"},
+                                        false, std::chrono::seconds(60));
+    EXPECT_NE(text.find("event cleanup_started use_trash=false action_count=1 pending_bytes=6000000"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("log info Cleanup finished: 1 items, "), std::string::npos) << text;
+    EXPECT_NE(text.find("outcome          1 items, "), std::string::npos) << text;
+    EXPECT_FALSE(exists(home + "/Documents/report.pdf"));
+}
+
+TEST_F(DriveStore, SelectedFilesGoToTheTrashWhichIsThenEmptied) {
+    file(home + "/Movies/film.mov", 201'000'000);
+    file(home + "/Movies/keep.mov", 201'000'000);
+    Json out = drive({"store", "scan", "stage", "largeFiles", "--select", home + "/Movies/film.mov", "clean",
+                      "--trash", "state", "empty-trash"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "screen_viewed",
+                                                         "cleanup_confirm_shown", "cleanup_started",
+                                                         "cleanup_completed", "trash_emptied"}))
+        << out;
+    const Json& afterClean = out["states"][0]["cleanup"];
+    EXPECT_EQ(afterClean["stagedActions"], (Json::array({{{"case", "trash"}, {"paths", {home + "/Movies/film.mov"}}}})));
+    EXPECT_EQ(afterClean["largeFiles"], Json::array({home + "/Movies/keep.mov"}));
+    EXPECT_GE(afterClean["trashBytes"].get<int64_t>(), 201'000'000);
+    EXPECT_EQ(afterClean["finishedCleanup"], (Json{{"automatic", false}, {"usedTrash", true}}));
+    EXPECT_EQ(out["events"][6]["properties"]["items"], 1);
+    EXPECT_EQ(out["state"]["cleanup"]["trashBytes"], 0);
+    EXPECT_TRUE(exists(home + "/Movies/keep.mov"));
+    EXPECT_FALSE(exists(home + "/Movies/film.mov"));
+    EXPECT_FALSE(exists(folder / "data/Trash/files/film.mov"));
+}
+
+TEST_F(DriveStore, TheAutomaticCleanupEmptiesTheSafeCachesDirectly) {
+    file(home + "/.cache/app/blob", 2'000'000);
+    file(home + "/Documents/a.txt");
+    Json out = drive({"store", "scan", "auto-clean"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "auto_clean_started",
+                                                         "cleanup_started", "cleanup_completed"}))
+        << out;
+    EXPECT_EQ(out["events"][3]["properties"]["use_trash"], false);
+    EXPECT_EQ(out["state"]["cleanup"]["finishedCleanup"], (Json{{"automatic", true}, {"usedTrash", false}}));
+    EXPECT_FALSE(exists(home + "/.cache/app"));
+    EXPECT_TRUE(exists(home + "/.cache"));
+    EXPECT_TRUE(exists(home + "/Documents/a.txt"));
+}
+
+TEST_F(DriveStore, ClosingTheSheetWhileTheCleanerWorksStillTakesTheItemsOutOfTheModel) {
+    file(home + "/Movies/film.mov", 201'000'000);
+    Json out = drive({"store", "scan", "stage", "largeFiles", "--select", home + "/Movies/film.mov", "clean",
+                      "--delete", "close-sheet"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "screen_viewed",
+                                                         "cleanup_confirm_shown", "cleanup_started",
+                                                         "cleanup_sheet_closed"}))
+        << out;
+    EXPECT_EQ(out["events"][5]["properties"], (Json{{"phase", "running"}}));
+    const Json& cleanup = out["state"]["cleanup"];
+    EXPECT_TRUE(cleanup["cleanupPhase"].is_null());
+    EXPECT_TRUE(cleanup["lastOutcome"].is_null());
+    EXPECT_TRUE(cleanup["largeFiles"].empty());
+}
+
+TEST_F(DriveStore, ABrowsedItemGoesToTheTrashOrSaysWhyNot) {
+    file(home + "/Downloads/big.iso", 3'000'000);
+    Json out = drive({"store", "scan", "trash-browse", home + "/Downloads/big.iso", "trash-browse",
+                      home + "/Downloads/gone.iso"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "browse_item_trashed",
+                                                         "browse_item_trash_failed"}))
+        << out;
+    EXPECT_TRUE(exists(folder / "data/Trash/files/big.iso"));
+    EXPECT_EQ(out["state"]["browseSelection"], home + "/Downloads/gone.iso");
+    EXPECT_EQ(out["state"]["cleanup"]["lastOutcome"]["failures"], Json::array({"~/Downloads/gone.iso"}));
+    EXPECT_TRUE(out["state"]["cleanup"]["finishedCleanup"].is_null());
+    // The tree's root never goes.
+    EXPECT_TRUE(drive({"store", "scan", "trash-browse", "/"})["events"].size() == 2);
+}
+
+TEST_F(DriveStore, ALoginItemWhoseFileIsDamagedIsLeftAsItIs) {
+    makeFolder(root + "/etc/xdg/autostart");
+    writeTestFile(root + "/etc/xdg/autostart/clock.desktop", "[Desktop Entry]\nType=Application\nExec=clock\n");
+    makeFolder(folder / "config/autostart");
+    writeTestFile(folder / "config/autostart/clock.desktop", "\x01 not an entry\n");
+    writeTestFile(folder / "config/autostart/note.desktop", "[Desktop Entry]\nType=Application\nExec=note\n");
+
+    Json out = drive({"store", "scan", "toggle-login", "clock.desktop", "toggle-login", "note.desktop"});
+    EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "login_item_toggled"}))
+        << out;
+    EXPECT_EQ(out["events"][2]["properties"], (Json{{"enabled", false}, {"user_scoped", true}}));
+    EXPECT_EQ(readTestFile(folder / "config/autostart/clock.desktop"), std::optional<std::string>("\x01 not an entry\n"));
+    EXPECT_EQ(out["state"]["cleanup"]["loginItems"],
+              (Json::array({{{"label", "clock.desktop"}, {"isEnabled", true}},
+                            {{"label", "note.desktop"}, {"isEnabled", false}}})));
+}
+
 TEST_F(DriveStore, RefusesUnknownOperations) {
-    for (const auto& words : {std::vector<std::string>{"store"}, {"store", "bogus"}, {"store", "scan", "/tmp"}})
-        EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, words, true), "1") << words.back();
+    for (const auto& words : std::vector<std::vector<std::string>>{{"store"},
+                                                                    {"store", "bogus"},
+                                                                    {"store", "scan", "/tmp"},
+                                                                    {"store", "stage"},
+                                                                    {"store", "stage", "nowhere"},
+                                                                    {"store", "stage", "duplicates", "--select", "a"},
+                                                                    {"store", "clean", "--both"},
+                                                                    {"store", "clean", "--trash", "--delete"},
+                                                                    {"store", "trash-browse"},
+                                                                    {"store", "toggle-login", "a", "b"}})
+        EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, words, true), "1") << ::testing::PrintToString(words);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // spanwell-drive store OP…: the central store on a run loop with real
-// threads, driven through launch, scan, refresh PATH…, duplicates, stop and
-// state. What the store reports is printed as it happens; its state at the end.
+// threads, driven through launch, scan, refresh PATH…, duplicates, stop,
+// state, and the cleanup: stage SCREEN [--select ID…], clean [--trash |
+// --delete], stop-cleanup, close-sheet, auto-clean, empty-trash,
+// trash-browse PATH and toggle-login LABEL. What the store reports is printed
+// as it happens; its state at the end. The cleanup's two-second wait is real.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,12 +14,15 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "Drive.h"
+#include "StoreState.h"
 #include "kit/RunLoopExecutor.h"
 #include "model/Formatters.h"
+#include "model/RawValueEnum.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "scan/SnapshotStore.h"
@@ -33,25 +38,85 @@ namespace {
 
 struct Operation {
     std::string name;
-    std::set<std::string> paths;  // refresh only
+    std::vector<std::string> words;  // what follows the name: paths, a screen, a label
+    std::vector<std::string> selected;  // stage only: the words after --select
+    bool selecting = false;
 };
 
-constexpr std::string_view operationNames[] = {"launch", "scan", "refresh", "duplicates", "stop", "state"};
+constexpr std::string_view operationNames[] = {"launch",       "scan",       "refresh",     "duplicates", "stop",
+                                               "state",        "stage",      "clean",       "stop-cleanup",
+                                               "close-sheet",  "auto-clean", "empty-trash", "trash-browse",
+                                               "toggle-login"};
+
+constexpr const char* usageText =
+    "usage: spanwell-drive store (launch | scan | refresh PATH... | duplicates | stop | state | stage SCREEN "
+    "[--select ID...] | clean [--trash | --delete] | stop-cleanup | close-sheet | auto-clean | empty-trash | "
+    "trash-browse PATH | toggle-login LABEL)... [--json]";
 
 std::vector<Operation> parseOperations(const Arguments& args) {
     const auto isOperation = [](std::string_view word) {
         return std::find(std::begin(operationNames), std::end(operationNames), word) != std::end(operationNames);
     };
-    const std::invalid_argument usage(
-        "usage: spanwell-drive store (launch | scan | refresh PATH... | duplicates | stop | state)... [--json]");
+    const auto takesOneWord = [](const Operation& operation) {
+        return operation.name == "stage" || operation.name == "trash-browse" || operation.name == "toggle-login";
+    };
     std::vector<Operation> operations;
     for (std::string_view word : args.words) {
-        if (isOperation(word)) operations.push_back({std::string(word), {}});
-        else if (!operations.empty() && operations.back().name == "refresh") operations.back().paths.emplace(word);
-        else throw usage;
+        Operation* last = operations.empty() ? nullptr : &operations.back();
+        // The screen, path or label right after its operation, whatever it spells.
+        if (last && takesOneWord(*last) && last->words.empty()) last->words.emplace_back(word);
+        else if (isOperation(word)) operations.push_back({std::string(word), {}, {}, false});
+        else if (last && last->name == "refresh") last->words.emplace_back(word);
+        else if (last && last->name == "stage" && last->selecting) last->selected.emplace_back(word);
+        else if (last && last->name == "stage" && word == "--select") last->selecting = true;
+        else if (last && last->name == "clean" && last->words.empty() && (word == "--trash" || word == "--delete"))
+            last->words.emplace_back(word);
+        else throw std::invalid_argument(usageText);
     }
-    if (operations.empty()) throw usage;
+    if (operations.empty()) throw std::invalid_argument(usageText);
+    for (const Operation& operation : operations) {
+        if (takesOneWord(operation) && operation.words.size() != 1) throw std::invalid_argument(usageText);
+        if (operation.name == "stage") {
+            const std::optional<Screen> screen = fromRawValue<Screen>(operation.words[0]);
+            if (!screen) throw std::invalid_argument("spanwell-drive store stage: no screen " + operation.words[0]);
+            if (operation.selecting && (*screen == Screen::duplicates || *screen == Screen::snapshots))
+                throw std::invalid_argument("spanwell-drive store stage " + operation.words[0] + ": nothing to select");
+        }
+    }
     return operations;
+}
+
+// Selects `ids` on `screen`: file paths for the large files and the
+// applications, location names for the cleanable locations, plan line names
+// for the plan's screens.
+void select(OstrelStore& store, Screen screen, const std::vector<std::string>& ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    std::unordered_set<FileURL> urls;
+    for (const std::string& id : ids) urls.insert(FileURL(id));
+    switch (screen) {
+        case Screen::largeFiles:
+            store.selectedLargeFiles.set(std::move(urls));
+            break;
+        case Screen::apps:
+            store.selectedApps.set(std::move(urls));
+            break;
+        case Screen::temporary:
+            store.selectedTempItems.set(std::unordered_set<std::string>(ids.begin(), ids.end()));
+            break;
+        case Screen::duplicates:
+        case Screen::snapshots:
+            break;
+        case Screen::dashboard:
+        case Screen::report:
+        case Screen::browse:
+        case Screen::ssd: {
+            std::unordered_set<UUID> lines;
+            for (const PlanItem& item : store.plan.get())
+                if (wanted.contains(item.name)) lines.insert(item.id);
+            store.selectedPlanItems.set(std::move(lines));
+            break;
+        }
+    }
 }
 
 Json valueJson(const AnalyticsValue& value) {
@@ -123,119 +188,6 @@ private:
     Json console_ = Json::array();
 };
 
-Json scanStateJson(const ScanState& state) {
-    Json out{{"case", caseName(state)}};
-    if (const ScanProgress* progress = state.progress()) {
-        out["stage"] = progress->stage;
-        out["fraction"] = progress->fraction;
-    }
-    if (const ScanState::Failed* failure = state.failure()) {
-        out["message"] = failure->message;
-        out["recovery"] = failure->recovery ? Json(*failure->recovery) : Json();
-    }
-    return out;
-}
-
-template <class Set, class Text>
-Json sortedTexts(const Set& set, Text text) {
-    std::vector<std::string> texts;
-    for (const auto& member : set) texts.push_back(text(member));
-    std::sort(texts.begin(), texts.end());
-    return Json(texts);
-}
-
-// Read on the run loop.
-Json stateJson(const OstrelStore& store) {
-    const ScanResult& scan = store.scan.get();
-    Json plan = Json::array();
-    for (const PlanItem& item : store.plan.get())
-        plan.push_back({{"name", item.name},
-                        {"detail", item.detail},
-                        {"bytes", item.bytes},
-                        {"risk", rawValue(item.risk)},
-                        {"selected", store.selectedPlanItems->contains(item.id)}});
-    Json groups = Json::array();
-    for (const DuplicateGroup& group : store.duplicates.get()) {
-        Json copies = Json::array();
-        for (const DuplicateCopy& copy : group.copies) copies.push_back({{"path", copy.url.path}, {"isKeeper", copy.isKeeper}});
-        groups.push_back({{"id", group.id}, {"name", group.name}, {"eachBytes", group.eachBytes}, {"copies", copies}});
-    }
-    const auto path = [](const FileURL& url) { return url.path; };
-    const auto same = [](const std::string& text) { return text; };
-    return Json{
-        {"scanState", scanStateJson(store.scanState.get())},
-        {"duplicateState", scanStateJson(store.duplicateState.get())},
-        {"hasScanned", store.hasScanned.get()},
-        {"isShowingSnapshot", store.isShowingSnapshot.get()},
-        {"fileCount", scan.tree ? scan.tree->fileCount : 0},
-        {"measuredBytes", scan.measuredBytes},
-        {"healthScore", store.healthScore.get()},
-        {"reclaimableBytes", store.reclaimableBytes()},
-        {"duplicateBytes", store.duplicateBytes()},
-        {"plan", plan},
-        {"duplicates", groups},
-        {"selectedTempItems", sortedTexts(store.selectedTempItems.get(), same)},
-        {"selectedLargeFiles", sortedTexts(store.selectedLargeFiles.get(), path)},
-        {"selectedApps", sortedTexts(store.selectedApps.get(), path)},
-        {"expandedDuplicateGroups", sortedTexts(store.expandedDuplicateGroups.get(), same)},
-        {"browseSelection", store.browseSelection.get() ? Json(*store.browseSelection.get()) : Json()},
-        {"historySamples", store.history->size()},
-    };
-}
-
-std::string stateText(const Json& state) {
-    auto scanState = [](const Json& s) {
-        std::string text = s["case"];
-        if (s.contains("stage")) text += " (" + s["stage"].get<std::string>() + ")";
-        if (s.contains("message")) text += ": " + s["message"].get<std::string>();
-        return text;
-    };
-    auto list = [](const Json& texts) {
-        std::string joined;
-        for (const auto& t : texts) joined += (joined.empty() ? "" : ", ") + t.get<std::string>();
-        return joined.empty() ? std::string("none") : joined;
-    };
-    std::string out;
-    auto line = [&](const char* label, const std::string& value) {
-        char head[32];
-        std::snprintf(head, sizeof head, "%-17s", label);
-        out += head + value + "\n";
-    };
-    line("scan state", scanState(state["scanState"]));
-    line("duplicate state", scanState(state["duplicateState"]));
-    line("shown", !state["hasScanned"].get<bool>()        ? "nothing yet"
-                  : state["isShowingSnapshot"].get<bool>() ? "the saved scan"
-                                                           : "a fresh scan");
-    line("files", std::to_string(state["fileCount"].get<int64_t>()));
-    line("measured", formatBytes(state["measuredBytes"].get<int64_t>()));
-    line("health score", std::to_string(state["healthScore"].get<int64_t>()));
-    line("reclaimable", formatBytes(state["reclaimableBytes"].get<int64_t>()));
-    for (const auto& item : state["plan"])
-        line("plan", item["name"].get<std::string>() + "  " + formatBytes(item["bytes"].get<int64_t>()) + "  " +
-                         item["risk"].get<std::string>() + (item["selected"].get<bool>() ? "  selected" : ""));
-    line("duplicate groups", std::to_string(state["duplicates"].size()) + " (" +
-                                 formatBytes(state["duplicateBytes"].get<int64_t>()) + " in extra copies)");
-    for (const auto& group : state["duplicates"]) {
-        out += "  " + group["name"].get<std::string>() + "  " + formatBytes(group["eachBytes"].get<int64_t>()) + " each\n";
-        for (const auto& copy : group["copies"])
-            out += std::string(copy["isKeeper"].get<bool>() ? "    keep   " : "    extra  ") +
-                   displayPath(FileURL(copy["path"].get<std::string>())) + "\n";
-    }
-    line("selected caches", list(state["selectedTempItems"]));
-    line("selected files", list(state["selectedLargeFiles"]));
-    line("selected apps", list(state["selectedApps"]));
-    return displayText(out);
-}
-
-// Runs `job` on the loop and waits for its value.
-template <class Job>
-auto onLoop(RunLoopExecutor& loop, Job job) -> decltype(job()) {
-    std::packaged_task<decltype(job())()> task(std::move(job));
-    auto result = task.get_future();
-    loop.post([&task] { task(); });
-    return result.get();
-}
-
 bool hasEnded(const std::optional<TaskHandle>& task) { return !task || task->isFinished(); }
 
 }  // namespace
@@ -252,7 +204,7 @@ int store(const Arguments& args) {
     auto pendingChanges = std::make_shared<std::optional<std::set<std::string>>>();
     std::shared_ptr<LiveMonitor> monitor;
     std::shared_ptr<OstrelStore> store;
-    onLoop(loop, [&] {
+    runOnLoop(loop, [&] {
         monitor = LiveMonitor::create(loop, workers, std::make_shared<SystemMetricsReader>());
         StorePorts ports = systemStorePorts(monitor, Layout::current(), settings);
         ports.output = transcript.output();
@@ -266,22 +218,29 @@ int store(const Arguments& args) {
         store = OstrelStore::create(loop, workers, std::move(ports), monitor);
     });
 
+    // The tasks that no store field holds: moving a browsed item to the Trash, emptying the Trash.
+    std::vector<TaskHandle> otherTasks;
     auto settle = [&] {
         using namespace std::chrono_literals;
-        while (!onLoop(loop, [&] { return hasEnded(store->scanTask.get()) && hasEnded(store->duplicateTask.get()); }))
+        while (!runOnLoop(loop, [&] {
+            return hasEnded(store->scanTask.get()) && hasEnded(store->duplicateTask.get()) &&
+                   hasEnded(store->cleanupTask.get()) &&
+                   std::all_of(otherTasks.begin(), otherTasks.end(), [](const TaskHandle& t) { return t.isFinished(); });
+        }))
             std::this_thread::sleep_for(10ms);
     };
     Json states = Json::array();
     for (const Operation& operation : operations) {
-        // A stop acts on what the operation before it started, while it runs.
-        if (operation.name != "stop") settle();
-        onLoop(loop, [&] {
+        // A stop, or a close of the cleanup sheet, acts on what the operation
+        // before it started, while it runs.
+        if (operation.name != "stop" && operation.name != "stop-cleanup" && operation.name != "close-sheet") settle();
+        runOnLoop(loop, [&] {
             if (operation.name == "launch") {
                 store->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
             } else if (operation.name == "scan") {
                 store->startFullScan();
             } else if (operation.name == "refresh") {
-                *pendingChanges = operation.paths;
+                *pendingChanges = std::set<std::string>(operation.words.begin(), operation.words.end());
                 ScanResult from = store->scan.get();
                 // A scan that recorded no event id would not be refreshed at all.
                 if (from.fsEventsSinceId == 0) from.fsEventsSinceId = 1;
@@ -290,26 +249,54 @@ int store(const Arguments& args) {
                 store->startDuplicateSearch();
             } else if (operation.name == "stop") {
                 store->cancelScan();
+            } else if (operation.name == "stage") {
+                const Screen screen = *fromRawValue<Screen>(operation.words[0]);
+                if (operation.selecting) select(*store, screen, operation.selected);
+                store->screen.set(screen);
+                store->prepareCleanup();
+            } else if (operation.name == "clean") {
+                const bool useTrash = operation.words.empty() ? settings.read<bool>("useTrash").valueOr(true)
+                                                              : operation.words[0] == "--trash";
+                store->startCleanup(useTrash);
+            } else if (operation.name == "stop-cleanup") {
+                store->stopCleanup();
+            } else if (operation.name == "close-sheet") {
+                store->closeCleanupSheet();
+            } else if (operation.name == "auto-clean") {
+                store->runAutoClean(settings.read<bool>("thinSnapshots").valueOr(false));
+            } else if (operation.name == "empty-trash") {
+                otherTasks.push_back(store->emptyTrash());
+            } else if (operation.name == "trash-browse") {
+                store->browseSelection.set(operation.words[0]);
+                if (std::optional<TaskHandle> task = store->trashBrowseSelection()) otherTasks.push_back(*task);
+                else std::fprintf(stderr, "spanwell-drive: %s cannot be moved to the Trash from here\n",
+                                  displayText(operation.words[0]).c_str());
+            } else if (operation.name == "toggle-login") {
+                const std::vector<LoginItem>& items = store->scan->loginItems;
+                auto item = std::find_if(items.begin(), items.end(),
+                                         [&](const LoginItem& i) { return i.label == operation.words[0]; });
+                if (item != items.end()) store->toggleLoginItem(LoginItem(*item), !item->isEnabled);
+                else std::fprintf(stderr, "spanwell-drive: no login item %s\n", displayText(operation.words[0]).c_str());
             } else if (operation.name == "state") {
-                Json state = stateJson(*store);
+                Json state = storeStateJson(*store);
                 if (args.json) states.push_back(std::move(state));
-                else std::fputs(stateText(state).c_str(), stdout);
+                else std::fputs(storeStateText(state).c_str(), stdout);
             }
         });
     }
     settle();
     SnapshotStore::waitForBackgroundSaves();
-    const Json state = onLoop(loop, [&] { return stateJson(*store); });
+    const Json state = runOnLoop(loop, [&] { return storeStateJson(*store); });
     if (!args.json) {
-        std::fputs(stateText(state).c_str(), stdout);
+        std::fputs(storeStateText(state).c_str(), stdout);
         std::fflush(stdout);
     }
 
     // A reading in flight posts back to the loop: stop sampling and let the task end first.
-    onLoop(loop, [&] { monitor->setSampling(false); });
+    runOnLoop(loop, [&] { monitor->setSampling(false); });
     using namespace std::chrono_literals;
-    while (!onLoop(loop, [&] { return hasEnded(monitor->task().get()); })) std::this_thread::sleep_for(10ms);
-    onLoop(loop, [&] {
+    while (!runOnLoop(loop, [&] { return hasEnded(monitor->task().get()); })) std::this_thread::sleep_for(10ms);
+    runOnLoop(loop, [&] {
         store.reset();
         monitor.reset();
     });

@@ -45,7 +45,10 @@ constexpr Command commands[] = {
     {"sample", "[--count N]: N live readings of memory, swap, processor and disks, one a second (5)", drive::sample, true},
     {"duplicates", "[--roots A,B]: identical files of 5 MB or more in A and B (default: the home folders)",
      drive::duplicates, true},
-    {"store", "OP...: the central store through launch, scan, refresh PATH..., duplicates, stop and state",
+    {"store",
+     "OP...: the central store through launch, scan, refresh PATH..., duplicates, stop, state, stage SCREEN "
+     "[--select ID...], clean [--trash|--delete], stop-cleanup, close-sheet, auto-clean, empty-trash, "
+     "trash-browse PATH and toggle-login LABEL",
      drive::store, true},
 };
 

@@ -12,7 +12,7 @@ DesktopServices DesktopServices::forSession() {
     services.revealer = std::make_unique<DesktopFileRevealer>(bus, &QDesktopServices::openUrl);
     services.urls = std::make_unique<DesktopUrlOpener>();
     services.folderPicker = std::make_unique<DialogFolderPicker>();
-    services.idle = std::make_unique<SessionIdleMonitor>(bus);
+    services.idle = std::make_shared<SessionIdleMonitor>(bus);
     services.colorScheme = std::make_unique<PortalColorScheme>(bus);
     return services;
 }

@@ -18,7 +18,7 @@ struct DesktopServices {
     std::unique_ptr<FileRevealer> revealer;
     std::unique_ptr<UrlOpener> urls;
     std::unique_ptr<FolderPicker> folderPicker;
-    std::unique_ptr<IdleMonitor> idle;
+    std::shared_ptr<IdleMonitor> idle;  // shared with the scheduler
     std::unique_ptr<SystemColorScheme> colorScheme;
 
     // The real services over the session bus; each one degrades on its own

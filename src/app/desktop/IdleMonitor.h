@@ -4,15 +4,14 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/IdleTime.h"
+
 namespace spanwell {
 
-// How long the person has not touched the keyboard or mouse.
-class IdleMonitor {
-public:
-    virtual ~IdleMonitor() = default;
-    // Zero when the desktop does not say (never idle, so nothing waits for idleness by mistake).
-    virtual std::chrono::milliseconds idleTime() = 0;
-};
+// How long the person has not touched the keyboard or mouse: the scheduler's
+// idle source. Zero when the desktop does not say (never idle, so nothing
+// waits for idleness by mistake).
+using IdleMonitor = IdleTimeSource;
 
 // The session's idle monitor over D-Bus: GNOME's (org.gnome.Mutter.IdleMonitor),
 // else the freedesktop screen saver's GetSessionIdleTime, else not idle. A

@@ -1,0 +1,49 @@
+// The automatic cleanup of the safe plan items, and emptying the Trash.
+#include <utility>
+#include <variant>
+
+#include "kit/Attempt.h"
+#include "store/OstrelStore.h"
+
+namespace spanwell {
+
+void OstrelStore::runAutoClean(bool thinSnapshots) {
+    // A run whose worker is still at work keeps its token and its task.
+    if (cleanupWorking_) return;
+    std::vector<PlanAction> actions;
+    std::vector<PendingSummaryRow> rows;
+    for (const PlanItem& item : plan.get()) {
+        if (item.risk != CleanupRisk::safe) continue;
+        // The rows list every safe item; thinning is taken from the setting, never from the plan.
+        rows.push_back({item.name, item.detail, item.bytes});
+        if (!std::holds_alternative<PlanAction::ThinSnapshots>(item.action.value)) actions.push_back(item.action);
+    }
+    if (thinSnapshots) actions.push_back(PlanAction::thinSnapshots());
+    if (actions.empty()) return;
+    stagedActions.set(std::move(actions));
+    stagedChecks_ = duplicateCopyChecks(stagedActions.get(), duplicates.get());
+    pendingSummary.set(std::move(rows));
+    capture("auto_clean_started", {{"action_count", static_cast<int64_t>(stagedActions->size())},
+                                   {"pending_bytes", pendingBytes()}});
+    beginCleanup(false, true);
+}
+
+TaskHandle OstrelStore::emptyTrash() { return startTask(main_, workers_, emptyTrashTask(weak_from_this())); }
+
+Task OstrelStore::emptyTrashTask(std::weak_ptr<OstrelStore> store) {
+    const std::optional<TaskContext> context = contextOf(store);
+    if (!context) co_return;
+    // Nothing stops the emptying once it has begun.
+    const auto work = [ports = context->ports] { return ports->emptyTrash ? ports->emptyTrash() : CleanupOutcome{}; };
+    const Attempt<CleanupOutcome> emptied = co_await attempt(onWorker(Priority::userInitiated, work));
+    auto owner = store.lock();
+    if (!owner || !emptied.value) co_return;
+    const CleanupOutcome& outcome = *emptied.value;
+    owner->lastOutcome.set(outcome);
+    owner->refreshAfterRemoval();
+    owner->rebuildPlan();
+    owner->capture("trash_emptied", {{"bytes", outcome.bytesFreed}, {"items", outcome.itemsRemoved}});
+    owner->saveSnapshot(owner->scan.get());
+}
+
+}  // namespace spanwell

@@ -1,0 +1,166 @@
+// The Trash as a whole: its folders on every file system, measured and
+// emptied, and emptyings that run at the same time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scan/Catalogue.h"
+#include "services/Cleaner.h"
+#include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
+
+using namespace spanwell;
+using spanwell::testing::HomeSandbox;
+using spanwell::testing::makeFolder;
+using spanwell::testing::writeTestFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& path) { return spanwell::testing::existsNoFollow(path); }
+
+int64_t trashFolderBytes(const std::string& folder) {
+    return measureDirectory(folder + "/files") + measureDirectory(folder + "/info");
+}
+
+class CleanerTrashTest : public ::testing::Test {
+protected:
+    // Trashes `count` items of the home folder: files of a few sizes and,
+    // every fifth, a folder with files and a subfolder inside.
+    void trashItems(int count) {
+        std::vector<FileURL> items;
+        for (int i = 0; i < count; ++i) {
+            const std::string item = sandbox.home() + "/item" + std::to_string(i);
+            if (i % 5 == 0) {
+                spanwell::testing::sizedFile(item + "/inner/a.bin", 4'096 * (1 + i % 3));
+                spanwell::testing::sizedFile(item + "/b.bin", 8'192);
+            } else {
+                spanwell::testing::sizedFile(item, 4'096 * (1 + i % 4));
+            }
+            items.emplace_back(item);
+        }
+        ASSERT_EQ(cleaner.run({PlanAction::trash(items)}, token, true, {}).itemsRemoved, count);
+    }
+    std::vector<Cleaner::Work> emptyingSteps() const {
+        return cleaner.works({PlanAction::deleteContents({FileURL(sandbox.trash())})}, false);
+    }
+
+    HomeSandbox sandbox;
+    Cleaner cleaner{Layout::current()};
+    CleanupToken token;
+};
+
+// Two emptyings listed at the same time: the second finds everything gone,
+// which is neither a failure nor counted again.
+TEST_F(CleanerTrashTest, AnItemTheOtherEmptyingTookIsCountedOnce) {
+    trashItems(10);
+    writeTestFile(sandbox.trash() + "/info/lost.trashinfo", "[Trash Info]\nPath=/lost\n");
+    const int64_t bytes = trashFolderBytes(sandbox.trash());
+    const std::vector<Cleaner::Work> first = emptyingSteps();
+    const std::vector<Cleaner::Work> second = emptyingSteps();
+    ASSERT_EQ(first.size(), 11u);
+
+    CleanupOutcome done = cleaner.runWorks(first, token);
+    EXPECT_EQ(done.itemsRemoved, 11);
+    EXPECT_EQ(done.bytesFreed, bytes);
+    EXPECT_TRUE(done.failures.empty());
+    EXPECT_EQ(cleaner.runWorks(second, token), CleanupOutcome{});
+    EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/files"));
+    EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/info"));
+}
+
+// Two emptyings running at once share the items between them.
+TEST_F(CleanerTrashTest, TwoEmptyingsAtOnceShareTheItems) {
+    constexpr int count = 300;
+    trashItems(count);
+    const int64_t bytes = trashFolderBytes(sandbox.trash());
+    CleanupOutcome outcomes[2];
+    Cleaner second(Layout::current());
+    std::thread other([&] {
+        CleanupToken own;
+        outcomes[1] = second.emptyTrash(own);
+    });
+    outcomes[0] = cleaner.emptyTrash(token);
+    other.join();
+
+    EXPECT_TRUE(outcomes[0].failures.empty()) << outcomes[0].failures.front();
+    EXPECT_TRUE(outcomes[1].failures.empty()) << outcomes[1].failures.front();
+    EXPECT_EQ(outcomes[0].itemsRemoved + outcomes[1].itemsRemoved, count);
+    EXPECT_EQ(outcomes[0].bytesFreed + outcomes[1].bytesFreed, bytes);
+    EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/files"));
+    EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/info"));
+}
+
+// An item trashed on another file system lies in that file system's trash,
+// which the Trash measures and empties with the home trash. A trash folder
+// there that others may write in, or of another owner, is not the user's.
+TEST_F(CleanerTrashTest, TheTrashOfAnotherFileSystemIsMeasuredAndEmptied) {
+    const std::string mounted = sandbox / "system/mnt";
+    const std::string shared = sandbox / "system/shared";
+    makeFolder(mounted);
+    makeFolder(shared);
+    // The layout reads the mount table below its system root.
+    makeFolder(sandbox / "system/proc/self");
+    writeTestFile(sandbox / "system/proc/self/mountinfo",
+                  "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                  "40 1 0:40 / /mnt rw - tmpfs tmpfs rw\n"
+                  "41 1 0:41 / /shared rw - tmpfs tmpfs rw\n"
+                  "42 1 0:40 / /mnt rw - tmpfs tmpfs rw\n");
+    spanwell::testing::sizedFile(sandbox.home() + "/home.bin", 20'000);
+
+    fixtures::ChildResult result = fixtures::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fixtures::privateMounts(reason)) return std::nullopt;
+        if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=4m") != 0 ||
+            ::mount("tmpfs", shared.c_str(), "tmpfs", 0, "size=4m") != 0) {
+            reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        const std::string uid = std::to_string(::geteuid());
+        int fd = ::open((mounted + "/item.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0 || ::posix_fallocate(fd, 0, 50'000) != 0) return std::nullopt;
+        ::close(fd);
+        // Someone else's idea of this user's trash on the other file system.
+        const std::string open = shared + "/.Trash-" + uid;
+        for (const char* folder : {"", "/files", "/info"}) ::mkdir((open + folder).c_str(), 0777);
+        ::chmod(open.c_str(), 0777);
+        ::close(::open((open + "/files/kept").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+
+        CleanupToken childToken;
+        Cleaner childCleaner(Layout::current());
+        std::string problems;
+        CleanupOutcome moved = childCleaner.run(
+            {PlanAction::trash({FileURL(mounted + "/item.bin"), FileURL(sandbox.home() + "/home.bin")})},
+            childToken, true, {});
+        if (moved.itemsRemoved != 2) problems += "not trashed; ";
+        const std::string other = mounted + "/.Trash-" + uid;
+        if (!exists(other + "/files/item.bin")) problems += "not in the file system's trash; ";
+        const int64_t inTrash = trashFolderBytes(sandbox.trash()) + trashFolderBytes(other);
+        if (childCleaner.trashBytes() != inTrash)
+            problems += "trash bytes " + std::to_string(childCleaner.trashBytes()) + " of " +
+                        std::to_string(inTrash) + "; ";
+
+        CleanupOutcome emptied = childCleaner.emptyTrash(childToken);
+        if (emptied.itemsRemoved != 2 || emptied.bytesFreed != inTrash || !emptied.failures.empty())
+            problems += "emptied " + std::to_string(emptied.itemsRemoved) + " items, " +
+                        std::to_string(emptied.bytesFreed) + " bytes; ";
+        if (exists(other + "/files/item.bin") || exists(other + "/info/item.bin.trashinfo"))
+            problems += "the item stayed in the other trash; ";
+        if (childCleaner.trashBytes() != 0) problems += "the emptied Trash is not empty; ";
+        if (!exists(open + "/files/kept")) problems += "a trash open to others was emptied; ";
+        reason = problems;
+        return problems.empty() ? 0 : 1;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << result.reason;
+}
+
+}  // namespace

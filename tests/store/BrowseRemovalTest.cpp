@@ -1,0 +1,194 @@
+// Browsing the size tree, moving the selected item to the Trash, switching
+// login items, and the figures refreshed after a removal.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/StoreFixture.h"
+#include "support/TreeBuilders.h"
+
+namespace spanwell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class BrowseRemoval : public StoreFixture {
+protected:
+    // "/" holding the home folder (Downloads with big.iso and a folded group
+    // of small entries, and Music) and a second volume, /Volumes/Backup.
+    ScanResult browseScan() const {
+        ScanResult scan = result(0);
+        scan.tree = fixtures::folder(
+            "/", {fixtures::folder(home, {fixtures::folder(home + "/Downloads",
+                                                           {fixtures::leaf(home + "/Downloads/big.iso", 5'000),
+                                                            fixtures::leaf(home + "/Downloads/\u200B2 small", 100, 2)}),
+                                          fixtures::leaf(home + "/Music", 300, 3)}),
+                  fixtures::folder("/Volumes/Backup", {fixtures::leaf("/Volumes/Backup/old", 700)})});
+        scan.volumeRoots = {{"/", "Disk", 5'400, 5'400}, {"/Volumes/Backup", "Backup", 700, 700}};
+        return scan;
+    }
+
+    std::shared_ptr<OstrelStore> browsingStore() {
+        auto store = makeStore();
+        store->applyScan(browseScan(), true);
+        return store;
+    }
+
+    static std::vector<std::string> ids(const std::vector<NodePtr>& nodes) {
+        std::vector<std::string> out;
+        for (const NodePtr& node : nodes) out.push_back(node->id);
+        return out;
+    }
+};
+
+TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
+    const std::string big = home + "/Downloads/big.iso";
+    struct Case {
+        const char* name;
+        std::optional<std::string> selection;
+        std::string node;
+        Lines path;
+        bool canTrash;
+    };
+    const std::vector<Case> cases{
+        {"nothing selected", std::nullopt, "/", {"/"}, false},
+        {"the root", "/", "/", {"/"}, false},
+        {"a file", big, big, {"/", home, home + "/Downloads", big}, true},
+        {"a path the tree no longer holds", "/nowhere", "/", {"/"}, true},
+        {"a folded group", home + "/Downloads/\u200B2 small", home + "/Downloads/\u200B2 small",
+         {"/", home, home + "/Downloads", home + "/Downloads/\u200B2 small"}, false},
+        {"another volume", "/Volumes/Backup", "/Volumes/Backup", {"/", "/Volumes/Backup"}, false},
+    };
+    auto store = browsingStore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->browseSelection.set(c.selection);
+        EXPECT_EQ(store->browseRoot()->id, "/");
+        EXPECT_EQ(store->selectedBrowseNode()->id, c.node);
+        EXPECT_EQ(ids(store->browsePath()), c.path);
+        EXPECT_EQ(store->canTrashBrowseSelection(), c.canTrash);
+        if (c.canTrash) continue;
+        take();
+        EXPECT_FALSE(store->trashBrowseSelection());
+        settle();
+        EXPECT_TRUE(take().empty());
+    }
+}
+
+TEST_F(BrowseRemoval, AnItemMovedToTheTrashLeavesTheTreeAndTheDuplicateGroups) {
+    auto store = browsingStore();
+    // The keeper lies in the folder that goes.
+    DuplicateGroup group{"x", "big.iso", 5'000,
+                         {{FileURL(home + "/Downloads/big.iso"), Date{30}, true},
+                          {FileURL("/other/big.iso"), Date{20}, false},
+                          {FileURL("/older/big.iso"), Date{10}, false}}};
+    store->duplicates.set({group});
+    store->applyScan(browseScan(), true);
+    ASSERT_FALSE(store->selectedPlanItems->empty());
+    store->browseSelection.set(home + "/Downloads");
+    trashSize = 5'100;
+    sample.memoryPressure = 0.5;
+    watchCleanup(*store);
+    take();
+    ASSERT_TRUE(store->trashBrowseSelection());
+    // The screen selects something else before the move is done: the folder asked for still goes.
+    store->browseSelection.set(home + "/Music");
+    settle();
+    EXPECT_EQ(take(), (Lines{"trash " + home + "/Downloads", "event browse_item_trashed", "measure trash", "save 4 files"}));
+    const NodePtr& tree = store->scan->tree;
+    EXPECT_FALSE(nodeWithID(tree, home + "/Downloads"));
+    EXPECT_TRUE(nodeWithID(tree, home + "/Music"));
+    EXPECT_EQ(tree->bytes, 1'000);
+    EXPECT_EQ(nodeWithID(tree, home)->bytes, 300);
+    EXPECT_EQ(store->browseSelection.get(), std::optional<std::string>(home));
+    EXPECT_EQ(store->scan->trashBytes, 5'100);
+    // The copies left keep the newest of them.
+    ASSERT_EQ(store->duplicates->size(), 1u);
+    EXPECT_EQ(store->duplicates.get()[0].copies[0].url.path, "/other/big.iso");
+    EXPECT_TRUE(store->duplicates.get()[0].copies[0].isKeeper);
+    EXPECT_EQ(store->plan->back().name, "Duplicate files");
+    EXPECT_EQ(describe({store->plan->back().action}), Lines{"trash /older/big.iso"});
+    EXPECT_TRUE(store->selectedPlanItems->empty());
+    EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(BrowseRemoval, AnItemThatCouldNotMoveStaysWithItsPathInTheOutcome) {
+    auto store = browsingStore();
+    store->browseSelection.set(home + "/Downloads/big.iso");
+    trashMoveSucceeds = false;
+    watchCleanup(*store);
+    take();
+    store->trashBrowseSelection();
+    settle();
+    EXPECT_EQ(take(), (Lines{"trash " + home + "/Downloads/big.iso",
+                             "outcome items=0 bytes=0 failures=[~/Downloads/big.iso] cancelled=false",
+                             "event browse_item_trash_failed"}));
+    EXPECT_TRUE(nodeWithID(store->scan->tree, home + "/Downloads/big.iso"));
+    EXPECT_EQ(store->browseSelection.get(), std::optional<std::string>(home + "/Downloads/big.iso"));
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(BrowseRemoval, ARemovalWhoseParentTheTreeDoesNotHoldSelectsTheRoot) {
+    auto store = browsingStore();
+    store->browseSelection.set("/elsewhere/thing");
+    store->trashBrowseSelection();
+    settle();
+    EXPECT_EQ(store->browseSelection.get(), std::optional<std::string>("/"));
+    EXPECT_EQ(store->scan->tree->bytes, 6'100);  // nothing in the tree went
+}
+
+TEST_F(BrowseRemoval, ALoginItemIsSwitchedAndTheListReadAgainOnlyWhenTheSwitchWorked) {
+    const LoginItem daemon{"org.example.daemon", FileURL("/etc/xdg/autostart/org.example.daemon.desktop"), true, false,
+                           true};
+    for (bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds);
+        loginSwitchSucceeds = succeeds;
+        loginItemList = {{"org.example.daemon", daemon.url, true, false, false}};
+        auto store = browsingStore();
+        store->scan.modify([&](ScanResult& shown) { shown.loginItems = {daemon}; });
+        take();
+        store->toggleLoginItem(daemon, false);
+        if (succeeds) {
+            EXPECT_EQ(take(), (Lines{"login org.example.daemon off", "read login items",
+                                     "event login_item_toggled enabled=false user_scoped=false"}));
+            EXPECT_FALSE(store->scan->loginItems[0].isEnabled);
+        } else {
+            EXPECT_EQ(take(), Lines{"login org.example.daemon off"});
+            EXPECT_TRUE(store->scan->loginItems[0].isEnabled);
+        }
+    }
+}
+
+TEST_F(BrowseRemoval, TheFiguresAfterARemovalKeepAVolumeThatCannotBeReadAndAnEqualScoreSilent) {
+    auto store = browsingStore();
+    const VolumeInfo shown = store->scan->volume;
+    int scoreChanges = 0;
+    store->healthScore.observe([&] { ++scoreChanges; });
+    trashSize = 77;
+    bootVolume.reset();
+    store->refreshAfterRemoval();
+    EXPECT_EQ(store->scan->volume.free, shown.free);
+    EXPECT_EQ(store->scan->volume.name, shown.name);
+    EXPECT_EQ(store->scan->trashBytes, 77);
+    EXPECT_EQ(scoreChanges, 0);
+    bootVolume = shown;
+    bootVolume->free = 10;
+    store->refreshAfterRemoval();
+    EXPECT_EQ(store->scan->volume.free, 10);
+    EXPECT_EQ(scoreChanges, 1);
+}
+
+TEST_F(BrowseRemoval, RevealingShowsTheSelectionOrTheHomeFolder) {
+    auto store = browsingStore();
+    take();
+    store->browseSelection.set(home + "/Music");
+    store->revealBrowseSelection();
+    store->browseSelection.set(std::nullopt);
+    store->revealBrowseSelection();
+    EXPECT_EQ(take(), (Lines{"reveal " + home + "/Music", "reveal " + home}));
+}
+
+}  // namespace
+}  // namespace spanwell::testing

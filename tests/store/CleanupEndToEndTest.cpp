@@ -1,0 +1,223 @@
+// The whole road of a cleanup on real threads and real files: a full scan, a
+// duplicate search, "Keep Newest, Trash Rest" with the Trash switched off,
+// an automatic cleanup of the safe items, and emptying the Trash; and staged
+// items that changed on disk before their run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/RunLoopExecutor.h"
+#include "platform/Trash.h"
+#include "scan/SnapshotStore.h"
+#include "store/OstrelStore.h"
+#include "store/SystemStorePorts.h"
+#include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
+
+namespace spanwell::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Waits until the task the store holds in `field` (read on the loop) has ended.
+template <class Read>
+void waitFor(RunLoopExecutor& loop, Read read) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!runOnLoop(loop, [&] {
+        const std::optional<TaskHandle> task = read();
+        return task && task->isFinished();
+    })) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the task never ended";
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void dated(const std::string& path, double unixTime) {
+    fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::system_clock::time_point(
+                                  std::chrono::seconds(static_cast<int64_t>(unixTime)))));
+}
+
+// A store wired to this machine over a sandboxed home, on a run loop with
+// real worker threads; the events it sends and the cleanups it finishes.
+class CleanupEndToEnd : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (store) runOnLoop(loop, [&] { store.reset(); });
+        SnapshotStore::waitForBackgroundSaves();
+    }
+
+    void makeStore() {
+        runOnLoop(loop, [&] {
+            StorePorts ports = systemStorePorts(nullptr, Layout::current(), settings);
+            ports.output.capture = [&](const std::string& event, const EventProperties&) {
+                std::lock_guard hold(mutex);
+                events.push_back(event);
+            };
+            ports.output.log = {};
+            ports.output.console = {};
+            store = OstrelStore::create(loop, workers, std::move(ports));
+            store->finishedCleanup.observe([&] { finished.push_back(*store->finishedCleanup.get()); });
+        });
+    }
+
+    HomeSandbox sandbox;
+    const std::string home = sandbox.home();
+    Settings settings{sandbox / "settings.json"};
+    RunLoopExecutor loop;
+    ThreadWorkers workers;
+    std::mutex mutex;
+    std::vector<std::string> events;
+    std::vector<FinishedCleanup> finished;  // on the loop
+    std::shared_ptr<OstrelStore> store;
+};
+
+TEST_F(CleanupEndToEnd, TheKeepersAloneRemainAndTheSavedScanNoLongerListsWhatWent) {
+    // Two groups of identical files; the newest of each is its keeper. The
+    // big pair is also listed among the large files.
+    const int64_t big = 201'000'000;
+    sizedFile(home + "/Downloads/disk.img", big);
+    sizedFile(home + "/Documents/disk.img", big);
+    dated(home + "/Downloads/disk.img", 1'700'000'500);
+    dated(home + "/Documents/disk.img", 1'700'000'000);
+    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'900);
+    fixtures::sparseFile(home + "/Documents/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'100);
+    fixtures::sparseFile(home + "/Desktop/song copy.flac", 6'000'000, {{9, 's'}}, 1'700'000'200);
+    writeTestFile(home + "/Documents/notes.txt", "mine");
+    // Caches the safe plan items empty (the catalogue lists rows over a
+    // megabyte); one holds a link to a tree outside.
+    sizedFile(sandbox.cache() + "/thumbnails/a.png", 2'000'000);
+    sizedFile(sandbox.cache() + "/some-app/blob", 2'000'000);
+    sizedFile(home + "/.npm/_cacache/index", 2'000'000);
+    makeVictimTree(sandbox / "outside");
+    fs::create_symlink(sandbox / "outside", sandbox.cache() + "/outside-link");
+    const std::string outsideBefore = treeFingerprint(sandbox / "outside");
+    // Something already in the Trash.
+    writeTestFile(home + "/old.txt", "old");
+    ASSERT_TRUE(Trash(home + "/.local/share/Trash").moveToTrash(home + "/old.txt"));
+
+    makeStore();
+
+    runOnLoop(loop, [&] { store->startFullScan(); });
+    waitFor(loop, [&] { return store->scanTask.get(); });
+    runOnLoop(loop, [&] { store->startDuplicateSearch(); });
+    waitFor(loop, [&] { return store->duplicateTask.get(); });
+    ASSERT_EQ(runOnLoop(loop, [&] { return store->duplicates->size(); }), 2u);
+    // The scan lists the caches and the big copy before anything goes.
+    ASSERT_EQ(runOnLoop(loop, [&] { return store->scan->largeFiles.size(); }), 2u);
+    ASSERT_TRUE(runOnLoop(loop, [&] {
+        const std::vector<TempItem>& items = store->scan->temporaryItems;
+        return std::any_of(items.begin(), items.end(), [](const TempItem& i) { return i.name == "Application caches"; });
+    }));
+
+    // "Keep Newest, Trash Rest" with "useTrash" off.
+    runOnLoop(loop, [&] {
+        store->screen.set(Screen::duplicates);
+        store->prepareCleanup();
+        store->startCleanup(false);
+    });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+    runOnLoop(loop, [&] {
+        EXPECT_TRUE(store->duplicates->empty());
+        EXPECT_EQ(store->cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::finished));
+        store->closeCleanupSheet();
+        store->runAutoClean(false);
+    });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+    const TaskHandle emptying = runOnLoop(loop, [&] { return store->emptyTrash(); });
+    waitFor(loop, [&] { return std::optional<TaskHandle>(emptying); });
+    const CleanupOutcome emptied = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
+    SnapshotStore::waitForBackgroundSaves();
+
+    // On disk: the keepers, the user's own file, the emptied cache folders,
+    // an empty Trash, and the tree behind the link untouched.
+    for (const char* kept : {"/Downloads/disk.img", "/Music/song.flac", "/Documents/notes.txt"})
+        EXPECT_TRUE(existsNoFollow(home + kept)) << kept;
+    for (const char* gone : {"/Documents/disk.img", "/Documents/song.flac", "/Desktop/song copy.flac"})
+        EXPECT_FALSE(existsNoFollow(home + gone)) << gone;
+    EXPECT_TRUE(fs::is_empty(sandbox.cache()));
+    EXPECT_TRUE(fs::is_empty(home + "/.npm/_cacache"));
+    EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/files"));
+    EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/info"));
+    EXPECT_EQ(treeFingerprint(sandbox / "outside"), outsideBefore);
+    EXPECT_EQ(emptied.itemsRemoved, 1);
+    EXPECT_TRUE(emptied.failures.empty());
+
+    // What the store told, in the order of the road.
+    {
+        std::lock_guard hold(mutex);
+        EXPECT_EQ(events, (std::vector<std::string>{
+                              "scan_started", "scan_completed", "duplicates_started", "duplicates_completed",
+                              "screen_viewed", "cleanup_confirm_shown", "cleanup_started", "cleanup_completed",
+                              "cleanup_sheet_closed", "auto_clean_started", "cleanup_started", "cleanup_completed",
+                              "trash_emptied"}));
+    }
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_FALSE(finished[0].automatic);
+    EXPECT_FALSE(finished[0].usedTrash);
+    EXPECT_EQ(finished[0].outcome.itemsRemoved, 3);
+    EXPECT_TRUE(finished[0].outcome.failures.empty());
+    EXPECT_TRUE(finished[1].automatic);
+    EXPECT_FALSE(finished[1].usedTrash);
+    EXPECT_TRUE(finished[1].outcome.failures.empty());
+
+    // The saved scan, read back, lists what is left only.
+    const std::optional<ScanResult> saved = SnapshotStore::load();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->largeFiles.size(), 1u);
+    EXPECT_EQ(saved->largeFiles[0].url.path, home + "/Downloads/disk.img");
+    for (const TempItem& item : saved->temporaryItems)
+        for (const FileURL& url : item.urls) {
+            EXPECT_FALSE(url.path.starts_with(sandbox.cache())) << item.name;
+            EXPECT_FALSE(url.path.starts_with(home + "/.npm")) << item.name;
+        }
+    EXPECT_EQ(saved->trashBytes, 0);
+}
+
+TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingElseIsTouched) {
+    sizedFile(home + "/.npm/_cacache/index", 2'000'000);
+    makeFolder(home + "/Documents");
+    writeTestFile(home + "/Documents/vanishing.txt", "soon gone");
+    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'900);
+    fixtures::sparseFile(home + "/Documents/song.flac", 6'000'000, {{9, 's'}}, 1'700'000'100);
+    makeVictimTree(sandbox / "outside");
+    const std::string outsideBefore = treeFingerprint(sandbox / "outside");
+    makeStore();
+    runOnLoop(loop, [&] {
+        store->duplicates.set({DuplicateGroup{"s", "song.flac", 6'000'000,
+                                              {{FileURL(home + "/Music/song.flac"), Date::fromUnix(1'700'000'900), true},
+                                               {FileURL(home + "/Documents/song.flac"), Date::fromUnix(1'700'000'100), false}}}});
+        store->stagedActions.set({
+            PlanAction::deleteContents({FileURL(home + "/.npm/_cacache")}),
+            PlanAction::trash({FileURL(home + "/Documents/vanishing.txt"), FileURL(home + "/Documents/song.flac")}),
+        });
+    });
+    // Between staging and the run: the cache folder becomes a link to a
+    // tree outside, a staged file vanishes, and the keeper is written again.
+    fs::rename(home + "/.npm/_cacache", home + "/.npm/moved");
+    fs::create_symlink(sandbox / "outside", home + "/.npm/_cacache");
+    fs::remove(home + "/Documents/vanishing.txt");
+    fixtures::sparseFile(home + "/Music/song.flac", 6'000'000, {{9, 's'}}, 1'700'009'000);
+    runOnLoop(loop, [&] { store->startCleanup(false); });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+
+    const CleanupOutcome outcome = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
+    EXPECT_EQ(outcome.itemsRemoved, 0);
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"~/.npm/_cacache", "~/Documents/vanishing.txt",
+                                                          "~/Documents/song.flac"}));
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(treeFingerprint(sandbox / "outside"), outsideBefore);
+    EXPECT_TRUE(existsNoFollow(home + "/.npm/moved/index"));
+    EXPECT_TRUE(existsNoFollow(home + "/Documents/song.flac"));
+    EXPECT_TRUE(existsNoFollow(home + "/Music/song.flac"));
+}
+
+}  // namespace
+}  // namespace spanwell::testing

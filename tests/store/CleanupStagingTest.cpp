@@ -1,0 +1,161 @@
+// Staging a cleanup: what each screen's selection stages, the confirmation
+// rows, and opening the sheet.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/StoreFixture.h"
+
+namespace spanwell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Rows = std::vector<PendingSummaryRow>;
+
+using CleanupStaging = StoreFixture;
+
+PlanItem planLine(std::string name, int64_t bytes, CleanupRisk risk, PlanAction action) {
+    return {UUID::random(), name, name + " detail", bytes, risk, std::move(action)};
+}
+
+TEST_F(CleanupStaging, EachScreenStagesItsOwnSelectionAndRowsThatMatchIt) {
+    const std::string h = home;
+    struct Case {
+        const char* name;
+        Screen screen;
+        std::function<void(OstrelStore&)> select;
+        Lines actions;
+        Rows rows;
+    };
+    const std::vector<Case> cases{
+        {"large files, in scan order, an unknown one left out", Screen::largeFiles,
+         [&](OstrelStore& s) {
+             s.selectedLargeFiles.set({FileURL(h + "/Movies/film.mov"), FileURL(h + "/Downloads/big.iso"),
+                                       FileURL(h + "/gone.iso")});
+         },
+         {"trash " + h + "/Downloads/big.iso " + h + "/Movies/film.mov"},
+         {{"big.iso", "~/Downloads/", 5'000'000'000}, {"film.mov", "~/Movies/", 2'000'000'000}}},
+        {"no large file selected", Screen::largeFiles, [](OstrelStore&) {}, {}, {}},
+        {"every duplicate group, also those the search hides", Screen::duplicates,
+         [](OstrelStore& s) {
+             s.duplicates.set({group("a", 10'000'000, 3), group("b", 20'000'000, 2)});
+             s.searchText.set("nothing matches this");
+         },
+         {"trash /copies/1/a.bin /copies/2/a.bin /copies/1/b.bin"},
+         {{"a.bin", "2 extra copies", 20'000'000}, {"b.bin", "1 extra copies", 20'000'000}}},
+        {"cleanable locations: one inside another is emptied with it and counted once", Screen::temporary,
+         [](OstrelStore& s) {
+             s.selectedTempItems.set({"Thumbnails", "npm, yarn and pnpm caches", "Application caches"});
+         },
+         {"deleteContents " + h + "/.cache " + h + "/.npm/_cacache"},
+         {{"Application caches", "~/.cache", 900'000},
+          {"Thumbnails", "~/.cache/thumbnails", 0},
+          {"npm, yarn and pnpm caches", "~/.npm/_cacache", 50'000}}},
+        {"a cleanable location without a place", Screen::temporary,
+         [](OstrelStore& s) { s.selectedTempItems.set({"Mail downloads"}); },
+         {},
+         {{"Mail downloads", "\u2014", 0}}},
+        {"an application with its leftovers", Screen::apps,
+         [&](OstrelStore& s) { s.selectedApps.set({FileURL(h + "/Applications/Tool.AppImage")}); },
+         {"trash " + h + "/Applications/Tool.AppImage " + h + "/.config/tool " + h + "/.cache/tool"},
+         {{"Tool", "App and support files", 120'000}}},
+        {"snapshots: only those older than a day are counted", Screen::snapshots, [](OstrelStore&) {},
+         {"thinSnapshots"},
+         {{"Local snapshots", "2 snapshots older than 24 h", 0}}},
+    };
+    leftovers[home + "/Applications/Tool.AppImage"] = {FileURL(h + "/Applications/Tool.AppImage"),
+                                                       FileURL(h + "/.config/tool"), FileURL(h + "/.cache/tool")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = makeStore();
+        store->applyScan(cleanupScan(), true);
+        store->selectedTempItems.set({});
+        c.select(*store);
+        store->screen.set(c.screen);
+        EXPECT_EQ(describe(store->stageActions()), c.actions);
+        EXPECT_EQ(store->buildPendingSummary(c.screen), c.rows);
+    }
+}
+
+TEST_F(CleanupStaging, ThePlanScreensStageTheSelectedLinesOncePerPlace) {
+    const std::string h = home;
+    auto store = makeStore();
+    store->applyScan(cleanupScan(), true);
+    const PlanItem developer = planLine("Developer caches", 400, CleanupRisk::safe,
+                                        PlanAction::deleteContents({FileURL(h + "/.cache/org.swift.swiftpm"),
+                                                                    FileURL(h + "/.gradle/caches")}));
+    const PlanItem caches = planLine("Caches", 900, CleanupRisk::safe, PlanAction::deleteContents({FileURL(h + "/.cache")}));
+    const PlanItem snapshots = planLine("Snapshots", 0, CleanupRisk::safe, PlanAction::thinSnapshots());
+    const PlanItem apps = planLine("Apps", 300, CleanupRisk::review,
+                                   PlanAction::trash({FileURL(h + "/Applications/Tool.AppImage"), FileURL(h + "/.cache/tool")}));
+    const PlanItem swift = planLine("Swift", 10, CleanupRisk::safe,
+                                    PlanAction::deleteContents({FileURL(h + "/.cache/org.swift.swiftpm")}));
+    store->plan.set({developer, caches, snapshots, apps, swift});
+    store->selectedPlanItems.set({apps.id, caches.id, developer.id, snapshots.id, swift.id});
+    const Lines actions{"deleteContents " + h + "/.gradle/caches", "deleteContents " + h + "/.cache", "thinSnapshots",
+                        "trash " + h + "/Applications/Tool.AppImage"};
+    const Rows rows{{"Developer caches", "Developer caches detail", 400},
+                    {"Caches", "Caches detail", 900},
+                    {"Snapshots", "Snapshots detail", 0},
+                    {"Apps", "Apps detail", 300},
+                    {"Swift", "Swift detail", 10}};
+    for (Screen screen : {Screen::dashboard, Screen::report, Screen::browse, Screen::ssd}) {
+        SCOPED_TRACE(rawValue(screen));
+        store->screen.set(screen);
+        EXPECT_EQ(describe(store->stageActions()), actions);
+        EXPECT_EQ(store->buildPendingSummary(screen), rows);
+    }
+    store->selectedPlanItems.set({});
+    EXPECT_TRUE(store->stageActions().empty());
+}
+
+TEST_F(CleanupStaging, PreparingOpensTheConfirmationWithFreshProgress) {
+    auto store = makeStore();
+    store->applyScan(cleanupScan(), true);
+    store->selectedTempItems.set({"Application caches", "Thumbnails"});
+    store->screen.set(Screen::temporary);
+    // A summary of an earlier run is on show.
+    store->cleanupPhase.set(CleanupPhase::finished);
+    store->lastOutcome.set(CleanupOutcome{5, 1, {}, false, false});
+    store->cleanupProgress.set(1);
+    store->cleanupStage.set("Finished");
+    watchCleanup(*store);
+    take();
+    store->prepareCleanup();
+    EXPECT_EQ(take(), (Lines{"outcome none", "phase confirming",
+                             "event cleanup_confirm_shown screen=temporary item_count=2 pending_bytes=900000"}));
+    EXPECT_EQ(describe(store->stagedActions.get()), (Lines{"deleteContents " + home + "/.cache"}));
+    EXPECT_EQ(store->pendingSummary->size(), 2u);
+    EXPECT_EQ(store->pendingBytes(), 900'000);
+    EXPECT_EQ(store->cleanupProgress.get(), 0);
+    EXPECT_EQ(store->cleanupStage.get(), "");
+}
+
+TEST_F(CleanupStaging, NothingStagedOpensNothing) {
+    auto store = makeStore();
+    store->applyScan(cleanupScan(), true);
+    store->stagedActions.set({PlanAction::thinSnapshots()});
+    store->screen.set(Screen::largeFiles);
+    watchCleanup(*store);
+    take();
+    store->prepareCleanup();
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(store->stagedActions->empty());  // stored all the same
+    EXPECT_TRUE(store->pendingSummary->empty());
+    EXPECT_FALSE(store->cleanupPhase.get());
+}
+
+TEST_F(CleanupStaging, PendingBytesAddTheRowsAndHoldAtTheLimit) {
+    auto store = makeStore();
+    store->pendingSummary.set({{"a", "", 5}, {"b", "", 7}});
+    EXPECT_EQ(store->pendingBytes(), 12);
+    store->pendingSummary.set({{"a", "", std::numeric_limits<int64_t>::max()}, {"b", "", 7}});
+    EXPECT_EQ(store->pendingBytes(), std::numeric_limits<int64_t>::max());
+    store->pendingSummary.set({});
+    EXPECT_EQ(store->pendingBytes(), 0);
+}
+
+}  // namespace
+}  // namespace spanwell::testing

@@ -1,0 +1,195 @@
+// A duplicate copy goes only while it and its keeper are still the files the
+// search recorded, checked right before its step.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Formatters.h"
+#include "store/DuplicateCopyCheck.h"
+#include "support/CleanupFixtures.h"
+#include "support/FileFixtures.h"
+
+namespace spanwell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Report = std::pair<std::string, double>;
+
+constexpr int64_t size = 6'000'000;
+constexpr double keeperTime = 1'700'000'500;
+constexpr double copyTime = 1'700'000'000;
+
+class DuplicateCopyCheckTest : public ::testing::Test {
+protected:
+    std::string documents(const std::string& name) const { return sandbox.home() + "/Documents/" + name; }
+
+    // An identical file of `size` bytes at `path`, dated `unixTime`.
+    static void identical(const std::string& path, double unixTime) {
+        fixtures::sparseFile(path, size, {{7, 'r'}}, unixTime);
+    }
+
+    // The check of `copy` against `keeper` as the search recorded them.
+    static DuplicateCopyCheck checkOf(const std::string& copy, const std::string& keeper) {
+        return {FileURL(copy), Date::fromUnix(copyTime), FileURL(keeper), Date::fromUnix(keeperTime), size};
+    }
+
+    CleanupOutcome run(const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+                       bool useTrash = false, std::function<void(const Report&)> hear = {}) {
+        reports.clear();
+        return runCheckedCleanup(cleaner, actions, checks, token, useTrash, [&](const std::string& line, double fraction) {
+            reports.emplace_back(line, fraction);
+            if (hear) hear(reports.back());
+        });
+    }
+
+    HomeSandbox sandbox;
+    Cleaner cleaner{Layout::current()};
+    CleanupToken token;
+    std::vector<Report> reports;
+};
+
+TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& copy, const std::string& keeper)> change;
+        bool passes;
+    };
+    const std::vector<Case> cases{
+        {"both unchanged", [](const std::string&, const std::string&) {}, true},
+        {"the copy written since", [](const std::string& copy, const std::string&) { identical(copy, copyTime + 60); }, false},
+        {"the copy grown", [](const std::string& copy, const std::string&) { fixtures::sparseFile(copy, size + 1, {}, copyTime); },
+         false},
+        {"the keeper written since", [](const std::string&, const std::string& keeper) { identical(keeper, keeperTime + 1); },
+         false},
+        {"the keeper gone", [](const std::string&, const std::string& keeper) { fs::remove(keeper); }, false},
+        {"the keeper now a link to an identical file",
+         [](const std::string&, const std::string& keeper) {
+             identical(keeper + ".real", keeperTime);
+             fs::remove(keeper);
+             fs::create_symlink(keeper + ".real", keeper);
+         },
+         false},
+        {"a folder above the copy swapped for a link",
+         [this](const std::string& copy, const std::string&) {
+             const std::string folder = fs::path(copy).parent_path();
+             fs::rename(folder, sandbox / "moved");
+             fs::create_symlink(sandbox / "moved", folder);
+         },
+         false},
+        {"the copy now a folder",
+         [](const std::string& copy, const std::string&) {
+             fs::remove(copy);
+             fs::create_directory(copy);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = documents(std::string("old/") + c.name + ".pdf");
+        const std::string keeper = documents(std::string(c.name) + ".pdf");
+        identical(copy, copyTime);
+        identical(keeper, keeperTime);
+        struct stat status;
+        ASSERT_EQ(::lstat(copy.c_str(), &status), 0);
+        c.change(copy, keeper);
+        const std::optional<FileIdentity> verified = verifiedCopy(checkOf(copy, keeper));
+        EXPECT_EQ(verified.has_value(), c.passes);
+        if (verified) EXPECT_EQ(*verified, FileIdentity::of(status));
+        fixtures::removeTree(documents(""));
+        fixtures::removeTree(sandbox / "moved");
+    }
+    DuplicateCopyCheck withoutKeeper = checkOf(documents("a.pdf"), documents("b.pdf"));
+    identical(documents("a.pdf"), copyTime);
+    withoutKeeper.keeper.reset();
+    EXPECT_FALSE(verifiedCopy(withoutKeeper));
+}
+
+TEST_F(DuplicateCopyCheckTest, OnlyTheExtraCopiesOfTrashActionsAreChecked) {
+    DuplicateGroup group{"a", "a.bin", size, {{FileURL("/k/a.bin"), Date{30}, true}, {FileURL("/c/a.bin"), Date{20}, false}}};
+    DuplicateGroup keeperless{"b", "b.bin", size, {{FileURL("/c/b.bin"), Date{20}, false}, {FileURL("/d/b.bin"), Date{10}, false}}};
+    const std::vector<DuplicateCopyCheck> checks = duplicateCopyChecks(
+        {PlanAction::deleteContents({FileURL("/c/a.bin")}),
+         PlanAction::trash({FileURL("/k/a.bin"), FileURL("/elsewhere"), FileURL("/c/a.bin"), FileURL("/d/b.bin")})},
+        {group, keeperless});
+    EXPECT_EQ(checks, (std::vector<DuplicateCopyCheck>{
+                          {FileURL("/c/a.bin"), Date{20}, FileURL("/k/a.bin"), Date{30}, size},
+                          {FileURL("/d/b.bin"), Date{10}, std::nullopt, Date{}, size},
+                      }));
+}
+
+TEST_F(DuplicateCopyCheckTest, AKeeperRemovedEarlierInTheSameRunKeepsItsCopy) {
+    const std::string keeper = documents("report.pdf");
+    const std::string copy = documents("old/report.pdf");
+    identical(keeper, keeperTime);
+    identical(copy, copyTime);
+    // The keeper goes first (picked by hand elsewhere): the copy is then the last one left.
+    const CleanupOutcome outcome =
+        run({PlanAction::trash({FileURL(keeper)}), PlanAction::trash({FileURL(copy)})}, {checkOf(copy, keeper)});
+    EXPECT_EQ(outcome.itemsRemoved, 1);
+    EXPECT_EQ(outcome.failures, std::vector<std::string>{displayPath(FileURL(copy))});
+    EXPECT_FALSE(existsNoFollow(keeper));
+    EXPECT_TRUE(existsNoFollow(copy));
+    EXPECT_EQ(reports, (std::vector<Report>{{"Removing report.pdf\u2026", 0.0},
+                                            {"Removing report.pdf\u2026", 0.5},
+                                            {"Finished", 1.0}}));
+}
+
+TEST_F(DuplicateCopyCheckTest, CheckedStepsReportAndStopAsOneRun) {
+    const std::string keeper = documents("keep.bin");
+    identical(keeper, keeperTime);
+    std::vector<std::string> copies;
+    std::vector<FileURL> urls;
+    std::vector<DuplicateCopyCheck> checks;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        copies.push_back(documents(std::string("copies/") + name));
+        identical(copies.back(), copyTime);
+        urls.emplace_back(copies.back());
+        checks.push_back(checkOf(copies.back(), keeper));
+    }
+    const std::string cache = sandbox.cache() + "/thing";
+    sizedFile(cache, 4096);
+
+    // Unchecked steps (a folder being emptied) run among the checked ones.
+    CleanupOutcome outcome = run({PlanAction::deleteContents({FileURL(sandbox.cache())}), PlanAction::trash(urls)}, checks);
+    EXPECT_EQ(outcome.itemsRemoved, 4);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(reports, (std::vector<Report>{{"Removing thing\u2026", 0.0},
+                                            {"Removing a.bin\u2026", 0.25},
+                                            {"Removing b.bin\u2026", 0.5},
+                                            {"Removing c.bin\u2026", 0.75},
+                                            {"Finished", 1.0}}));
+    for (const std::string& copy : copies) EXPECT_FALSE(existsNoFollow(copy));
+
+    // Stopped while the second item goes: the third stays.
+    for (const std::string& copy : copies) identical(copy, copyTime);
+    outcome = run({PlanAction::trash(urls)}, checks, false, [&](const Report& report) {
+        if (report.first == "Removing b.bin\u2026") token.stop();
+    });
+    EXPECT_EQ(outcome.itemsRemoved, 2);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(reports.back(), (Report{"Stopped", 1.0}));
+    EXPECT_EQ(reports.size(), 3u);
+    EXPECT_TRUE(existsNoFollow(copies[2]));
+}
+
+TEST_F(DuplicateCopyCheckTest, ACheckedCopyMovesToTheTrashWhenAskedTo) {
+    const std::string keeper = documents("keep.bin");
+    const std::string copy = documents("old/keep.bin");
+    identical(keeper, keeperTime);
+    identical(copy, copyTime);
+    const CleanupOutcome outcome = run({PlanAction::trash({FileURL(copy)})}, {checkOf(copy, keeper)}, true);
+    EXPECT_EQ(outcome.itemsRemoved, 1);
+    EXPECT_FALSE(existsNoFollow(copy));
+    EXPECT_TRUE(existsNoFollow(sandbox.trash() + "/files/keep.bin"));
+    EXPECT_EQ(reports.front(), (Report{"Moving keep.bin to the Trash\u2026", 0.0}));
+}
+
+}  // namespace
+}  // namespace spanwell::testing
