@@ -37,7 +37,7 @@ NodePtr node(std::string id, int64_t bytes, int64_t files, std::optional<std::ve
 
 }  // namespace
 
-ShellHarness::ShellHarness() {
+ShellHarness::ShellHarness(bool withMonitor) {
     home_ = (folder.path() + QStringLiteral("/home")).toStdString();
     settings_ = std::make_unique<Settings>((folder.path() + QStringLiteral("/settings.json")).toStdString());
     nextScan = result(3);
@@ -51,7 +51,13 @@ ShellHarness::ShellHarness() {
     ports.output.capture = [this](const std::string& event, const EventProperties& properties) {
         events.push_back(event + propertiesText(properties));
     };
-    store_ = OstrelStore::create(main, workers, std::move(ports));
+    if (withMonitor) {
+        // Reads an empty folder, and never: sampling stops before its first reading runs.
+        monitor_ = LiveMonitor::create(
+            main, workers, std::make_shared<SystemMetricsReader>((folder.path() + QStringLiteral("/machine")).toStdString()));
+        monitor_->setSampling(false);
+    }
+    store_ = OstrelStore::create(main, workers, std::move(ports), monitor_);
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop.services, *settings_});
 }
@@ -62,6 +68,8 @@ void ShellHarness::deliver() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
+
+void ShellHarness::showSample(const SystemSample& sample) { monitor_->show(sample); }
 
 std::vector<std::string> ShellHarness::takeEvents() { return std::exchange(events, {}); }
 

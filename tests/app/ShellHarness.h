@@ -21,7 +21,9 @@ namespace spanwell::testing {
 // bridge and the context the views are made with.
 class ShellHarness {
 public:
-    ShellHarness();
+    // `withMonitor`: the store has a live monitor that is not sampling;
+    // showSample() sets what it shows.
+    explicit ShellHarness(bool withMonitor = false);
     ~ShellHarness();
 
     OstrelStore& store() { return *store_; }
@@ -35,6 +37,9 @@ public:
     static void deliver();
     // The events the store sent ("name key=value …"), which are then cleared.
     std::vector<std::string> takeEvents();
+
+    // Shows `sample` as the monitor's reading (a harness made with a monitor).
+    void showSample(const SystemSample& sample);
 
     // A scan of `files` files under the home folder.
     ScanResult result(int64_t files) const;
@@ -52,6 +57,7 @@ public:
 private:
     std::string home_;
     std::unique_ptr<Settings> settings_;
+    std::shared_ptr<LiveMonitor> monitor_;
     std::shared_ptr<OstrelStore> store_;
     std::unique_ptr<StoreBridge> bridge_;
     std::unique_ptr<ViewContext> context_;

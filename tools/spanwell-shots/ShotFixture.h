@@ -35,12 +35,17 @@ public:
     static NodePtr partialTree();
     // The duplicate groups found in it.
     static std::vector<DuplicateGroup> duplicateGroups();
+    // The machine's live reading: booted two days and five hours ago.
+    static SystemSample liveSample();
+    // `days` days of hourly samples up to the last full hour, oldest first.
+    static std::vector<HistorySample> hourlyHistory(int days);
 
 private:
     QTemporaryDir folder_;
     std::unique_ptr<Settings> settings_;
     ManualExecutor main_;
     ManualWorkers workers_;
+    std::shared_ptr<LiveMonitor> monitor_;
     std::shared_ptr<OstrelStore> store_;
     std::unique_ptr<StoreBridge> bridge_;
     DesktopServices desktop_;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/Appearance.h"
@@ -19,6 +20,23 @@ namespace {
 constexpr qreal valueSize = 23;
 constexpr int noteWidth = 120;
 }  // namespace
+
+QStringList noteLines(const QString& text, const QFont& font, int width, int maxLines) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines; line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            // The last line allowed takes the rest, cut to the width.
+            lines << QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
 
 SeriesCard::SeriesCard(const SeriesSpec& spec, QWidget* parent)
     : Card(16, 0, parent),
@@ -51,12 +69,16 @@ SeriesCard::SeriesCard(const SeriesSpec& spec, QWidget* parent)
     headline->addLayout(figures_);
     header->addLayout(headline, 1);
 
-    auto* note = new ToneLabel(localizedText(spec.note), TextStyle::caption, Tone::tertiary);
-    note->setWordWrap(true);
+    // The note: as wide as it needs up to its largest width, at most two
+    // lines, the second cut short with an ellipsis when the text goes on.
+    auto* note = new ToneLabel(QString(), TextStyle::caption, Tone::tertiary);
+    const QStringList lines = noteLines(localizedText(spec.note), note->font(), noteWidth, 2);
+    note->setText(lines.join(QLatin1Char('\n')));
     note->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    note->setMaximumWidth(noteWidth);
-    // At most two lines.
-    note->setMaximumHeight(2 * QFontMetrics(note->font()).lineSpacing());
+    const QFontMetrics noteMetrics(note->font());
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, noteMetrics.horizontalAdvance(line));
+    note->setFixedWidth(std::min(noteWidth, widest + 1));
     header->addWidget(note, 0, Qt::AlignTop | Qt::AlignRight);
     column->addLayout(header);
 

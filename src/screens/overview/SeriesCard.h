@@ -11,6 +11,10 @@ class MetricValue;
 class Pill;
 class SeriesChart;
 
+// A text broken into lines of at most `width`, no more than `maxLines` of
+// them: the last one shown ends in an ellipsis when the text goes on.
+QStringList noteLines(const QString& text, const QFont& font, int width, int maxLines);
+
 // One trend of the performance report: its title, the latest value with its
 // change over the whole series, a short note, and the chart.
 class SeriesCard : public Card {

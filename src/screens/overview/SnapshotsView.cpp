@@ -10,7 +10,6 @@
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/StoreBridge.h"
-#include "app/StoreConnections.h"
 #include "app/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/AdaptiveGrid.h"
@@ -115,7 +114,7 @@ SnapshotsView::SnapshotsView(const ViewContext& context, QWidget* parent)
     counted->addWidget(new ToneLabel(localizedText("snapshots"), TextStyle::caption, Tone::tertiary), 0, Qt::AlignRight);
     accessoryRow->addLayout(counted);
     accessoryRow->addWidget(thin_, 0, Qt::AlignVCenter);
-    connect(thin_, &QPushButton::clicked, this, [this] { prepareCleanup(context_.bridge.store()); });
+    connect(thin_, &QPushButton::clicked, this, [this] { context_.bridge.store().prepareCleanup(); });
     auto* header = new CardHeader(localizedText("Local Time Machine snapshots"),
                                   localizedText("macOS keeps these on the internal disk. Backups on external drives "
                                                 "are unaffected."),

@@ -7,8 +7,17 @@
 #include "model/Formatters.h"
 #include "platform/CurrentLocale.h"
 #include "platform/Localization.h"
+#include "services/StorageDevice.h"
 
 namespace spanwell {
+
+namespace {
+
+// A device fact as shown: one the scan has no word for (an old saved scan, a
+// scan before the device was read) reads as the engine's unknown fact.
+std::string deviceText(const std::string& fact) { return fact.empty() ? std::string(unknownDeviceFact) : fact; }
+
+}  // namespace
 
 std::string writeNarrative(const StorageHealth& health, const StorageHealthInput& input) {
     const VolumeInfo& volume = input.volume;
@@ -28,7 +37,8 @@ std::string writeNarrative(const StorageHealth& health, const StorageHealthInput
         const double days = static_cast<double>(volume.free) / daily;
         if (days < projectionDays)
             text += localizedFormat(
-                " At this rate the remaining %@ would be consumed in about %lld days if nothing were freed.",
+                " At this rate the remaining %@ would be consumed in about ^[%lld day](inflect: true) if nothing were "
+                "freed.",
                 {formatBytes(volume.free), static_cast<long long>(std::llround(days))});
     }
     return text;
@@ -53,7 +63,7 @@ StorageHealth storageHealth(const StorageHealthInput& input) {
     health.reclaimableEstimate = scaledBytes(input.reclaimableBytes, input.sizeScale);
     health.lowSpace = volume.total < 1 || health.freePercent < lowSpacePercent;
 
-    health.deviceCaption = localizedFormat("%@ \u00B7 %@", {device.model, device.protocolName});
+    health.deviceCaption = localizedFormat("%@ \u00B7 %@", {deviceText(device.model), deviceText(device.protocolName)});
     health.freePercentText = formatOneDecimal(health.freePercent);
     health.usedText = localizedFormat("%@ used", {formatBytes(health.usedBytes)});
     health.capacityText = localizedFormat("%@ capacity", {formatBytes(volume.total)});
@@ -61,9 +71,9 @@ StorageHealth storageHealth(const StorageHealthInput& input) {
 
     const std::string uptimeText = sample.uptimeText(input.now);
     health.facts = {
-        {localized("Model"), device.model, localized(device.isSSD ? "Solid state" : "Rotational")},
+        {localized("Model"), deviceText(device.model), localized(device.isSSD ? "Solid state" : "Rotational")},
         {localized("Capacity"), formatBytes(device.capacity), localized("As reported by IOKit")},
-        {localized("SMART status"), device.smartStatus, localized("Reported by the controller")},
+        {localized("SMART status"), deviceText(device.smartStatus), localized("Reported by the controller")},
         {localized("Written since boot"), formatBytes(wholeBytes(sample.bytesWrittenSinceBoot)),
          health.dailyWriteAverage
              ? localizedFormat("%@ per day", {formatBytes(wholeBytes(*health.dailyWriteAverage))})

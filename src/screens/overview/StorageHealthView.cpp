@@ -132,6 +132,8 @@ void StorageHealthView::buildFacts() {
     facts_ = new AdaptiveGrid(164, 260, 12, 12);
     for (int i = 0; i < 6; ++i) {
         auto* card = new Card(14, 4);
+        // Every card of a row takes the row's height, so the rows stay even.
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         Fact fact{new CaptionLabel(QString()), new MetricValue(QString(), QString(), 20),
                   wrapping(new ToneLabel(QString(), TextStyle::caption, Tone::tertiary))};
         fact.label->setElideMode(Qt::ElideRight);

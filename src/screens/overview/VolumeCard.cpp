@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/Appearance.h"
 #include "app/Texts.h"
@@ -66,12 +67,17 @@ void VolumeCard::reveal() {
     if (revealer_) revealer_->reveal(volume_.url.path);
 }
 
-void VolumeCard::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    QAction* reveal = menu.addAction(controlText("Reveal in Finder"));
+QMenu* VolumeCard::makeContextMenu() {
+    auto* menu = new QMenu(this);
+    QAction* reveal = menu->addAction(controlText("Reveal in Finder"));
     reveal->setEnabled(revealer_ != nullptr);
     connect(reveal, &QAction::triggered, this, &VolumeCard::reveal);
-    menu.exec(event->globalPos());
+    return menu;
+}
+
+void VolumeCard::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(makeContextMenu());
+    menu->exec(event->globalPos());
 }
 
 void VolumeCard::changeEvent(QEvent* event) {

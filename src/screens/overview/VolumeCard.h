@@ -3,6 +3,8 @@
 #include "app/components/Card.h"
 #include "model/ScanRecords.h"
 
+class QMenu;
+
 namespace spanwell {
 
 class FileRevealer;
@@ -18,6 +20,8 @@ public:
     const VolumeInfo& volume() const { return volume_; }
     // The context menu's one action: shows the volume in the file manager.
     void reveal();
+    // The context menu, owned by the card until the caller deletes it.
+    QMenu* makeContextMenu();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
