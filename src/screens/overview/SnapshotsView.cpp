@@ -1,5 +1,7 @@
 #include "screens/overview/SnapshotsView.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -30,6 +32,7 @@ namespace spanwell {
 namespace {
 
 constexpr int searchWidth = 240;
+constexpr int searchIconSize = 14;
 
 // The round mark before a snapshot: green while it is kept, else quiet.
 class SnapshotDot : public QWidget {
@@ -95,7 +98,8 @@ SnapshotsView::SnapshotsView(const ViewContext& context, QWidget* parent)
     search_->setPlaceholderText(localizedText("Search snapshots"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(searchWidth);
-    search_->addAction(symbolIcon("magnifyingglass"), QLineEdit::LeadingPosition);
+    searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    paintSearchIcon();
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { context_.bridge.store().searchText.set(text.toStdString()); });
     auto* searchRow = new QHBoxLayout;
@@ -186,6 +190,17 @@ void SnapshotsView::refreshVolumes() {
     for (VolumeCard* card : volumeCards()) delete card;
     for (const VolumeInfo& volume : context_.bridge.store().scan->volumes)
         volumes_->addWidget(new VolumeCard(volume, context_.desktop.revealer.get()));
+}
+
+void SnapshotsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintSearchIcon();
+}
+
+// The magnifier in the field's quiet tone, so it shows in either palette.
+void SnapshotsView::paintSearchIcon() {
+    searchIcon_->setIcon(QIcon(tintedSymbol("magnifyingglass", searchIconSize, toneColor(Tone::secondary, palette()),
+                                            devicePixelRatioF())));
 }
 
 QString SnapshotsView::countText() const { return count_->value(); }

@@ -4,6 +4,7 @@
 
 #include "app/ViewContext.h"
 
+class QAction;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -30,13 +31,18 @@ public:
     QStringList listTexts() const;
     QList<VolumeCard*> volumeCards() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void paintSearchIcon();
     void refreshSnapshots();
     void refreshVolumes();
     void refreshSearch();
 
     const ViewContext& context_;
     QLineEdit* search_;
+    QAction* searchIcon_ = nullptr;
     MetricValue* count_;
     ActionButton* thin_;
     QVBoxLayout* rows_;
