@@ -52,6 +52,10 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
      "and the byte counters accumulated since boot.",
      "Spanwell reports what the kernel publishes about the drive: the model, the capacity, the SMART verdict "
      "where it may be read, and the byte counters accumulated since boot."},
+    // The memory figure here is what is in use less what the kernel can reclaim at once.
+    {"Wired plus compressed memory", "Used memory, caches excluded"},
+    {"Spanwell keeps 90 days of samples in Application Support. Nothing is uploaded.",
+     "Spanwell keeps 90 days of samples in its data folder. Nothing is uploaded."},
     {"Exclude the largest folders in Settings \u2192 Exclusions and scan again. Simulator and DerivedData "
      "directories are usually the cause.",
      "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Build output and package cache "

@@ -32,6 +32,11 @@ public:
     // Cancels the loop, then starts a new one when sampling is on.
     void restartSampling();
 
+    // Shows `reading` as a reading of the loop would be shown. For stand-ins of
+    // the machine (pictures, tests) on a monitor that is not sampling: a
+    // running loop's next reading replaces it.
+    void show(const SystemSample& reading) { sample_.set(reading); }
+
 private:
     LiveMonitor(MainExecutor& main, WorkerExecutor& workers, std::shared_ptr<SystemMetricsReader> reader);
     // Stores a reading; false when the monitor is gone.

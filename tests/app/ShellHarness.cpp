@@ -37,7 +37,7 @@ NodePtr node(std::string id, int64_t bytes, int64_t files, std::optional<std::ve
 
 }  // namespace
 
-ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts) {
+ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts, bool withMonitor) {
     home_ = (folder.path() + QStringLiteral("/home")).toStdString();
     settings_ = std::make_unique<Settings>((folder.path() + QStringLiteral("/settings.json")).toStdString());
     nextScan = result(3);
@@ -67,7 +67,13 @@ ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts) 
     };
     ports.reveal = [this](const FileURL& item) { desktop.revealer->reveal(item.path); };
     if (adjustPorts) adjustPorts(ports);
-    store_ = OstrelStore::create(main, workers, std::move(ports));
+    if (withMonitor) {
+        // Reads an empty folder, and never: sampling stops before its first reading runs.
+        monitor_ = LiveMonitor::create(
+            main, workers, std::make_shared<SystemMetricsReader>((folder.path() + QStringLiteral("/machine")).toStdString()));
+        monitor_->setSampling(false);
+    }
+    store_ = OstrelStore::create(main, workers, std::move(ports), monitor_);
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop.services, *settings_});
 }
@@ -78,6 +84,8 @@ void ShellHarness::deliver() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
+
+void ShellHarness::showSample(const SystemSample& sample) { monitor_->show(sample); }
 
 std::vector<std::string> ShellHarness::takeEvents() { return std::exchange(events, {}); }
 

@@ -23,7 +23,10 @@ namespace spanwell::testing {
 class ShellHarness {
 public:
     // `adjustPorts`, when given, changes the store's ports before the store is made.
-    explicit ShellHarness(const std::function<void(StorePorts&)>& adjustPorts = {});
+    // `withMonitor`: the store has a live monitor that is not sampling;
+    // showSample() sets what it shows.
+    explicit ShellHarness(const std::function<void(StorePorts&)>& adjustPorts = {}, bool withMonitor = false);
+    explicit ShellHarness(bool withMonitor) : ShellHarness({}, withMonitor) {}
     ~ShellHarness();
 
     OstrelStore& store() { return *store_; }
@@ -37,6 +40,9 @@ public:
     static void deliver();
     // The events the store sent ("name key=value …"), which are then cleared.
     std::vector<std::string> takeEvents();
+
+    // Shows `sample` as the monitor's reading (a harness made with a monitor).
+    void showSample(const SystemSample& sample);
 
     // A scan of `files` files under the home folder.
     ScanResult result(int64_t files) const;
@@ -62,6 +68,7 @@ public:
 private:
     std::string home_;
     std::unique_ptr<Settings> settings_;
+    std::shared_ptr<LiveMonitor> monitor_;
     std::shared_ptr<OstrelStore> store_;
     std::unique_ptr<StoreBridge> bridge_;
     std::unique_ptr<ViewContext> context_;

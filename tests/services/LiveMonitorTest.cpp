@@ -162,6 +162,24 @@ TEST_F(LiveMonitorTest, TheFirstReadingAfterAPauseAveragesOverThePause) {
     EXPECT_EQ(monitor->sample()->readRate, 100 * 512.0 / 10);
 }
 
+TEST_F(LiveMonitorTest, AShownReadingIsPublishedAsTheLoopsAreUntilTheNextReading) {
+    auto monitor = makeMonitor();
+    monitor->setSampling(false);
+    settle();
+    int notified = 0;
+    monitor->sample().observe([&notified] { ++notified; });
+    SystemSample reading = SystemSample::zero(Date::fromUnix(1600000000));
+    reading.cpuUsage = 37;
+    monitor->show(reading);
+    monitor->show(reading);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(monitor->sample().get(), reading);
+
+    monitor->setSampling(true);
+    settle();
+    EXPECT_EQ(monitor->sample()->bootDate, Date::fromUnix(1700000000));
+}
+
 TEST_F(LiveMonitorTest, ReleasingTheMonitorEndsTheLoopAfterAtMostOneMoreReading) {
     auto monitor = makeMonitor();
     settle();

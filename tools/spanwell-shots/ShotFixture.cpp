@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <random>
 
 #include "entry/AllScreens.h"
 #include "platform/Layout.h"
@@ -150,6 +152,49 @@ std::vector<HistorySample> ShotFixture::history(int64_t score) {
         samples.push_back(sample);
     }
     return samples;
+}
+
+SystemSample ShotFixture::liveSample() {
+    SystemSample sample = SystemSample::zero(Date::now().adding(-(2 * 86'400.0 + 5 * 3600)));
+    sample.cpuUsage = 18.4;
+    sample.memoryPressure = 46.2;
+    sample.physicalMemory = 16e9;
+    sample.swapUsed = 1.1e9;
+    sample.bytesWrittenSinceBoot = 38.4e9;
+    sample.bytesReadSinceBoot = 71.2e9;
+    return sample;
+}
+
+std::vector<HistorySample> ShotFixture::hourlyHistory(int days) {
+    // A seeded walk, so every picture shows the same month: free space
+    // shrinks as junk builds up, and two cleanups give some of it back.
+    std::mt19937 random(20'240'305);
+    std::normal_distribution<double> noise(0, 1);
+    const double lastHour = std::floor(Date::now().unixSeconds() / 3600) * 3600;
+    const int count = days * 24;
+    std::vector<HistorySample> history;
+    double free = 168e9, reclaimable = 6e9, swap = 0.8e9;
+    for (int i = 0; i < count; ++i) {
+        const double hourOfDay = std::fmod(i, 24.0);
+        const double busy = 0.5 + 0.5 * std::sin((hourOfDay - 9) / 24 * 2 * M_PI);
+        if (i == count / 3 || i == count * 4 / 5) {
+            free += reclaimable * 0.8;
+            reclaimable *= 0.2;
+        }
+        free -= 0.028e9 + 0.01e9 * noise(random) + 0.02e9 * busy;
+        reclaimable += 0.009e9 + 0.003e9 * std::abs(noise(random));
+        swap = std::clamp(swap + 0.02e9 * noise(random) + (busy - 0.5) * 0.01e9, 0.2e9, 3e9);
+        HistorySample sample;
+        sample.date = Date::fromUnix(lastHour - 3600.0 * (count - 1 - i));
+        sample.freeBytes = static_cast<int64_t>(free);
+        sample.memoryPressure = std::clamp(40 + 12 * busy + 1.5 * noise(random), 5.0, 95.0);
+        sample.swapBytes = static_cast<int64_t>(swap);
+        sample.healthScore = static_cast<int>(std::lround(std::clamp(58 + free / 8e9, 0.0, 100.0)));
+        sample.cpuUsage = std::clamp(6 + 30 * busy + 5 * noise(random), 1.0, 100.0);
+        sample.reclaimableBytes = static_cast<int64_t>(reclaimable);
+        history.push_back(sample);
+    }
+    return history;
 }
 
 std::vector<DuplicateGroup> ShotFixture::duplicateGroups() {

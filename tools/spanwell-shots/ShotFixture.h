@@ -37,6 +37,10 @@ public:
     static std::vector<DuplicateGroup> duplicateGroups();
     // Two weeks of history whose health score rose from 68 to the scan's.
     static std::vector<HistorySample> history(int64_t score);
+    // The machine's live reading: booted two days and five hours ago.
+    static SystemSample liveSample();
+    // `days` days of hourly samples up to the last full hour, oldest first.
+    static std::vector<HistorySample> hourlyHistory(int days);
 
 private:
     QTemporaryDir folder_;

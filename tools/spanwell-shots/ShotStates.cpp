@@ -63,6 +63,63 @@ void dashboard(OstrelStore& store) {
     scanned(store);
     store.history.set(ShotFixture::history(store.healthScore.get()));
 }
+// The performance report over `days` days of hourly samples, or over `samples` of them.
+auto report(int samples) {
+    return [samples](OstrelStore& store) {
+        scanned(store);
+        std::vector<HistorySample> history = ShotFixture::hourlyHistory(30);
+        history.erase(history.begin(), history.end() - std::min<size_t>(samples, history.size()));
+        store.history.set(std::move(history));
+        store.screen.set(Screen::report);
+    };
+}
+
+VolumeInfo mounted(std::string path, std::string name, int64_t total, int64_t free, std::string format, bool internal) {
+    VolumeInfo volume;
+    volume.url = FileURL(std::move(path));
+    volume.name = std::move(name);
+    volume.total = total;
+    volume.free = free;
+    volume.format = std::move(format);
+    volume.isInternal = internal;
+    return volume;
+}
+
+// The storage health screen over a scan whose volume has `free` bytes free.
+auto health(int64_t free) {
+    return [free](OstrelStore& store) {
+        ScanResult scan = ShotFixture::scannedComputer();
+        scan.volume.free = free;
+        scan.volumes = {scan.volume};
+        scan.device = {"SN730 NVMe 512GB", 512'110'190'592, "NVMe", "PASSED", true, ""};
+        store.applyScan(std::move(scan), false);
+        store.screen.set(Screen::ssd);
+    };
+}
+
+// The snapshots and volumes screen with several volumes, one of them nearly full.
+void snapshotsAndVolumes(OstrelStore& store) {
+    ScanResult scan = ShotFixture::scannedComputer();
+    scan.volumes = {
+        scan.volume,
+        mounted("/home", "home", 1'000'200'000'000, 412'800'000'000, "ext4", true),
+        mounted("/boot/efi", "EFI", 536'000'000, 502'000'000, "vfat", true),
+        mounted("/media/robin/Archive", "Archive", 2'000'300'000'000, 96'400'000'000, "ext4", false),
+        mounted("/media/robin/CAMERA", "CAMERA", 63'900'000'000, 41'200'000'000, "exfat", false),
+    };
+    scan.volumes[4].isReadOnly = true;
+    store.applyScan(std::move(scan), false);
+    store.screen.set(Screen::snapshots);
+}
+
+template <class Prepare>
+auto inDark(Prepare prepare) {
+    return [prepare](OstrelStore& store) {
+        prepare(store);
+        store.appearance.set(AppearancePreference::dark);
+    };
+}
+
 
 // The large files of a well-used home: several kinds, folders and ages
 // (two left alone for more than a year), two of them ticked.
@@ -484,6 +541,28 @@ std::vector<ShotState> shellStates() {
         {"duplicates", "duplicate groups, one of them closed", [] { return mainWindow(withDuplicates); }, mainSize},
         {"duplicates-empty", "no duplicate search yet", [] { return mainWindow(noDuplicates); }, mainSize},
         {"duplicates-dark", "duplicate groups in the dark palette", dark(withDuplicates), mainSize},
+        {"report-empty", "the performance report without any sample", [] { return mainWindow(report(0)); },
+         mainSize},
+        {"report-empty-one", "the performance report with one sample", [] { return mainWindow(report(1)); },
+         mainSize},
+        {"report", "the performance report over 30 days of hourly samples",
+         [] { return mainWindow(report(30 * 24)); }, mainSize},
+        {"report-dark", "the performance report, in the dark palette",
+         [] { return mainWindow(inDark(report(30 * 24)), ColorScheme::dark); }, mainSize},
+        {"report-empty-dark", "the performance report without samples, in the dark palette",
+         [] { return mainWindow(inDark(report(0)), ColorScheme::dark); }, mainSize},
+        {"health", "the storage health screen with room to spare",
+         [] { return mainWindow(health(141'300'000'000)); }, mainSize},
+        {"health-nearly-full", "the storage health screen of a nearly full volume",
+         [] { return mainWindow(health(31'700'000'000)); }, mainSize},
+        {"health-narrow", "the storage health screen in a narrow window, nearly full",
+         [] { return mainWindow(health(31'700'000'000)); }, QSize(1020, 840)},
+        {"health-dark", "the storage health screen of a nearly full volume, in the dark palette",
+         [] { return mainWindow(inDark(health(31'700'000'000)), ColorScheme::dark); }, mainSize},
+        {"snapshots-volumes", "the snapshots and volumes screen: no snapshots, several volumes, one nearly full",
+         [] { return mainWindow(snapshotsAndVolumes); }, mainSize},
+        {"snapshots-volumes-dark", "the snapshots and volumes screen, in the dark palette",
+         [] { return mainWindow(inDark(snapshotsAndVolumes), ColorScheme::dark); }, mainSize},
         {"components", "every shared component, in the light and the dark palette", components, {}},
     };
 }

@@ -2,14 +2,18 @@
 
 #include "app/ScreenTable.h"
 #include "screens/overview/DashboardView.h"
+#include "screens/overview/PerformanceReportView.h"
+#include "screens/overview/SnapshotsView.h"
+#include "screens/overview/StorageHealthView.h"
 
 namespace spanwell {
 
 void addOverviewScreens(ScreenTable& table) {
     // Each screen's own view takes its stand-in's place here.
-    for (Screen screen : {Screen::dashboard, Screen::report, Screen::snapshots, Screen::ssd})
-        table.set(screen, standInScreen(screen));
     table.set(Screen::dashboard, [](const ViewContext& c) { return new DashboardView(c); });
+    table.set(Screen::report, [](const ViewContext& c) { return new PerformanceReportView(c); });
+    table.set(Screen::ssd, [](const ViewContext& c) { return new StorageHealthView(c); });
+    table.set(Screen::snapshots, [](const ViewContext& c) { return new SnapshotsView(c); });
 }
 
 }  // namespace spanwell
