@@ -47,6 +47,17 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
      "and the byte counters accumulated since boot.",
      "Spanwell reports what the kernel publishes about the drive: the model, the capacity, the SMART verdict "
      "where it may be read, and the byte counters accumulated since boot."},
+    // No Full Disk Access here: the settings row tells whether every scan root can be read.
+    {"Full Disk Access", "Access to scanned folders"},
+    // The menu-bar icon is a tray icon, whose label is its tooltip.
+    {"Menu Bar", "Tray"},
+    {"Menu bar", "Tray icon"},
+    {"Show free space in the menu bar", "Show free space on the tray icon"},
+    {"Replaces the icon's label with the measured free space.",
+     "The icon's tooltip then names the measured free space."},
+    {"Wired plus compressed memory, as a share of installed RAM.", "Memory in use, as a share of installed RAM."},
+    {"\u2318Q", "Ctrl+Q"},
+    {"\u2325\u2318S", "Ctrl+Alt+S"},
     {"Exclude the largest folders in Settings \u2192 Exclusions and scan again. Simulator and DerivedData "
      "directories are usually the cause.",
      "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Build output and package cache "
