@@ -2,12 +2,16 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "ShotFixture.h"
 #include "app/Appearance.h"
 #include "app/ComponentGallery.h"
 #include "app/MainWindow.h"
+#include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/tray/MenuBarPanel.h"
 
@@ -139,6 +143,14 @@ std::unique_ptr<QWidget> darkSettings() {
     return sheet;
 }
 
+// The General tab scrolled to its end, once it is laid out.
+std::unique_ptr<QWidget> generalFacts() {
+    auto window = settings(0, [](ShotFixture& fixture) { scanned(fixture.store()); });
+    auto* scroll = static_cast<SettingsWindow*>(window.get())->general()->findChild<QScrollArea*>();
+    QTimer::singleShot(0, scroll, [scroll] { scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum()); });
+    return window;
+}
+
 void automationOn(ShotFixture& fixture) { fixture.context().settings.set("autoClean", true); }
 
 void someExclusions(ShotFixture& fixture) {
@@ -238,6 +250,7 @@ const std::vector<ShotState>& shotStates() {
          {}},
         {"settings-general", "the settings window, General tab, over a scan",
          [] { return settings(0, [](ShotFixture& fixture) { scanned(fixture.store()); }); }, {}},
+        {"settings-general-end", "the settings window, General tab, scrolled to its last section", generalFacts, {}},
         {"settings-automation", "the settings window, Automation tab, automatic cleaning on",
          [] { return settings(1, automationOn); }, {}},
         {"settings-menubar", "the settings window, tray tab", [] { return settings(2); }, {}},
