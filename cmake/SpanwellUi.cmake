@@ -19,6 +19,18 @@ list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/entry/main\\.cpp$")
 add_library(spanwell_ui STATIC ${SPANWELL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/resources/app.qrc)
 target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Charts)
 
+# The version the settings window shows: the project's, and a build number
+# given as SPANWELL_BUILD_NUMBER, else the count of commits of the checkout.
+if(NOT DEFINED SPANWELL_BUILD_NUMBER)
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      OUTPUT_VARIABLE SPANWELL_BUILD_NUMBER OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/settings/VersionText.cpp PROPERTIES COMPILE_DEFINITIONS
+  "SPANWELL_VERSION=\"${PROJECT_VERSION}\";SPANWELL_BUILD_NUMBER=\"${SPANWELL_BUILD_NUMBER}\"")
+
 add_executable(spanwell ${CMAKE_SOURCE_DIR}/src/entry/main.cpp)
 target_link_libraries(spanwell PRIVATE spanwell_ui)
 
@@ -34,7 +46,8 @@ add_executable(spanwell_ui_tests ${SPANWELL_UI_TEST_SOURCES})
 target_include_directories(spanwell_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(spanwell_ui_tests PRIVATE spanwell_ui Qt6::Test)
 target_compile_definitions(spanwell_ui_tests PRIVATE
-  SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}")
+  SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}"
+  SPANWELL_PROJECT_VERSION="${PROJECT_VERSION}")
 # The install test installs what the build made.
 add_dependencies(spanwell_ui_tests spanwell spanwell-drive)
 

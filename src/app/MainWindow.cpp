@@ -28,12 +28,13 @@ void MainWindow::setSettingsAvailable(bool available) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (hideOnClose_) {
+    if (hidesOnClose()) {
         hide();
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
 }
 
 }  // namespace spanwell

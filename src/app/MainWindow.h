@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "app/ViewContext.h"
 
@@ -22,14 +23,20 @@ public:
     MenuCommands* commands() const { return commands_; }
 
     // Where a tray icon keeps the application reachable, closing the window
-    // hides it; otherwise closing it ends the application.
-    void setHideOnClose(bool hide) { hideOnClose_ = hide; }
-    bool hidesOnClose() const { return hideOnClose_; }
+    // hides it; otherwise closing it ends the application. The policy is
+    // asked at each close, since a tray can come and go.
+    void setHideOnClose(bool hide) {
+        hideOnClose_ = [hide] { return hide; };
+    }
+    void setHideOnClose(std::function<bool()> policy) { hideOnClose_ = std::move(policy); }
+    bool hidesOnClose() const { return hideOnClose_ && hideOnClose_(); }
     // The settings entries can be chosen; they emit settingsRequested.
     void setSettingsAvailable(bool available);
 
 signals:
     void settingsRequested();
+    // The window was closed, not hidden.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -37,7 +44,7 @@ protected:
 private:
     RootView* root_;
     MenuCommands* commands_;
-    bool hideOnClose_ = false;
+    std::function<bool()> hideOnClose_;
 };
 
 }  // namespace spanwell

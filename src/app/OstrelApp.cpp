@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QSystemTrayIcon>
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
@@ -11,6 +12,8 @@
 #include "app/MainWindow.h"
 #include "app/QtMainExecutor.h"
 #include "app/StoreBridge.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/tray/TrayIcon.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "store/Automation.h"
@@ -102,6 +105,21 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     appearance_->addWindow(window_.get());
     connect(bridge_.get(), &StoreBridge::appearanceChanged, this,
             [this] { appearance_->setPreference(store_->appearance.get()); });
+    connect(window_.get(), &MainWindow::settingsRequested, this, &OstrelApp::openSettings);
+    window_->setSettingsAvailable(true);
+
+    // The tray keeps the application reachable while the main window is
+    // hidden; the application ends only when asked, or when the main window
+    // closes with no tray to bring it back.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (trayAvailable()) {
+        tray_ = new TrayIcon(*context_, env_.desktop.colorScheme.get(), env_.platformPalette, this);
+        connect(tray_, &TrayIcon::openMainWindowRequested, this, &OstrelApp::openMainWindow);
+        connect(tray_, &TrayIcon::quitRequested, this, &OstrelApp::quit);
+        tray_->show();
+    }
+    window_->setHideOnClose([this] { return tray_ && trayAvailable(); });
+    connect(window_.get(), &MainWindow::closed, this, &OstrelApp::quit);
 
     // A change of "liveSampling" made anywhere in the process starts or stops the monitor.
     settingsObserver_ = settings.addObserver([this](const std::string& key) {
@@ -112,6 +130,8 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
 
 OstrelApp::~OstrelApp() {
     env_.settings->removeObserver(settingsObserver_);
+    delete settings_.data();
+    delete tray_;
     // The window's views go before the bridge and the store they read.
     window_.reset();
 }
@@ -125,6 +145,35 @@ void OstrelApp::launch() {
     store_->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
     Analytics::client()->capture("app_launched", nonEmpty(appLaunchedProperties(settings)));
     if (env_.desktop.notifications) env_.desktop.notifications->requestPermission();
+}
+
+SettingsWindow* OstrelApp::settingsWindow() const { return settings_.data(); }
+
+void OstrelApp::openSettings() {
+    if (!settings_) {
+        settings_ = new SettingsWindow(*context_, env_.layout.existingScanRoots());
+        settings_->setAttribute(Qt::WA_DeleteOnClose);
+        appearance_->addWindow(settings_);
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+void OstrelApp::openMainWindow() {
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool OstrelApp::trayAvailable() const {
+    return env_.trayAvailable ? env_.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void OstrelApp::quit() {
+    if (env_.quit) env_.quit();
+    else QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void OstrelApp::applyLiveSampling() { monitor_->setSampling(env_.settings->read<bool>("liveSampling").valueOr(true)); }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -21,7 +22,9 @@ namespace spanwell {
 
 class Automation;
 class MainWindow;
+class SettingsWindow;
 class StoreBridge;
+class TrayIcon;
 
 // What the application is made over: this machine's in the program, stand-ins
 // in tests.
@@ -32,6 +35,10 @@ struct AppEnvironment {
     ScreenTable screens;
     std::shared_ptr<SystemMetricsReader> metrics;  // null: this machine's
     QPalette platformPalette;                      // the platform's, before ours was set
+    // Whether the desktop has a tray now; null: asks the desktop.
+    std::function<bool()> trayAvailable;
+    // Ends the application; null: leaves Qt's event loop.
+    std::function<void()> quit;
 
     // This user's settings and layout and the session's desktop services.
     static AppEnvironment ofThisSession(ScreenTable screens, QPalette platformPalette);
@@ -43,9 +50,10 @@ QPalette setUpApplication(QApplication& app);
 
 // The application: made once per process, it creates the long-lived objects
 // in their order (the scheduler, the analytics client's set-up, the live
-// monitor, the store), then the one main window. launch() runs the launch
-// sequence, once: the window is hidden on close where a tray exists, so its
-// content is never made anew.
+// monitor, the store), then the one main window and, where the desktop has a
+// tray, the tray icon with its panel. launch() runs the launch sequence,
+// once: the window is hidden on close while a tray exists, so its content is
+// never made anew; without a tray, closing it ends the application.
 class OstrelApp : public QObject {
     Q_OBJECT
 public:
@@ -67,9 +75,21 @@ public:
     // The scheduler, whose idle source is the desktop's idle monitor.
     Automation& automation() const { return *automation_; }
 
+    // Shows the settings window: the one that is open, raised, or a new one
+    // (it goes when it is closed, so the next one reads everything afresh).
+    void openSettings();
+    // The open settings window; null when none is open.
+    SettingsWindow* settingsWindow() const;
+    // The tray icon; null where the desktop had no tray at start.
+    TrayIcon* trayIcon() const { return tray_; }
+    // Brings the main window forward (shown again when it was hidden).
+    void openMainWindow();
+
 private:
     void applyLiveSampling();
     void tellStartProblems() const;
+    bool trayAvailable() const;
+    void quit();
 
     AppEnvironment env_;
     std::shared_ptr<Automation> automation_;
@@ -79,6 +99,8 @@ private:
     std::unique_ptr<ViewContext> context_;
     std::unique_ptr<AppearanceManager> appearance_;
     std::unique_ptr<MainWindow> window_;
+    QPointer<SettingsWindow> settings_;
+    TrayIcon* tray_ = nullptr;
     int settingsObserver_ = 0;
     bool launched_ = false;
 };

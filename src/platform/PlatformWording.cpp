@@ -56,6 +56,17 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
     {"Wired plus compressed memory", "Used memory, caches excluded"},
     {"Spanwell keeps 90 days of samples in Application Support. Nothing is uploaded.",
      "Spanwell keeps 90 days of samples in its data folder. Nothing is uploaded."},
+    // No Full Disk Access here: the settings row tells whether every scan root can be read.
+    {"Full Disk Access", "Access to scanned folders"},
+    // The menu-bar icon is a tray icon, whose label is its tooltip.
+    {"Menu Bar", "Tray"},
+    {"Menu bar", "Tray icon"},
+    {"Show free space in the menu bar", "Show free space on the tray icon"},
+    {"Replaces the icon's label with the measured free space.",
+     "The icon's tooltip then names the measured free space."},
+    {"Wired plus compressed memory, as a share of installed RAM.", "Memory in use, as a share of installed RAM."},
+    {"\u2318Q", "Ctrl+Q"},
+    {"\u2325\u2318S", "Ctrl+Alt+S"},
     {"Exclude the largest folders in Settings \u2192 Exclusions and scan again. Simulator and DerivedData "
      "directories are usually the cause.",
      "Exclude the largest folders in Settings \u2192 Exclusions and scan again. Build output and package cache "

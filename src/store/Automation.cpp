@@ -26,6 +26,10 @@ std::optional<double> numberSetting(const Settings& settings, std::string_view k
 
 }  // namespace
 
+double autoCleanThresholdGB(const Settings& settings) {
+    return numberSetting(settings, "autoCleanThresholdGB").value_or(defaultThresholdGB);
+}
+
 Automation::Automation(MainExecutor& main, WorkerExecutor& workers, AutomationPorts ports)
     : main_(main), workers_(workers), ports_(std::move(ports)) {}
 
@@ -76,7 +80,7 @@ void Automation::checkScheduledScan(OstrelStore& store) {
 void Automation::checkAutoClean(OstrelStore& store) {
     if (!ports_.settings->read<bool>("autoClean").valueOr(false)) return;
     if (!store.hasScanned.get()) return;
-    const double threshold = numberSetting(*ports_.settings, "autoCleanThresholdGB").value_or(defaultThresholdGB);
+    const double threshold = autoCleanThresholdGB(*ports_.settings);
     const double freeGB = static_cast<double>(store.scan->volume.free) / 1'000'000'000.0;
     if (!(freeGB < threshold)) return;
     const Date current = now();

@@ -31,6 +31,10 @@ struct AutomationPorts {
     std::function<void(const std::string& event, const EventProperties& properties)> capture;
 };
 
+// The threshold of automatic cleaning in decimal gigabytes: the stored
+// "autoCleanThresholdGB", integer or real, else 15.
+double autoCleanThresholdGB(const Settings& settings);
+
 // The two unattended jobs: a scheduled full scan ("scanSchedule" daily or
 // weekly) and an automatic cleanup when free space runs low ("autoClean").
 // Every five minutes on the main executor's clock (which counts suspend) it

@@ -1,0 +1,162 @@
+#include "app/settings/AutomationSettings.h"
+
+#include <QHBoxLayout>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <string_view>
+
+#include "app/Texts.h"
+#include "app/components/ToneLabel.h"
+#include "app/settings/SettingReports.h"
+#include "app/settings/SettingsForm.h"
+#include "app/settings/SettingsModel.h"
+#include "store/Automation.h"
+
+namespace spanwell {
+
+namespace {
+
+struct ToggleRow {
+    const char* key;
+    bool fallback;
+    const char* title;
+    const char* note;
+};
+
+// The reported switches and the keys their events carry.
+const std::map<std::string, std::string> reportedKeys{
+    {"autoClean", "auto_clean"}, {"useTrash", "use_trash"}, {"thinSnapshots", "thin_snapshots"}};
+
+SettingToggle* makeToggle(const ToggleRow& row, Settings& settings, QObject* owner) {
+    auto* toggle = new SettingToggle(controlText(row.title), localizedText(row.note));
+    toggle->setShownState(boolSetting(settings, row.key, row.fallback));
+    QObject::connect(toggle, &SettingToggle::toggled, owner,
+                     [&settings, key = std::string(row.key)](bool on) { settings.set(key, on); });
+    return toggle;
+}
+
+QVBoxLayout* pageLayout(QWidget* tab, FormPage* page) {
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    return layout;
+}
+
+const ToggleRow automationRows[] = {
+    {"autoClean", false, "Clean safe caches when free space runs low",
+     "Only items Spanwell marks Safe, and only while the Mac is idle and on power."},
+    {"thinSnapshots", false, "Thin local snapshots older than 24 hours",
+     "Calls tmutil. Time Machine backups on external disks are never touched."},
+    {"lowPriorityScan", true, "Scan at low I/O priority", "Slower scans, no impact on what you are doing."},
+    {"useTrash", true, "Move files to Trash instead of deleting",
+     "Caches are always removed directly \u2014 in the Trash they would still occupy the disk."},
+    {"confirmLarge", true, "Ask before removing more than 5 GB", "The confirmation sheet always lists every item first."},
+    {"notifyAfter", true, "Notify after a cleanup finishes", "One notification with what was freed."},
+};
+
+const ToggleRow menuBarRows[] = {
+    {"menuBarFreeSpace", true, "Show free space in the menu bar",
+     "Replaces the icon's label with the measured free space."},
+    {"menuBarRate", true, "Show the write rate when free space is hidden",
+     "Sampled from the internal drive once a second."},
+    {"menuBarMemory", true, "Show memory pressure in the panel",
+     "Wired plus compressed memory, as a share of installed RAM."},
+};
+
+}  // namespace
+
+AutomationSettings::AutomationSettings(Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+    auto* page = new FormPage;
+    pageLayout(this, page);
+    for (const ToggleRow& row : automationRows) toggles_[row.key] = makeToggle(row, settings_, this);
+    for (const auto& [key, reported] : reportedKeys) shown_[key] = toggles_.at(key)->button()->isChecked();
+
+    slider_ = new QSlider(Qt::Horizontal);
+    slider_->setRange(thresholdMinimum, thresholdMaximum);
+    slider_->setSingleStep(thresholdStep);
+    slider_->setPageStep(thresholdStep);
+    slider_->setTickInterval(thresholdStep);
+    slider_->setMinimumWidth(200);
+    slider_->setAccessibleName(localizedText("Trigger below"));
+    connect(slider_, &QSlider::valueChanged, this, &AutomationSettings::thresholdMoved);
+    thresholdText_ = new ToneLabel(QString(), TextStyle::body);
+    thresholdText_->setFixedWidth(60);
+    thresholdText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* threshold = new QWidget;
+    auto* thresholdLayout = new QHBoxLayout(threshold);
+    thresholdLayout->setContentsMargins(0, 0, 0, 0);
+    thresholdLayout->addWidget(slider_, 1);
+    thresholdLayout->addWidget(thresholdText_);
+    thresholdRow_ = new FormRow(localizedText("Trigger below"), threshold);
+
+    actions_ = new FormSection(localizedText("Automatic actions"));
+    actions_->addRow(toggles_.at("autoClean"));
+    actions_->addRow(thresholdRow_);
+    actions_->addRow(toggles_.at("thinSnapshots"));
+    actions_->addRow(toggles_.at("lowPriorityScan"));
+    page->addSection(actions_);
+    auto* safety = new FormSection(localizedText("Before anything is deleted"));
+    for (const char* key : {"useTrash", "confirmLarge", "notifyAfter"}) safety->addRow(toggles_.at(key));
+    page->addSection(safety);
+
+    new SettingsWatcher(settings_, [this](const std::string& key) { settingChanged(key); }, this);
+    refresh();
+}
+
+bool AutomationSettings::isThresholdRowShown() const { return thresholdRow_->isVisibleTo(this); }
+
+void AutomationSettings::settingChanged(const std::string& key) {
+    if (auto reported = reportedKeys.find(key); reported != reportedKeys.end()) {
+        const bool fallback = key == "useTrash";
+        const bool now = boolSetting(settings_, key, fallback);
+        if (now != shown_[key]) {
+            shown_[key] = now;
+            reportToggleChange(reported->second, now);
+        }
+    }
+    refresh();
+}
+
+void AutomationSettings::thresholdMoved(int position) {
+    // Only the steps are written: the slider is set back onto the step the
+    // position gives, and a step equal to the stored value writes nothing.
+    const double chosen = thresholdForSliderPosition(position);
+    if (position != static_cast<int>(chosen)) {
+        QSignalBlocker quiet(slider_);
+        slider_->setValue(static_cast<int>(chosen));
+    }
+    const SettingRead<double> stored = settings_.read<double>("autoCleanThresholdGB");
+    if (!(stored.hasValue() && stored.value == chosen)) settings_.set("autoCleanThresholdGB", chosen);
+    refresh();
+}
+
+void AutomationSettings::refresh() {
+    for (const ToggleRow& row : automationRows)
+        toggles_.at(row.key)->setShownState(boolSetting(settings_, row.key, row.fallback));
+    const double threshold = autoCleanThresholdGB(settings_);
+    {
+        QSignalBlocker quiet(slider_);
+        slider_->setValue(thresholdSliderPosition(threshold));
+    }
+    thresholdText_->setText(localizedText("%lld GB", {thresholdLabelNumber(threshold)}));
+    actions_->setRowVisible(thresholdRow_, boolSetting(settings_, "autoClean", false));
+}
+
+MenuBarSettings::MenuBarSettings(Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
+    auto* page = new FormPage;
+    pageLayout(this, page);
+    auto* section = new FormSection(localizedText("Menu bar"));
+    for (const ToggleRow& row : menuBarRows) {
+        toggles_[row.key] = makeToggle(row, settings_, this);
+        section->addRow(toggles_.at(row.key));
+    }
+    page->addSection(section);
+    new SettingsWatcher(settings_, [this](const std::string&) { refresh(); }, this);
+}
+
+void MenuBarSettings::refresh() {
+    for (const ToggleRow& row : menuBarRows)
+        toggles_.at(row.key)->setShownState(boolSetting(settings_, row.key, row.fallback));
+}
+
+}  // namespace spanwell

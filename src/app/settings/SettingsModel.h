@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/AppearancePreference.h"
+#include "model/ScanSchedule.h"
+#include "platform/Settings.h"
+
+namespace spanwell {
+
+// What the settings window shows and writes, as plain values: the controls
+// only paint these and forward the person's choices.
+
+// The stored Boolean; `fallback` when the key is absent or holds another type.
+bool boolSetting(const Settings& settings, std::string_view key, bool fallback);
+// "scanSchedule" as stored ("Daily", "Weekly", "Manual"); daily for anything else.
+ScanSchedule scheduleSetting(const Settings& settings);
+
+// The case name an event reports for a choice: "daily", "weekly", "manual";
+// "system", "light", "dark".
+std::string caseName(ScanSchedule schedule);
+std::string caseName(AppearancePreference appearance);
+
+// The threshold slider of automatic cleaning: 5 to 100 GB in steps of 5.
+inline constexpr int thresholdMinimum = 5;
+inline constexpr int thresholdMaximum = 100;
+inline constexpr int thresholdStep = 5;
+
+// Where the slider stands for a stored threshold: the nearest whole number
+// within the range, so a value between steps (12.7) stands between them and
+// is not rewritten; 15 for a value that is not a number.
+int thresholdSliderPosition(double threshold);
+// The threshold a slider position gives once the person moves it: the
+// nearest step within the range.
+double thresholdForSliderPosition(int position);
+// The number the "<n> GB" label shows: the threshold truncated toward zero;
+// beyond the range of whole numbers the nearer end of the slider, and 15 for
+// a value that is not a number.
+long long thresholdLabelNumber(double threshold);
+
+// "1.4 (312)": the version, then the build number in brackets; the Part's
+// fall-backs where either is missing.
+std::string versionText(const std::optional<std::string>& version, const std::optional<std::string>& build);
+// This build's version text.
+std::string buildVersionText();
+
+// Whether each of `roots` can be listed; roots that do not exist are left
+// out, as a scan leaves them out.
+bool everyScanRootReadable(const std::vector<std::string>& roots);
+
+// The stored exclusion list after adding the folders chosen in one run: each
+// one not yet listed is appended and the whole list sorted by code point.
+// Nothing when every chosen folder was listed already (the list is then not
+// written, so its stored order stays).
+std::optional<std::vector<std::string>> withExclusionsAdded(std::vector<std::string> stored,
+                                                            const std::vector<std::string>& chosen);
+// The stored "excludedPaths": empty when absent or not a list of texts.
+std::vector<std::string> storedExclusions(const Settings& settings);
+
+}  // namespace spanwell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "app/ViewContext.h"
+
+class QTabWidget;
+
+namespace spanwell {
+
+class AutomationSettings;
+class ExclusionSettings;
+class GeneralSettings;
+class MenuBarSettings;
+
+// The settings window: the General, Automation, Menu Bar and Exclusions tabs
+// in a window of 640×480. Building it writes no setting and sends no event.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `scanRoots`: the folders a full scan walks.
+    SettingsWindow(const ViewContext& context, std::vector<std::string> scanRoots, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return tabs_; }
+    GeneralSettings* general() const { return general_; }
+    AutomationSettings* automation() const { return automation_; }
+    MenuBarSettings* menuBar() const { return menuBar_; }
+    ExclusionSettings* exclusions() const { return exclusions_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void paintTabIcons();
+
+    QTabWidget* tabs_;
+    GeneralSettings* general_;
+    AutomationSettings* automation_;
+    MenuBarSettings* menuBar_;
+    ExclusionSettings* exclusions_;
+};
+
+}  // namespace spanwell

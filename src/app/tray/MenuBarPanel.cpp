@@ -1,0 +1,312 @@
+#include "app/tray/MenuBarPanel.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/Appearance.h"
+#include "app/StoreBridge.h"
+#include "app/Texts.h"
+#include "app/Typography.h"
+#include "app/components/CaptionLabel.h"
+#include "app/components/FlushCard.h"
+#include "app/components/MeterBar.h"
+#include "app/components/MeterRow.h"
+#include "app/components/MetricValue.h"
+#include "app/components/StatusDot.h"
+#include "app/components/ToneLabel.h"
+#include "app/settings/SettingReports.h"
+#include "app/settings/SettingsModel.h"
+#include "platform/PlatformWording.h"
+
+namespace spanwell {
+
+namespace {
+
+constexpr int barHeight = 8;
+constexpr int meterNameWidth = 104;
+constexpr int meterReadoutWidth = 78;
+constexpr int actionHeight = 26;
+
+QVBoxLayout* paddedColumn(QWidget* owner, int horizontal, int vertical, int spacing) {
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(horizontal, vertical, horizontal, vertical);
+    column->setSpacing(spacing);
+    return column;
+}
+
+}  // namespace
+
+SpaceBar::SpaceBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(barHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SpaceBar::setSegments(std::vector<SpaceSegment> segments) {
+    segments_ = std::move(segments);
+    update();
+}
+
+QSize SpaceBar::sizeHint() const { return {MenuBarPanel::panelWidth - 32, barHeight}; }
+
+void SpaceBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = schemeOf(*this);
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.setClipPath(capsule);
+    QColor rest = themeColors(scheme).textPrimary;
+    rest.setAlphaF(scheme == ColorScheme::dark ? 0.16 : 0.1);  // the quietest fill of the text colour
+    painter.fillRect(rect(), rest);
+    double total = 0;
+    for (const SpaceSegment& segment : segments_) total += double(std::max<int64_t>(0, segment.value));
+    if (total <= 0) return;
+    double x = 0;
+    for (const SpaceSegment& segment : segments_) {
+        const double w = double(std::max<int64_t>(0, segment.value)) / total * width();
+        if (segment.color) painter.fillRect(QRectF(x, 0, w, height()), namedColor(color(*segment.color), scheme));
+        x += w;
+    }
+}
+
+PanelActionButton::PanelActionButton(QWidget* parent) : QPushButton(parent) {
+    setFont(textFont(TextStyle::body));
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PanelActionButton::setRow(const PanelActionRow& row) {
+    title_ = fromUtf8(row.title);
+    trailing_ = fromUtf8(row.trailing);
+    setAccessibleName(title_);
+    setAccessibleDescription(trailing_);
+    update();
+}
+
+QSize PanelActionButton::sizeHint() const { return {MenuBarPanel::panelWidth - 16, actionHeight}; }
+
+void PanelActionButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ThemeColors& colors = themeColors(schemeOf(*this));
+    if ((underMouse() || hasFocus()) && isEnabled()) {
+        QColor hover = colors.accent;
+        hover.setAlphaF(isDown() ? 0.28 : 0.16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hover);
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+    const QRect inner = rect().adjusted(8, 0, -8, 0);
+    QFont caption = textFont(TextStyle::caption);
+    const int trailingWidth = trailing_.isEmpty() ? 0 : QFontMetrics(caption).horizontalAdvance(trailing_);
+    painter.setFont(font());
+    painter.setPen(colors.textPrimary);
+    const QRect titleArea = inner.adjusted(0, 0, trailingWidth ? -(trailingWidth + 8) : 0, 0);
+    painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(title_, Qt::ElideRight, titleArea.width()));
+    if (trailingWidth) {
+        painter.setFont(caption);
+        painter.setPen(colors.textTertiary);
+        painter.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, trailing_);
+    }
+}
+
+MenuBarPanel::MenuBarPanel(const ViewContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("menuBarPanel"));
+    setFixedWidth(panelWidth);
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // 1. The header.
+    auto* header = new QWidget;
+    auto* headerColumn = paddedColumn(header, 16, 12, 0);
+    caption_ = new CaptionLabel(QString());
+    dot_ = new StatusDot(5);
+    status_ = new ToneLabel(QString(), TextStyle::caption2, Tone::tertiary);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(caption_);
+    top->addStretch(1);
+    auto* live = new QHBoxLayout;
+    live->setSpacing(4);
+    live->addWidget(dot_, 0, Qt::AlignVCenter);
+    live->addWidget(status_);
+    top->addLayout(live);
+    headerColumn->addLayout(top);
+    figureRow_ = new QHBoxLayout;
+    figureRow_->setContentsMargins(0, 5, 0, 0);
+    headerColumn->addLayout(figureRow_);
+    barHolder_ = new QWidget;
+    auto* barColumn = paddedColumn(barHolder_, 0, 0, 0);
+    barColumn->setContentsMargins(0, 10, 0, 0);
+    bar_ = new SpaceBar;
+    barColumn->addWidget(bar_);
+    headerColumn->addWidget(barHolder_);
+    column->addWidget(header);
+    column->addWidget(new Divider);
+
+    // 3. The live figures.
+    auto* meters = new QWidget;
+    meterColumn_ = paddedColumn(meters, 16, 11, 9);
+    column->addWidget(meters);
+    column->addWidget(new Divider);
+
+    // 5. The actions.
+    auto* actions = new QWidget;
+    auto* actionColumn = paddedColumn(actions, 8, 8, 2);
+    for (PanelAction action :
+         {PanelAction::rescan, PanelAction::cleanApproved, PanelAction::emptyTrash, PanelAction::openMain,
+          PanelAction::quit}) {
+        if (action == PanelAction::quit) {
+            auto* spaced = new QVBoxLayout;
+            spaced->setContentsMargins(8, 4, 8, 4);
+            spaced->addWidget(new Divider);
+            actionColumn->addLayout(spaced);
+        }
+        auto* button = new PanelActionButton;
+        connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
+        actions_[action] = button;
+        actionColumn->addWidget(button);
+    }
+    column->addWidget(actions);
+    column->addWidget(new Divider);
+
+    // 7. The footer.
+    auto* footer = new QWidget;
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(16, 10, 16, 10);
+    footer_ = new ToneLabel(QString(), TextStyle::caption, Tone::tertiary);
+    footerRow->addWidget(footer_);
+    footerRow->addStretch(1);
+    footerRow->addWidget(
+        new ToneLabel(fromUtf8(linuxWording("\u2325\u2318S")), TextStyle::caption, Tone::tertiary));
+    column->addWidget(footer);
+
+    StoreBridge& bridge = context_.bridge;
+    for (auto signal : {&StoreBridge::hasScannedChanged, &StoreBridge::scanStateChanged, &StoreBridge::scanChanged,
+                        &StoreBridge::planChanged, &StoreBridge::selectedPlanItemsChanged})
+        connect(&bridge, signal, this, &MenuBarPanel::refresh);
+    connect(&bridge, &StoreBridge::sampleChanged, this, &MenuBarPanel::refreshMeters);
+    new SettingsWatcher(
+        context_.settings, [this](const std::string& key) { if (key == "menuBarMemory") refreshMeters(); }, this);
+    refresh();
+}
+
+void MenuBarPanel::refresh() {
+    const OstrelStore& store = context_.bridge.store();
+    refreshHeader();
+    refreshMeters();
+    const bool scanning = store.scanState->isRunning();
+    for (const PanelActionRow& row : panelActions(scanning, store.selectedPlanBytes(), store.scan->trashBytes))
+        actions_.at(row.action)->setRow(row);
+    footer_->setText(fromUtf8(panelStatusText(store.hasScanned.get(), store.scan->scannedAt)));
+}
+
+void MenuBarPanel::refreshHeader() {
+    const OstrelStore& store = context_.bridge.store();
+    const bool scanning = store.scanState->isRunning();
+    const PanelHeader header = panelHeader(store.hasScanned.get(), scanning, store.scan->volume);
+    caption_->setText(captionText(fromUtf8(header.caption)));
+    status_->setText(fromUtf8(header.statusText));
+    dot_->setColor(namedColor(header.statusColor, schemeOf(*this)));
+    if (!shownHeader_ || *shownHeader_ != header || !free_) {
+        // The figure is made anew: its colour and its share text are fixed when it is made.
+        delete free_;
+        const std::optional<QColor> tint =
+            header.freeIsLow ? std::optional<QColor>(namedColor(NamedColor::red, schemeOf(*this))) : std::nullopt;
+        free_ = new MetricValue(fromUtf8(header.freeText), fromUtf8(header.shareText.value_or("")), 24, tint);
+        free_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        figureRow_->addWidget(free_);
+        shownHeader_ = header;
+    }
+    const std::vector<SpaceSegment> segments = spaceSegments(store.hasScanned.get(), *store.scan);
+    barHolder_->setVisible(!segments.empty());
+    bar_->setSegments(segments);
+}
+
+void MenuBarPanel::setSampleSource(std::function<SystemSample()> source) {
+    sampleSource_ = std::move(source);
+    refreshMeters();
+}
+
+void MenuBarPanel::refreshMeters() {
+    const LiveMonitor* monitor = context_.bridge.monitor();
+    const SystemSample sample =
+        sampleSource_ ? sampleSource_() : monitor ? monitor->sample().get() : SystemSample::zero();
+    const std::vector<LiveMeter> wanted = liveMeters(sample, boolSetting(context_.settings, "menuBarMemory", true));
+    const bool sameRows = wanted.size() == shownMeters_.size() &&
+                          std::equal(wanted.begin(), wanted.end(), shownMeters_.begin(),
+                                     [](const LiveMeter& a, const LiveMeter& b) { return a.name == b.name && a.tint == b.tint; });
+    if (!sameRows) {
+        for (MeterRow* row : meters_) delete row;
+        meters_.clear();
+        // The names' column is 104 wide, or as wide as the longest name in
+        // this desktop's font, so that no name is cut.
+        const QFontMetrics metrics(textFont(TextStyle::callout));
+        int nameWidth = meterNameWidth;
+        for (const LiveMeter& meter : wanted)
+            nameWidth = std::max(nameWidth, metrics.horizontalAdvance(fromUtf8(meter.name)) + 2);
+        for (const LiveMeter& meter : wanted) {
+            auto* row = new MeterRow(fromUtf8(meter.name), meter.fraction, fromUtf8(meter.readout),
+                                     namedColor(meter.tint, schemeOf(*this)), nameWidth, meterReadoutWidth);
+            meterColumn_->addWidget(row);
+            meters_.push_back(row);
+        }
+    } else {
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            meters_[i]->bar()->setValue(wanted[i].fraction);
+            meters_[i]->readoutLabel()->setText(fromUtf8(wanted[i].readout));
+        }
+    }
+    shownMeters_ = wanted;
+}
+
+void MenuBarPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    // The tinted parts are made again in the new scheme's colours.
+    shownHeader_.reset();
+    shownMeters_.clear();
+    refresh();
+}
+
+QColor MenuBarPanel::freeSpaceColor() const {
+    if (shownHeader_ && shownHeader_->freeIsLow) return namedColor(NamedColor::red, schemeOf(*this));
+    return toneColor(Tone::primary, palette());
+}
+
+void MenuBarPanel::act(PanelAction action) {
+    OstrelStore& store = context_.bridge.store();
+    switch (action) {
+    case PanelAction::rescan:
+        store.startFullScan();
+        openMainWindow();
+        break;
+    case PanelAction::cleanApproved:
+        // The dashboard first, so that the store stages its selected plan items.
+        store.screen.set(Screen::dashboard);
+        store.prepareCleanup();
+        openMainWindow();
+        break;
+    case PanelAction::emptyTrash:
+        // The panel stays open; the store's own task does the work.
+        if (auto held = std::weak_ptr<OstrelStore>(context_.bridge.sharedStore()).lock()) held->emptyTrash();
+        break;
+    case PanelAction::openMain: openMainWindow(); break;
+    case PanelAction::quit: emit quitRequested(); break;
+    }
+}
+
+void MenuBarPanel::openMainWindow() {
+    emit openMainWindowRequested();
+    close();
+}
+
+}  // namespace spanwell
