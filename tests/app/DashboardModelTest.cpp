@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/ShellHarness.h"
+#include "app/ShownSizes.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
 #include "screens/overview/DashboardModel.h"

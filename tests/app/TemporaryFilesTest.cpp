@@ -9,7 +9,7 @@
 #include "app/components/NoMatches.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/AdaptiveGrid.h"
+#include "app/components/AdaptiveGrid.h"
 #include "screens/cleanup/TempCard.h"
 #include "screens/cleanup/TemporaryFilesModel.h"
 #include "screens/cleanup/TemporaryFilesView.h"
@@ -85,7 +85,7 @@ private slots:
         const struct {
             int width, columns;
         } cases[] = {{0, 1}, {339, 1}, {340, 1}, {691, 1}, {692, 2}, {1044, 3}, {1100, 3}};
-        for (const auto& c : cases) QCOMPARE(adaptiveColumnCount(c.width, 340, 12), c.columns);
+        for (const auto& c : cases) QCOMPARE(gridColumns(c.width, 340, std::nullopt, 12).count, c.columns);
     }
 
     void aCardsClickEqualsItsCheckBoxsClick() {

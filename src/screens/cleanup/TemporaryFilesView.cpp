@@ -13,7 +13,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/desktop/DesktopServices.h"
 #include "app/desktop/FileRevealer.h"
-#include "screens/cleanup/AdaptiveGrid.h"
+#include "app/components/AdaptiveGrid.h"
 #include "screens/cleanup/TempCard.h"
 #include "screens/cleanup/TemporaryFilesModel.h"
 #include "screens/cleanup/TickSet.h"
@@ -31,7 +31,7 @@ TemporaryFilesView::TemporaryFilesView(const ViewContext& context, QWidget* pare
       context_(context),
       scroll_(new ScreenScroll),
       grid_(new QWidget),
-      gridLayout_(new AdaptiveGridLayout(cardMinimumWidth, gridSpacing, grid_)),
+      gridLayout_(new AdaptiveGridLayout(cardMinimumWidth, std::nullopt, gridSpacing, gridSpacing, grid_)),
       emptyFrame_(new QWidget) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -122,12 +122,6 @@ std::vector<BarSpan> barSpans(const std::vector<CategorySegment>& segments, doub
     return spans;
 }
 
-int64_t wholeBytes(double bytes) {
-    if (!std::isfinite(bytes)) return 0;
-    constexpr double limit = 9.2e18;  // below INT64_MAX, exactly representable
-    return static_cast<int64_t>(std::trunc(std::clamp(bytes, -limit, limit)));
-}
-
 double uptimeSeconds(const SystemSample& sample, Date now) { return now.since(sample.bootDate); }
 
 std::optional<int64_t> dailyWriteRate(const SystemSample& sample, Date now) {

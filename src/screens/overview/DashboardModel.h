@@ -89,9 +89,6 @@ inline constexpr double dailyRateMinimumUptime = 21'600;
 double uptimeSeconds(const SystemSample& sample, Date now);
 // The bytes written per day since boot, once the uptime reaches six hours.
 std::optional<int64_t> dailyWriteRate(const SystemSample& sample, Date now);
-// A byte count held as a floating-point number, truncated toward zero
-// (anything not a number counts as none).
-int64_t wholeBytes(double bytes);
 
 // ---- The suggested plan ----
 
