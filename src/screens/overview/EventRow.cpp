@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/components/ColorDot.h"
 #include "app/Appearance.h"
 #include "app/Texts.h"
 #include "app/components/ToneLabel.h"
@@ -12,37 +13,11 @@
 
 namespace spanwell {
 
-namespace {
-
-// A filled circle of one colour.
-class Dot : public QWidget {
-public:
-    explicit Dot(int diameter) { setFixedSize(diameter, diameter); }
-    void setColor(const QColor& color) {
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_;
-};
-
-}  // namespace
-
 EventRow::EventRow(const TimelineEvent& event, QWidget* parent)
     : QWidget(parent),
       event_(event),
       date_(new ToneLabel(fromUtf8(eventDateText(event.date)), TextStyle::caption, Tone::tertiary)),
-      dot_(new Dot(8)),
+      dot_(new ColorDot(8)),
       delta_(new ToneLabel(fromUtf8(eventDeltaText(event.delta)), TextStyle::callout)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 9, 18, 9);
@@ -80,7 +55,7 @@ void EventRow::changeEvent(QEvent* event) {
 
 void EventRow::applyColors() {
     const ColorScheme scheme = schemeOf(*this);
-    static_cast<Dot*>(dot_)->setColor(namedColor(severityColor(event_.severity), scheme));
+    dot_->setColor(namedColor(severityColor(event_.severity), scheme));
     delta_->setTint(namedColor(eventDeltaColor(event_.delta), scheme));
 }
 

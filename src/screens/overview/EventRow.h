@@ -6,6 +6,7 @@
 
 namespace spanwell {
 
+class ColorDot;
 class ToneLabel;
 
 // One line of the report's "What changed" list: the date, a dot in the
@@ -27,7 +28,7 @@ private:
 
     TimelineEvent event_;
     ToneLabel* date_;
-    QWidget* dot_;
+    ColorDot* dot_;
     ToneLabel* delta_;
 };
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/components/ColorDot.h"
 #include "app/Appearance.h"
 #include "app/StoreBridge.h"
 #include "app/Texts.h"
@@ -23,32 +24,11 @@ namespace {
 constexpr int tileMinimumWidth = 220;
 constexpr int tileSpacing = 12;
 
-class Dot : public QWidget {
-public:
-    explicit Dot(int diameter) { setFixedSize(diameter, diameter); }
-    void setColor(const QColor& color) {
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor color_;
-};
-
 }  // namespace
 
 StatTile::StatTile(QWidget* parent)
     : QWidget(parent),
-      dot_(new Dot(7)),
+      dot_(new ColorDot(7)),
       label_(new CaptionLabel(QString())),
       value_(new MetricValue(QString(), QString(), 24)),
       meter_(new MeterBar(0, QColor(), 5)),
@@ -99,7 +79,7 @@ void StatTile::setContent(const StatTileContent& content) {
 
 void StatTile::applyColors() {
     const QColor tint = namedColor(content_.tint, schemeOf(*this));
-    static_cast<Dot*>(dot_)->setColor(tint);
+    dot_->setColor(tint);
     meter_->setTint(tint);
 }
 

@@ -10,6 +10,8 @@ class QTimer;
 
 namespace spanwell {
 
+class ColorDot;
+
 class CaptionLabel;
 class MeterBar;
 class MetricValue;
@@ -33,7 +35,7 @@ private:
     void applyColors();
 
     StatTileContent content_;
-    QWidget* dot_;
+    ColorDot* dot_;
     CaptionLabel* label_;
     MetricValue* value_;
     MeterBar* meter_;
