@@ -103,7 +103,6 @@ private slots:
         QVERIFY(!view.thinButton()->isEnabled());
         QCOMPARE(view.listTexts(),
                  QStringList{QStringLiteral("No local snapshots. This system keeps none that Spanwell can manage.")});
-        QCOMPARE(view.searchField()->text(), QStringLiteral("anything"));
         // The search does not filter the volumes.
         QCOMPARE(view.volumeCards().size(), 2);
         QCOMPARE(view.volumeCards()[1]->volume().name, std::string("stick"));
@@ -121,10 +120,8 @@ private slots:
         QCOMPARE(view.listTexts(),
                  (QStringList{QStringLiteral("backup-2024-03-01-101500"), QStringLiteral("backup-2024-03-05-081500")}));
 
-        // Typed into the field: the store's one search text.
-        view.searchField()->setText(QString());
-        QTest::keyClicks(view.searchField(), QStringLiteral("03-05"));
-        QCOMPARE(harness.store().searchText.get(), std::string("03-05"));
+        // The toolbar's search is the store's one search text.
+        harness.store().searchText.set("03-05");
         ShellHarness::deliver();
         QCOMPARE(view.listTexts(), QStringList{QStringLiteral("backup-2024-03-05-081500")});
 

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -31,8 +30,6 @@ namespace spanwell {
 
 namespace {
 
-constexpr int searchWidth = 240;
-constexpr int searchIconSize = 14;
 
 // The round mark before a snapshot: green while it is kept, else quiet.
 class SnapshotDot : public QWidget {
@@ -84,7 +81,6 @@ QWidget* snapshotRow(const Snapshot& snapshot, Date now, ColorScheme scheme) {
 SnapshotsView::SnapshotsView(const ViewContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      search_(new QLineEdit),
       count_(new MetricValue(QString(), QString(), 20)),
       thin_(new ActionButton(controlText("Thin to Last 24 h"), ActionButton::Look::prominent)),
       rows_(new QVBoxLayout),
@@ -93,19 +89,6 @@ SnapshotsView::SnapshotsView(const ViewContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
-
-    // The search of the list: the store's one search text.
-    search_->setPlaceholderText(localizedText("Search snapshots"));
-    search_->setClearButtonEnabled(true);
-    search_->setFixedWidth(searchWidth);
-    searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    paintSearchIcon();
-    connect(search_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { context_.bridge.store().searchText.set(text.toStdString()); });
-    auto* searchRow = new QHBoxLayout;
-    searchRow->addStretch(1);
-    searchRow->addWidget(search_);
-    scroll->addLayout(searchRow);
 
     auto* snapshots = new FlushCard;
     auto* accessory = new QWidget;
@@ -146,17 +129,8 @@ SnapshotsView::SnapshotsView(const ViewContext& context, QWidget* parent)
     connect(&bridge, &StoreBridge::scanChanged, this, &SnapshotsView::refreshSnapshots);
     connect(&bridge, &StoreBridge::scanChanged, this, &SnapshotsView::refreshVolumes);
     connect(&bridge, &StoreBridge::searchTextChanged, this, &SnapshotsView::refreshSnapshots);
-    connect(&bridge, &StoreBridge::searchTextChanged, this, &SnapshotsView::refreshSearch);
-    refreshSearch();
     refreshSnapshots();
     refreshVolumes();
-}
-
-void SnapshotsView::refreshSearch() {
-    const QString text = fromUtf8(context_.bridge.store().searchText.get());
-    if (search_->text() == text) return;
-    const QSignalBlocker quiet(search_);
-    search_->setText(text);
 }
 
 void SnapshotsView::refreshSnapshots() {
@@ -190,17 +164,6 @@ void SnapshotsView::refreshVolumes() {
     for (VolumeCard* card : volumeCards()) delete card;
     for (const VolumeInfo& volume : context_.bridge.store().scan->volumes)
         volumes_->addWidget(new VolumeCard(volume, context_.desktop.revealer.get()));
-}
-
-void SnapshotsView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) paintSearchIcon();
-}
-
-// The magnifier in the field's quiet tone, so it shows in either palette.
-void SnapshotsView::paintSearchIcon() {
-    searchIcon_->setIcon(QIcon(tintedSymbol("magnifyingglass", searchIconSize, toneColor(Tone::secondary, palette()),
-                                            devicePixelRatioF())));
 }
 
 QString SnapshotsView::countText() const { return count_->value(); }

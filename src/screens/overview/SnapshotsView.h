@@ -4,8 +4,6 @@
 
 #include "app/ViewContext.h"
 
-class QAction;
-class QLineEdit;
 class QVBoxLayout;
 
 namespace spanwell {
@@ -16,14 +14,13 @@ class MetricValue;
 class VolumeCard;
 
 // The snapshots and volumes screen: the local snapshots of the last scan,
-// searchable and thinned to the last day through the cleanup sheet, and every
+// filtered by the toolbar's search and thinned to the last day through the cleanup sheet, and every
 // mounted volume as a card.
 class SnapshotsView : public QWidget {
     Q_OBJECT
 public:
     explicit SnapshotsView(const ViewContext& context, QWidget* parent = nullptr);
 
-    QLineEdit* searchField() const { return search_; }
     ActionButton* thinButton() const { return thin_; }
     QString countText() const;
     // The texts of the list: each snapshot row's name, or the one text
@@ -31,18 +28,11 @@ public:
     QStringList listTexts() const;
     QList<VolumeCard*> volumeCards() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void paintSearchIcon();
     void refreshSnapshots();
     void refreshVolumes();
-    void refreshSearch();
 
     const ViewContext& context_;
-    QLineEdit* search_;
-    QAction* searchIcon_ = nullptr;
     MetricValue* count_;
     ActionButton* thin_;
     QVBoxLayout* rows_;
