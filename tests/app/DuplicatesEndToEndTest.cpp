@@ -15,6 +15,8 @@
 #include "app/components/ActionButton.h"
 #include "platform/Settings.h"
 #include "screens/cleanup/DuplicateGroupsModel.h"
+#include "screens/cleanup/CleanupSheet.h"
+#include "screens/cleanup/ConfirmStep.h"
 #include "screens/cleanup/DuplicatesView.h"
 #include "store/SystemStorePorts.h"
 
@@ -82,8 +84,12 @@ private slots:
         QTest::mouseClick(view->keepNewestButton(), Qt::LeftButton);
         QCOMPARE(store->cleanupPhase.get(), std::optional(CleanupPhase::confirming));
         QCOMPARE(store->pendingSummary->size(), size_t(2));
-        // "Clean Now" of the sheet, with files moved to the Trash.
-        store->startCleanup(true);
+        // "Clean Now" of the sheet's confirmation, with files moved to the Trash.
+        settings.set("useTrash", true);
+        std::unique_ptr<QWidget> confirm(makeCleanupSheet(CleanupPhase::confirming, context));
+        auto* step = qobject_cast<ConfirmStep*>(confirm.get());
+        QVERIFY(step);
+        QTest::mouseClick(step->cleanNowButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(store->cleanupPhase.get() == std::optional(CleanupPhase::finished), 60'000);
         // The removed copies leave the groups with the outcome.
         QTRY_VERIFY_WITH_TIMEOUT(store->duplicates->empty(), 10'000);
@@ -101,6 +107,7 @@ private slots:
         QCOMPARE(std::distance(fs::directory_iterator(home + "/.local/share/Trash/files"), fs::directory_iterator()), 3);
 
         view.reset();
+        confirm.reset();
         store->closeCleanupSheet();
         QCoreApplication::processEvents();
     }
