@@ -230,58 +230,68 @@ int store(const Arguments& args) {
             std::this_thread::sleep_for(10ms);
     };
     Json states = Json::array();
-    for (const Operation& operation : operations) {
-        // A stop, or a close of the cleanup sheet, acts on what the operation
-        // before it started, while it runs.
-        if (operation.name != "stop" && operation.name != "stop-cleanup" && operation.name != "close-sheet") settle();
+    auto perform = [&](const Operation& operation) {
+        if (operation.name == "launch") {
+            store->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
+        } else if (operation.name == "scan") {
+            store->startFullScan();
+        } else if (operation.name == "refresh") {
+            *pendingChanges = std::set<std::string>(operation.words.begin(), operation.words.end());
+            ScanResult from = store->scan.get();
+            // A scan that recorded no event id would not be refreshed at all.
+            if (from.fsEventsSinceId == 0) from.fsEventsSinceId = 1;
+            store->startIncrementalRefresh(from);
+        } else if (operation.name == "duplicates") {
+            store->startDuplicateSearch();
+        } else if (operation.name == "stop") {
+            store->cancelScan();
+        } else if (operation.name == "stage") {
+            const Screen screen = *fromRawValue<Screen>(operation.words[0]);
+            if (operation.selecting) select(*store, screen, operation.selected);
+            store->screen.set(screen);
+            store->prepareCleanup();
+        } else if (operation.name == "clean") {
+            const bool useTrash = operation.words.empty() ? settings.read<bool>("useTrash").valueOr(true)
+                                                          : operation.words[0] == "--trash";
+            store->startCleanup(useTrash);
+        } else if (operation.name == "stop-cleanup") {
+            store->stopCleanup();
+        } else if (operation.name == "close-sheet") {
+            store->closeCleanupSheet();
+        } else if (operation.name == "auto-clean") {
+            store->runAutoClean(settings.read<bool>("thinSnapshots").valueOr(false));
+        } else if (operation.name == "empty-trash") {
+            otherTasks.push_back(store->emptyTrash());
+        } else if (operation.name == "trash-browse") {
+            store->browseSelection.set(operation.words[0]);
+            if (std::optional<TaskHandle> task = store->trashBrowseSelection()) otherTasks.push_back(*task);
+            else std::fprintf(stderr, "spanwell-drive: %s cannot be moved to the Trash from here\n",
+                              displayText(operation.words[0]).c_str());
+        } else if (operation.name == "toggle-login") {
+            const std::vector<LoginItem>& items = store->scan->loginItems;
+            auto item = std::find_if(items.begin(), items.end(),
+                                     [&](const LoginItem& i) { return i.label == operation.words[0]; });
+            if (item != items.end()) store->toggleLoginItem(LoginItem(*item), !item->isEnabled);
+            else std::fprintf(stderr, "spanwell-drive: no login item %s\n", displayText(operation.words[0]).c_str());
+        } else if (operation.name == "state") {
+            Json state = storeStateJson(*store);
+            if (args.json) states.push_back(std::move(state));
+            else std::fputs(storeStateText(state).c_str(), stdout);
+        }
+    };
+    // A stop, or a close of the cleanup sheet, acts on what the operation
+    // before it started, while it runs: it goes in the same turn of the loop,
+    // so that short work cannot end in between.
+    auto actsWhileRunning = [](const Operation& operation) {
+        return operation.name == "stop" || operation.name == "stop-cleanup" || operation.name == "close-sheet";
+    };
+    for (size_t i = 0; i < operations.size(); ++i) {
+        if (i > 0 && actsWhileRunning(operations[i])) continue;  // done with the operation before it
+        settle();
         runOnLoop(loop, [&] {
-            if (operation.name == "launch") {
-                store->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
-            } else if (operation.name == "scan") {
-                store->startFullScan();
-            } else if (operation.name == "refresh") {
-                *pendingChanges = std::set<std::string>(operation.words.begin(), operation.words.end());
-                ScanResult from = store->scan.get();
-                // A scan that recorded no event id would not be refreshed at all.
-                if (from.fsEventsSinceId == 0) from.fsEventsSinceId = 1;
-                store->startIncrementalRefresh(from);
-            } else if (operation.name == "duplicates") {
-                store->startDuplicateSearch();
-            } else if (operation.name == "stop") {
-                store->cancelScan();
-            } else if (operation.name == "stage") {
-                const Screen screen = *fromRawValue<Screen>(operation.words[0]);
-                if (operation.selecting) select(*store, screen, operation.selected);
-                store->screen.set(screen);
-                store->prepareCleanup();
-            } else if (operation.name == "clean") {
-                const bool useTrash = operation.words.empty() ? settings.read<bool>("useTrash").valueOr(true)
-                                                              : operation.words[0] == "--trash";
-                store->startCleanup(useTrash);
-            } else if (operation.name == "stop-cleanup") {
-                store->stopCleanup();
-            } else if (operation.name == "close-sheet") {
-                store->closeCleanupSheet();
-            } else if (operation.name == "auto-clean") {
-                store->runAutoClean(settings.read<bool>("thinSnapshots").valueOr(false));
-            } else if (operation.name == "empty-trash") {
-                otherTasks.push_back(store->emptyTrash());
-            } else if (operation.name == "trash-browse") {
-                store->browseSelection.set(operation.words[0]);
-                if (std::optional<TaskHandle> task = store->trashBrowseSelection()) otherTasks.push_back(*task);
-                else std::fprintf(stderr, "spanwell-drive: %s cannot be moved to the Trash from here\n",
-                                  displayText(operation.words[0]).c_str());
-            } else if (operation.name == "toggle-login") {
-                const std::vector<LoginItem>& items = store->scan->loginItems;
-                auto item = std::find_if(items.begin(), items.end(),
-                                         [&](const LoginItem& i) { return i.label == operation.words[0]; });
-                if (item != items.end()) store->toggleLoginItem(LoginItem(*item), !item->isEnabled);
-                else std::fprintf(stderr, "spanwell-drive: no login item %s\n", displayText(operation.words[0]).c_str());
-            } else if (operation.name == "state") {
-                Json state = storeStateJson(*store);
-                if (args.json) states.push_back(std::move(state));
-                else std::fputs(storeStateText(state).c_str(), stdout);
-            }
+            perform(operations[i]);
+            for (size_t next = i + 1; next < operations.size() && actsWhileRunning(operations[next]); ++next)
+                perform(operations[next]);
         });
     }
     settle();
