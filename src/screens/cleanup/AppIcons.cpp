@@ -22,7 +22,10 @@ QIcon iconForEntryValue(const std::optional<std::string>& value) {
             return themed;
         }
     }
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    // The theme's generic application: its neutral "other applications" mark
+    // (the executable-file icon reads as a warning in several themes), else that.
+    return QIcon::fromTheme(QStringLiteral("applications-other"),
+                            QIcon::fromTheme(QStringLiteral("application-x-executable")));
 }
 
 AppIcons::AppIcons(Lookup lookup, QObject* parent) : QObject(parent), lookup_(std::move(lookup)) {}
