@@ -12,7 +12,9 @@
 
 #include "app/CleanupSheetHost.h"
 #include "app/DesktopFakes.h"
+#include "app/DetailView.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
 #include "app/OstrelApp.h"
 #include "app/RootView.h"
 #include "app/ShownSizes.h"
@@ -21,6 +23,8 @@
 #include "app/components/ToneLabel.h"
 #include "entry/AllScreens.h"
 #include "model/Formatters.h"
+#include "model/Navigation.h"
+#include "model/RawValueEnum.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "scan/SnapshotStore.h"
@@ -131,6 +135,27 @@ Step* sheetStep(OstrelApp& app) {
 class CleanupRoadTest : public QObject {
     Q_OBJECT
 private slots:
+    void everyScreenOpensItsOwnViewFromTheViewMenu() {
+        FixtureHome fixture;
+        fixture.fill();
+        OstrelApp& app = fixture.makeApp();
+        OstrelStore& store = app.store();
+        app.mainWindow().show();
+        app.launch();
+        QVERIFY(QTest::qWaitFor([&] { return store.hasScanned.get() && !store.scanState->isRunning(); }, waitLimit));
+        DetailView* detail = app.mainWindow().rootView()->detail();
+        for (const auto& [screen, name] : RawValues<Screen>::cases) {
+            app.mainWindow().commands()->screenAction(screen)->trigger();
+            QVERIFY2(QTest::qWaitFor([&] { return store.screen.get() == screen && detail->screenView(); }, waitLimit),
+                     name.data());
+            QCoreApplication::processEvents();
+            QVERIFY2(!detail->screenView()->objectName().startsWith(QStringLiteral("standIn-")), name.data());
+            QVERIFY2(detail->screenView()->isVisible(), name.data());
+            QCOMPARE(app.mainWindow().windowTitle().section(QStringLiteral(" \u2014 "), 0, 0),
+                     QString::fromStdString(title(screen)));
+        }
+    }
+
     void theApprovedItemsAndNothingElseAreCleanedToTheTrash() {
         FixtureHome fixture;
         fixture.fill();
