@@ -144,7 +144,8 @@ private slots:
         app.launch();
         QVERIFY(QTest::qWaitFor([&] { return store.hasScanned.get() && !store.scanState->isRunning(); }, waitLimit));
         DetailView* detail = app.mainWindow().rootView()->detail();
-        for (const auto& [screen, name] : RawValues<Screen>::cases) {
+        for (const auto& [shown, name] : RawValues<Screen>::cases) {
+            const Screen screen = shown;  // a copy the wait below can capture
             app.mainWindow().commands()->screenAction(screen)->trigger();
             QVERIFY2(QTest::qWaitFor([&] { return store.screen.get() == screen && detail->screenView(); }, waitLimit),
                      name.data());
