@@ -95,7 +95,7 @@ void TempCard::applyScheme() {
     if (isSafeCost(item_)) cost_->setTint(namedColor(NamedColor::green, scheme));
     if (scheme == barScheme_) return;
     auto* bar = new MeterBar(fraction_, namedColor(NamedColor::accent, scheme), 4);
-    meterRow_->replaceWidget(bar_, bar);
+    delete meterRow_->replaceWidget(bar_, bar);  // the old item is ours to free
     delete bar_;
     bar_ = bar;
     barScheme_ = scheme;

@@ -64,7 +64,7 @@ void StatTile::setContent(const StatTileContent& content) {
         auto* layout = static_cast<QVBoxLayout*>(this->layout());
         if (value_->unit() != fromUtf8(content.unit)) {
             auto* replacement = new MetricValue(fromUtf8(content.value), fromUtf8(content.unit), 24);
-            layout->replaceWidget(value_, replacement);
+            delete layout->replaceWidget(value_, replacement);  // the old item is ours to free
             delete value_;
             value_ = replacement;
         } else {
