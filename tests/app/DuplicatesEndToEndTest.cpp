@@ -108,8 +108,12 @@ private slots:
 
         view.reset();
         confirm.reset();
+        // The run's last steps (the wait, the Trash measured) go on after the
+        // close: nothing of it may still be on a worker when the executors go.
+        const std::optional<TaskHandle> run = store->cleanupTask.get();
+        QVERIFY(run);
         store->closeCleanupSheet();
-        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(run->isFinished(), 30'000);
     }
 };
 
