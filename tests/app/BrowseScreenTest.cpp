@@ -10,7 +10,7 @@
 #include "screens/cleanup/BreadcrumbBar.h"
 #include "screens/cleanup/BrowseBySizeView.h"
 #include "screens/cleanup/BrowseTreeModel.h"
-#include "screens/cleanup/FolderInspector.h"
+#include "screens/cleanup/FolderDetails.h"
 #include "screens/cleanup/TreemapView.h"
 
 using namespace spanwell;
@@ -267,7 +267,7 @@ private slots:
 
     void theInspectorShowsTheSelectionAndItsChildren() {
         BrowseScreen screen(std::string("/data"));
-        FolderInspector* inspector = screen.view->inspector();
+        FolderDetails* inspector = screen.view->inspector();
         QCOMPARE(inspector->shownName(), QStringLiteral("data"));
         QCOMPARE(inspector->shareText(), QStringLiteral("40.0"));
         QVERIFY(!inspector->showsNoChildren());
@@ -304,7 +304,7 @@ private slots:
 
     void moveToTrashAsksFirstAndCancelLeavesEverything() {
         BrowseScreen screen(std::string("/data/Films"));
-        FolderInspector* inspector = screen.view->inspector();
+        FolderDetails* inspector = screen.view->inspector();
         inspector->trashButton()->click();
         QMessageBox* box = inspector->confirmation();
         QVERIFY(box);

@@ -18,7 +18,7 @@
 #include "screens/cleanup/BrowseModel.h"
 #include "screens/cleanup/BrowseRowDelegate.h"
 #include "screens/cleanup/BrowseTreeModel.h"
-#include "screens/cleanup/FolderInspector.h"
+#include "screens/cleanup/FolderDetails.h"
 
 namespace spanwell {
 
@@ -108,7 +108,7 @@ BrowseBySizeView::BrowseBySizeView(const ViewContext& context, QWidget* parent)
       breadcrumb_(new BreadcrumbBar),
       model_(new BrowseTreeModel(context.bridge.store(), this)),
       table_(new BrowseTable),
-      inspector_(new FolderInspector(context)),
+      inspector_(new FolderDetails(context)),
       split_(new QSplitter(Qt::Horizontal)) {
     table_->setModel(model_);
     table_->setItemDelegate(new BrowseRowDelegate(table_));

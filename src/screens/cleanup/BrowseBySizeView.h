@@ -15,7 +15,7 @@ namespace spanwell {
 
 class BreadcrumbBar;
 class BrowseTreeModel;
-class FolderInspector;
+class FolderDetails;
 
 // The Browse by size screen: the breadcrumb bar, the outline table of the
 // whole size tree, and the folder inspector at the trailing edge. It keeps
@@ -33,7 +33,7 @@ public:
     BreadcrumbBar* breadcrumb() const { return breadcrumb_; }
     QTreeView* table() const { return table_; }
     BrowseTreeModel* model() const { return model_; }
-    FolderInspector* inspector() const { return inspector_; }
+    FolderDetails* inspector() const { return inspector_; }
     // The context menu for a click at `position` in the table's viewport
     // (the caller shows and deletes it).
     QMenu* contextMenuAt(const QPoint& position);
@@ -48,7 +48,7 @@ private:
     BreadcrumbBar* breadcrumb_;
     BrowseTreeModel* model_;
     QTreeView* table_;
-    FolderInspector* inspector_;
+    FolderDetails* inspector_;
     QSplitter* split_;
     // Set while the table is being put in step with the store, so that
     // its own selection signals are not taken as the person's.

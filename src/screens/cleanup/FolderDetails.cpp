@@ -1,4 +1,4 @@
-#include "screens/cleanup/FolderInspector.h"
+#include "screens/cleanup/FolderDetails.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -81,7 +81,7 @@ QWidget* noChildrenNote() {
 
 }  // namespace
 
-FolderInspector::FolderInspector(const ViewContext& context, QWidget* parent)
+FolderDetails::FolderDetails(const ViewContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
       name_(new ToneLabel(QString(), TextStyle::title3)),
@@ -137,7 +137,7 @@ FolderInspector::FolderInspector(const ViewContext& context, QWidget* parent)
         OstrelStore& store = context_.bridge.store();
         if (NodePtr node = store.selectedBrowseNode()) store.revealBrowseItem(node->id);
     });
-    connect(trash_, &QPushButton::clicked, this, &FolderInspector::askToTrash);
+    connect(trash_, &QPushButton::clicked, this, &FolderDetails::askToTrash);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -161,11 +161,11 @@ FolderInspector::FolderInspector(const ViewContext& context, QWidget* parent)
 
     StoreBridge& bridge = context_.bridge;
     for (auto signal : {&StoreBridge::browseSelectionChanged, &StoreBridge::scanChanged})
-        connect(&bridge, signal, this, &FolderInspector::refresh);
+        connect(&bridge, signal, this, &FolderDetails::refresh);
     refresh();
 }
 
-void FolderInspector::refresh() {
+void FolderDetails::refresh() {
     const OstrelStore& store = context_.bridge.store();
     const NodePtr node = store.selectedBrowseNode();
     if (!node) return;
@@ -189,14 +189,14 @@ void FolderInspector::refresh() {
     trash_->setEnabled(store.canTrashBrowseSelection());
 }
 
-QString FolderInspector::shownName() const { return name_->text(); }
-QString FolderInspector::shownPath() const { return path_->text(); }
-QString FolderInspector::sizeText() const { return size_->value(); }
-QString FolderInspector::shareText() const { return share_->value(); }
-QString FolderInspector::filesText() const { return files_->value(); }
-bool FolderInspector::showsNoChildren() const { return !noChildren_->isHidden(); }
+QString FolderDetails::shownName() const { return name_->text(); }
+QString FolderDetails::shownPath() const { return path_->text(); }
+QString FolderDetails::sizeText() const { return size_->value(); }
+QString FolderDetails::shareText() const { return share_->value(); }
+QString FolderDetails::filesText() const { return files_->value(); }
+bool FolderDetails::showsNoChildren() const { return !noChildren_->isHidden(); }
 
-void FolderInspector::askToTrash() {
+void FolderDetails::askToTrash() {
     OstrelStore& store = context_.bridge.store();
     const NodePtr node = store.selectedBrowseNode();
     if (!node || !store.canTrashBrowseSelection() || confirmation_) return;
@@ -221,13 +221,13 @@ void FolderInspector::askToTrash() {
     box->open();
 }
 
-void FolderInspector::changeEvent(QEvent* event) {
+void FolderDetails::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The note's symbol is a tinted pixmap: drawn again in the new scheme.
     if (event->type() == QEvent::PaletteChange) refresh();
 }
 
-void FolderInspector::paintEvent(QPaintEvent*) {
+void FolderDetails::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const ThemeColors& colors = themeColors(schemeOf(*this));
     painter.fillRect(rect(), colors.window);

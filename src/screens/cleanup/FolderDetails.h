@@ -17,10 +17,10 @@ class TreemapView;
 // name, path, size on disk, share of the boot volume and file count; a
 // treemap of its children, where a click selects that child; "Show in File
 // Manager"; and "Move to Trash", which asks first.
-class FolderInspector : public QWidget {
+class FolderDetails : public QWidget {
     Q_OBJECT
 public:
-    explicit FolderInspector(const ViewContext& context, QWidget* parent = nullptr);
+    explicit FolderDetails(const ViewContext& context, QWidget* parent = nullptr);
 
     void refresh();
 
