@@ -186,7 +186,8 @@ public:
     // The actions for the current screen's selection. A path that lies
     // within another staged path is staged once, with the outer one.
     std::vector<PlanAction> stageActions() const;
-    // The rows of the confirmation for `screen`'s selection.
+    // The rows of the confirmation for `screen`'s selection; a folder within
+    // another counts once.
     std::vector<PendingSummaryRow> buildPendingSummary(Screen screen) const;
     int64_t pendingBytes() const;                   // pendingSummary
 

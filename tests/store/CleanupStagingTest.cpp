@@ -44,7 +44,7 @@ TEST_F(CleanupStaging, EachScreenStagesItsOwnSelectionAndRowsThatMatchIt) {
              s.searchText.set("nothing matches this");
          },
          {"trash /copies/1/a.bin /copies/2/a.bin /copies/1/b.bin"},
-         {{"a.bin", "2 extra copies", 20'000'000}, {"b.bin", "1 extra copies", 20'000'000}}},
+         {{"a.bin", "2 extra copies", 20'000'000}, {"b.bin", "1 extra copy", 20'000'000}}},
         {"cleanable locations: one inside another is emptied with it and counted once", Screen::temporary,
          [](OstrelStore& s) {
              s.selectedTempItems.set({"Thumbnails", "npm, yarn and pnpm caches", "Application caches"});
@@ -88,7 +88,7 @@ TEST_F(CleanupStaging, ThePlanScreensStageTheSelectedLinesOncePerPlace) {
                                                                     FileURL(h + "/.gradle/caches")}));
     const PlanItem caches = planLine("Caches", 900, CleanupRisk::safe, PlanAction::deleteContents({FileURL(h + "/.cache")}));
     const PlanItem snapshots = planLine("Snapshots", 0, CleanupRisk::safe, PlanAction::thinSnapshots());
-    const PlanItem apps = planLine("Apps", 300, CleanupRisk::review,
+    const PlanItem apps = planLine("Apps", 120'000, CleanupRisk::review,
                                    PlanAction::trash({FileURL(h + "/Applications/Tool.AppImage"), FileURL(h + "/.cache/tool")}));
     const PlanItem swift = planLine("Swift", 10, CleanupRisk::safe,
                                     PlanAction::deleteContents({FileURL(h + "/.cache/org.swift.swiftpm")}));
@@ -99,8 +99,9 @@ TEST_F(CleanupStaging, ThePlanScreensStageTheSelectedLinesOncePerPlace) {
     const Rows rows{{"Developer caches", "Developer caches detail", 400},
                     {"Caches", "Caches detail", 900},
                     {"Snapshots", "Snapshots detail", 0},
-                    {"Apps", "Apps detail", 300},
-                    {"Swift", "Swift detail", 10}};
+                    {"Apps", "Apps detail", 120'000},
+                    // Emptied with ~/.cache, whose measured figure holds it: counted there.
+                    {"Swift", "Swift detail", 0}};
     for (Screen screen : {Screen::dashboard, Screen::report, Screen::browse, Screen::ssd}) {
         SCOPED_TRACE(rawValue(screen));
         store->screen.set(screen);

@@ -430,10 +430,13 @@ void stagedPlan(OstrelStore& store, int64_t extraBytes) {
     });
 }
 
-CleanupOutcome outcome(int64_t bytes, int64_t items) {
+// `trashed` of the `items` (taking `trashedBytes`) went to the Trash, the rest were deleted.
+CleanupOutcome outcome(int64_t bytes, int64_t items, int64_t trashed = 0, int64_t trashedBytes = 0) {
     CleanupOutcome done;
     done.bytesFreed = bytes;
     done.itemsRemoved = items;
+    done.itemsTrashed = trashed;
+    done.bytesTrashed = trashedBytes;
     return done;
 }
 
@@ -568,10 +571,26 @@ std::vector<ShotState> shellStates() {
              });
          },
          {}},
-        {"sheet-summary-trash", "the summary of a cleanup to the Trash, measured",
+        {"sheet-summary-trash", "the summary of caches deleted and files moved to the Trash, measured",
          [] {
              return sheet(CleanupPhase::finished, [](OstrelStore& store, ShotFixture& fixture) {
-                 finished(store, fixture, outcome(9'538'000'000, 214), true, 7'410'000'000);
+                 finished(store, fixture, outcome(9'538'000'000, 214, 14, 2'128'000'000), true, 7'410'000'000);
+             });
+         },
+         {}},
+        {"sheet-summary-both", "the summary of caches deleted and files moved to the Trash, before the measurement",
+         [] {
+             return sheet(CleanupPhase::finished, [](OstrelStore& store, ShotFixture& fixture) {
+                 finished(store, fixture, outcome(9'538'000'000, 214, 14, 2'128'000'000), true, std::nullopt);
+             });
+         },
+         {}},
+        {"sheet-summary-emptied", "the summary after \u201CEmpty Trash\u201D, once everything had gone to the Trash",
+         [] {
+             return sheet(CleanupPhase::finished, [](OstrelStore& store, ShotFixture& fixture) {
+                 finished(store, fixture, outcome(2'128'000'000, 14, 14, 2'128'000'000), true, 0);
+                 store.lastOutcome.set(outcome(2'410'000'000, 31));
+                 store.scan.modify([](ScanResult& scan) { scan.trashBytes = 0; });
              });
          },
          {}},
