@@ -165,8 +165,7 @@ std::vector<PendingSummaryRow> OstrelStore::buildPendingSummary(Screen screen) c
         }
         case Screen::apps:
             for (const InstalledApp& app : shown.apps)
-                if (selectedApps->contains(app.url))
-                    rows.push_back({app.name, "App and support files", saturatingAdd(app.bytes, app.supportBytes)});
+                if (selectedApps->contains(app.url)) appRows(app, rows);
             break;
         case Screen::snapshots: {
             const Date today = now();
@@ -192,6 +191,22 @@ std::vector<PendingSummaryRow> OstrelStore::buildPendingSummary(Screen screen) c
         }
     }
     return rows;
+}
+
+void OstrelStore::appRows(const InstalledApp& app, std::vector<PendingSummaryRow>& rows) const {
+    const ScanResult& shown = scan.get();
+    const Layout& layout = ports_->layout;
+    rows.push_back({app.name, displayPath(app.url.path, layout.home), app.bytes});
+    const std::vector<FileURL> places = ports_->leftoverURLs ? ports_->leftoverURLs(app.url) : std::vector<FileURL>{};
+    const std::string* entries = layout.desktopEntryFolders.empty() ? nullptr : &layout.desktopEntryFolders.front();
+    for (const FileURL& place : places) {
+        if (place == app.url) continue;
+        // Sizes as the scan measured them; a place it did not measure shows none.
+        const auto indexed = shown.sizeIndex.find(place.path);
+        const bool isEntry = entries && parentFolder(place.path) == *entries && place.path.ends_with(".desktop");
+        rows.push_back({localizedFormat(isEntry ? "Menu entry of %@" : "Support files of %@", {app.name}),
+                        displayPath(place.path, layout.home), indexed == shown.sizeIndex.end() ? 0 : indexed->second});
+    }
 }
 
 int64_t OstrelStore::pendingBytes() const {

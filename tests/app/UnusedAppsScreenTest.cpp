@@ -234,7 +234,7 @@ private slots:
         QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
         QCOMPARE(store.cleanupPhase.get(), std::optional(CleanupPhase::confirming));
         QCOMPARE(store.pendingSummary.get(),
-                 (std::vector<PendingSummaryRow>{{"Krita", "App and support files", 2'000'000}}));
+                 (std::vector<PendingSummaryRow>{{"Krita", "/apps/Krita.AppImage", 2'000'000}}));
     }
 
     void anEmptyTableShowsNoMatches() {

@@ -57,16 +57,22 @@ TEST_F(CleanupStaging, EachScreenStagesItsOwnSelectionAndRowsThatMatchIt) {
          [](OstrelStore& s) { s.selectedTempItems.set({"Mail downloads"}); },
          {},
          {{"Mail downloads", "\u2014", 0}}},
-        {"an application with its leftovers", Screen::apps,
+        {"an application, then each leftover place with its path", Screen::apps,
          [&](OstrelStore& s) { s.selectedApps.set({FileURL(h + "/Applications/Tool.AppImage")}); },
-         {"trash " + h + "/Applications/Tool.AppImage " + h + "/.config/tool " + h + "/.cache/tool"},
-         {{"Tool", "App and support files", 120'000}}},
+         {"trash " + h + "/Applications/Tool.AppImage " + h + "/.config/tool " + h + "/.cache/tool " + h +
+          "/.local/share/applications/tool.desktop"},
+         {{"Tool", "~/Applications/Tool.AppImage", 100'000},
+          {"Support files of Tool", "~/.config/tool", 12'000},
+          {"Support files of Tool", "~/.cache/tool", 8'000},
+          // A place the walk did not measure shows no size.
+          {"Menu entry of Tool", "~/.local/share/applications/tool.desktop", 0}}},
         {"snapshots: only those older than a day are counted", Screen::snapshots, [](OstrelStore&) {},
          {"thinSnapshots"},
          {{"Local snapshots", "2 snapshots older than 24 h", 0}}},
     };
     leftovers[home + "/Applications/Tool.AppImage"] = {FileURL(h + "/Applications/Tool.AppImage"),
-                                                       FileURL(h + "/.config/tool"), FileURL(h + "/.cache/tool")};
+                                                       FileURL(h + "/.config/tool"), FileURL(h + "/.cache/tool"),
+                                                       FileURL(h + "/.local/share/applications/tool.desktop")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto store = makeStore();
@@ -99,7 +105,8 @@ TEST_F(CleanupStaging, ThePlanScreensStageTheSelectedLinesOncePerPlace) {
     const Rows rows{{"Developer caches", "Developer caches detail", 400},
                     {"Caches", "Caches detail", 900},
                     {"Snapshots", "Snapshots detail", 0},
-                    {"Apps", "Apps detail", 120'000},
+                    // Its ~/.cache/tool (8,000 bytes measured) is in the figure of ~/.cache.
+                    {"Apps", "Apps detail", 112'000},
                     // Emptied with ~/.cache, whose measured figure holds it: counted there.
                     {"Swift", "Swift detail", 0}};
     for (Screen screen : {Screen::dashboard, Screen::report, Screen::browse, Screen::ssd}) {

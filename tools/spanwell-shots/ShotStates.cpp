@@ -562,6 +562,21 @@ std::vector<ShotState> shellStates() {
                  ColorScheme::dark);
          },
          {}},
+        {"sheet-confirm-apps", "the cleanup sheet uninstalling two apps, each place they take named",
+         [] {
+             return sheet(CleanupPhase::confirming, [](OstrelStore& store, ShotFixture& fixture) {
+                 fixture.context().settings.set("useTrash", true);
+                 store.pendingSummary.set({
+                     {"Krita", "~/Applications/krita-5.2.2-x86_64.AppImage", 312'000'000},
+                     {"Support files of Krita", "~/.config/krita", 1'200'000},
+                     {"Support files of Krita", "~/.local/share/krita", 48'000'000},
+                     {"Menu entry of Krita", "~/.local/share/applications/appimagekit-krita.desktop", 0},
+                     {"Darktable", "~/Applications/Darktable-4.6.1-x86_64.AppImage", 154'000'000},
+                     {"Support files of Darktable", "~/.cache/darktable", 96'000'000},
+                 });
+             });
+         },
+         {}},
         {"sheet-progress", "the cleanup sheet while the cleanup runs",
          [] {
              return sheet(CleanupPhase::running, [](OstrelStore& store, ShotFixture&) {
