@@ -134,7 +134,7 @@ SummaryFacts SummaryStep::facts() const {
     facts.volumeFree = store.scan->volume.free;
     facts.trashBytes = store.scan->trashBytes;
     // The Trash row follows what the cleanup itself moved there, also once the outcome is the emptying's.
-    const std::optional<CleanupOutcome>& ran = finished ? std::optional(finished->outcome) : facts.outcome;
+    const CleanupOutcome* ran = finished ? &finished->outcome : facts.outcome ? &*facts.outcome : nullptr;
     facts.movedToTrash = ran && ran->itemsTrashed > 0;
     // An outcome that is not the cleanup's came from emptying the Trash (here, or from another place).
     facts.emptiedTrash = emptied_ || (finished && facts.outcome && *facts.outcome != finished->outcome);
