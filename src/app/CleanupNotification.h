@@ -15,9 +15,11 @@ struct NotificationText {
     friend bool operator==(const NotificationText&, const NotificationText&) = default;
 };
 
-// "<bytes> freed", and a body told by how that cleanup ran: moved to the
-// Trash, or removed (an automatic cleanup always removes). Plain texts; the
-// noun stays "items" for every count.
+// Told from what happened to the items: "<bytes> freed" and "<n> items
+// removed." for items deleted directly, "<bytes> moved to the Trash" and a
+// word on emptying it for items moved there, both counts when the cleanup
+// did both. Caches are deleted whatever the Trash switch says, so the
+// switch alone does not tell.
 NotificationText cleanupNotificationText(const FinishedCleanup& finished);
 
 // What to post when the store tells of a finished cleanup: nothing when the

@@ -21,7 +21,7 @@ void combineURLs(std::size_t& seed, const std::vector<FileURL>& urls) {
 bool planActionListsEqual(const std::vector<PlanAction>& a, const std::vector<PlanAction>& b) { return a == b; }
 
 std::string DuplicateGroup::subtitle() const {
-    return localizedFormat("%lld copies \u00B7 identical SHA-256", {static_cast<long long>(copies.size())});
+    return localizedFormat("^[%lld copy](inflect: true) \u00B7 identical SHA-256", {static_cast<long long>(copies.size())});
 }
 
 std::vector<FileURL> DuplicateGroup::removableURLs() const {

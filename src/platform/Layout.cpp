@@ -43,6 +43,14 @@ std::optional<std::string> AppIdPath::forId(std::string_view id) const {
     return prefix + std::string(id) + suffix;
 }
 
+std::optional<std::string> Layout::appPlace(const AppIdPath& place, std::string_view id) const {
+    std::optional<std::string> path = place.forId(id);
+    if (!path || isWithin(home, *path)) return std::nullopt;
+    for (const std::string& shared : sharedPlaces)
+        if (isWithin(*path, shared) || isWithin(shared, *path)) return std::nullopt;
+    return path;
+}
+
 std::string Layout::systemPath(std::string_view path) const {
     if (root.empty()) return std::string(path);
     if (path == "/") return root;

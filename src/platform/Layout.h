@@ -119,10 +119,16 @@ struct Layout {
     std::vector<AppIdPath> appSupportPaths;
     // Per-application leftovers, in the order they are listed after the app itself.
     std::vector<AppIdPath> appLeftoverPaths;
+    // Folders and files the desktop and many programs share (keyrings,
+    // autostart entries, menus, icons, fonts, the Trash, the desktop's own
+    // settings) and Spanwell's own: never an application's support or
+    // leftover place, whatever its id (see appPlace).
+    std::vector<std::string> sharedPlaces;
     // Where programs installed by other means are found, so that the places
     // named after an application's id are not taken for its own while one of
     // them goes by that id: the command search path, and the folders of
-    // desktop entries (the XDG "applications" folders). Empty on mac.
+    // desktop entries (the XDG "applications" folders, the user's own
+    // first). Empty on mac.
     std::vector<std::string> executableFolders;
     std::vector<std::string> desktopEntryFolders;
     // Login-item folders, in search order, with their scope.
@@ -144,6 +150,11 @@ struct Layout {
 
     // `path` (absolute) below the root prefix.
     std::string systemPath(std::string_view path) const;
+
+    // The place `place` names for the application `id`; nothing for an id it
+    // refuses, and for a place that is, lies in or holds one of the shared
+    // places, or is or holds the home folder.
+    std::optional<std::string> appPlace(const AppIdPath& place, std::string_view id) const;
 
     // Every folder the categories read a size for (terms and their minus
     // folders), in table order, each once.

@@ -215,6 +215,23 @@ Layout Layout::linux(const std::string& home, const std::string& root, const Xdg
     l.applicationFolders = {h + "/Applications"};
     l.appSupportPaths = {{config + "/", ""}, {cache + "/", ""}, {data + "/", ""}};
     l.appLeftoverPaths = l.appSupportPaths;
+    // What an application named like one of these would otherwise claim:
+    // the desktop's shared folders and files, by XDG folder.
+    constexpr const char* sharedConfig[] = {
+        "autostart", "dconf", "gtk-2.0", "gtk-3.0", "gtk-4.0", "kdeglobals", "kdedefaults", "kde.org",
+        "plasma-workspace", "plasmarc", "plasmashellrc", "kwinrc", "kglobalshortcutsrc", "pulse", "pipewire",
+        "wireplumber", "systemd", "environment.d", "menus", "user-dirs.dirs", "user-dirs.locale", "mimeapps.list",
+        "fontconfig", "xdg-desktop-portal", "ibus", "gnome-session", "Ostrel",
+    };
+    constexpr const char* sharedData[] = {
+        "keyrings", "applications", "icons", "mime", "fonts", "Trash", "desktop-directories", "themes",
+        "sounds", "backgrounds", "color-schemes", "recently-used.xbel", "gvfs-metadata", "systemd", "flatpak",
+        "dbus-1", "xdg-desktop-portal", "gnome-shell", "plasma", "kservices5", "kxmlgui5", "Ostrel",
+    };
+    constexpr const char* sharedCache[] = {"fontconfig", "thumbnails"};
+    for (const char* name : sharedConfig) l.sharedPlaces.push_back(childPath(config, name));
+    for (const char* name : sharedData) l.sharedPlaces.push_back(childPath(data, name));
+    for (const char* name : sharedCache) l.sharedPlaces.push_back(childPath(cache, name));
     l.loginItemFolders = {{config + "/autostart", true}};
     for (const auto& dir : folderList(xdg.configDirs, "/etc/xdg")) {
         std::string base = l.systemPath(dir);

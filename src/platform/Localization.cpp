@@ -41,22 +41,23 @@ std::string substitute(std::string_view pattern, const std::vector<LocalizedArg>
     return out;
 }
 
-// Applies "inflect: true": the first word after the first number agrees with it.
+// Applies "inflect: true" in English: the phrase after the first number
+// agrees with it, which takes its last word, the noun ("1 extra copy",
+// "2 extra copies"). The number is the run of characters from the first
+// digit (or "-") to the next blank, so "1.2K" is not the number 1.
 std::string inflect(std::string_view text) {
-    size_t digitsStart = 0;
-    while (digitsStart < text.size() && !std::isdigit(static_cast<unsigned char>(text[digitsStart])) &&
-           text[digitsStart] != '-')
-        ++digitsStart;
-    size_t digitsEnd = digitsStart;
-    if (digitsEnd < text.size() && text[digitsEnd] == '-') ++digitsEnd;
-    while (digitsEnd < text.size() && std::isdigit(static_cast<unsigned char>(text[digitsEnd])))
-        ++digitsEnd;
-    if (digitsEnd == digitsStart) return std::string(text);
-    bool singular = text.substr(digitsStart, digitsEnd - digitsStart) == "1";
-    size_t wordStart = digitsEnd;
-    while (wordStart < text.size() && text[wordStart] == ' ') ++wordStart;
-    size_t wordEnd = wordStart;
-    while (wordEnd < text.size() && std::isalpha(static_cast<unsigned char>(text[wordEnd]))) ++wordEnd;
+    size_t numberStart = 0;
+    while (numberStart < text.size() && !std::isdigit(static_cast<unsigned char>(text[numberStart])) &&
+           text[numberStart] != '-')
+        ++numberStart;
+    size_t numberEnd = numberStart;
+    while (numberEnd < text.size() && text[numberEnd] != ' ') ++numberEnd;
+    if (numberEnd == numberStart) return std::string(text);
+    const bool singular = text.substr(numberStart, numberEnd - numberStart) == "1";
+    size_t wordEnd = text.size();
+    while (wordEnd > numberEnd && !std::isalpha(static_cast<unsigned char>(text[wordEnd - 1]))) --wordEnd;
+    size_t wordStart = wordEnd;
+    while (wordStart > numberEnd && std::isalpha(static_cast<unsigned char>(text[wordStart - 1]))) --wordStart;
     if (singular || wordEnd == wordStart) return std::string(text);
     return std::string(text.substr(0, wordStart)) +
            englishPlural(text.substr(wordStart, wordEnd - wordStart)) + std::string(text.substr(wordEnd));

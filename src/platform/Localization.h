@@ -18,8 +18,9 @@ std::string localized(std::string_view key);
 using LocalizedArg = std::variant<std::string, long long>;
 
 // Looks up `key` and fills its placeholders in order. The markup
-// "^[TEXT](inflect: true)" makes the noun after a number in TEXT agree with
-// that number ("1 agent", "3 agents").
+// "^[TEXT](inflect: true)" makes the noun that ends TEXT agree with the
+// number in it ("1 agent", "3 agents", "2 launch agents"); "1" alone is
+// singular.
 std::string localizedFormat(std::string_view key, std::initializer_list<LocalizedArg> args);
 
 // English plural of a noun ("agent" → "agents", "copy" → "copies").

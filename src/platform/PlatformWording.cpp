@@ -42,6 +42,8 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
      "Read from the autostart folders. Your own entries can be toggled here; system ones need administrator "
      "rights."},
     {"System agents need administrator rights", "System entries need administrator rights"},
+    {"Runs at login \u00B7 ^[%lld launch agent](inflect: true)",
+     "Runs at login \u00B7 ^[%lld autostart entry](inflect: true)"},
     // The duplicate search reads the XDG user folders, where films are kept in Videos.
     {"Spanwell compares files of %@ or more in Documents, Downloads, Desktop, Movies, Pictures and Music by "
      "SHA-256 content hash, not by name.",

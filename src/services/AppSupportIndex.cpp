@@ -9,7 +9,7 @@ std::unordered_set<std::string> appSupportIndexPaths(const Layout& layout) {
     for (const ListedApp& app : listInstalledApps(layout)) {
         paths.insert(app.path);
         for (const auto& place : layout.appSupportPaths)
-            if (auto path = place.forId(app.identity.id)) paths.insert(std::move(*path));
+            if (auto path = layout.appPlace(place, app.identity.id)) paths.insert(std::move(*path));
     }
     return paths;
 }

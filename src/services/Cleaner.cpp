@@ -171,6 +171,8 @@ void Cleaner::perform(const Work& work, CleanupOutcome& outcome, RunState& state
             const int64_t size = allocatedSize(placed->trashFolder + "/files/" + placed->name);
             outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, size);
             ++outcome.itemsRemoved;
+            outcome.bytesTrashed = saturatingAdd(outcome.bytesTrashed, size);
+            ++outcome.itemsTrashed;
             return;
         }
         case Work::Kind::remove:

@@ -14,6 +14,14 @@ struct CleanupOutcome {
     std::vector<std::string> failures;  // one text per failed step, in step order
     bool needsAdministrator = false;    // a snapshot-thinning step failed
     bool cancelled = false;             // the run ended at the stop flag
+    // Of the items removed, those moved to the Trash (the rest were deleted
+    // directly), and the bytes they took: what the words after a cleanup
+    // tell apart.
+    int64_t itemsTrashed = 0;
+    int64_t bytesTrashed = 0;
+
+    int64_t itemsDeleted() const { return itemsRemoved - itemsTrashed; }
+    int64_t bytesDeleted() const { return bytesFreed - bytesTrashed; }
 
     friend bool operator==(const CleanupOutcome&, const CleanupOutcome&) = default;
 };

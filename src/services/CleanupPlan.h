@@ -30,6 +30,16 @@ struct CachePlaces {
 };
 CachePlaces cachePlaces(const std::vector<const TempItem*>& rows, const ScanResult& scan, const Layout& layout);
 
+// The bytes of `rows` with every folder counted once (the sum of
+// cachePlaces' own bytes).
+int64_t cacheBytesCountedOnce(const std::vector<const TempItem*>& rows, const ScanResult& scan, const Layout& layout);
+
+// Per plan item, the bytes that no other of `items` already counts: a place
+// an item empties or removes that lies within a place of another item is
+// that one's, when the scan's size index holds the outer place's figure.
+// Their sum counts every folder once.
+std::vector<int64_t> planOwnBytes(const std::vector<const PlanItem*>& items, const ScanResult& scan);
+
 // buildCleanupPlan with the current user's layout.
 std::vector<PlanItem> buildCleanupPlan(const ScanResult& scan, const std::vector<DuplicateGroup>& duplicates);
 

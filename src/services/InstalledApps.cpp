@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "scan/Catalogue.h"
 #include "services/AppIdentity.h"
+#include "services/AppLaunchers.h"
 #include "services/AppPlaceOwnership.h"
 #include "services/AutostartEntries.h"
 #include "services/LoginItems.h"
@@ -63,6 +64,12 @@ bool recordsUse(const std::vector<MountEntry>& mounts, const std::string& path, 
     return !mount || mounts[*mount].recordsAccessTimes();
 }
 
+std::vector<std::string> entryPaths(const std::vector<UserLauncher>& launchers) {
+    std::vector<std::string> paths;
+    for (const UserLauncher& launcher : launchers) paths.push_back(launcher.path);
+    return paths;
+}
+
 }  // namespace
 
 bool argumentNamesApp(const std::string& argument, const std::string& appPath, bool isDirectory) {
@@ -101,7 +108,7 @@ std::optional<Date> lastOpenedDate(const std::string& path, bool modificationFal
 int64_t supportBytes(const std::string& id, const SizeIndex& sizeIndex, const Layout& layout) {
     int64_t total = 0;
     for (const auto& place : layout.appSupportPaths) {
-        auto path = place.forId(id);
+        auto path = layout.appPlace(place, id);
         if (!path) continue;
         // measureDirectory gives 0 for a place that is missing or no folder.
         auto indexed = sizeIndex.find(*path);
@@ -114,6 +121,7 @@ std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const La
                                             const std::vector<AgentSource>& agents) {
     const bool mac = layout.kind == LayoutKind::mac;
     const std::vector<ListedApp> listing = listInstalledApps(layout);
+    const std::vector<UserLauncher> launchers = readUserLaunchers(layout);
     const std::vector<MountEntry> mounts = readMountTable(layout.root);
     std::vector<InstalledApp> apps;
     for (const ListedApp& listed : listing) {
@@ -130,7 +138,10 @@ std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const La
         app.url = FileURL(listed.path);
         app.name = identity.name;
         app.bytes = bytes;
-        app.supportBytes = supportBytes(soleOwnerId(listed.path, identity, listing, layout), sizeIndex, layout);
+        const std::vector<UserLauncher> own = launchersOf(listed.path, launchers);
+        const std::string ownerId = soleOwnerId(listed.path, identity, listing, layout, entryPaths(own));
+        app.supportBytes = supportBytes(ownerId, sizeIndex, layout);
+        for (const UserLauncher& launcher : own) app.supportBytes = saturatingAdd(app.supportBytes, launcher.bytes);
         app.lastOpened = lastOpened;
         app.lastOpenedUnknown = !useRecorded;
         app.backgroundAgents = mac ? labelAgents(identity.id, agents) : commandAgents(listed, agents);
@@ -163,11 +174,16 @@ std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout) {
     std::vector<FileURL> urls{app};
     auto identity = readAppIdentity(app.path, layout);
     if (!identity) return urls;
-    const std::string id = soleOwnerId(app.path, *identity, listInstalledApps(layout), layout);
-    for (const auto& place : layout.appLeftoverPaths) {
-        auto path = place.forId(id);
-        if (!path || !exists(*path)) continue;
-        FileURL url(std::move(*path));
+    const std::vector<std::string> own = entryPaths(launchersOf(app.path, readUserLaunchers(layout)));
+    const std::string id = soleOwnerId(app.path, *identity, listInstalledApps(layout), layout, own);
+    std::vector<std::string> places;
+    for (const auto& place : layout.appLeftoverPaths)
+        if (auto path = layout.appPlace(place, id); path && exists(*path)) places.push_back(std::move(*path));
+    // The user's menu entries that start only this application would be
+    // left dead: they go with it, whatever its id.
+    places.insert(places.end(), own.begin(), own.end());
+    for (std::string& path : places) {
+        FileURL url(std::move(path));
         if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(std::move(url));
     }
     return urls;

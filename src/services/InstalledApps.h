@@ -25,7 +25,9 @@ struct AgentSource {
 // (bytes + supportBytes) first; equal totals keep folder and listing order.
 // Sizes come from `sizeIndex` where the walk kept them, else are measured;
 // an application measuring 0 bytes is left out. Support places count only
-// for an application that owns them alone (soleOwnerId). Where the file
+// for an application that owns them alone (soleOwnerId) and never when the
+// desktop shares them; the user's menu entries that start only the
+// application count too. Where the file
 // whose access time tells the last use lies on a mount that keeps no access
 // times, the last use is unknown (lastOpenedUnknown). `agents` are the login items
 // whose owners are counted as background agents:
@@ -45,10 +47,12 @@ std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const La
 std::vector<AgentSource> readAgentSources(const Layout& layout);
 
 // The application itself, then each of its leftover places that exists, in
-// the layout's order, each once. Only the application when it is no
-// application by the layout's rules, or does not own the places of its id
-// alone (soleOwnerId: the id is invalid, another listed application or an
-// installed program goes by it).
+// the layout's order, each once, then the user's own menu entries that start
+// only this application (launchersOf). No place of its id when it does not
+// own them alone (soleOwnerId: the id is invalid, another listed application
+// or an installed program goes by it), and none that is or holds a folder
+// the desktop shares (Layout::appPlace). Only the application when it is no
+// application by the layout's rules.
 std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout);
 
 // The summed size of the support places of the application with `id`: from

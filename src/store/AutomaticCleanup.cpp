@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "kit/Attempt.h"
+#include "services/CleanupPlan.h"
 #include "store/OstrelStore.h"
 
 namespace spanwell {
@@ -11,13 +12,17 @@ void OstrelStore::runAutoClean(bool thinSnapshots) {
     // A run whose worker is still at work keeps its token and its task.
     if (cleanupWorking_) return;
     std::vector<PlanAction> actions;
-    std::vector<PendingSummaryRow> rows;
+    std::vector<const PlanItem*> safe;
     for (const PlanItem& item : plan.get()) {
         if (item.risk != CleanupRisk::safe) continue;
-        // The rows list every safe item; thinning is taken from the setting, never from the plan.
-        rows.push_back({item.name, item.detail, item.bytes});
+        safe.push_back(&item);
+        // Thinning is taken from the setting, never from the plan.
         if (!std::holds_alternative<PlanAction::ThinSnapshots>(item.action.value)) actions.push_back(item.action);
     }
+    // The rows list every safe item, a folder two of them hold counted once.
+    std::vector<PendingSummaryRow> rows;
+    const std::vector<int64_t> own = planOwnBytes(safe, scan.get());
+    for (size_t i = 0; i < safe.size(); ++i) rows.push_back({safe[i]->name, safe[i]->detail, own[i]});
     if (thinSnapshots) actions.push_back(PlanAction::thinSnapshots());
     if (actions.empty()) return;
     stagedActions.set(std::move(actions));

@@ -9,6 +9,7 @@
 #include "base/SaturatingMath.h"
 #include "model/Formatters.h"
 #include "model/RawValueEnum.h"
+#include "platform/Localization.h"
 #include "services/CleanupPlan.h"
 #include "store/OstrelStore.h"
 
@@ -145,7 +146,9 @@ std::vector<PendingSummaryRow> OstrelStore::buildPendingSummary(Screen screen) c
             break;
         case Screen::duplicates:
             for (const DuplicateGroup& group : duplicates.get())
-                rows.push_back({group.name, std::to_string(group.extraCopies()) + " extra copies", group.extraBytes()});
+                rows.push_back({group.name,
+                                localizedFormat("^[%lld extra copy](inflect: true)", {static_cast<long long>(group.extraCopies())}),
+                                group.extraBytes()});
             break;
         case Screen::temporary: {
             std::vector<const TempItem*> selected;
@@ -162,25 +165,48 @@ std::vector<PendingSummaryRow> OstrelStore::buildPendingSummary(Screen screen) c
         }
         case Screen::apps:
             for (const InstalledApp& app : shown.apps)
-                if (selectedApps->contains(app.url))
-                    rows.push_back({app.name, "App and support files", saturatingAdd(app.bytes, app.supportBytes)});
+                if (selectedApps->contains(app.url)) appRows(app, rows);
             break;
         case Screen::snapshots: {
             const Date today = now();
             int64_t older = 0;
             for (const Snapshot& snapshot : shown.snapshots)
                 if (today.since(snapshot.date) > oneDay) ++older;
-            rows.push_back({"Local snapshots", std::to_string(older) + " snapshots older than 24 h", 0});
+            rows.push_back({localized("Local snapshots"),
+                            localizedFormat("^[%lld snapshot](inflect: true) older than 24 h", {static_cast<long long>(older)}), 0});
             break;
         }
         case Screen::dashboard:
         case Screen::report:
         case Screen::browse:
-        case Screen::ssd:
-            for (const PlanItem& item : selectedPlan()) rows.push_back({item.name, item.detail, item.bytes});
+        case Screen::ssd: {
+            const std::vector<PlanItem> selected = selectedPlan();
+            std::vector<const PlanItem*> items;
+            for (const PlanItem& item : selected) items.push_back(&item);
+            // A folder two items would free counts with the outer one only.
+            const std::vector<int64_t> own = planOwnBytes(items, shown);
+            for (size_t i = 0; i < selected.size(); ++i)
+                rows.push_back({selected[i].name, selected[i].detail, own[i]});
             break;
+        }
     }
     return rows;
+}
+
+void OstrelStore::appRows(const InstalledApp& app, std::vector<PendingSummaryRow>& rows) const {
+    const ScanResult& shown = scan.get();
+    const Layout& layout = ports_->layout;
+    rows.push_back({app.name, displayPath(app.url.path, layout.home), app.bytes});
+    const std::vector<FileURL> places = ports_->leftoverURLs ? ports_->leftoverURLs(app.url) : std::vector<FileURL>{};
+    const std::string* entries = layout.desktopEntryFolders.empty() ? nullptr : &layout.desktopEntryFolders.front();
+    for (const FileURL& place : places) {
+        if (place == app.url) continue;
+        // Sizes as the scan measured them; a place it did not measure shows none.
+        const auto indexed = shown.sizeIndex.find(place.path);
+        const bool isEntry = entries && parentFolder(place.path) == *entries && place.path.ends_with(".desktop");
+        rows.push_back({localizedFormat(isEntry ? "Menu entry of %@" : "Support files of %@", {app.name}),
+                        displayPath(place.path, layout.home), indexed == shown.sizeIndex.end() ? 0 : indexed->second});
+    }
 }
 
 int64_t OstrelStore::pendingBytes() const {

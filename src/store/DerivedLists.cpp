@@ -10,6 +10,7 @@
 #include "base/SaturatingMath.h"
 #include "model/Formatters.h"
 #include "platform/CurrentLocale.h"
+#include "services/CleanupPlan.h"
 #include "store/OstrelStore.h"
 #include "store/SearchQuery.h"
 
@@ -62,7 +63,10 @@ std::vector<PlanItem> OstrelStore::selectedPlan() const {
 }
 
 int64_t OstrelStore::selectedPlanBytes() const {
-    return sumOf(selectedPlan(), [](const PlanItem& item) { return item.bytes; });
+    const std::vector<PlanItem> selected = selectedPlan();
+    std::vector<const PlanItem*> items;
+    for (const PlanItem& item : selected) items.push_back(&item);
+    return sumOf(planOwnBytes(items, scan.get()), [](int64_t bytes) { return bytes; });
 }
 
 std::vector<LargeFile> OstrelStore::filteredLargeFiles() const {
@@ -93,13 +97,20 @@ std::vector<TempItem> OstrelStore::filteredTempItems() const {
     });
 }
 
+// A folder within another (the browser caches within the application
+// caches) is counted once, with the outer one.
 int64_t OstrelStore::selectedTempItemsBytes() const {
     const auto& selected = selectedTempItems.get();
-    return sumOf(scan->temporaryItems, [&](const TempItem& item) { return selected.contains(item.name) ? item.bytes : 0; });
+    std::vector<const TempItem*> rows;
+    for (const TempItem& item : scan->temporaryItems)
+        if (selected.contains(item.name)) rows.push_back(&item);
+    return cacheBytesCountedOnce(rows, scan.get(), ports_->layout);
 }
 
 int64_t OstrelStore::tempItemsBytes() const {
-    return sumOf(scan->temporaryItems, [](const TempItem& item) { return item.bytes; });
+    std::vector<const TempItem*> rows;
+    for (const TempItem& item : scan->temporaryItems) rows.push_back(&item);
+    return cacheBytesCountedOnce(rows, scan.get(), ports_->layout);
 }
 
 std::vector<InstalledApp> OstrelStore::filteredApps() const {

@@ -36,6 +36,8 @@ bool isAsRecorded(const struct stat& status, int64_t bytes, Date modified) {
 void add(CleanupOutcome& total, CleanupOutcome part) {
     total.bytesFreed = saturatingAdd(total.bytesFreed, part.bytesFreed);
     total.itemsRemoved = saturatingAdd(total.itemsRemoved, part.itemsRemoved);
+    total.itemsTrashed = saturatingAdd(total.itemsTrashed, part.itemsTrashed);
+    total.bytesTrashed = saturatingAdd(total.bytesTrashed, part.bytesTrashed);
     for (std::string& failure : part.failures) total.failures.push_back(std::move(failure));
     total.needsAdministrator = total.needsAdministrator || part.needsAdministrator;
     total.cancelled = part.cancelled;

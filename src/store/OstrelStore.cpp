@@ -125,8 +125,11 @@ void OstrelStore::applyScan(ScanResult result, bool isSnapshot) {
 }
 
 int64_t OstrelStore::reclaimableBytes() const {
+    std::vector<const PlanItem*> items;
+    for (const PlanItem& item : plan.get()) items.push_back(&item);
+    // A folder two lines would free (a cache inside another) counts once.
     int64_t total = 0;
-    for (const PlanItem& item : plan.get()) total = saturatingAdd(total, item.bytes);
+    for (int64_t bytes : planOwnBytes(items, scan.get())) total = saturatingAdd(total, bytes);
     return total;
 }
 

@@ -186,7 +186,9 @@ public:
     // The actions for the current screen's selection. A path that lies
     // within another staged path is staged once, with the outer one.
     std::vector<PlanAction> stageActions() const;
-    // The rows of the confirmation for `screen`'s selection.
+    // The rows of the confirmation for `screen`'s selection: on the apps
+    // screen, each application and then each of its leftover places, with
+    // its path; totals count a folder within another once.
     std::vector<PendingSummaryRow> buildPendingSummary(Screen screen) const;
     int64_t pendingBytes() const;                   // pendingSummary
 
@@ -277,6 +279,9 @@ private:
                                std::vector<DuplicateCopyCheck> checks, std::shared_ptr<CleanupToken> token,
                                CleanupRun run);
     void showCleanupProgress(const std::string& stage, double fraction);
+    // The confirmation rows of an application: the application with its
+    // path, then each leftover place it takes along, with its path.
+    void appRows(const InstalledApp& app, std::vector<PendingSummaryRow>& rows) const;
     void finishCleanupRun(const CleanupOutcome& outcome, const CleanupRun& run);
     void reportCleanup(const CleanupOutcome& outcome, const CleanupRun& run, bool isCurrentRun);
     // Applying a run's actions to the model (CleanupApplying.cpp), within

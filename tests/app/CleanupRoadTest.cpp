@@ -207,12 +207,16 @@ private slots:
         QCOMPARE(outcome.failures, std::vector<std::string>{});
         // The two cache folders' contents removed, one copy moved to the Trash.
         QCOMPARE(outcome.itemsRemoved, int64_t{3});
+        QCOMPARE(outcome.itemsTrashed, int64_t{1});
         QVERIFY(outcome.bytesFreed >= 5'200'000 + 2'100'000);
         const SummaryFacts facts = summary->facts();
         QCOMPARE(summary->headline()->text(), QString::fromStdString(summaryHeadline(facts)));
         QCOMPARE(summary->shownTiles()[1],
                  (SummaryTile{"Removed", formatBytes(scaledBytes(outcome.bytesFreed, store.sizeScale()))}));
         QCOMPARE(summary->note()->text(), QString::fromStdString(summaryNote(facts)));
+        // The caches were deleted and the copy went to the Trash: the note tells both.
+        QCOMPARE(summary->note()->text(), QStringLiteral("The items in the Trash take their space until it is emptied; "
+                                                         "the others were removed from the disk."));
         QVERIFY(summary->emptyTrashButton()->isVisibleTo(summary));
 
         // On disk: the caches emptied (their folder stays), one copy in the Trash, the rest as it was.

@@ -18,12 +18,17 @@ CleanupOutcome outcome(int64_t bytes, int64_t items, bool needsAdministrator = f
     return o;
 }
 
-SummaryFacts facts(std::optional<CleanupOutcome> o, std::optional<int64_t> freed, bool useTrash,
+// `trashed`: every item of the outcome went to the Trash, else each was deleted.
+SummaryFacts facts(std::optional<CleanupOutcome> o, std::optional<int64_t> freed, bool trashed,
                    bool emptied = false) {
+    if (o && trashed && !emptied) {
+        o->itemsTrashed = o->itemsRemoved;
+        o->bytesTrashed = o->bytesFreed;
+    }
     SummaryFacts f;
     f.outcome = std::move(o);
     f.freedOnDisk = freed;
-    f.useTrash = useTrash;
+    f.movedToTrash = trashed;
     f.emptiedTrash = emptied;
     f.volumeFree = 141'300'000'000;
     f.trashBytes = 2'000'000'000;
@@ -35,6 +40,16 @@ const std::string admin = "Some steps needed administrator rights and were skipp
 const std::string measuring = "Measuring how much space was freed\u2026";
 const std::string measured = "Space freed on the disk, measured before and after.";
 const std::string emptied = "The Trash was emptied, so its space is free on the disk again.";
+const std::string someInTrash =
+    "The items in the Trash take their space until it is emptied; the others were removed from the disk.";
+
+// An outcome of which `trashed` items (and `trashedBytes`) went to the Trash.
+CleanupOutcome split(int64_t bytes, int64_t items, int64_t trashed, int64_t trashedBytes) {
+    CleanupOutcome o = outcome(bytes, items);
+    o.itemsTrashed = trashed;
+    o.bytesTrashed = trashedBytes;
+    return o;
+}
 
 }  // namespace
 
@@ -111,11 +126,18 @@ private slots:
             {"deleted, nothing gained", facts(outcome(2'000'000'000, 1), 0, false), "1 item removed", measured},
             {"deleted, measured", facts(outcome(2'000'000'000, 4), 1'900'000'000, false), "1.9 GB freed on disk",
              measured},
-            {"administrator rights, trash", facts(outcome(0, 0, true), std::nullopt, true), "Zero KB moved to the Trash",
-             admin},
+            {"administrator rights, trash", facts(outcome(0, 0, true), std::nullopt, true), "0 items removed", admin},
             {"administrator rights, deleted", facts(outcome(0, 0, true), 5, false), "5 bytes freed on disk", admin},
-            {"no outcome, trash", facts(std::nullopt, std::nullopt, true), "Zero KB moved to the Trash", inTrash},
-            {"no outcome, deleted", facts(std::nullopt, std::nullopt, false), "0 items removed", measuring},
+            {"no outcome", facts(std::nullopt, std::nullopt, false), "0 items removed", measuring},
+            // The words follow what happened, not the Trash switch: caches are deleted with it on.
+            {"caches deleted with the Trash on", facts(outcome(900'000, 1), std::nullopt, false), "1 item removed",
+             measuring},
+            {"both, before measuring", facts(split(2'000'000'000, 4, 1, 500'000'000), std::nullopt, false),
+             "1 item moved to the Trash and 3 items removed", someInTrash},
+            {"both, caches freed space", facts(split(2'000'000'000, 4, 3, 500'000'000), 1'500'000'000, false),
+             "1.5 GB freed on disk", someInTrash},
+            {"all to the Trash, some bytes", facts(split(2'000'000'000, 2, 2, 2'000'000'000), 0, false),
+             "2 GB moved to the Trash", inTrash},
             // After "Empty Trash" the outcome is the emptying's, and the Trash note goes.
             {"emptied", facts(outcome(2'400'000'000, 9), 0, true, true), "2.4 GB freed by emptying the Trash", emptied},
             {"emptied after caches freed space", facts(outcome(2'400'000'000, 9), 300'000'000, true, true),
@@ -140,6 +162,14 @@ private slots:
         QCOMPARE(summaryTiles(f)[1], (SummaryTile{"Removed", "Zero KB"}));
     }
 
+    void afterEmptyingTheTilesTellWhatTheHeadlineTells() {
+        // Everything went to the Trash, so the cleanup freed nothing on disk; then the Trash was emptied.
+        SummaryFacts f = facts(outcome(2'400'000'000, 9), 0, true, true);
+        f.sizeScale = 0.5;
+        QCOMPARE(summaryHeadline(f), std::string("2.4 GB freed by emptying the Trash"));
+        QCOMPARE(summaryTiles(f), (std::vector<SummaryTile>{{"Removed", "2.4 GB"}, {"Free space now", "141.3 GB"}}));
+    }
+
     void failuresAreCountedAndTheFirst50Listed() {
         QCOMPARE(failuresTitle(std::nullopt), std::optional<std::string>());
         QCOMPARE(failuresTitle(outcome(0, 0)), std::optional<std::string>());
@@ -156,7 +186,7 @@ private slots:
 
     void theTrashLineOnlyAfterATrashCleanupWithBytesLeft() {
         const struct {
-            bool useTrash;
+            bool movedToTrash;
             int64_t trashBytes;
             std::optional<std::string> line;
         } cases[] = {
@@ -166,7 +196,7 @@ private slots:
             {false, 2'000'000'000, std::nullopt},
         };
         for (const auto& c : cases) {
-            SummaryFacts f = facts(outcome(1, 1), std::nullopt, c.useTrash);
+            SummaryFacts f = facts(outcome(1, 1), std::nullopt, c.movedToTrash);
             f.trashBytes = c.trashBytes;
             QCOMPARE(trashLine(f), c.line);
         }

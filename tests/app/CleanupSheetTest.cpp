@@ -216,6 +216,8 @@ private slots:
         SheetWorld world;
         world.harness.nextCleanup.bytesFreed = 2'000'000'000;
         world.harness.nextCleanup.itemsRemoved = 3;
+        world.harness.nextCleanup.itemsTrashed = 3;
+        world.harness.nextCleanup.bytesTrashed = 2'000'000'000;
         world.harness.nextEmptying.bytesFreed = 2'400'000'000;
         world.harness.nextEmptying.itemsRemoved = 9;
         world.harness.settings().set("useTrash", true);
@@ -225,8 +227,12 @@ private slots:
         world.stage(2'000'000'000);
         QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
         world.finishRun();
+        // Measured: everything went to the Trash, so nothing was freed on disk.
+        world.harness.main.advance(std::chrono::seconds(2));
+        world.finishRun();
         SummaryStep* summary = world.step<SummaryStep>();
         QVERIFY(summary);
+        QCOMPARE(summary->shownTiles().front(), (SummaryTile{"Freed on disk", "Zero KB"}));
         QCOMPARE(summary->headline()->text(), QStringLiteral("2 GB moved to the Trash"));
         QCOMPARE(summary->note()->text(),
                  QStringLiteral("Items are in the Trash, so the disk has not shrunk yet. Emptying it reclaims the space."));
@@ -239,7 +245,9 @@ private slots:
         QCOMPARE(world.harness.trashEmptied, 1);
         QCOMPARE(summary->headline()->text(), QStringLiteral("2.4 GB freed by emptying the Trash"));
         QCOMPARE(summary->note()->text(), QStringLiteral("The Trash was emptied, so its space is free on the disk again."));
-        QCOMPARE(summary->shownTiles()[summary->shownTiles().size() - 2].value, std::string("2.4 GB"));
+        // The tiles tell the emptying too: no "Freed on disk" of the cleanup beside it.
+        QCOMPARE(summary->shownTiles().front(), (SummaryTile{"Removed", "2.4 GB"}));
+        QCOMPARE(summary->shownTiles().size(), size_t{2});
     }
 
     void hundredsOfFailuresAreCountedAndTheFirst50Listed() {

@@ -17,13 +17,23 @@ using namespace spanwell::testing;
 
 namespace {
 
-FinishedCleanup finished(int64_t bytes, int64_t items, bool automatic, bool usedTrash) {
+// A cleanup run with the Trash switch `usedTrash`, of which `trashed` items
+// (and `trashedBytes`) went to the Trash and the rest were deleted.
+FinishedCleanup ran(int64_t bytes, int64_t items, bool automatic, bool usedTrash, int64_t trashed,
+                    int64_t trashedBytes) {
     FinishedCleanup done;
     done.outcome.bytesFreed = bytes;
     done.outcome.itemsRemoved = items;
+    done.outcome.itemsTrashed = trashed;
+    done.outcome.bytesTrashed = trashedBytes;
     done.automatic = automatic;
     done.usedTrash = usedTrash;
     return done;
+}
+
+// Every item went where the switch said.
+FinishedCleanup finished(int64_t bytes, int64_t items, bool automatic, bool usedTrash) {
+    return ran(bytes, items, automatic, usedTrash, usedTrash ? items : 0, usedTrash ? bytes : 0);
 }
 
 QStringList posted(const RecordingNotifications& notifications) {
@@ -38,7 +48,7 @@ class CleanupShellTest : public QObject {
     Q_OBJECT
 private slots:
     void theNotificationSaysWhatTheCleanupDid() {
-        const std::string trashBody = " items moved to the Trash. Empty it to reclaim the space for good.";
+        const std::string trashBody = " moved to the Trash. Empty it to reclaim the space for good.";
         const struct {
             const char* name;
             std::optional<FinishedCleanup> finished;
@@ -46,10 +56,16 @@ private slots:
             std::optional<NotificationText> text;
         } cases[] = {
             {"moved to the Trash", finished(1'500'000, 3, false, true), true,
-             NotificationText{"1.5 MB freed", "3" + trashBody}},
+             NotificationText{"1.5 MB moved to the Trash", "3 items" + trashBody}},
             {"removed", finished(1'500'000, 3, false, false), true, NotificationText{"1.5 MB freed", "3 items removed."}},
-            {"one item still reads items", finished(2'000, 1, false, true), true,
-             NotificationText{"2 KB freed", "1" + trashBody}},
+            {"one item", finished(2'000, 1, false, true), true, NotificationText{"2 KB moved to the Trash", "1 item" + trashBody}},
+            {"one item removed", finished(2'000, 1, false, false), true, NotificationText{"2 KB freed", "1 item removed."}},
+            // Caches are deleted with the Trash switch on: nothing is in the Trash to empty.
+            {"caches with the Trash on", ran(900'000, 1, false, true, 0, 0), true,
+             NotificationText{"900 KB freed", "1 item removed."}},
+            {"both", ran(1'500'000, 4, false, true, 1, 500'000), true,
+             NotificationText{"1 MB freed, 500 KB moved to the Trash",
+                              "3 items removed and 1 item moved to the Trash. Empty it to reclaim the rest of the space."}},
             {"automatic cleanups remove", finished(0, 0, true, false), true,
              NotificationText{"Zero KB freed", "0 items removed."}},
             {"notifications off", finished(1'500'000, 3, false, true), false, std::nullopt},
@@ -74,7 +90,7 @@ private slots:
         store.finishedCleanup.set(finished(1'500'000, 3, false, true));
         ShellHarness::deliver();
         QCOMPARE(posted(notifications),
-                 QStringList{"1.5 MB freed | 3 items moved to the Trash. Empty it to reclaim the space for good."});
+                 QStringList{"1.5 MB moved to the Trash | 3 items moved to the Trash. Empty it to reclaim the space for good."});
 
         // An automatic cleanup always removes, whatever "useTrash" says.
         harness.settings().set("useTrash", true);

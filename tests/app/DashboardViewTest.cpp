@@ -26,11 +26,12 @@ namespace {
 PlanItem planItem(std::string name, int64_t bytes, CleanupRisk risk) {
     PlanItem item;
     item.id = UUID::random();
+    // A place of its own: lines that empty one folder count it once.
+    item.action = PlanAction::deleteContents({FileURL("/nowhere/" + name)});
     item.name = std::move(name);
     item.detail = "~/.cache";
     item.bytes = bytes;
     item.risk = risk;
-    item.action = PlanAction::deleteContents({FileURL("/nowhere/cache")});
     return item;
 }
 

@@ -76,6 +76,7 @@ private slots:
         QCOMPARE(two.subtitle(), std::string("2 copies \u00B7 identical SHA-256"));
         QCOMPARE(duplicatesHeadline({two, three}), std::string("5 files in 2 groups"));
         QCOMPARE(duplicatesHeadline({}), std::string("0 files in 0 groups"));
+        QCOMPARE(duplicatesHeadline({two}), std::string("2 files in 1 group"));
         QCOMPARE(filesConsideredText(searching("Hashing", 12'400, 0.3)), std::string("12K files considered"));
         QCOMPARE(copyDateText(Date::fromUnix(1'700'000'000)), std::string("Nov 2023"));
         // The folders this build searches.
@@ -205,7 +206,7 @@ private slots:
         QCOMPARE(shownGroupNames(view), QStringList{"a.jpg"});
         QTest::mouseClick(view.keepNewestButton(), Qt::LeftButton);
         QCOMPARE(store.cleanupPhase.get(), std::optional(CleanupPhase::confirming));
-        QCOMPARE(store.pendingSummary.get(), (std::vector<PendingSummaryRow>{{"a.jpg", "1 extra copies", 1'000'000},
+        QCOMPARE(store.pendingSummary.get(), (std::vector<PendingSummaryRow>{{"a.jpg", "1 extra copy", 1'000'000},
                                                                              {"b.jpg", "2 extra copies", 4'000'000}}));
         QCOMPARE(store.stagedActions.get(),
                  (std::vector<PlanAction>{PlanAction::trash(

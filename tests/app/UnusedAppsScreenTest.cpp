@@ -92,6 +92,9 @@ private slots:
                      std::string(c.orange ? "1" : "0") + " of 2 apps untouched for 6 months or more");
         }
         QCOMPARE(unusedAppsHeading(ScanResult::empty(), now), std::string("0 of 0 apps untouched for 6 months or more"));
+        ScanResult one = ScanResult::empty();
+        one.apps = {app("Old", 1, std::nullopt)};
+        QCOMPARE(unusedAppsHeading(one, now), std::string("1 of 1 app untouched for 6 months or more"));
     }
 
     void theSummaryAndPillTexts() {
@@ -114,7 +117,8 @@ private slots:
         QVERIFY(!system.canSwitch);
         QVERIFY(system.isOn);
         QCOMPARE(system.tooltip, std::string("System entries need administrator rights"));
-        QCOMPARE(loginItemsHeading(0), std::string("Runs at login \u00B7 0 launch agents"));
+        QCOMPARE(loginItemsHeading(0), std::string("Runs at login \u00B7 0 autostart entries"));
+        QCOMPARE(loginItemsHeading(1), std::string("Runs at login \u00B7 1 autostart entry"));
     }
 
     void theTableAndItsSortAreWellFormedModels() {
@@ -230,7 +234,7 @@ private slots:
         QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
         QCOMPARE(store.cleanupPhase.get(), std::optional(CleanupPhase::confirming));
         QCOMPARE(store.pendingSummary.get(),
-                 (std::vector<PendingSummaryRow>{{"Krita", "App and support files", 2'000'000}}));
+                 (std::vector<PendingSummaryRow>{{"Krita", "/apps/Krita.AppImage", 2'000'000}}));
     }
 
     void anEmptyTableShowsNoMatches() {
@@ -300,7 +304,7 @@ private slots:
         scan.loginItems = system;
         store.scan.set(scan);
         LoginItemsPane pane(harness.context());
-        QCOMPARE(pane.heading()->text(), QStringLiteral("Runs at login \u00B7 2 launch agents"));
+        QCOMPARE(pane.heading()->text(), QStringLiteral("Runs at login \u00B7 2 autostart entries"));
         // Sorted by label: backup (system), clock (user).
         ToggleSwitch* backup = pane.switches()[0];
         ToggleSwitch* clock = pane.switches()[1];

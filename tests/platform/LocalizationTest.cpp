@@ -25,6 +25,26 @@ TEST(Localization, InflectedNounsAgreeWithTheirCount) {
               "Found 2 copies in ~");
 }
 
+// The noun is the phrase's last word; a number is all of its characters.
+TEST(Localization, InflectionTakesTheNounOfThePhrase) {
+    const struct {
+        const char* key;
+        LocalizedArg count;
+        const char* expected;
+    } cases[] = {
+        {"^[%lld extra copy](inflect: true)", 1LL, "1 extra copy"},
+        {"^[%lld extra copy](inflect: true)", 2LL, "2 extra copies"},
+        {"^[%lld launch agent](inflect: true) at login", 1LL, "1 launch agent at login"},
+        {"^[%lld launch agent](inflect: true) at login", 3LL, "3 launch agents at login"},
+        {"%lld of ^[%lld app](inflect: true) untouched", 1LL, "1 of 1 app untouched"},
+        {"^[%@ file](inflect: true) considered", std::string("1.2K"), "1.2K files considered"},
+        {"^[%@ file](inflect: true) considered", std::string("1"), "1 file considered"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(localizedFormat(c.key, {c.count, c.count}), c.expected) << c.key;
+    EXPECT_EQ(localizedFormat("^[%lld file](inflect: true) in ^[%lld group](inflect: true)", {3LL, 1LL}),
+              "3 files in 1 group");
+}
+
 TEST(Localization, EnglishPlurals) {
     EXPECT_EQ(englishPlural("agent"), "agents");
     EXPECT_EQ(englishPlural("copy"), "copies");

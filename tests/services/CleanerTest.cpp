@@ -137,6 +137,38 @@ TEST_F(CleanerTest, DeleteContentsEmptiesTheFolderAndKeepsIt) {
     EXPECT_EQ(reports, (std::vector<Report>{{"Finished", 1.0}}));
 }
 
+// The outcome tells the items that went to the Trash from those deleted
+// directly: the caches of a run are deleted whatever the Trash switch says.
+TEST_F(CleanerTest, TheOutcomeTellsTrashedItemsFromDeletedOnes) {
+    struct Case {
+        const char* name;
+        bool useTrash;
+        bool withFile;
+        int64_t trashed;
+        int64_t deleted;
+    };
+    for (const Case& c : {Case{"caches only, Trash on", true, false, 0, 2}, Case{"a file and caches, Trash on", true, true, 1, 2},
+                          Case{"a file and caches, Trash off", false, true, 0, 3}}) {
+        SCOPED_TRACE(c.name);
+        const int64_t cached = sizedFile(sandbox.cache() + "/a.bin", 40'000) + sizedFile(sandbox.cache() + "/b.bin", 8'000);
+        const int64_t file = c.withFile ? sizedFile(downloads("kept.iso"), 120'000) : 0;
+        std::vector<PlanAction> actions{PlanAction::deleteContents(urls({sandbox.cache()}))};
+        if (c.withFile) actions.push_back(PlanAction::trash(urls({downloads("kept.iso")})));
+        const CleanupOutcome outcome = run(actions, c.useTrash);
+        EXPECT_EQ(outcome.itemsTrashed, c.trashed);
+        EXPECT_EQ(outcome.itemsDeleted(), c.deleted);
+        EXPECT_EQ(outcome.bytesTrashed, c.trashed ? file : 0);
+        EXPECT_EQ(outcome.bytesDeleted(), cached + (c.trashed ? 0 : file));
+        fx::removeTree(sandbox.trash());
+    }
+    // Emptying the Trash deletes what it holds.
+    sizedFile(downloads("old.bin"), 30'000);
+    ASSERT_EQ(run({PlanAction::trash(urls({downloads("old.bin")}))}, true).itemsTrashed, 1);
+    const CleanupOutcome emptied = cleaner.emptyTrash(token);
+    EXPECT_EQ(emptied.itemsTrashed, 0);
+    EXPECT_EQ(emptied.itemsDeleted(), 1);
+}
+
 TEST_F(CleanerTest, FailedStepsListTheirPathsAndAddNothing) {
     sizedFile(downloads("kept.bin"), 10'000);
     CleanupOutcome outcome =

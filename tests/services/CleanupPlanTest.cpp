@@ -172,7 +172,7 @@ TEST(CleanupPlan, DuplicateFilesFreeAllButOneCopyPerGroup) {
     Home h;
     auto plan = buildCleanupPlan(ScanResult{}, {group("a", 10'000'000, {true, false, false})}, h.linux, now);
     ASSERT_EQ(names(plan), (std::vector<std::string>{"Duplicate files"}));
-    EXPECT_EQ(plan[0].detail, "1 groups · newest copy kept");
+    EXPECT_EQ(plan[0].detail, "1 group · newest copy kept");
     EXPECT_EQ(plan[0].bytes, 20'000'000);
     EXPECT_EQ(plan[0].risk, CleanupRisk::review);
     EXPECT_EQ(plan[0].action, PlanAction::trash({FileURL("/d/a1"), FileURL("/d/a2")}));
@@ -234,7 +234,7 @@ TEST(CleanupPlan, AnUnusedVersionLeavesThePlacesItSharesWithAnother) {
     scan.apps = scanInstalledApps({}, h.linux, {});
     const auto plan = buildCleanupPlan(scan, {}, h.linux, now);
     ASSERT_EQ(names(plan), (std::vector<std::string>{"Unused apps and their leftovers"}));
-    EXPECT_EQ(plan[0].detail, "1 apps not opened in 6+ months");
+    EXPECT_EQ(plan[0].detail, "1 app not opened in 6+ months");
     EXPECT_EQ(plan[0].bytes, oldBytes);
     EXPECT_EQ(paths(urlsOf(plan[0])), (std::vector<std::string>{old}));
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/PathText.h"
 #include "scan/Catalogue.h"
 #include "support/AppFixtures.h"
 #include "support/FileFixtures.h"
@@ -177,6 +178,91 @@ TEST(InstalledAppsLinux, PlacesFollowTheXdgFolders) {
               (std::unordered_set<std::string>{tool, config + "/tool", cache + "/tool", data + "/tool"}));
 }
 
+// An application named like a folder the desktop shares (its keyrings, its
+// autostart entries, its menus) takes none of them along, and they count
+// nothing towards its support bytes; its own places still do.
+TEST(InstalledAppsLinux, TheDesktopsSharedFoldersAreNoApplicationsLeftovers) {
+    LinuxWorld w;
+    const std::string keyrings = w.appImage("keyrings.AppImage");
+    const std::string autostart = w.appImage("autostart.AppImage");
+    const std::string applications = w.appImage("Applications-2.0.AppImage");
+    sizedFile(w.home + "/.local/share/keyrings/login.keyring", 4096);
+    writeFixtureFile(w.home + "/.config/autostart/clock.desktop", "[Desktop Entry]\n");
+    writeFixtureFile(w.home + "/.local/share/applications/mail.desktop", "[Desktop Entry]\n");
+    const int64_t ownCache = sizedFile(w.home + "/.cache/keyrings/c", 8192);
+
+    EXPECT_EQ(paths(leftoverURLs(FileURL(keyrings), w.layout)),
+              (std::vector<std::string>{keyrings, w.home + "/.cache/keyrings"}));
+    EXPECT_EQ(paths(leftoverURLs(FileURL(autostart), w.layout)), (std::vector<std::string>{autostart}));
+    EXPECT_EQ(paths(leftoverURLs(FileURL(applications), w.layout)), (std::vector<std::string>{applications}));
+    EXPECT_EQ(supportBytes("keyrings", {}, w.layout), ownCache);
+    EXPECT_EQ(supportBytes("autostart", {}, w.layout), 0);
+    const std::unordered_set<std::string> indexed = appSupportIndexPaths(w.layout);
+    EXPECT_FALSE(indexed.contains(w.home + "/.local/share/keyrings"));
+    EXPECT_FALSE(indexed.contains(w.home + "/.config/autostart"));
+    EXPECT_TRUE(indexed.contains(w.home + "/.cache/keyrings"));
+}
+
+// A place that, through an odd XDG folder, is or holds the home folder or a
+// shared folder is no leftover either.
+TEST(InstalledAppsLinux, APlaceHoldingTheDesktopsFoldersIsNoLeftover) {
+    LinuxWorld w;
+    const std::string share = w.appImage("share.AppImage");
+    const std::string user = w.appImage("u.AppImage");
+    sizedFile(w.home + "/.local/share/keyrings/login.keyring", 4096);
+    XdgEnvironment xdg;
+    xdg.cacheHome = w.home + "/.local";          // cache place "share" is the data folder
+    xdg.configHome = parentFolder(w.home);       // config place "u" is the home folder
+    const Layout layout = Layout::linux(w.home, w.root, xdg);
+    EXPECT_EQ(paths(leftoverURLs(FileURL(share), layout)), (std::vector<std::string>{share}));
+    EXPECT_EQ(paths(leftoverURLs(FileURL(user), layout)), (std::vector<std::string>{user}));
+    EXPECT_EQ(supportBytes("share", {}, layout), 0);
+    EXPECT_EQ(supportBytes("u", {}, layout), 0);
+}
+
+// The user's own menu entries that start only the application go with it
+// (a dead launcher would stay in the menu) and count among its support
+// bytes; entries that start it through a shared launcher, or also start
+// something else, stay.
+TEST(InstalledAppsLinux, TheUsersMenuEntriesThatStartOnlyTheApplicationGoWithIt) {
+    LinuxWorld w;
+    const std::string tool = w.appImage("Tool.AppImage");
+    const std::string runner = w.folderApp("Runner", "AppRun");
+    const std::string other = w.appImage("Other.AppImage");
+    const std::string entries = w.home + "/.local/share/applications";
+    fs::create_directories(w.home + "/bin");
+    fs::create_symlink(tool, w.home + "/bin/tool");
+    auto entry = [&](const std::string& name, const std::string& body) {
+        writeFixtureFile(entries + "/" + name, "[Desktop Entry]\nType=Application\nName=x\n" + body);
+        return entries + "/" + name;
+    };
+    // Named by the id, it is still the application's own, no other program's.
+    const std::string direct = entry("tool.desktop", "Exec=\"" + tool + "\" %U\n");
+    const std::string linked = entry("tool-link.desktop", "Exec=" + w.home + "/bin/tool\n");
+    const std::string withAction =
+        entry("tool-actions.desktop", "Exec=" + tool + "\nActions=new;\n[Desktop Action new]\nExec=" + tool + " --new\n");
+    const std::string inFolder = entry("runner.desktop", "Exec=" + runner + "/AppRun %F\n");
+    entry("tool-env.desktop", "Exec=env LANG=C " + tool + "\n");
+    entry("tool-and-other.desktop", "Exec=" + tool + "\nActions=o;\n[Desktop Action o]\nExec=" + other + "\n");
+    entry("tool-dbus.desktop", "Exec=" + tool + "\nDBusActivatable=true\n");
+    entry("tool-link-entry.txt", "Exec=" + tool + "\n");
+    fs::create_symlink(direct, entries + "/linked-entry.desktop");
+    const std::string config = w.home + "/.config/tool";
+    sizedFile(config + "/s", 4096);
+
+    EXPECT_EQ(paths(leftoverURLs(FileURL(tool), w.layout)),
+              (std::vector<std::string>{tool, config, withAction, linked, direct}));
+    EXPECT_EQ(paths(leftoverURLs(FileURL(runner), w.layout)), (std::vector<std::string>{runner, inFolder}));
+    EXPECT_EQ(paths(leftoverURLs(FileURL(other), w.layout)), (std::vector<std::string>{other}));
+
+    const auto apps = w.scan();
+    const auto found = std::find_if(apps.begin(), apps.end(), [&](const InstalledApp& a) { return a.url.path == tool; });
+    ASSERT_NE(found, apps.end());
+    int64_t entryBytes = 0;
+    for (const std::string& path : {direct, withAction, linked}) entryBytes += allocatedBytesOf(path);
+    EXPECT_EQ(found->supportBytes, measureDirectory(config) + entryBytes);
+}
+
 TEST(InstalledAppsLinux, BackgroundAgentsAreAutostartCommandsThatRunTheApplication) {
     LinuxWorld w;
     const std::string tool = w.appImage("Tool-1.2.3-x86_64.AppImage", 65536);
@@ -270,6 +356,7 @@ TEST(InstalledAppsLinux, PlacesOfAnIdOthersMayUseAreNotTheApplications) {
         {"the user's desktop entry of that id", "Viewer.AppImage", "viewer",
          [](LinuxWorld& w) { writeFixtureFile(w.home + "/.local/share/applications/viewer.desktop", "[Desktop Entry]\n"); },
          false},
+
         {"a desktop entry of another id", "Viewer.AppImage", "viewer",
          [](LinuxWorld& w) { writeFixtureFile(w.root + "/usr/share/applications/org.example.viewer.desktop", "x"); }, true},
     };

@@ -98,6 +98,23 @@ TEST_F(AutomaticCleanup, TheSafeLinesRunWithoutConfirmationAndDeleteDirectly) {
     }
 }
 
+// A safe line inside another (a developer cache within ~/.cache) is emptied
+// with it, and the rows count its folder once.
+TEST_F(AutomaticCleanup, TheRowsCountAFolderTwoSafeLinesHoldOnce) {
+    auto store = makeStore();
+    ScanResult scan = result(1);
+    scan.sizeIndex[home + "/.cache"] = 200;
+    store->scan.set(scan);
+    const PlanItem swift = line("Developer caches and derived data", 40, CleanupRisk::safe,
+                                PlanAction::deleteContents({FileURL(home + "/.cache/org.swift.swiftpm")}));
+    store->plan.set({swift, caches()});
+    store->runAutoClean(false);
+    EXPECT_EQ(store->pendingSummary.get(),
+              (std::vector<PendingSummaryRow>{{swift.name, swift.detail, 0}, {caches().name, caches().detail, 200}}));
+    EXPECT_EQ(store->pendingBytes(), 200);
+    settle();
+}
+
 TEST_F(AutomaticCleanup, EmptyingTheTrashReplacesTheOutcomeAndPlansAgain) {
     auto store = makeStore();
     ScanResult scan = cleanupScan();

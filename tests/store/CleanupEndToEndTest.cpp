@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/RunLoopExecutor.h"
@@ -217,6 +218,66 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
     EXPECT_TRUE(existsNoFollow(home + "/.npm/moved/index"));
     EXPECT_TRUE(existsNoFollow(home + "/Documents/song.flac"));
     EXPECT_TRUE(existsNoFollow(home + "/Music/song.flac"));
+}
+
+// "Uninstall Completely" of applications named like folders the desktop
+// shares takes the applications and their own places, lists each place in
+// the confirmation, and leaves the shared folders where they are; the
+// user's menu entry that started only a removed application goes with it.
+TEST_F(CleanupEndToEnd, UninstallingAnApplicationLeavesTheDesktopsSharedFolders) {
+    const std::string apps = home + "/Applications";
+    for (const char* name : {"keyrings.AppImage", "autostart.AppImage", "Tool.AppImage"}) {
+        sizedFile(apps + "/" + name, 65'536);
+        fs::permissions(apps + "/" + name, fs::perms::owner_all);
+    }
+    sizedFile(home + "/.local/share/keyrings/login.keyring", 4'096);
+    makeFolder(home + "/.config/autostart");
+    makeFolder(home + "/.local/share/applications");
+    writeTestFile(home + "/.config/autostart/clock.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    sizedFile(home + "/.cache/keyrings/blob", 8'192);
+    sizedFile(home + "/.config/tool/settings", 4'096);
+    const std::string entries = home + "/.local/share/applications";
+    writeTestFile(entries + "/tool.desktop", "[Desktop Entry]\nType=Application\nExec=" + apps + "/Tool.AppImage %U\n");
+    writeTestFile(entries + "/tool-env.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=env A=1 " + apps + "/Tool.AppImage\n");
+    const std::string sharedBefore =
+        treeFingerprint(home + "/.local/share/keyrings") + treeFingerprint(home + "/.config/autostart");
+    makeStore();
+    runOnLoop(loop, [&] { store->startFullScan(); });
+    waitFor(loop, [&] { return store->scanTask.get(); });
+
+    const std::vector<PendingSummaryRow> rows = runOnLoop(loop, [&] {
+        std::unordered_set<FileURL> every;
+        for (const InstalledApp& app : store->scan->apps) every.insert(app.url);
+        store->selectedApps.set(every);
+        store->screen.set(Screen::apps);
+        store->prepareCleanup();
+        return store->pendingSummary.get();
+    });
+    std::vector<std::string> details;
+    for (const PendingSummaryRow& row : rows) details.push_back(row.name + " " + row.detail);
+    std::sort(details.begin(), details.end());
+    EXPECT_EQ(details, (std::vector<std::string>{
+                           "Menu entry of Tool ~/.local/share/applications/tool.desktop",
+                           "Support files of Tool ~/.config/tool",
+                           "Support files of keyrings ~/.cache/keyrings",
+                           "Tool ~/Applications/Tool.AppImage",
+                           "autostart ~/Applications/autostart.AppImage",
+                           "keyrings ~/Applications/keyrings.AppImage",
+                       }));
+    runOnLoop(loop, [&] { store->startCleanup(true); });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+
+    const CleanupOutcome outcome = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.itemsTrashed, 6);
+    EXPECT_EQ(treeFingerprint(home + "/.local/share/keyrings") + treeFingerprint(home + "/.config/autostart"),
+              sharedBefore);
+    for (const char* gone : {"/Applications/keyrings.AppImage", "/Applications/autostart.AppImage",
+                             "/Applications/Tool.AppImage", "/.cache/keyrings", "/.config/tool",
+                             "/.local/share/applications/tool.desktop"})
+        EXPECT_FALSE(existsNoFollow(home + gone)) << gone;
+    EXPECT_TRUE(existsNoFollow(entries + "/tool-env.desktop"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(CleanupStaging, EachScreenStagesItsOwnSelectionAndRowsThatMatchIt) {
              s.searchText.set("nothing matches this");
          },
          {"trash /copies/1/a.bin /copies/2/a.bin /copies/1/b.bin"},
-         {{"a.bin", "2 extra copies", 20'000'000}, {"b.bin", "1 extra copies", 20'000'000}}},
+         {{"a.bin", "2 extra copies", 20'000'000}, {"b.bin", "1 extra copy", 20'000'000}}},
         {"cleanable locations: one inside another is emptied with it and counted once", Screen::temporary,
          [](OstrelStore& s) {
              s.selectedTempItems.set({"Thumbnails", "npm, yarn and pnpm caches", "Application caches"});
@@ -57,16 +57,22 @@ TEST_F(CleanupStaging, EachScreenStagesItsOwnSelectionAndRowsThatMatchIt) {
          [](OstrelStore& s) { s.selectedTempItems.set({"Mail downloads"}); },
          {},
          {{"Mail downloads", "\u2014", 0}}},
-        {"an application with its leftovers", Screen::apps,
+        {"an application, then each leftover place with its path", Screen::apps,
          [&](OstrelStore& s) { s.selectedApps.set({FileURL(h + "/Applications/Tool.AppImage")}); },
-         {"trash " + h + "/Applications/Tool.AppImage " + h + "/.config/tool " + h + "/.cache/tool"},
-         {{"Tool", "App and support files", 120'000}}},
+         {"trash " + h + "/Applications/Tool.AppImage " + h + "/.config/tool " + h + "/.cache/tool " + h +
+          "/.local/share/applications/tool.desktop"},
+         {{"Tool", "~/Applications/Tool.AppImage", 100'000},
+          {"Support files of Tool", "~/.config/tool", 12'000},
+          {"Support files of Tool", "~/.cache/tool", 8'000},
+          // A place the walk did not measure shows no size.
+          {"Menu entry of Tool", "~/.local/share/applications/tool.desktop", 0}}},
         {"snapshots: only those older than a day are counted", Screen::snapshots, [](OstrelStore&) {},
          {"thinSnapshots"},
          {{"Local snapshots", "2 snapshots older than 24 h", 0}}},
     };
     leftovers[home + "/Applications/Tool.AppImage"] = {FileURL(h + "/Applications/Tool.AppImage"),
-                                                       FileURL(h + "/.config/tool"), FileURL(h + "/.cache/tool")};
+                                                       FileURL(h + "/.config/tool"), FileURL(h + "/.cache/tool"),
+                                                       FileURL(h + "/.local/share/applications/tool.desktop")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto store = makeStore();
@@ -88,7 +94,7 @@ TEST_F(CleanupStaging, ThePlanScreensStageTheSelectedLinesOncePerPlace) {
                                                                     FileURL(h + "/.gradle/caches")}));
     const PlanItem caches = planLine("Caches", 900, CleanupRisk::safe, PlanAction::deleteContents({FileURL(h + "/.cache")}));
     const PlanItem snapshots = planLine("Snapshots", 0, CleanupRisk::safe, PlanAction::thinSnapshots());
-    const PlanItem apps = planLine("Apps", 300, CleanupRisk::review,
+    const PlanItem apps = planLine("Apps", 120'000, CleanupRisk::review,
                                    PlanAction::trash({FileURL(h + "/Applications/Tool.AppImage"), FileURL(h + "/.cache/tool")}));
     const PlanItem swift = planLine("Swift", 10, CleanupRisk::safe,
                                     PlanAction::deleteContents({FileURL(h + "/.cache/org.swift.swiftpm")}));
@@ -99,8 +105,10 @@ TEST_F(CleanupStaging, ThePlanScreensStageTheSelectedLinesOncePerPlace) {
     const Rows rows{{"Developer caches", "Developer caches detail", 400},
                     {"Caches", "Caches detail", 900},
                     {"Snapshots", "Snapshots detail", 0},
-                    {"Apps", "Apps detail", 300},
-                    {"Swift", "Swift detail", 10}};
+                    // Its ~/.cache/tool (8,000 bytes measured) is in the figure of ~/.cache.
+                    {"Apps", "Apps detail", 112'000},
+                    // Emptied with ~/.cache, whose measured figure holds it: counted there.
+                    {"Swift", "Swift detail", 0}};
     for (Screen screen : {Screen::dashboard, Screen::report, Screen::browse, Screen::ssd}) {
         SCOPED_TRACE(rawValue(screen));
         store->screen.set(screen);

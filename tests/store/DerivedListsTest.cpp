@@ -164,6 +164,35 @@ TEST_F(DerivedLists, SelectionTotalsCountHiddenRowsAndIgnoreUnknownIds) {
     EXPECT_EQ(store->selectedPlanBytes(), 0);
 }
 
+// Places that lie within others (the browser caches and thumbnails inside
+// ~/.cache, an application's cache folder) are counted once in every total.
+TEST_F(DerivedLists, TotalsCountANestedFolderOnce) {
+    const std::string h = home;
+    ScanResult scan = cleanupScan();
+    scan.sizeIndex[h + "/.cache/tool"] = 15'000;
+    auto store = makeStore();
+    store->applyScan(scan, true);
+    EXPECT_EQ(store->tempItemsBytes(), 900'000 + 50'000);
+    store->selectedTempItems.set({"Browser caches", "Thumbnails"});
+    EXPECT_EQ(store->selectedTempItemsBytes(), 400'000);
+    store->selectedTempItems.set({"Browser caches", "Application caches"});
+    EXPECT_EQ(store->selectedTempItemsBytes(), 900'000);
+
+    const PlanItem caches{UUID::random(), "Caches", "", 900'000, CleanupRisk::safe,
+                          PlanAction::deleteContents({FileURL(h + "/.cache")})};
+    const PlanItem swift{UUID::random(), "Swift", "", 40'000, CleanupRisk::safe,
+                         PlanAction::deleteContents({FileURL(h + "/.cache/org.swift.swiftpm")})};
+    const PlanItem apps{UUID::random(), "Apps", "", 120'000, CleanupRisk::review,
+                        PlanAction::trash({FileURL(h + "/Applications/Tool.AppImage"), FileURL(h + "/.cache/tool")})};
+    store->plan.set({caches, swift, apps});
+    EXPECT_EQ(store->reclaimableBytes(), 900'000 + 0 + 105'000);
+    store->selectedPlanItems.set({caches.id, apps.id});
+    EXPECT_EQ(store->selectedPlanBytes(), 900'000 + 105'000);
+    // Without the outer folder, each counts whole.
+    store->selectedPlanItems.set({swift.id, apps.id});
+    EXPECT_EQ(store->selectedPlanBytes(), 40'000 + 120'000);
+}
+
 TEST_F(DerivedLists, LoginItemsThatRunAtLoadAreSortedByLabelInPlainOrder) {
     ScanResult scan = result(1);
     auto item = [](std::string label, bool runs) { return LoginItem{label, FileURL("/" + label), runs, true, true}; };

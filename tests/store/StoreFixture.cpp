@@ -243,6 +243,9 @@ ScanResult StoreFixture::cleanupScan() const {
         {"Mail downloads", {}, 0, "Re-downloads on open"},
     };
     scan.sizeIndex[home + "/.cache"] = 900'000;
+    // The support places of "Tool", as the walk measured them.
+    scan.sizeIndex[home + "/.config/tool"] = 12'000;
+    scan.sizeIndex[home + "/.cache/tool"] = 8'000;
     scan.apps = {
         {FileURL(home + "/Applications/Tool.AppImage"), "Tool", 100'000, 20'000, now.adding(-300 * 86'400), 0},
         {FileURL(home + "/Applications/Other"), "Other", 200'000, 10'000, now.adding(-10 * 86'400), 0},

@@ -430,10 +430,13 @@ void stagedPlan(OstrelStore& store, int64_t extraBytes) {
     });
 }
 
-CleanupOutcome outcome(int64_t bytes, int64_t items) {
+// `trashed` of the `items` (taking `trashedBytes`) went to the Trash, the rest were deleted.
+CleanupOutcome outcome(int64_t bytes, int64_t items, int64_t trashed = 0, int64_t trashedBytes = 0) {
     CleanupOutcome done;
     done.bytesFreed = bytes;
     done.itemsRemoved = items;
+    done.itemsTrashed = trashed;
+    done.bytesTrashed = trashedBytes;
     return done;
 }
 
@@ -559,6 +562,21 @@ std::vector<ShotState> shellStates() {
                  ColorScheme::dark);
          },
          {}},
+        {"sheet-confirm-apps", "the cleanup sheet uninstalling two apps, each place they take named",
+         [] {
+             return sheet(CleanupPhase::confirming, [](OstrelStore& store, ShotFixture& fixture) {
+                 fixture.context().settings.set("useTrash", true);
+                 store.pendingSummary.set({
+                     {"Krita", "~/Applications/krita-5.2.2-x86_64.AppImage", 312'000'000},
+                     {"Support files of Krita", "~/.config/krita", 1'200'000},
+                     {"Support files of Krita", "~/.local/share/krita", 48'000'000},
+                     {"Menu entry of Krita", "~/.local/share/applications/appimagekit-krita.desktop", 0},
+                     {"Darktable", "~/Applications/Darktable-4.6.1-x86_64.AppImage", 154'000'000},
+                     {"Support files of Darktable", "~/.cache/darktable", 96'000'000},
+                 });
+             });
+         },
+         {}},
         {"sheet-progress", "the cleanup sheet while the cleanup runs",
          [] {
              return sheet(CleanupPhase::running, [](OstrelStore& store, ShotFixture&) {
@@ -568,10 +586,26 @@ std::vector<ShotState> shellStates() {
              });
          },
          {}},
-        {"sheet-summary-trash", "the summary of a cleanup to the Trash, measured",
+        {"sheet-summary-trash", "the summary of caches deleted and files moved to the Trash, measured",
          [] {
              return sheet(CleanupPhase::finished, [](OstrelStore& store, ShotFixture& fixture) {
-                 finished(store, fixture, outcome(9'538'000'000, 214), true, 7'410'000'000);
+                 finished(store, fixture, outcome(9'538'000'000, 214, 14, 2'128'000'000), true, 7'410'000'000);
+             });
+         },
+         {}},
+        {"sheet-summary-both", "the summary of caches deleted and files moved to the Trash, before the measurement",
+         [] {
+             return sheet(CleanupPhase::finished, [](OstrelStore& store, ShotFixture& fixture) {
+                 finished(store, fixture, outcome(9'538'000'000, 214, 14, 2'128'000'000), true, std::nullopt);
+             });
+         },
+         {}},
+        {"sheet-summary-emptied", "the summary after \u201CEmpty Trash\u201D, once everything had gone to the Trash",
+         [] {
+             return sheet(CleanupPhase::finished, [](OstrelStore& store, ShotFixture& fixture) {
+                 finished(store, fixture, outcome(2'128'000'000, 14, 14, 2'128'000'000), true, 0);
+                 store.lastOutcome.set(outcome(2'410'000'000, 31));
+                 store.scan.modify([](ScanResult& scan) { scan.trashBytes = 0; });
              });
          },
          {}},

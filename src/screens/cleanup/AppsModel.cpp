@@ -6,7 +6,7 @@
 namespace spanwell {
 
 std::string unusedAppsHeading(const ScanResult& scan, Date now) {
-    return localizedFormat("%lld of %lld apps untouched for 6 months or more",
+    return localizedFormat("%lld of ^[%lld app](inflect: true) untouched for 6 months or more",
                            {static_cast<long long>(scan.unusedApps(now).size()), static_cast<long long>(scan.apps.size())});
 }
 
@@ -20,7 +20,7 @@ NamedColor agentsTint(const InstalledApp& app) {
 }
 
 std::string loginItemsHeading(size_t count) {
-    return localizedFormat("Runs at login \u00B7 %lld launch agents", {static_cast<long long>(count)});
+    return localizedFormat("Runs at login \u00B7 ^[%lld launch agent](inflect: true)", {static_cast<long long>(count)});
 }
 
 LoginItemRow loginItemRow(const LoginItem& item) {

@@ -52,31 +52,44 @@ std::string progressPercentLine(double progress) {
 }
 
 std::string summaryHeadline(const SummaryFacts& facts) {
-    const int64_t bytesFreed = facts.outcome ? facts.outcome->bytesFreed : 0;
+    const CleanupOutcome done = facts.outcome.value_or(CleanupOutcome{});
     // After emptying, the outcome is the emptying's: it says what that freed.
-    if (facts.emptiedTrash) return localizedFormat("%@ freed by emptying the Trash", {formatBytes(bytesFreed)});
+    if (facts.emptiedTrash) return localizedFormat("%@ freed by emptying the Trash", {formatBytes(done.bytesFreed)});
     if (facts.freedOnDisk && *facts.freedOnDisk > 0)
         return localizedFormat("%@ freed on disk", {formatBytes(*facts.freedOnDisk)});
-    if (facts.useTrash) return localizedFormat("%@ moved to the Trash", {formatBytes(bytesFreed)});
-    const long long items = facts.outcome ? facts.outcome->itemsRemoved : 0;
-    return localizedFormat("^[%lld item](inflect: true) removed", {items});
+    const long long trashed = done.itemsTrashed;
+    const long long deleted = done.itemsDeleted();
+    if (trashed > 0 && deleted == 0) return localizedFormat("%@ moved to the Trash", {formatBytes(done.bytesTrashed)});
+    if (trashed > 0)
+        return localizedFormat("^[%lld item](inflect: true) moved to the Trash and ^[%lld item](inflect: true) removed",
+                               {trashed, deleted});
+    return localizedFormat("^[%lld item](inflect: true) removed", {deleted});
 }
 
 std::string summaryNote(const SummaryFacts& facts) {
-    if (facts.outcome && facts.outcome->needsAdministrator)
+    const CleanupOutcome done = facts.outcome.value_or(CleanupOutcome{});
+    if (done.needsAdministrator)
         return localized("Some steps needed administrator rights and were skipped. Everything else finished.");
     if (facts.emptiedTrash) return localized("The Trash was emptied, so its space is free on the disk again.");
-    if (facts.useTrash)
+    if (done.itemsTrashed > 0 && done.itemsDeleted() == 0)
         return localized("Items are in the Trash, so the disk has not shrunk yet. Emptying it reclaims the space.");
+    if (done.itemsTrashed > 0)
+        return localized(
+            "The items in the Trash take their space until it is emptied; the others were removed from the disk.");
     if (!facts.freedOnDisk) return localized("Measuring how much space was freed\u2026");
     return localized("Space freed on the disk, measured before and after.");
 }
 
 std::vector<SummaryTile> summaryTiles(const SummaryFacts& facts) {
     std::vector<SummaryTile> tiles;
-    if (facts.freedOnDisk) tiles.push_back({localized("Freed on disk"), formatBytes(*facts.freedOnDisk)});
     const int64_t removed = facts.outcome ? facts.outcome->bytesFreed : 0;
-    tiles.push_back({localized("Removed"), formatBytes(scaledBytes(removed, facts.sizeScale))});
+    if (facts.emptiedTrash) {
+        // The figure the headline names; what the cleanup freed before is not this outcome's.
+        tiles.push_back({localized("Removed"), formatBytes(removed)});
+    } else {
+        if (facts.freedOnDisk) tiles.push_back({localized("Freed on disk"), formatBytes(*facts.freedOnDisk)});
+        tiles.push_back({localized("Removed"), formatBytes(scaledBytes(removed, facts.sizeScale))});
+    }
     tiles.push_back({localized("Free space now"), formatBytes(facts.volumeFree)});
     return tiles;
 }
@@ -97,7 +110,7 @@ std::vector<std::string> listedFailures(const std::optional<CleanupOutcome>& out
 }
 
 std::optional<std::string> trashLine(const SummaryFacts& facts) {
-    if (!facts.useTrash || facts.trashBytes < 1) return std::nullopt;
+    if (!facts.movedToTrash || facts.trashBytes < 1) return std::nullopt;
     return localizedFormat("The Trash now holds %@.", {formatBytes(facts.trashBytes)});
 }
 

@@ -45,25 +45,34 @@ std::string progressPercentLine(double progress);
 
 // ---- Finished ----
 
-// What the summary reads from the store, and how the cleanup ran.
+// What the summary reads from the store. The words follow what happened to
+// the items (moved to the Trash, deleted directly, or both), whatever the
+// Trash switch said.
 struct SummaryFacts {
     std::optional<CleanupOutcome> outcome;
     std::optional<int64_t> freedOnDisk;
     double sizeScale = 1;
     int64_t volumeFree = 0;
     int64_t trashBytes = 0;
-    bool useTrash = false;
+    // The cleanup moved at least one item to the Trash.
+    bool movedToTrash = false;
     // The Trash was emptied from the summary: the outcome is the emptying's.
     bool emptiedTrash = false;
 };
+// Once the free space is measured and grew: "<size> freed on disk". Before:
+// "<size> moved to the Trash" when every item went there, "<n> items moved
+// to the Trash and <m> items removed" for both, else "<n> items removed".
 std::string summaryHeadline(const SummaryFacts& facts);
+// The Trash note only when items went to the Trash.
 std::string summaryNote(const SummaryFacts& facts);
 struct SummaryTile {
     std::string title;  // localized
     std::string value;
     friend bool operator==(const SummaryTile&, const SummaryTile&) = default;
 };
-// "Freed on disk" (once measured), "Removed" and "Free space now".
+// "Freed on disk" (once measured), "Removed" and "Free space now". After
+// emptying the Trash, the figures of that emptying: the space the cleanup
+// had freed is left out, and "Removed" is what the headline names.
 std::vector<SummaryTile> summaryTiles(const SummaryFacts& facts);
 // "<n> items could not be removed"; none without failures.
 std::optional<std::string> failuresTitle(const std::optional<CleanupOutcome>& outcome);
@@ -71,7 +80,7 @@ std::optional<std::string> failuresTitle(const std::optional<CleanupOutcome>& ou
 inline constexpr size_t listedFailureCount = 50;
 std::vector<std::string> listedFailures(const std::optional<CleanupOutcome>& outcome);
 // "The Trash now holds <size>.", beside "Empty Trash"; none when the cleanup
-// did not use the Trash or it is empty.
+// moved nothing to the Trash or it is empty.
 std::optional<std::string> trashLine(const SummaryFacts& facts);
 
 }  // namespace spanwell

@@ -14,7 +14,7 @@ DuplicatesPage duplicatesPage(const ScanState& duplicateState, const std::vector
 std::string duplicatesHeadline(const std::vector<DuplicateGroup>& duplicates) {
     int64_t files = 0;
     for (const DuplicateGroup& group : duplicates) files += static_cast<int64_t>(group.copies.size());
-    return localizedFormat("%lld files in %lld groups",
+    return localizedFormat("^[%lld file](inflect: true) in ^[%lld group](inflect: true)",
                            {static_cast<long long>(files), static_cast<long long>(duplicates.size())});
 }
 
@@ -25,7 +25,7 @@ std::string duplicatesEmptyDescription() {
 }
 
 std::string filesConsideredText(const ScanProgress& progress) {
-    return localizedFormat("%@ files considered", {formatCompactCount(progress.directoriesVisited)});
+    return localizedFormat("^[%@ file](inflect: true) considered", {formatCompactCount(progress.directoriesVisited)});
 }
 
 std::string eachSizeText(const DuplicateGroup& group) {

@@ -18,7 +18,6 @@
 #include "app/components/CaptionLabel.h"
 #include "app/components/MetricValue.h"
 #include "app/components/ToneLabel.h"
-#include "platform/Settings.h"
 #include "screens/cleanup/ShortList.h"
 
 namespace spanwell {
@@ -134,8 +133,9 @@ SummaryFacts SummaryStep::facts() const {
     facts.sizeScale = store.sizeScale();
     facts.volumeFree = store.scan->volume.free;
     facts.trashBytes = store.scan->trashBytes;
-    // Worded by the mode the cleanup ran with; the setting only when the store has no record of it.
-    facts.useTrash = finished ? finished->usedTrash : context_.settings.read<bool>("useTrash").valueOr(true);
+    // The Trash row follows what the cleanup itself moved there, also once the outcome is the emptying's.
+    const CleanupOutcome* ran = finished ? &finished->outcome : facts.outcome ? &*facts.outcome : nullptr;
+    facts.movedToTrash = ran && ran->itemsTrashed > 0;
     // An outcome that is not the cleanup's came from emptying the Trash (here, or from another place).
     facts.emptiedTrash = emptied_ || (finished && facts.outcome && *facts.outcome != finished->outcome);
     return facts;
