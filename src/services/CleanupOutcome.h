@@ -14,6 +14,10 @@ struct CleanupOutcome {
     std::vector<std::string> failures;  // one text per failed step, in step order
     bool needsAdministrator = false;    // a snapshot-thinning step failed
     bool cancelled = false;             // the run ended at the stop flag
+    // What the run took away, as its actions name them, in step order: the
+    // items moved or deleted whole, and the folders emptied of every entry.
+    std::vector<std::string> removedItems;
+    std::vector<std::string> emptiedFolders;
 
     friend bool operator==(const CleanupOutcome&, const CleanupOutcome&) = default;
 };

@@ -7,21 +7,34 @@
 
 namespace spanwell {
 
+namespace {
+
+// The actions of an automatic cleanup: the removals of the plan's safe
+// items, in plan order, then a thinning when asked (never the plan's own).
+std::vector<PlanAction> autoCleanActions(const std::vector<PlanItem>& plan, bool thinSnapshots) {
+    std::vector<PlanAction> actions;
+    for (const PlanItem& item : plan)
+        if (item.risk == CleanupRisk::safe && !std::holds_alternative<PlanAction::ThinSnapshots>(item.action.value))
+            actions.push_back(item.action);
+    if (thinSnapshots) actions.push_back(PlanAction::thinSnapshots());
+    return actions;
+}
+
+}  // namespace
+
+bool OstrelStore::canStartAutoClean(bool thinSnapshots) const {
+    return !cleanupWorking.get() && !autoCleanActions(plan.get(), thinSnapshots).empty();
+}
+
 void OstrelStore::runAutoClean(bool thinSnapshots) {
     // A run whose worker is still at work keeps its token and its task.
-    if (cleanupWorking_) return;
-    std::vector<PlanAction> actions;
+    if (!canStartAutoClean(thinSnapshots)) return;
+    // The rows list every safe item, the plan's thinning too.
     std::vector<PendingSummaryRow> rows;
-    for (const PlanItem& item : plan.get()) {
-        if (item.risk != CleanupRisk::safe) continue;
-        // The rows list every safe item; thinning is taken from the setting, never from the plan.
-        rows.push_back({item.name, item.detail, item.bytes});
-        if (!std::holds_alternative<PlanAction::ThinSnapshots>(item.action.value)) actions.push_back(item.action);
-    }
-    if (thinSnapshots) actions.push_back(PlanAction::thinSnapshots());
-    if (actions.empty()) return;
-    stagedActions.set(std::move(actions));
-    stagedChecks_ = duplicateCopyChecks(stagedActions.get(), duplicates.get());
+    for (const PlanItem& item : plan.get())
+        if (item.risk == CleanupRisk::safe) rows.push_back({item.name, item.detail, item.bytes});
+    stagedActions.set(autoCleanActions(plan.get(), thinSnapshots));
+    stagedItems_ = stagedItems(stagedActions.get(), stagingSources());
     pendingSummary.set(std::move(rows));
     capture("auto_clean_started", {{"action_count", static_cast<int64_t>(stagedActions->size())},
                                    {"pending_bytes", pendingBytes()}});

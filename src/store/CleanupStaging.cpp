@@ -66,7 +66,7 @@ std::vector<PlanAction> oneAction(std::vector<FileURL> urls, Make make) {
 
 void OstrelStore::prepareCleanup() {
     stagedActions.set(stageActions());
-    stagedChecks_ = duplicateCopyChecks(stagedActions.get(), duplicates.get());
+    stagedItems_ = stagedItems(stagedActions.get(), stagingSources());
     if (stagedActions->empty()) return;
     pendingSummary.set(buildPendingSummary(screen.get()));
     cleanupProgress.set(0);
@@ -181,6 +181,10 @@ std::vector<PendingSummaryRow> OstrelStore::buildPendingSummary(Screen screen) c
             break;
     }
     return rows;
+}
+
+StagingSources OstrelStore::stagingSources() const {
+    return {scan.get(), duplicates.get(), ports_->layout, ports_->leftoverURLs, ports_->readItem};
 }
 
 int64_t OstrelStore::pendingBytes() const {

@@ -46,15 +46,18 @@ TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
         std::string node;
         Lines path;
         bool canTrash;
+        Lines refused;  // what trying it anyway reports
     };
+    const Lines failed{"event browse_item_trash_failed"};
     const std::vector<Case> cases{
-        {"nothing selected", std::nullopt, "/", {"/"}, false},
-        {"the root", "/", "/", {"/"}, false},
-        {"a file", big, big, {"/", home, home + "/Downloads", big}, true},
-        {"a path the tree no longer holds", "/nowhere", "/", {"/"}, true},
+        {"nothing selected", std::nullopt, "/", {"/"}, false, {}},
+        {"the root", "/", "/", {"/"}, false, {}},
+        {"a file", big, big, {"/", home, home + "/Downloads", big}, true, {}},
+        {"a path the tree no longer holds", home + "/nowhere", "/", {"/"}, false, failed},
         {"a folded group", home + "/Downloads/\u200B2 small", home + "/Downloads/\u200B2 small",
-         {"/", home, home + "/Downloads", home + "/Downloads/\u200B2 small"}, false},
-        {"another volume", "/Volumes/Backup", "/Volumes/Backup", {"/", "/Volumes/Backup"}, false},
+         {"/", home, home + "/Downloads", home + "/Downloads/\u200B2 small"}, false, {}},
+        {"another volume", "/Volumes/Backup", "/Volumes/Backup", {"/", "/Volumes/Backup"}, false, {}},
+        {"the home folder", home, home, {"/", home}, false, failed},
     };
     auto store = browsingStore();
     for (const Case& c : cases) {
@@ -68,7 +71,7 @@ TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
         take();
         EXPECT_FALSE(store->trashBrowseSelection());
         settle();
-        EXPECT_TRUE(take().empty());
+        EXPECT_EQ(take(), c.refused);
     }
 }
 
@@ -126,12 +129,15 @@ TEST_F(BrowseRemoval, AnItemThatCouldNotMoveStaysWithItsPathInTheOutcome) {
 }
 
 TEST_F(BrowseRemoval, ARemovalWhoseParentTheTreeDoesNotHoldSelectsTheRoot) {
-    auto store = browsingStore();
-    store->browseSelection.set("/elsewhere/thing");
+    auto store = makeStore();
+    ScanResult scan = browseScan();
+    scan.tree = testing::folder("/", {scan.tree, testing::leaf(home + "/loose/thing", 40)});
+    store->applyScan(scan, true);
+    store->browseSelection.set(home + "/loose/thing");
     store->trashBrowseSelection();
     settle();
     EXPECT_EQ(store->browseSelection.get(), std::optional<std::string>("/"));
-    EXPECT_EQ(store->scan->tree->bytes, 6'100);  // nothing in the tree went
+    EXPECT_FALSE(nodeWithID(store->scan->tree, home + "/loose/thing"));
 }
 
 TEST_F(BrowseRemoval, ALoginItemIsSwitchedAndTheListReadAgainOnlyWhenTheSwitchWorked) {

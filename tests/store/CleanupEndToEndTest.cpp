@@ -191,6 +191,12 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
     const std::string outsideBefore = treeFingerprint(sandbox / "outside");
     makeStore();
     runOnLoop(loop, [&] {
+        // The scan on show lists the cache place and the file.
+        ScanResult listed = store->scan.get();
+        listed.temporaryItems = {{"npm, yarn and pnpm caches", {FileURL(home + "/.npm/_cacache")}, 2'000'000, "Safe"}};
+        listed.largeFiles = {{FileURL(home + "/Documents/vanishing.txt"),
+                              testing::allocatedBytesOf(home + "/Documents/vanishing.txt"), Date{}, "TXT"}};
+        store->scan.set(listed);
         store->duplicates.set({DuplicateGroup{"s", "song.flac", 6'000'000,
                                               {{FileURL(home + "/Music/song.flac"), Date::fromUnix(1'700'000'900), true},
                                                {FileURL(home + "/Documents/song.flac"), Date::fromUnix(1'700'000'100), false}}}});
@@ -210,8 +216,9 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
 
     const CleanupOutcome outcome = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
     EXPECT_EQ(outcome.itemsRemoved, 0);
-    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"~/.npm/_cacache", "~/Documents/vanishing.txt",
-                                                          "~/Documents/song.flac"}));
+    EXPECT_EQ(outcome.failures,
+              (std::vector<std::string>{"~/.npm/_cacache \u2014 changed since it was listed", "~/Documents/vanishing.txt",
+                                        "~/Documents/song.flac \u2014 the copy kept of it is gone or changed"}));
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(treeFingerprint(sandbox / "outside"), outsideBefore);
     EXPECT_TRUE(existsNoFollow(home + "/.npm/moved/index"));
