@@ -196,7 +196,9 @@ TEST_F(CleanupRun, ClosingTheSheetInEachPhaseKeepsTheModelInLineWithWhatWasRemov
         EXPECT_EQ(store->lastOutcome.get(), c.shownOutcome);
         EXPECT_EQ(store->cleanupProgress.get(), 0);
         EXPECT_EQ(store->scan->largeFiles.empty(), c.pruned);
-        if (!c.pruned) EXPECT_EQ(store->scan->largeFiles.size(), 2u);
+        if (!c.pruned) {
+            EXPECT_EQ(store->scan->largeFiles.size(), 2u);
+        }
         if (c.started) {
             ASSERT_EQ(cleanups.size(), 1u);
             EXPECT_TRUE(cleanups[0].token == store->cleanupToken->get() && store->cleanupToken.get()->isStopped());

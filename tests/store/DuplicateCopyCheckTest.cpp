@@ -109,7 +109,9 @@ TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) 
         const CleanupOutcome outcome = run({PlanAction::trash({FileURL(copy)})}, {checkOf(copy, keeper)});
         EXPECT_EQ(outcome.itemsRemoved, c.passes ? 1 : 0);
         EXPECT_EQ(outcome.failures.size(), c.passes ? 0u : 1u);
-        if (c.passes) EXPECT_FALSE(existsNoFollow(copy));
+        if (c.passes) {
+            EXPECT_FALSE(existsNoFollow(copy));
+        }
         testing::removeTree(documents(""));
         testing::removeTree(sandbox / "moved");
     }
