@@ -226,5 +226,38 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
     EXPECT_TRUE(existsNoFollow(home + "/Music/song.flac"));
 }
 
+// A restored saved scan lists a large file that has since become a folder of
+// the user's files, and one outside every scanned folder (a crafted or stale
+// file): neither is touched, each failure says why, and both stay listed.
+TEST_F(CleanupEndToEnd, ARestoredScansEntriesThatChangedOrLieOutsideStayAndSayWhy) {
+    const std::string film = home + "/Downloads/film.mkv";
+    sizedFile(film, 300'000);
+    const int64_t listedBytes = testing::allocatedBytesOf(film);
+    fs::remove(film);
+    writeFixtureFile(film + "/thesis.tex", "years of work");
+    makeVictimTree(sandbox / "outside");
+    const std::string outsideBefore = treeFingerprint(sandbox / "outside");
+    makeStore();
+    runOnLoop(loop, [&] {
+        ScanResult saved = ScanResult::empty();
+        saved.largeFiles = {{FileURL(film), listedBytes, Date{}, "MKV"},
+                            {FileURL(sandbox / "outside/a.txt"), 4'096, Date{}, "TXT"}};
+        store->applyScan(saved, true);
+        store->selectedLargeFiles.set({FileURL(film), FileURL(sandbox / "outside/a.txt")});
+        store->screen.set(Screen::largeFiles);
+        store->prepareCleanup();
+        store->startCleanup(false);
+    });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+
+    const CleanupOutcome outcome = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
+    EXPECT_EQ(outcome.itemsRemoved, 0);
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"~/Downloads/film.mkv \u2014 changed since it was listed",
+                                                          sandbox / "outside/a.txt \u2014 outside the scanned folders"}));
+    EXPECT_EQ(readTestFile(film + "/thesis.tex"), std::optional<std::string>("years of work"));
+    EXPECT_TRUE(treeFingerprint(sandbox / "outside") == outsideBefore);
+    EXPECT_EQ(runOnLoop(loop, [&] { return store->scan->largeFiles.size(); }), 2u);
+}
+
 }  // namespace
 }  // namespace spanwell::testing
