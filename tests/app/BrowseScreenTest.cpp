@@ -88,6 +88,17 @@ struct BrowseScreen {
     }
 };
 
+// The screen, shown over `scan`.
+std::unique_ptr<BrowseBySizeView> showing(ShellHarness& harness, const ScanResult& scan) {
+    harness.store().applyScan(scan, true);
+    ShellHarness::deliver();
+    auto view = std::make_unique<BrowseBySizeView>(harness.context());
+    view->resize(1100, 700);
+    view->show();
+    ShellHarness::deliver();
+    return view;
+}
+
 QStringList actionTexts(QMenu& menu) {
     QStringList texts;
     for (QAction* action : menu.actions())
@@ -229,12 +240,8 @@ private slots:
                          std::vector<NodePtr>{item("/", 600, std::vector<NodePtr>{item("/home", 600)}),
                                               item("/media/d", 400, std::vector<NodePtr>{item("/media/d/x", 400)})});
         scan.volumeRoots = {{"/", "Disk", 600, 600}, {"/media/d", "d", 400, 400}};
-        harness.store().applyScan(scan, true);
-        ShellHarness::deliver();
-        BrowseBySizeView view(harness.context());
-        view.resize(1100, 700);
-        view.show();
-        ShellHarness::deliver();
+        const std::unique_ptr<BrowseBySizeView> shown = showing(harness, scan);
+        BrowseBySizeView& view = *shown;
         view.table()->scrollTo(view.model()->indexOf("/media/d"));
         std::unique_ptr<QMenu> menu(view.contextMenuAt(view.table()->visualRect(view.model()->indexOf("/media/d")).center()));
         QCOMPARE(actionTexts(*menu), (QStringList{"Show in File Manager", "|", "Move to Trash (off)"}));
@@ -264,12 +271,8 @@ private slots:
         scan.tree = item("/", 3'000,
                          std::vector<NodePtr>{item(home, 2'000, std::vector<NodePtr>{item(home + "/Films", 2'000)}),
                                               item(usr, 1'000, std::vector<NodePtr>{item(usr + "/lib", 1'000)})});
-        harness.store().applyScan(scan, true);
-        ShellHarness::deliver();
-        BrowseBySizeView view(harness.context());
-        view.resize(1100, 700);
-        view.show();
-        ShellHarness::deliver();
+        const std::unique_ptr<BrowseBySizeView> shown = showing(harness, scan);
+        BrowseBySizeView& view = *shown;
         const struct {
             std::string id;
             bool offered;
