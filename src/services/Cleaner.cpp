@@ -92,7 +92,7 @@ Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
     : layout_(std::move(layout)),
       guard_(CleanupGuard::forLayout(layout_)),
       trash_(layout_.trashFolder, layout_.root),
-      scope_(layout_, trash_.folders()),
+      scope_(layout_, trash_),
       thinner_(std::move(thinner)) {
     // A copy of the layout: the thinner may outlive this object's address.
     if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };

@@ -44,13 +44,19 @@ std::optional<RemovalReason> checkWayDown(const std::string& top, std::string_vi
 
 }  // namespace
 
-RemovalScope::RemovalScope(Layout layout, std::vector<std::string> trashFolders) : layout_(std::move(layout)) {
+RemovalScope::RemovalScope(Layout layout, Trash trash) : layout_(std::move(layout)), trash_(std::move(trash)) {
     for (const std::string& root : layout_.scanRoots) tops_.push_back(trimTrailingSlashes(root));
-    protected_ = tops_;
-    protected_.push_back(trimTrailingSlashes(layout_.home));
-    for (const std::string* folder : {&layout_.dataHome, &layout_.configHome, &layout_.trashFolder})
-        if (!folder->empty()) protected_.push_back(trimTrailingSlashes(*folder));
-    for (const std::string& folder : trashFolders) protected_.push_back(trimTrailingSlashes(folder));
+}
+
+const std::vector<std::string>& RemovalScope::protectedFolders() const {
+    if (!protected_) {
+        protected_ = tops_;
+        protected_->push_back(trimTrailingSlashes(layout_.home));
+        for (const std::string* folder : {&layout_.dataHome, &layout_.configHome, &layout_.trashFolder})
+            if (!folder->empty()) protected_->push_back(trimTrailingSlashes(*folder));
+        for (const std::string& folder : trash_.folders()) protected_->push_back(trimTrailingSlashes(folder));
+    }
+    return *protected_;
 }
 
 const std::vector<std::string>& RemovalScope::volumeRoots() const {
@@ -68,7 +74,7 @@ std::optional<RemovalReason> RemovalScope::check(std::string_view given, bool wh
         const std::optional<PathStatus> own = statusNoFollow(path);
         const std::optional<FileIdentity> identity =
             own && own->identity.isDirectory() ? std::optional<FileIdentity>(own->identity) : std::nullopt;
-        for (const std::string& folder : protected_) {
+        for (const std::string& folder : protectedFolders()) {
             if (isWithin(folder, path)) return RemovalReason::protectedFolder;
             if (identity && followedIdentity(folder) == identity) return RemovalReason::protectedFolder;
         }

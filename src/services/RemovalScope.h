@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Layout.h"
+#include "platform/Trash.h"
 #include "services/RemovalReason.h"
 
 namespace spanwell {
@@ -17,8 +18,8 @@ namespace spanwell {
 // folder (refused as protectedFolder, outsideScan or otherFileSystem).
 class RemovalScope {
 public:
-    // `trashFolders`: every folder of the user's Trash.
-    RemovalScope(Layout layout, std::vector<std::string> trashFolders);
+    // `trash`: the user's Trash, whose folders are looked up when first needed.
+    RemovalScope(Layout layout, Trash trash);
 
     // Nothing when the item at the plain absolute `path` may go (`wholeItem`),
     // or when the folder there may be emptied (it stays, so it may be one
@@ -27,10 +28,13 @@ public:
 
 private:
     const std::vector<std::string>& volumeRoots() const;
+    const std::vector<std::string>& protectedFolders() const;
 
     Layout layout_;
+    Trash trash_;
     std::vector<std::string> tops_;
-    std::vector<std::string> protected_;
+    // The folders never removed, read when first needed.
+    mutable std::optional<std::vector<std::string>> protected_;
     // The mount points of the other volumes, read when first needed.
     mutable std::optional<std::vector<std::string>> volumeRoots_;
 };
