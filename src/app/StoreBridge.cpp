@@ -32,6 +32,8 @@ StoreBridge::StoreBridge(std::shared_ptr<OstrelStore> store, QObject* parent)
     relay(s.cleanupStage, &StoreBridge::cleanupStageChanged);
     relay(s.pendingSummary, &StoreBridge::pendingSummaryChanged);
     relay(s.finishedCleanup, &StoreBridge::finishedCleanupChanged);
+    relay(s.cleanupWorking, &StoreBridge::cleanupWorkingChanged);
+    relay(s.browseRemovalFailure, &StoreBridge::browseRemovalFailureChanged);
     if (LiveMonitor* live = monitor()) {
         relay(live->sample(), &StoreBridge::sampleChanged);
         relay(live->isSampling(), &StoreBridge::isSamplingChanged);

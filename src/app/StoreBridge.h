@@ -57,6 +57,8 @@ signals:
     void cleanupStageChanged();
     void pendingSummaryChanged();
     void finishedCleanupChanged();
+    void cleanupWorkingChanged();
+    void browseRemovalFailureChanged();
     // The live monitor's fields.
     void sampleChanged();
     void isSamplingChanged();

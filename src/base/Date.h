@@ -13,6 +13,11 @@ struct Date {
     static constexpr double unixOffset = 978307200.0;
 
     static constexpr Date fromUnix(double unixSeconds) { return Date{unixSeconds - unixOffset}; }
+    // A file time as the system gives it, in nanoseconds since the Unix epoch.
+    static constexpr Date fromUnixNanoseconds(long long nanoseconds) {
+        return fromUnix(static_cast<double>(nanoseconds / 1'000'000'000) +
+                        static_cast<double>(nanoseconds % 1'000'000'000) / 1e9);
+    }
     static Date now();
     // The earliest and latest representable moments (year 1 and year 4001).
     static constexpr Date distantPast() { return Date{-63114076800.0}; }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -72,6 +73,9 @@ struct DuplicateCopy {
     FileURL url{};
     Date modified{};
     bool isKeeper = false;
+    // Which file the search read, when it tells.
+    std::optional<uint64_t> device{};
+    std::optional<uint64_t> inode{};
 
     friend bool operator==(const DuplicateCopy&, const DuplicateCopy&) = default;
 };

@@ -25,6 +25,11 @@ struct LargeFile {
     int64_t bytes = 0;
     Date lastAccess{};
     std::string kind{};  // "Disk image", an upper-cased extension, …; not localized
+    // Which file the walk found, and its modification time (absent in scans
+    // saved before they were kept).
+    std::optional<uint64_t> device{};
+    std::optional<uint64_t> inode{};
+    std::optional<Date> modified{};
 
     std::string name() const;
     int monthsSinceAccess(Date now = Date::now()) const;
@@ -53,6 +58,10 @@ struct InstalledApp {
     // access times): `lastOpened` is then absent, and the application never
     // counts as unused.
     bool lastOpenedUnknown = false;
+    // Which file or folder the scan found (absent in scans saved before they were kept).
+    std::optional<uint64_t> device{};
+    std::optional<uint64_t> inode{};
+    std::optional<bool> isFolder{};
 
     // bytes + supportBytes, held at the int64 limits rather than overflowing.
     int64_t totalBytes() const;

@@ -11,14 +11,6 @@ namespace spanwell {
 
 namespace {
 
-// The object a path leads to, links followed: a protected folder may be
-// reached through a link, as the home folder often is.
-std::optional<FileIdentity> followedIdentity(const std::string& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    return FileIdentity::of(status);
-}
-
 bool leadsTo(const FileIdentity& identity, const std::string& path) {
     std::optional<FileIdentity> other = followedIdentity(path);
     return other && *other == identity;

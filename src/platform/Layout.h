@@ -113,6 +113,10 @@ struct Layout {
     std::vector<CatalogueRow> catalogue;
     // The user's Trash folder: measured, emptied, and the "Trash" category and row.
     std::string trashFolder;
+    // Where applications keep the user's data and settings (Spanwell's own
+    // among them): never removed whole.
+    std::string dataHome;
+    std::string configHome;
     // Folders whose direct entries are the installed applications, in order.
     std::vector<std::string> applicationFolders;
     // Per-application support places whose sizes add up to an app's support bytes.

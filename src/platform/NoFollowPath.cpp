@@ -99,6 +99,12 @@ std::optional<PathStatus> statusNoFollow(const std::string& path) {
     return found;
 }
 
+std::optional<FileIdentity> followedIdentity(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity::of(status);
+}
+
 bool isMountPoint(const std::string& path) {
     std::optional<PathStatus> status = statusNoFollow(path);
     return status && status->isMountRoot;

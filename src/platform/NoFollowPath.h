@@ -70,4 +70,8 @@ std::optional<PathStatus> statusNoFollow(const std::string& path);
 // of a mount. False when there is nothing at `path`.
 bool isMountPoint(const std::string& path);
 
+// The object `path` leads to, links followed (a protected folder may be
+// named through a link); nothing when it cannot be reached.
+std::optional<FileIdentity> followedIdentity(const std::string& path);
+
 }  // namespace spanwell

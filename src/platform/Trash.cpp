@@ -174,7 +174,8 @@ std::string Trash::resolvedHomeFolder() const {
     return dataHome ? childPath(*dataHome, "Trash") : homeTrash_;
 }
 
-std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const {
+std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path,
+                                                   const std::optional<FileIdentity>& expected) const {
     if (!isPlainAbsolutePath(path) || path == "/") return std::nullopt;
     std::string item(path);
     if (item.back() == '/') item.pop_back();
@@ -182,6 +183,7 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path) const 
     if (!parent) return std::nullopt;
     struct stat status;
     if (::fstatat(parent->fd.get(), parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (expected && FileIdentity::of(status) != *expected) return std::nullopt;
     if (isMountPoint(item)) return std::nullopt;  // a mount point never moves
     // Nor does a folder holding one: the mount would go into the trash with
     // it, still mounted, and be emptied with it.

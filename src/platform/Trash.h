@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NoFollowPath.h"
+
 namespace spanwell {
 
 // The user's Trash as the freedesktop.org Trash standard lays it out:
@@ -45,8 +47,10 @@ public:
     // first (O_EXCL), with the item's percent-encoded path (absolute in the
     // home trash, relative to the top of the file system elsewhere) and the
     // local deletion time; an item whose name is taken gets "stem.N.ext".
-    // Nothing when no trash could take the item; the item then stays.
-    std::optional<Placement> moveToTrash(std::string_view path) const;
+    // Nothing when no trash could take the item; the item then stays. With
+    // `expected`, the item must still be that object.
+    std::optional<Placement> moveToTrash(std::string_view path,
+                                         const std::optional<FileIdentity>& expected = std::nullopt) const;
 
     // The NAME.trashinfo of an item directly inside the home trash's files/
     // (a path as filesFolder() spells it); nothing for any other path.

@@ -49,6 +49,7 @@ struct EntryStatus {
     int64_t blocks = 0;
     int64_t size = 0;
     int64_t modified = 0;  // seconds since 1970
+    int64_t modifiedNanoseconds = 0;  // within that second
     int64_t accessed = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -67,6 +68,7 @@ bool statusByFstatat(int folder, const char* name, EntryStatus& out) {
     out.blocks = status.st_blocks;
     out.size = status.st_size;
     out.modified = status.st_mtim.tv_sec;
+    out.modifiedNanoseconds = status.st_mtim.tv_nsec;
     out.accessed = status.st_atim.tv_sec;
     out.device = static_cast<uint64_t>(status.st_dev);
     out.inode = static_cast<uint64_t>(status.st_ino);
@@ -84,6 +86,7 @@ bool statusAt(int folder, const char* name, EntryStatus& out) {
             out.blocks = static_cast<int64_t>(status.stx_blocks);
             out.size = static_cast<int64_t>(status.stx_size);
             out.modified = status.stx_mtime.tv_sec;
+            out.modifiedNanoseconds = status.stx_mtime.tv_nsec;
             out.accessed = status.stx_atime.tv_sec;
             out.device = static_cast<uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor));
             out.inode = status.stx_ino;
@@ -244,6 +247,7 @@ bool DirectoryReader::next(Entry& entry) {
         entry.allocatedBytes = entry.isDirectory ? 0 : status.blocks * 512;
         entry.logicalBytes = entry.isDirectory ? 0 : status.size;
         entry.modified = wholeSeconds(status.modified);
+        entry.modifiedNanoseconds = status.modified * 1'000'000'000 + status.modifiedNanoseconds;
         if (!entry.isDirectory && entry.allocatedBytes >= accessThreshold_)
             entry.accessed = wholeSeconds(status.accessed);
         else

@@ -94,7 +94,8 @@ public:
         bool isRegularFile = false;  // not a folder, device, FIFO or socket
         int64_t allocatedBytes = 0;
         int64_t logicalBytes = 0;    // the file's length; 0 for a folder
-        Date modified;
+        Date modified;                    // whole seconds
+        int64_t modifiedNanoseconds = 0;  // the same, to the nanosecond, since the Unix epoch
         std::optional<Date> accessed;
         uint64_t deviceID = 0;
         uint64_t inode = 0;

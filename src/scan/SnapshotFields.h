@@ -125,7 +125,9 @@ struct Fields<StorageCategory> {
 template <>
 struct Fields<LargeFile> {
     static constexpr std::tuple list{field("url", &LargeFile::url), field("bytes", &LargeFile::bytes),
-                                     field("lastAccess", &LargeFile::lastAccess), field("kind", &LargeFile::kind)};
+                                     field("lastAccess", &LargeFile::lastAccess), field("kind", &LargeFile::kind),
+                                     field("device", &LargeFile::device),   field("inode", &LargeFile::inode),
+                                     field("modified", &LargeFile::modified)};
 };
 
 template <>
@@ -145,6 +147,9 @@ struct Fields<InstalledApp> {
         field("backgroundAgents", &InstalledApp::backgroundAgents),
         field("version", &InstalledApp::version),
         flagWhenTrue("lastOpenedUnknown", &InstalledApp::lastOpenedUnknown),
+        field("device", &InstalledApp::device),
+        field("inode", &InstalledApp::inode),
+        field("isFolder", &InstalledApp::isFolder),
     };
 };
 

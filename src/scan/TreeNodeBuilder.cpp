@@ -68,17 +68,18 @@ NodePtr foldSmallChildren(const std::string& folder, std::vector<NodePtr> small,
 
 }  // namespace
 
-void FolderTally::addFile(std::string_view name, int64_t allocatedBytes, const std::optional<Date>& accessed,
-                          const std::optional<Date>& modified) {
+LargeFile* FolderTally::addFile(std::string_view name, int64_t allocatedBytes, const std::optional<Date>& accessed,
+                                const std::optional<Date>& modified) {
     ownBytes_ = saturatingAdd(ownBytes_, allocatedBytes);
     ++fileCount_;
-    if (allocatedBytes < largeFileThreshold) return;
+    if (allocatedBytes < largeFileThreshold) return nullptr;
     LargeFile file;
     file.url = FileURL(childPath(path_, name));
     file.bytes = allocatedBytes;
     file.lastAccess = accessed ? *accessed : modified ? *modified : Date::distantPast();
     file.kind = fileKind(name, false);
     largeFiles_.push_back(std::move(file));
+    return &largeFiles_.back();
 }
 
 bool FolderTally::isExcluded(std::string_view name) {

@@ -48,8 +48,17 @@ public:
     bool add(const Entry& entry) {
         noteDate(std::optional<Date>(entry.modified));
         if (!entry.isDirectory) {
-            if (!excludeFiles_ || !isExcluded(entry.name))
+            if (excludeFiles_ && isExcluded(entry.name)) return false;
+            LargeFile* large =
                 addFile(entry.name, entry.allocatedBytes, entry.accessed, std::optional<Date>(entry.modified));
+            // A large file may be taken away later: which file it was goes with it.
+            if constexpr (requires { entry.inode; }) {
+                if (large) {
+                    large->device = entry.deviceID;
+                    large->inode = entry.inode;
+                    large->modified = Date::fromUnixNanoseconds(entry.modifiedNanoseconds);
+                }
+            }
             return false;
         }
         return entry.deviceID == device_ && !entry.leavesTree && !isExcluded(entry.name);
@@ -63,8 +72,9 @@ private:
     void noteDate(const std::optional<Date>& date) {
         if (date && (!newest_ || *date > *newest_)) newest_ = date;
     }
-    void addFile(std::string_view name, int64_t allocatedBytes, const std::optional<Date>& accessed,
-                 const std::optional<Date>& modified);
+    // The large-file record made of it, if any.
+    LargeFile* addFile(std::string_view name, int64_t allocatedBytes, const std::optional<Date>& accessed,
+                       const std::optional<Date>& modified);
     bool isExcluded(std::string_view name);
 
     std::string& path_;

@@ -1,11 +1,13 @@
 #include "services/Cleaner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
@@ -27,7 +29,39 @@ void addListing(const std::string& folder, const std::vector<ListedEntry>& entri
         steps.push_back({Cleaner::Work::Kind::remove, FileURL(childPath(folder, entry.name)), entry.identity});
 }
 
+Cleaner::Work failedStep(const FileURL& url, std::string reason = {}) {
+    return {Cleaner::Work::Kind::failed, url, std::nullopt, std::move(reason)};
+}
+
+// A device, socket or pipe is no file a person keeps, and taking one away
+// can break the system: it never goes as an item.
+bool isSpecialFile(uint32_t kind) {
+    return kind == S_IFCHR || kind == S_IFBLK || kind == S_IFIFO || kind == S_IFSOCK;
+}
+
 }  // namespace
+
+// The staged items by path.
+class Cleaner::StagedIndex {
+public:
+    explicit StagedIndex(const std::vector<StagedItem>& items) {
+        for (const StagedItem& item : items) byPath_.try_emplace(trimTrailingSlashes(item.listed.path), &item);
+    }
+    const StagedItem* find(std::string_view path) const {
+        auto found = byPath_.find(trimTrailingSlashes(path));
+        return found == byPath_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, const StagedItem*> byPath_;
+};
+
+// The steps of one folder being emptied: [begin, end) of the run's steps.
+struct Cleaner::FolderSteps {
+    std::string path;
+    size_t begin = 0;
+    size_t end = 0;
+};
 
 // What the steps of one run share. The entries of an emptied folder follow
 // one another, each with its info file in the Trash, so the last two folders
@@ -58,6 +92,7 @@ Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
     : layout_(std::move(layout)),
       guard_(CleanupGuard::forLayout(layout_)),
       trash_(layout_.trashFolder, layout_.root),
+      scope_(layout_, trash_),
       thinner_(std::move(thinner)) {
     // A copy of the layout: the thinner may outlive this object's address.
     if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };
@@ -80,13 +115,22 @@ int64_t Cleaner::allocatedSize(const std::string& path) {
 }
 
 std::vector<Cleaner::Work> Cleaner::works(const std::vector<PlanAction>& actions, bool useTrash) const {
+    return expand(actions, useTrash, nullptr, nullptr);
+}
+
+std::vector<Cleaner::Work> Cleaner::expand(const std::vector<PlanAction>& actions, bool useTrash,
+                                           const StagedIndex* staged, std::vector<FolderSteps>* folders) const {
     std::vector<Work> steps;
     for (const auto& action : actions) {
         std::visit(
             [&](const auto& payload) {
                 using Payload = std::decay_t<decltype(payload)>;
                 if constexpr (std::is_same_v<Payload, PlanAction::DeleteContents>) {
-                    for (const auto& url : payload.urls) expandFolder(url, steps);
+                    for (const auto& url : payload.urls) {
+                        const size_t begin = steps.size();
+                        expandFolder(url, steps, staged);
+                        if (folders) folders->push_back({url.path, begin, steps.size()});
+                    }
                 } else if constexpr (std::is_same_v<Payload, PlanAction::Trash>) {
                     for (const auto& url : payload.urls)
                         steps.push_back({useTrash ? Work::Kind::trash : Work::Kind::remove, url, std::nullopt});
@@ -99,12 +143,26 @@ std::vector<Cleaner::Work> Cleaner::works(const std::vector<PlanAction>& actions
     return steps;
 }
 
-void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
+void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged) const {
     if (guard_.checkFolderToEmpty(url.path)) {
-        steps.push_back({Work::Kind::failed, url, std::nullopt});
+        steps.push_back(failedStep(url));
         return;
     }
     const std::string folder = trimTrailingSlashes(url.path);
+    if (staged) {
+        // A folder stays when it is emptied, so only where it lies counts,
+        // and that it is still the folder listed.
+        const StagedItem* item = staged->find(folder);
+        std::optional<std::string> refused;
+        if (!item) refused = reasonText(RemovalReason::notListed);
+        else if (!item->refusal.empty()) refused = item->refusal;
+        else if (std::optional<RemovalReason> scope = scope_.check(folder, false)) refused = reasonText(*scope);
+        else if (checkListedItem(item->listed).change == ItemChange::changed) refused = reasonText(RemovalReason::changed);
+        if (refused) {
+            steps.push_back(failedStep(url, std::move(*refused)));
+            return;
+        }
+    }
     if (folder == trash_.homeFolder()) {
         expandTrash(url, steps);
         return;
@@ -112,7 +170,7 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
     FolderListing listing = listFolderNoFollow(folder);
     // A folder that is not there has nothing to delete; one that cannot be
     // read is not clean, and says so.
-    if (listing.status == FolderListing::Status::failed) steps.push_back({Work::Kind::failed, url, std::nullopt});
+    if (listing.status == FolderListing::Status::failed) steps.push_back(failedStep(url));
     addListing(folder, listing.entries, steps);
 }
 
@@ -129,7 +187,7 @@ void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
             folder + "/info", [&withItem](const std::string& name) { return !withItem.contains(name); });
         if (items.status == FolderListing::Status::failed || orphans.status == FolderListing::Status::failed) {
             // The home trash is the one the action names.
-            steps.push_back({Work::Kind::failed, folder == home ? url : FileURL(folder), std::nullopt});
+            steps.push_back(failedStep(folder == home ? url : FileURL(folder)));
             continue;
         }
         addListing(folder + "/files", items.entries, steps);
@@ -150,97 +208,154 @@ std::string Cleaner::progressText(const Work& work) {
     return "Removing " + work.url.lastPathComponent() + "\u2026";
 }
 
-void Cleaner::perform(const Work& work, CleanupOutcome& outcome, RunState& state) const {
-    auto fail = [&] { outcome.failures.push_back(displayPath(work.url)); };
+Cleaner::Cleared Cleaner::clearItem(const std::string& path, const StagedIndex* staged) const {
+    if (guard_.checkItem(path)) return {std::nullopt, std::string()};
+    if (std::optional<RemovalReason> scope = scope_.check(path, true)) return {std::nullopt, reasonText(*scope)};
+    const StagedItem* item = staged ? staged->find(path) : nullptr;
+    if (staged && !item) return {std::nullopt, reasonText(RemovalReason::notListed)};
+    if (item && !item->refusal.empty()) return {std::nullopt, item->refusal};
+    std::optional<ParentFolder> parent = openParentNoFollow(trimTrailingSlashes(path));
+    struct stat status;
+    if (!parent || ::fstatat(parent->fd.get(), parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return {std::nullopt, std::string()};  // not there: the plain failure of a missing item
+    const FileIdentity found = FileIdentity::of(status);
+    if (isSpecialFile(found.kind)) return {std::nullopt, reasonText(RemovalReason::notFileOrFolder)};
+    if (!item) return {found, std::nullopt};
+    const ItemCheck check = checkListedItem(parent->fd.get(), parent->name, item->listed);
+    if (check.change == ItemChange::gone) return {std::nullopt, std::string()};
+    if (check.change) return {std::nullopt, reasonText(RemovalReason::changed)};
+    // A copy goes only while the contents it was found equal to stay.
+    if (item->needsKeeper && (!item->keeper || checkListedItem(*item->keeper).change))
+        return {std::nullopt, reasonText(RemovalReason::keptCopyChanged)};
+    return {check.found, std::nullopt};
+}
+
+bool Cleaner::perform(const Work& work, CleanupOutcome& outcome, RunState& state, const StagedIndex* staged) const {
+    auto fail = [&](const std::string& reason) {
+        outcome.failures.push_back(failureText(displayPath(work.url), reason));
+        return false;
+    };
     switch (work.kind) {
         case Work::Kind::failed:
-            fail();
-            return;
+            return fail(work.reason);
         case Work::Kind::thinSnapshots:
             if (!thinner_(Date::now().adding(-oneDay))) {
                 outcome.failures.emplace_back(snapshotThinningFailure);
                 outcome.needsAdministrator = true;
+                return false;
             }
-            return;
-        case Work::Kind::trash: {
-            if (guard_.checkItem(work.url.path)) return fail();
-            std::optional<Trash::Placement> placed = trash_.moveToTrash(work.url.path);
-            if (!placed) return fail();
-            // Measured where it now lies: the item that moved, reached without
-            // links, and nothing is walked for an item that stays.
-            const int64_t size = allocatedSize(placed->trashFolder + "/files/" + placed->name);
-            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, size);
-            ++outcome.itemsRemoved;
-            outcome.bytesTrashed = saturatingAdd(outcome.bytesTrashed, size);
-            ++outcome.itemsTrashed;
-            return;
-        }
+            return true;
+        case Work::Kind::trash:
         case Work::Kind::remove:
-            if (guard_.checkItem(work.url.path)) return fail();
-            remove(work, outcome, state);
-            return;
+            break;
     }
+    // An entry of a folder being emptied was checked when it was listed.
+    if (work.listed) return remove(work, work.listed, outcome, state);
+    const Cleared cleared = clearItem(work.url.path, staged);
+    if (cleared.reason) return fail(*cleared.reason);
+    if (work.kind == Work::Kind::remove) {
+        if (!remove(work, cleared.expected, outcome, state)) return false;
+    } else {
+        std::optional<Trash::Placement> placed = trash_.moveToTrash(work.url.path, cleared.expected);
+        if (!placed) return fail({});
+        // Measured where it now lies: the item that moved, reached without
+        // links, and nothing is walked for an item that stays.
+        const int64_t size = allocatedSize(placed->trashFolder + "/files/" + placed->name);
+        outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, size);
+        ++outcome.itemsRemoved;
+        outcome.bytesTrashed = saturatingAdd(outcome.bytesTrashed, size);
+        ++outcome.itemsTrashed;
+    }
+    outcome.removedItems.push_back(work.url.path);
+    return true;
 }
 
-void Cleaner::remove(const Work& work, CleanupOutcome& outcome, RunState& state) const {
+bool Cleaner::remove(const Work& work, const std::optional<FileIdentity>& expected, CleanupOutcome& outcome,
+                     RunState& state) const {
     // The guard passed the path: plain, absolute and not "/".
     const std::string path = trimTrailingSlashes(work.url.path);
-    auto removeAt = [&state](const std::string& item, const std::optional<FileIdentity>& expected) {
+    auto removeAt = [&state](const std::string& item, const std::optional<FileIdentity>& identity) {
         const int folder = state.folder(item.substr(0, std::max<size_t>(item.rfind('/'), 1)));
         if (folder < 0) {
             RemovalResult missing;
             missing.alreadyGone = errno == ENOENT;
             return missing;
         }
-        return removeEntry(folder, item.substr(item.rfind('/') + 1), expected);
+        return removeEntry(folder, item.substr(item.rfind('/') + 1), identity);
     };
     // What a removal frees is counted as it goes, so a removal that stops
     // part-way still reports the bytes it did free.
-    RemovalResult removal = removeAt(path, work.listed);
+    RemovalResult removal = removeAt(path, expected);
     outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removal.bytesRemoved);
     // An entry of a folder being emptied that another removal took meanwhile
     // (two emptyings of the Trash at once) is that one's to count.
     const bool takenElsewhere = removal.alreadyGone && work.listed;
     if (!removal.removed && !takenElsewhere) {
         outcome.failures.push_back(displayPath(work.url));
-        return;
+        return false;
     }
     if (removal.removed) ++outcome.itemsRemoved;
     // An item of a trash goes with its info file.
-    if (!parentFolder(path).ends_with("/files")) return;
-    if (!state.trashFolders) state.trashFolders = trash_.folders();
-    if (std::optional<std::string> info = trashInfoFile(path, *state.trashFolders))
-        outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removeAt(*info, std::nullopt).bytesRemoved);
+    if (parentFolder(path).ends_with("/files")) {
+        if (!state.trashFolders) state.trashFolders = trash_.folders();
+        if (std::optional<std::string> info = trashInfoFile(path, *state.trashFolders))
+            outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removeAt(*info, std::nullopt).bytesRemoved);
+    }
+    return true;
 }
 
-CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupToken& token,
-                                 const Progress& progress) const {
+CleanupOutcome Cleaner::execute(const std::vector<Work>& steps, const StagedIndex* staged,
+                                const std::vector<FolderSteps>& folders, const CleanupToken& token,
+                                const Progress& progress) const {
     auto report = [&](const std::string& line, double fraction) {
         if (progress) progress(line, fraction);
     };
     CleanupOutcome outcome;
     RunState state;
     const size_t count = steps.size();
-    for (size_t i = 0; i < count; ++i) {
+    std::vector<bool> done(count, false);
+    size_t reached = 0;
+    for (; reached < count; ++reached) {
         if (token.isStopped()) {
             report("Stopped", 1.0);
             outcome.cancelled = true;
-            return outcome;
+            break;
         }
-        if (progress) progress(progressText(steps[i]), static_cast<double>(i) / static_cast<double>(count));
-        perform(steps[i], outcome, state);
+        report(progressText(steps[reached]), static_cast<double>(reached) / static_cast<double>(count));
+        done[reached] = perform(steps[reached], outcome, state, staged);
     }
-    report("Finished", 1.0);
+    if (!outcome.cancelled) report("Finished", 1.0);
+    // A folder is emptied when the run got through its every entry.
+    for (const FolderSteps& folder : folders)
+        if (folder.end <= reached && std::all_of(done.begin() + static_cast<ptrdiff_t>(folder.begin),
+                                                 done.begin() + static_cast<ptrdiff_t>(folder.end),
+                                                 [](bool ok) { return ok; }))
+            outcome.emptiedFolders.push_back(folder.path);
     return outcome;
+}
+
+CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupToken& token,
+                                 const Progress& progress) const {
+    return execute(steps, nullptr, {}, token, progress);
 }
 
 CleanupOutcome Cleaner::run(const std::vector<PlanAction>& actions, const CleanupToken& token, bool useTrash,
                             const Progress& progress) const {
-    return runWorks(works(actions, useTrash), token, progress);
+    std::vector<FolderSteps> folders;
+    std::vector<Work> steps = expand(actions, useTrash, nullptr, &folders);
+    return execute(steps, nullptr, folders, token, progress);
+}
+
+CleanupOutcome Cleaner::run(const std::vector<PlanAction>& actions, const std::vector<StagedItem>& staged,
+                            const CleanupToken& token, bool useTrash, const Progress& progress) const {
+    const StagedIndex index(staged);
+    std::vector<FolderSteps> folders;
+    std::vector<Work> steps = expand(actions, useTrash, &index, &folders);
+    return execute(steps, &index, folders, token, progress);
 }
 
 CleanupOutcome Cleaner::run(const std::vector<PlanAction>& actions, const CleanupToken& token) const {
-    return runWorks(works(actions, true), token);
+    return run(actions, token, true, {});
 }
 
 CleanupOutcome Cleaner::emptyTrash(const CleanupToken& token) const {

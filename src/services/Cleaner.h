@@ -15,6 +15,8 @@
 #include "platform/NoFollowPath.h"
 #include "platform/Trash.h"
 #include "services/CleanupOutcome.h"
+#include "services/ListedItem.h"
+#include "services/RemovalScope.h"
 
 namespace spanwell {
 
@@ -40,6 +42,8 @@ public:
         // For an entry of a folder being emptied: the object listed, which
         // must still be there when its turn comes.
         std::optional<FileIdentity> listed{};
+        // A failed step: why, when there is more to say than the path.
+        std::string reason{};
 
         friend bool operator==(const Work&, const Work&) = default;
     };
@@ -78,9 +82,16 @@ public:
 
     // Runs the steps of `actions`. `progress` hears each step's line before
     // the step, then "Finished" or, when the token was found stopped before
-    // a step, "Stopped" (both at 1).
+    // a step, "Stopped" (both at 1). An item taken away whole must lie where
+    // the removal scope allows and be a file, folder or link.
     CleanupOutcome run(const std::vector<PlanAction>& actions, const CleanupToken& token, bool useTrash,
                        const Progress& progress) const;
+    // The same for a staged cleanup: every item taken away whole, and every
+    // folder emptied, must be one of `staged`, and is taken only while it is
+    // still what was listed (a duplicate copy: while its kept copy is too).
+    // Anything else is a failed step with its reason.
+    CleanupOutcome run(const std::vector<PlanAction>& actions, const std::vector<StagedItem>& staged,
+                       const CleanupToken& token, bool useTrash, const Progress& progress) const;
     // The same without progress and with trash steps for `trash` actions.
     CleanupOutcome run(const std::vector<PlanAction>& actions, const CleanupToken& token) const;
     // Runs steps made by works().
@@ -94,15 +105,31 @@ public:
 
 private:
     struct RunState;
+    class StagedIndex;
+    struct FolderSteps;
 
-    void expandFolder(const FileURL& url, std::vector<Work>& steps) const;
+    std::vector<Work> expand(const std::vector<PlanAction>& actions, bool useTrash, const StagedIndex* staged,
+                             std::vector<FolderSteps>* folders) const;
+    void expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged) const;
     void expandTrash(const FileURL& url, std::vector<Work>& steps) const;
-    void perform(const Work& work, CleanupOutcome& outcome, RunState& state) const;
-    void remove(const Work& work, CleanupOutcome& outcome, RunState& state) const;
+    CleanupOutcome execute(const std::vector<Work>& steps, const StagedIndex* staged,
+                           const std::vector<FolderSteps>& folders, const CleanupToken& token,
+                           const Progress& progress) const;
+    // False when the step failed.
+    bool perform(const Work& work, CleanupOutcome& outcome, RunState& state, const StagedIndex* staged) const;
+    bool remove(const Work& work, const std::optional<FileIdentity>& expected, CleanupOutcome& outcome,
+                RunState& state) const;
+    // The object a whole item must still be when it goes, or why it may not.
+    struct Cleared {
+        std::optional<FileIdentity> expected;
+        std::optional<std::string> reason;  // set: refused ("" for a plain failure)
+    };
+    Cleared clearItem(const std::string& path, const StagedIndex* staged) const;
 
     Layout layout_;
     CleanupGuard guard_;
     Trash trash_;
+    RemovalScope scope_;
     SnapshotThinner thinner_;
 };
 

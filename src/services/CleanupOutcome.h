@@ -22,6 +22,10 @@ struct CleanupOutcome {
 
     int64_t itemsDeleted() const { return itemsRemoved - itemsTrashed; }
     int64_t bytesDeleted() const { return bytesFreed - bytesTrashed; }
+    // What the run took away, as its actions name them, in step order: the
+    // items moved or deleted whole, and the folders emptied of every entry.
+    std::vector<std::string> removedItems;
+    std::vector<std::string> emptiedFolders;
 
     friend bool operator==(const CleanupOutcome&, const CleanupOutcome&) = default;
 };

@@ -102,10 +102,7 @@ size_t blockBytesFor(size_t files) {
 
 }  // namespace
 
-Date FileStamp::modified() const {
-    return Date::fromUnix(static_cast<double>(modifiedNanoseconds / 1'000'000'000) +
-                          static_cast<double>(modifiedNanoseconds % 1'000'000'000) / 1e9);
-}
+Date FileStamp::modified() const { return Date::fromUnixNanoseconds(modifiedNanoseconds); }
 
 std::string hexDigest(const Sha256& digest) {
     static constexpr char digits[] = "0123456789abcdef";

@@ -43,7 +43,10 @@ DuplicateGroup makeGroup(const Sha256& digest, int64_t size, const std::vector<s
     group.id = hexDigest(digest);
     group.eachBytes = size;
     for (size_t member : members)
-        group.copies.push_back({FileURL(files[member].path), hasher.content(member)->stamp.modified(), false});
+    {
+        const FileStamp& stamp = hasher.content(member)->stamp;
+        group.copies.push_back({FileURL(files[member].path), stamp.modified(), false, stamp.device, stamp.inode});
+    }
     // Newest first; equal dates keep the order found.
     std::stable_sort(group.copies.begin(), group.copies.end(),
                      [](const DuplicateCopy& a, const DuplicateCopy& b) { return a.modified > b.modified; });

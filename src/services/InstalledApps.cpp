@@ -146,6 +146,13 @@ std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const La
         app.lastOpenedUnknown = !useRecorded;
         app.backgroundAgents = mac ? labelAgents(identity.id, agents) : commandAgents(listed, agents);
         app.version = identity.version;
+        // Which file or folder it is, for a removal that comes later.
+        struct stat status;
+        if (::lstat(listed.path.c_str(), &status) == 0) {
+            app.device = static_cast<uint64_t>(status.st_dev);
+            app.inode = static_cast<uint64_t>(status.st_ino);
+            app.isFolder = S_ISDIR(status.st_mode);
+        }
         apps.push_back(std::move(app));
     }
     std::stable_sort(apps.begin(), apps.end(),

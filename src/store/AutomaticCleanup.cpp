@@ -8,25 +8,38 @@
 
 namespace spanwell {
 
+namespace {
+
+// The actions of an automatic cleanup: the removals of the plan's safe
+// items, in plan order, then a thinning when asked (never the plan's own).
+std::vector<PlanAction> autoCleanActions(const std::vector<PlanItem>& plan, bool thinSnapshots) {
+    std::vector<PlanAction> actions;
+    for (const PlanItem& item : plan)
+        if (item.risk == CleanupRisk::safe && !std::holds_alternative<PlanAction::ThinSnapshots>(item.action.value))
+            actions.push_back(item.action);
+    if (thinSnapshots) actions.push_back(PlanAction::thinSnapshots());
+    return actions;
+}
+
+}  // namespace
+
+bool OstrelStore::canStartAutoClean(bool thinSnapshots) const {
+    return !cleanupWorking.get() && !autoCleanActions(plan.get(), thinSnapshots).empty();
+}
+
 void OstrelStore::runAutoClean(bool thinSnapshots) {
     // A run whose worker is still at work keeps its token and its task.
-    if (cleanupWorking_) return;
-    std::vector<PlanAction> actions;
+    if (!canStartAutoClean(thinSnapshots)) return;
+    // The rows list every safe item, the plan's thinning too, a folder two
+    // of them hold counted once.
     std::vector<const PlanItem*> safe;
-    for (const PlanItem& item : plan.get()) {
-        if (item.risk != CleanupRisk::safe) continue;
-        safe.push_back(&item);
-        // Thinning is taken from the setting, never from the plan.
-        if (!std::holds_alternative<PlanAction::ThinSnapshots>(item.action.value)) actions.push_back(item.action);
-    }
-    // The rows list every safe item, a folder two of them hold counted once.
+    for (const PlanItem& item : plan.get())
+        if (item.risk == CleanupRisk::safe) safe.push_back(&item);
     std::vector<PendingSummaryRow> rows;
     const std::vector<int64_t> own = planOwnBytes(safe, scan.get());
     for (size_t i = 0; i < safe.size(); ++i) rows.push_back({safe[i]->name, safe[i]->detail, own[i]});
-    if (thinSnapshots) actions.push_back(PlanAction::thinSnapshots());
-    if (actions.empty()) return;
-    stagedActions.set(std::move(actions));
-    stagedChecks_ = duplicateCopyChecks(stagedActions.get(), duplicates.get());
+    stagedActions.set(autoCleanActions(plan.get(), thinSnapshots));
+    stagedItems_ = stagedItems(stagedActions.get(), stagingSources());
     pendingSummary.set(std::move(rows));
     capture("auto_clean_started", {{"action_count", static_cast<int64_t>(stagedActions->size())},
                                    {"pending_bytes", pendingBytes()}});

@@ -87,11 +87,16 @@ void Automation::checkAutoClean(OstrelStore& store) {
     if (current.since(lastAutoClean.get().value_or(Date::distantPast())) <= autoCleanInterval) return;
     if (!isUserIdle()) return;
     if (!ports_.power || !ports_.power->isOnExternalPower()) return;
+    // The hourly slot is used, and the event sent, only by a cleanup that
+    // starts: not while an earlier cleaner is still at work, nor when the
+    // plan has nothing safe to clean.
+    const bool thinSnapshots = ports_.settings->read<bool>("thinSnapshots").valueOr(false);
+    if (!store.canStartAutoClean(thinSnapshots)) return;
     lastAutoClean.set(current);
     if (ports_.capture)
         ports_.capture("auto_clean_triggered", {{"free_gb", saturatingRound(freeGB)},
                                                 {"threshold_gb", saturatingRound(std::trunc(threshold))}});
-    store.runAutoClean(ports_.settings->read<bool>("thinSnapshots").valueOr(false));
+    store.runAutoClean(thinSnapshots);
 }
 
 bool Automation::isUserIdle() const { return ports_.idle && ports_.idle->idleTime() > idleAfter; }

@@ -11,6 +11,7 @@
 #include "services/HealthScore.h"
 #include "store/BrowseReveal.h"
 #include "store/DuplicatePruning.h"
+#include "store/StagedItems.h"
 #include "store/OstrelStore.h"
 
 namespace spanwell {
@@ -42,52 +43,88 @@ void OstrelStore::revealBrowseItem(const std::string& id) const {
     if (std::optional<std::string> path = revealedPath(id)) ports_->reveal(FileURL(std::move(*path)));
 }
 
+std::optional<RemovalReason> OstrelStore::browseRefusal(const std::string& id) const {
+    const Layout& layout = ports_->layout;
+    if (!browseItem(scan.get(), id)) return RemovalReason::notListed;
+    if (!liesInScannedFolder(id, scan.get(), layout)) return RemovalReason::outsideScan;
+    // The scanned folders themselves, the home folder among them, stay.
+    const std::string path = trimTrailingSlashes(id);
+    for (const std::string& root : layout.scanRoots)
+        if (trimTrailingSlashes(root) == path) return RemovalReason::protectedFolder;
+    if (isWithin(trimTrailingSlashes(layout.home), path)) return RemovalReason::protectedFolder;
+    return std::nullopt;
+}
+
+bool OstrelStore::canTrashBrowseItem(const std::string& id) const { return !browseRefusal(id); }
+
 bool OstrelStore::canTrashBrowseSelection() const {
     const std::optional<std::string>& selection = browseSelection.get();
-    if (!selection) return false;
-    if (scan->tree && *selection == scan->tree->id) return false;
-    // Folded groups of small entries carry a zero-width space: they are no real path.
-    if (selection->find("\u200B") != std::string::npos) return false;
-    for (const VolumeRoot& root : scan->volumeRoots)
-        if (root.id == *selection) return false;
-    return true;
+    return selection && canTrashBrowseItem(*selection);
 }
 
 std::optional<TaskHandle> OstrelStore::trashBrowseSelection() {
-    if (!canTrashBrowseSelection()) return std::nullopt;
+    const std::optional<std::string>& selection = browseSelection.get();
+    // The root, a volume's root and a folded group are no item: nothing to refuse.
+    if (!selection || (scan->tree && *selection == scan->tree->id) ||
+        selection->find("\u200B") != std::string::npos)
+        return std::nullopt;
+    for (const VolumeRoot& root : scan->volumeRoots)
+        if (root.id == *selection) return std::nullopt;
     // Taken now: whatever the screen selects meanwhile is not what is removed.
-    std::string id = *browseSelection.get();
+    std::string id = *selection;
+    if (std::optional<RemovalReason> refusal = browseRefusal(id)) {
+        CleanupOutcome refused;
+        refused.failures.push_back(failureText(displayPath(id, ports_->layout.home), reasonText(*refusal)));
+        failBrowseRemoval(id, std::move(refused));
+        return std::nullopt;
+    }
     std::string parentID = parentFolder(trimTrailingSlashes(id));
-    return startTask(main_, workers_, browseRemovalTask(weak_from_this(), std::move(id), std::move(parentID)));
+    return startTask(main_, workers_, browseRemovalTask(weak_from_this(), *browseItem(scan.get(), id), std::move(parentID)));
 }
 
-Task OstrelStore::browseRemovalTask(std::weak_ptr<OstrelStore> store, std::string id, std::string parentID) {
+Task OstrelStore::browseRemovalTask(std::weak_ptr<OstrelStore> store, StagedItem item, std::string parentID) {
     const std::optional<TaskContext> context = contextOf(store);
     if (!context) co_return;
-    const auto work = [ports = context->ports, id] { return ports->moveToTrash && ports->moveToTrash(id); };
-    const Attempt<bool> moved = co_await attempt(onWorker(Priority::userInitiated, work));
+    const auto work = [ports = context->ports, item] {
+        return ports->moveToTrash ? ports->moveToTrash(item) : CleanupOutcome{};
+    };
+    const Attempt<CleanupOutcome> moved = co_await attempt(onWorker(Priority::userInitiated, work));
 
     auto owner = store.lock();
     if (!owner) co_return;
-    if (moved.value.value_or(false)) {
+    const std::string& id = item.listed.path;
+    if (moved.value && !moved.value->removedItems.empty()) {
         owner->finishBrowseRemoval(id, parentID);
         co_return;
     }
-    // Only the path is kept, not why the move failed.
-    owner->lastOutcome.set(CleanupOutcome{0, 0, {displayPath(id, owner->ports_->layout.home)}, false, false});
-    owner->capture("browse_item_trash_failed");
+    CleanupOutcome failed = moved.value.value_or(CleanupOutcome{});
+    if (failed.failures.empty()) failed.failures.push_back(displayPath(id, owner->ports_->layout.home));
+    owner->failBrowseRemoval(id, std::move(failed));
+}
+
+void OstrelStore::failBrowseRemoval(const std::string& id, CleanupOutcome outcome) {
+    // What failed, and why where the cleaner told; nothing of the model changes.
+    outcome.removedItems.clear();
+    outcome.emptiedFolders.clear();
+    browseRemovalFailure.set(BrowseRemovalFailure{id, outcome.failures.front()});
+    lastOutcome.set(std::move(outcome));
+    capture("browse_item_trash_failed");
 }
 
 void OstrelStore::finishBrowseRemoval(const std::string& id, const std::string& parentID) {
     capture("browse_item_trashed");
+    browseRemovalFailure.set(std::nullopt);
     if (std::optional<NodeRemoval> removal = removing(scan->tree, id))
         scan.modify([&](ScanResult& shown) { shown.tree = removal->node; });
     const NodePtr& tree = scan->tree;
     browseSelection.set(nodeWithID(tree, parentID) ? std::optional<std::string>(parentID)
                                                    : std::optional<std::string>(tree ? tree->id : parentID));
-    // A removed folder takes the copies inside it along: a group must not
-    // keep a keeper that is gone, or its other copies would all be offered.
-    if (pruneDuplicates([&](const std::string& path) { return isWithin(path, id); })) rebuildPlan();
+    // Everything listed at or below the folder went with it: its large
+    // files, cache places, applications and duplicate copies (a group must
+    // not keep a keeper that is gone, or its other copies would all be offered).
+    pruneRemovedItems({id}, {});
+    pruneSelections();
+    rebuildPlan();
     refreshAfterRemoval();
     saveSnapshot(scan.get());
 }

@@ -1,12 +1,11 @@
-// Bringing the model in line with a finished cleanup without scanning again:
-// every item the run was asked to remove leaves the lists (also those that
-// failed, until the next scan lists them again), as does whatever lay inside
-// a folder that was removed or emptied.
+// Bringing the model in line with what a cleanup or a browse removal took
+// away, without scanning again: what was removed leaves the lists, as does
+// whatever lay inside a folder that was removed or emptied; nothing else
+// does (an item that failed, or that a stopped run never reached, stays).
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <utility>
-#include <variant>
 
 #include "base/PathText.h"
 #include "store/OstrelStore.h"
@@ -15,30 +14,24 @@ namespace spanwell {
 
 namespace {
 
-// The paths a run removed (its `trash` items) and emptied (its `deleteContents` folders).
+// The paths removed whole and the folders emptied.
 class RemovedPlaces {
 public:
-    explicit RemovedPlaces(const std::vector<PlanAction>& actions) {
-        for (const PlanAction& action : actions) {
-            if (const auto* trash = std::get_if<PlanAction::Trash>(&action.value))
-                for (const FileURL& url : trash->urls) trashed_.insert(trimTrailingSlashes(url.path));
-            else if (const auto* contents = std::get_if<PlanAction::DeleteContents>(&action.value))
-                for (const FileURL& url : contents->urls) emptied_.insert(trimTrailingSlashes(url.path));
-            else thinned_ = true;
-        }
+    RemovedPlaces(const std::vector<std::string>& removed, const std::vector<std::string>& emptied) {
+        for (const std::string& path : removed) removed_.insert(trimTrailingSlashes(path));
+        for (const std::string& path : emptied) emptied_.insert(trimTrailingSlashes(path));
     }
 
-    bool thinned() const { return thinned_; }
-    bool removedAnything() const { return !trashed_.empty() || !emptied_.empty(); }
+    bool removedAnything() const { return !removed_.empty() || !emptied_.empty(); }
 
     // Whether `path` is gone: a removed item, or anything inside one or
     // inside an emptied folder.
     bool isGone(std::string_view path) const {
         std::string place = trimTrailingSlashes(path);
-        if (trashed_.contains(place)) return true;
-        while (place != "/") {
+        if (removed_.contains(place)) return true;
+        while (place != "/" && !place.empty()) {
             place = parentFolder(place);
-            if (trashed_.contains(place) || emptied_.contains(place)) return true;
+            if (removed_.contains(place) || emptied_.contains(place)) return true;
         }
         return false;
     }
@@ -47,34 +40,28 @@ public:
     bool isCleaned(std::string_view path) const { return emptied_.contains(trimTrailingSlashes(path)) || isGone(path); }
 
 private:
-    std::unordered_set<std::string> trashed_;
+    std::unordered_set<std::string> removed_;
     std::unordered_set<std::string> emptied_;
-    bool thinned_ = false;
 };
 
 }  // namespace
 
-bool OstrelStore::pruneCleanedItems(const std::vector<PlanAction>& actions) {
-    const RemovedPlaces removed(actions);
-    if (!removed.removedAnything()) return removed.thinned();
-    const auto anyURL = [](const std::vector<FileURL>& urls, auto test) {
-        return std::any_of(urls.begin(), urls.end(), [&](const FileURL& url) { return test(url.path); });
-    };
-    const auto gone = [&](const std::string& path) { return removed.isGone(path); };
-    std::vector<InstalledApp> apps = scan->apps;
-    // An application leaves with its bundle, or with a leftover still there that the run was to remove.
-    std::erase_if(apps, [&](const InstalledApp& app) {
-        return anyURL(ports_->leftoverURLs ? ports_->leftoverURLs(app.url) : std::vector{app.url}, gone);
-    });
+void OstrelStore::pruneRemovedItems(const std::vector<std::string>& removedItems,
+                                    const std::vector<std::string>& emptiedFolders) {
+    const RemovedPlaces removed(removedItems, emptiedFolders);
+    if (!removed.removedAnything()) return;
     scan.modify([&](ScanResult& shown) {
-        std::erase_if(shown.temporaryItems, [&](const TempItem& item) {
-            return anyURL(item.urls, [&](const std::string& path) { return removed.isCleaned(path); });
+        // A cleanable row keeps the places that were not cleaned, and leaves when none is left.
+        std::erase_if(shown.temporaryItems, [&](TempItem& item) {
+            if (item.urls.empty()) return false;
+            std::erase_if(item.urls, [&](const FileURL& url) { return removed.isCleaned(url.path); });
+            return item.urls.empty();
         });
         std::erase_if(shown.largeFiles, [&](const LargeFile& file) { return removed.isGone(file.url.path); });
-        shown.apps = std::move(apps);
+        // An application leaves with its own file or folder; its leftovers alone do not take it along.
+        std::erase_if(shown.apps, [&](const InstalledApp& app) { return removed.isGone(app.url.path); });
     });
-    pruneDuplicates(gone);
-    return removed.thinned();
+    pruneDuplicates([&](const std::string& path) { return removed.isGone(path); });
 }
 
 void OstrelStore::pruneSelections() {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <unordered_set>
+#include <variant>
 #include <utility>
 
 #include "base/SaturatingMath.h"
@@ -15,26 +15,11 @@
 
 namespace spanwell {
 
-namespace {
-
-// The staged checks, then those of the current groups for the items the
-// staging did not check (actions staged by other means).
-std::vector<DuplicateCopyCheck> runChecks(std::vector<DuplicateCopyCheck> staged,
-                                          const std::vector<DuplicateCopyCheck>& current) {
-    std::unordered_set<std::string> checked;
-    for (const DuplicateCopyCheck& check : staged) checked.insert(check.copy.path);
-    for (const DuplicateCopyCheck& check : current)
-        if (!checked.contains(check.copy.path)) staged.push_back(check);
-    return staged;
-}
-
-}  // namespace
-
 void OstrelStore::startCleanup(bool useTrash) { beginCleanup(useTrash, false); }
 
 void OstrelStore::beginCleanup(bool useTrash, bool automatic) {
     // Two cleaners never delete at once, and a running one keeps its token.
-    if (cleanupWorking_) return;
+    if (cleanupWorking.get()) return;
     cleanupPhase.set(CleanupPhase::running);
     cleanupProgress.set(0);
     lastFreedOnDisk.set(std::nullopt);
@@ -49,16 +34,16 @@ void OstrelStore::beginCleanup(bool useTrash, bool automatic) {
     capture("cleanup_started", {{"use_trash", useTrash}, {"action_count", actionCount}, {"pending_bytes", pendingBytes()}});
     log("Cleanup started: " + std::to_string(actionCount) + " actions, trash=" + (useTrash ? "true" : "false"),
         LogLevel::info);
-    std::vector<DuplicateCopyCheck> checks = runChecks(stagedChecks_, duplicateCopyChecks(actions, duplicates.get()));
+    // What staging vouched for; paths staged by other means as the scan on show lists them.
+    std::vector<StagedItem> items = asStaged(stagedItems(actions, stagingSources()), stagedItems_);
     const CleanupRun run{useTrash, automatic, freeBeforeCleanup.get(), *cleanupStartedAt};
-    cleanupWorking_ = true;
+    cleanupWorking.set(true);
     cleanupTask.set(startTask(main_, workers_,
-                              cleanupRunTask(weak_from_this(), std::move(actions), std::move(checks), token, run)));
+                              cleanupRunTask(weak_from_this(), std::move(actions), std::move(items), token, run)));
 }
 
 Task OstrelStore::cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<PlanAction> actions,
-                                 std::vector<DuplicateCopyCheck> checks, std::shared_ptr<CleanupToken> token,
-                                 CleanupRun run) {
+                                 std::vector<StagedItem> items, std::shared_ptr<CleanupToken> token, CleanupRun run) {
     using namespace std::chrono_literals;
     using Report = std::pair<std::string, double>;
     const TaskHandle self = co_await thisTask();
@@ -70,11 +55,12 @@ Task OstrelStore::cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<P
     auto progress = MainStream<Report>::open(*context->main, self.stopToken(), [store](Report report) {
         if (auto owner = store.lock()) owner->showCleanupProgress(report.first, report.second);
     });
-    const auto work = [ports, actions, checks, token, useTrash = run.useTrash, sender = progress->sender()] {
+    const auto work = [ports, actions, items = std::move(items), token, useTrash = run.useTrash,
+                       sender = progress->sender()] {
         const Cleaner::Progress relay = [&sender](const std::string& line, double fraction) {
             sender({line, fraction});
         };
-        return ports->cleanup ? ports->cleanup(actions, checks, *token, useTrash, relay) : CleanupOutcome{};
+        return ports->cleanup ? ports->cleanup(actions, items, *token, useTrash, relay) : CleanupOutcome{};
     };
     // Only the token stops the worker: cancelling this task does not.
     const Attempt<CleanupOutcome> ran = co_await attempt(onWorker(Priority::userInitiated, work));
@@ -82,7 +68,7 @@ Task OstrelStore::cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<P
 
     auto owner = store.lock();
     if (!owner) co_return;
-    owner->cleanupWorking_ = false;
+    owner->cleanupWorking.set(false);
     if (!ran.value) co_return;
     if (!self.isCancelled()) {
         owner->finishCleanupRun(*ran.value, run);
@@ -98,8 +84,13 @@ Task OstrelStore::cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<P
     }
 
     // What the cleaner removed is gone whether or not the sheet is still
-    // open: the model always follows, and the scan is saved.
-    if (owner->pruneCleanedItems(actions)) {
+    // open, and nothing else is: the model follows the outcome, and the
+    // scan is saved.
+    owner->pruneRemovedItems(ran.value->removedItems, ran.value->emptiedFolders);
+    const bool thinned = std::any_of(actions.begin(), actions.end(), [](const PlanAction& action) {
+        return std::holds_alternative<PlanAction::ThinSnapshots>(action.value);
+    });
+    if (thinned) {
         owner.reset();
         const auto list = [ports] { return ports->localSnapshots ? ports->localSnapshots() : std::vector<Snapshot>{}; };
         std::vector<Snapshot> snapshots = co_await onWorker(Priority::utility, list);

@@ -67,7 +67,7 @@ std::vector<PlanAction> oneAction(std::vector<FileURL> urls, Make make) {
 
 void OstrelStore::prepareCleanup() {
     stagedActions.set(stageActions());
-    stagedChecks_ = duplicateCopyChecks(stagedActions.get(), duplicates.get());
+    stagedItems_ = stagedItems(stagedActions.get(), stagingSources());
     if (stagedActions->empty()) return;
     pendingSummary.set(buildPendingSummary(screen.get()));
     cleanupProgress.set(0);
@@ -207,6 +207,10 @@ void OstrelStore::appRows(const InstalledApp& app, std::vector<PendingSummaryRow
         rows.push_back({localizedFormat(isEntry ? "Menu entry of %@" : "Support files of %@", {app.name}),
                         displayPath(place.path, layout.home), indexed == shown.sizeIndex.end() ? 0 : indexed->second});
     }
+}
+
+StagingSources OstrelStore::stagingSources() const {
+    return {scan.get(), duplicates.get(), ports_->layout, ports_->leftoverURLs, ports_->readItem};
 }
 
 int64_t OstrelStore::pendingBytes() const {

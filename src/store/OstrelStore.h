@@ -20,7 +20,8 @@
 #include "scan/ScanResult.h"
 #include "services/CleanupOutcome.h"
 #include "services/LiveMonitor.h"
-#include "store/DuplicateCopyCheck.h"
+#include "services/RemovalReason.h"
+#include "store/StagedItems.h"
 #include "store/StorePorts.h"
 #include "store/StoreStates.h"
 
@@ -95,6 +96,12 @@ public:
     // Written each time a cleanup run from the sheet or automatically has
     // returned (its outcome, how it ran); never for a browse removal.
     Field<std::optional<FinishedCleanup>, Notify::everyWrite> finishedCleanup;
+    // From the start of a cleanup until its worker has returned: a new run
+    // waits for it, also after its sheet was closed.
+    Field<bool> cleanupWorking{false};
+    // The last browse removal that was refused or failed, for the inspector;
+    // absent after one that succeeded.
+    Field<std::optional<BrowseRemovalFailure>> browseRemovalFailure;
 
     const std::shared_ptr<LiveMonitor>& monitor() const { return monitor_; }
 
@@ -168,10 +175,15 @@ public:
     // Shows the browse item `id` in the file manager: nothing for the joined
     // root of several volumes, the holding folder for a folded group.
     void revealBrowseItem(const std::string& id) const;
-    // A real item is selected: not the tree's root, a volume root or a folded group.
-    bool canTrashBrowseSelection() const;           // scan, browseSelection
-    // Moves the selected item to the Trash in a task of its own, then takes it
-    // out of the tree and the duplicate groups; nothing when it may not go.
+    // Whether the browse item `id` may go to the Trash: a real folder of the
+    // tree on show (not its root, a volume root or a folded group) inside a
+    // scanned folder, and neither the home folder nor a scan root.
+    bool canTrashBrowseItem(const std::string& id) const;  // scan
+    bool canTrashBrowseSelection() const;                   // scan, browseSelection
+    // Moves the selected item to the Trash in a task of its own, then takes
+    // it and everything listed inside it out of the model. Nothing for the
+    // root or a folded group; any other item that may not go is refused
+    // (browseRemovalFailure, lastOutcome).
     std::optional<TaskHandle> trashBrowseSelection();
     // Switches a login item on or off, then reads the login items again.
     void toggleLoginItem(const LoginItem& item, bool enabled);
@@ -205,14 +217,16 @@ public:
     // and its report are skipped.
     void closeCleanupSheet();
     // Whether a cleanup's worker is still at work (a new run waits for it).
-    bool isCleanupWorking() const { return cleanupWorking_; }
+    bool isCleanupWorking() const { return cleanupWorking.get(); }
 
     // ---- Automatic cleanup and the Trash (AutomaticCleanup.cpp) ----
 
     // Cleans the safe plan items (and thins snapshots when asked) without
     // confirmation, deleting directly; does nothing while a cleanup's worker
-    // has not returned.
+    // has not returned, or when there is nothing to clean.
     void runAutoClean(bool thinSnapshots);
+    // Whether runAutoClean(thinSnapshots) would start a cleanup now.
+    bool canStartAutoClean(bool thinSnapshots) const;   // plan, cleanupWorking
     // Empties the Trash in a task of its own.
     TaskHandle emptyTrash();
 
@@ -259,8 +273,13 @@ private:
     double volumeScale(std::string_view id) const;
 
     // Browse removal.
-    static Task browseRemovalTask(std::weak_ptr<OstrelStore> store, std::string id, std::string parentID);
+    static Task browseRemovalTask(std::weak_ptr<OstrelStore> store, StagedItem item, std::string parentID);
     void finishBrowseRemoval(const std::string& id, const std::string& parentID);
+    void failBrowseRemoval(const std::string& id, CleanupOutcome outcome);
+    // Why `id` may not go to the Trash from the browse screen; nothing when it may.
+    std::optional<RemovalReason> browseRefusal(const std::string& id) const;
+    // What staging reads of the scan on show, the duplicates and the disk.
+    StagingSources stagingSources() const;
     // Takes removed copies out of the duplicate groups; true when any left.
     bool pruneDuplicates(const std::function<bool(const std::string& path)>& isGone);
     // A new plan, keeping the selected lines that it still has (none: its ids are fresh).
@@ -276,19 +295,17 @@ private:
     };
     void beginCleanup(bool useTrash, bool automatic);
     static Task cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<PlanAction> actions,
-                               std::vector<DuplicateCopyCheck> checks, std::shared_ptr<CleanupToken> token,
-                               CleanupRun run);
+                               std::vector<StagedItem> items, std::shared_ptr<CleanupToken> token, CleanupRun run);
     void showCleanupProgress(const std::string& stage, double fraction);
     // The confirmation rows of an application: the application with its
     // path, then each leftover place it takes along, with its path.
     void appRows(const InstalledApp& app, std::vector<PendingSummaryRow>& rows) const;
     void finishCleanupRun(const CleanupOutcome& outcome, const CleanupRun& run);
     void reportCleanup(const CleanupOutcome& outcome, const CleanupRun& run, bool isCurrentRun);
-    // Applying a run's actions to the model (CleanupApplying.cpp), within
-    // the run's task: the lists (true when snapshots were thinned, which
-    // are then read again), then the selections and the plan, then the
-    // Trash's size and the save.
-    bool pruneCleanedItems(const std::vector<PlanAction>& actions);
+    // Applying a run's outcome to the model (CleanupApplying.cpp), within
+    // the run's task: what it removed leaves the lists, then the selections
+    // and the plan follow, then the Trash's size and the save.
+    void pruneRemovedItems(const std::vector<std::string>& removedItems, const std::vector<std::string>& emptiedFolders);
     void pruneSelections();
     void storeTrashBytesAndSave(int64_t trashBytes);
 
@@ -300,10 +317,8 @@ private:
     const std::shared_ptr<const StorePorts> ports_;
     const std::shared_ptr<LiveMonitor> monitor_;
     bool restoreRequested_ = false;
-    // From the start of a cleanup until its worker has returned.
-    bool cleanupWorking_ = false;
-    // What the duplicate search had recorded of the staged copies when they were staged.
-    std::vector<DuplicateCopyCheck> stagedChecks_;
+    // What the store vouched for of the staged items when they were staged.
+    std::vector<StagedItem> stagedItems_;
 };
 
 }  // namespace spanwell

@@ -23,7 +23,7 @@
 #include "services/Cleaner.h"
 #include "services/CleanupOutcome.h"
 #include "services/SystemSample.h"
-#include "store/DuplicateCopyCheck.h"
+#include "services/ListedItem.h"
 
 namespace spanwell {
 
@@ -84,15 +84,20 @@ struct StorePorts {
     // Records a sample and returns the history now kept, oldest first.
     std::function<std::vector<HistorySample>(const HistorySample&)> recordHistory;
 
-    // Worker: runs the actions of a cleanup (runCheckedCleanup); with
-    // `useTrash` false the items of `trash` actions are deleted directly.
-    std::function<CleanupOutcome(const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+    // Worker: runs the actions of a cleanup over the items the store staged
+    // for them (Cleaner::run); with `useTrash` false the items of `trash`
+    // actions are deleted directly.
+    std::function<CleanupOutcome(const std::vector<PlanAction>& actions, const std::vector<StagedItem>& items,
                                  const CleanupToken& token, bool useTrash, const Cleaner::Progress& progress)>
         cleanup;
     // Worker: empties the Trash.
     std::function<CleanupOutcome()> emptyTrash;
-    // Worker: moves one item to the Trash; false when it stays where it is.
-    std::function<bool(const std::string& path)> moveToTrash;
+    // Worker: moves one browsed item to the Trash as a cleanup of that item
+    // alone; its outcome names it among the removed items when it went.
+    std::function<CleanupOutcome(const StagedItem& item)> moveToTrash;
+    // What a path holds now, as a list records it (listedNow); read when an
+    // application's leftovers are staged.
+    std::function<std::optional<ListedItem>(const std::string& path)> readItem;
     // Any thread: the allocated bytes in the Trash.
     std::function<int64_t()> trashBytes;
     // Worker: the local snapshots, newest first.

@@ -77,6 +77,15 @@ struct PendingSummaryRow {
     friend bool operator==(const PendingSummaryRow&, const PendingSummaryRow&) = default;
 };
 
+// A browse removal that was refused or failed: the item, and the failure as
+// the outcome lists it (its path and, where known, why).
+struct BrowseRemovalFailure {
+    std::string id;
+    std::string failure;
+
+    friend bool operator==(const BrowseRemovalFailure&, const BrowseRemovalFailure&) = default;
+};
+
 // A cleanup that has returned: what the desktop notification after it says.
 // Told for cleanups confirmed in the sheet and for automatic ones, never for
 // the removal of one browsed item.

@@ -59,16 +59,16 @@ StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout,
     ports.readHistory = [] { return readHistory(); };
     ports.recordHistory = [](const HistorySample& sample) { return recordHistorySample(sample); };
 
-    ports.cleanup = [layout](const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+    ports.cleanup = [layout](const std::vector<PlanAction>& actions, const std::vector<StagedItem>& items,
                              const CleanupToken& token, bool useTrash, const Cleaner::Progress& progress) {
-        return runCheckedCleanup(Cleaner(layout), actions, checks, token, useTrash, progress);
+        return Cleaner(layout).run(actions, items, token, useTrash, progress);
     };
     ports.emptyTrash = [layout] { return Cleaner(layout).emptyTrash(CleanupToken()); };
-    ports.moveToTrash = [layout](const std::string& path) {
-        // Through the Cleaner, whose guard refuses what must never go.
-        const CleanupOutcome outcome = Cleaner(layout).run({PlanAction::trash({FileURL(path)})}, CleanupToken());
-        return outcome.itemsRemoved == 1 && outcome.failures.empty();
+    ports.moveToTrash = [layout](const StagedItem& item) {
+        // Through the Cleaner, whose rules refuse what must never go.
+        return Cleaner(layout).run({PlanAction::trash({FileURL(item.listed.path)})}, {item}, CleanupToken(), true, {});
     };
+    ports.readItem = [](const std::string& path) { return listedNow(path); };
     ports.trashBytes = [layout] { return Cleaner(layout).trashBytes(); };
     ports.localSnapshots = [layout] { return listLocalSnapshots(layout); };
     ports.leftoverURLs = [layout](const FileURL& app) { return leftoverURLs(app, layout); };

@@ -190,10 +190,13 @@ private slots:
             {"the root", {"/"}, "/", {"/", true, true, false, "/"}},
             {"the joined root", {""}, "", {"", false, true, false, ""}},
             {"a folded group", {fold}, "/", {fold, true, true, false, fold}},
-            {"a volume (the store declines it)", {"/media/d"}, "", {"/media/d", true, true, true, "/media/d"}},
+            {"a volume (the store declines it)", {"/media/d"}, "", {"/media/d", true, true, false, "/media/d"}},
+            {"the home folder (the store declines it)", {"/home/u"}, "/", {"/home/u", true, true, false, "/home/u"}},
             {"a folder", {"/home/u/Videos"}, "/", {"/home/u/Videos", true, true, true, "/home/u/Videos"}},
         };
-        for (const auto& c : cases) QVERIFY2(browseMenu(c.ids, c.tree) == c.menu, c.name);
+        // The store's rule, as it answers for these ids.
+        const auto canTrash = [](const std::string& id) { return id == "/home/u/Videos"; };
+        for (const auto& c : cases) QVERIFY2(browseMenu(c.ids, c.tree, canTrash) == c.menu, c.name);
     }
 
     void theInspectorsFigures() {

@@ -8,6 +8,7 @@
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "screens/cleanup/BreadcrumbBar.h"
+#include "app/components/ToneLabel.h"
 #include "screens/cleanup/BrowseBySizeView.h"
 #include "screens/cleanup/BrowseTreeModel.h"
 #include "screens/cleanup/FolderDetails.h"
@@ -49,8 +50,12 @@ ScanResult browseScan(ShellHarness& harness) {
     return scan;
 }
 
+// A layout whose one scan root is "/", so that the folders of browseScan
+// lie inside a scanned folder.
+const std::function<void(StorePorts&)> scanningTheWholeDisk = [](StorePorts& ports) { ports.layout.scanRoots = {"/"}; };
+
 struct BrowseScreen {
-    ShellHarness harness;
+    ShellHarness harness{scanningTheWholeDisk};
     std::unique_ptr<BrowseBySizeView> view;
 
     explicit BrowseScreen(std::optional<std::string> selection = std::string("/")) {
@@ -82,6 +87,17 @@ struct BrowseScreen {
         ShellHarness::deliver();
     }
 };
+
+// The screen, shown over `scan`.
+std::unique_ptr<BrowseBySizeView> showing(ShellHarness& harness, const ScanResult& scan) {
+    harness.store().applyScan(scan, true);
+    ShellHarness::deliver();
+    auto view = std::make_unique<BrowseBySizeView>(harness.context());
+    view->resize(1100, 700);
+    view->show();
+    ShellHarness::deliver();
+    return view;
+}
 
 QStringList actionTexts(QMenu& menu) {
     QStringList texts;
@@ -217,24 +233,21 @@ private slots:
         QCOMPARE(screen.store().browseSelection.get(), std::optional<std::string>("/srv"));
     }
 
-    void aVolumeRowMayBeChosenButTheStoreRemovesNothing() {
-        ShellHarness harness;
+    void aVolumeRowOffersNoTrashAndTheStoreRemovesNothing() {
+        ShellHarness harness(scanningTheWholeDisk);
         ScanResult scan = harness.result(0);
         scan.tree = item("", 1'000,
                          std::vector<NodePtr>{item("/", 600, std::vector<NodePtr>{item("/home", 600)}),
                                               item("/media/d", 400, std::vector<NodePtr>{item("/media/d/x", 400)})});
         scan.volumeRoots = {{"/", "Disk", 600, 600}, {"/media/d", "d", 400, 400}};
-        harness.store().applyScan(scan, true);
-        ShellHarness::deliver();
-        BrowseBySizeView view(harness.context());
-        view.resize(1100, 700);
-        view.show();
-        ShellHarness::deliver();
+        const std::unique_ptr<BrowseBySizeView> shown = showing(harness, scan);
+        BrowseBySizeView& view = *shown;
         view.table()->scrollTo(view.model()->indexOf("/media/d"));
         std::unique_ptr<QMenu> menu(view.contextMenuAt(view.table()->visualRect(view.model()->indexOf("/media/d")).center()));
-        QCOMPARE(actionTexts(*menu), (QStringList{"Show in File Manager", "|", "Move to Trash"}));
-        menu->actions().last()->trigger();
-        QCOMPARE(harness.store().browseSelection.get(), std::optional<std::string>("/media/d"));
+        QCOMPARE(actionTexts(*menu), (QStringList{"Show in File Manager", "|", "Move to Trash (off)"}));
+        // Asked all the same, the store declines.
+        harness.store().browseSelection.set(std::string("/media/d"));
+        QVERIFY(!harness.store().trashBrowseSelection());
         harness.workers.runAll();
         harness.main.runPending();
         QVERIFY(harness.trashed.empty());
@@ -245,6 +258,33 @@ private slots:
         harness.store().browseSelection.set(std::string(""));
         ShellHarness::deliver();
         QVERIFY(!view.inspector()->revealButton()->isEnabled());
+    }
+
+    // The home folder and every scan root stay: the menu and the inspector
+    // do not offer to move them, while what lies inside them may go.
+    void theHomeFolderAndTheScanRootsOfferNoTrash() {
+        ShellHarness harness;
+        const std::string home = harness.home();
+        // The layout's scan roots: the home folder, then /usr below the system root.
+        const std::string usr = (harness.folder.path() + QStringLiteral("/root/usr")).toStdString();
+        ScanResult scan = harness.result(0);
+        scan.tree = item("/", 3'000,
+                         std::vector<NodePtr>{item(home, 2'000, std::vector<NodePtr>{item(home + "/Films", 2'000)}),
+                                              item(usr, 1'000, std::vector<NodePtr>{item(usr + "/lib", 1'000)})});
+        const std::unique_ptr<BrowseBySizeView> shown = showing(harness, scan);
+        BrowseBySizeView& view = *shown;
+        const struct {
+            std::string id;
+            bool offered;
+        } cases[] = {{home, false}, {usr, false}, {home + "/Films", true}, {usr + "/lib", true}};
+        for (const auto& c : cases) {
+            view.table()->scrollTo(view.model()->indexOf(c.id));
+            std::unique_ptr<QMenu> menu(view.contextMenuAt(view.table()->visualRect(view.model()->indexOf(c.id)).center()));
+            QCOMPARE(actionTexts(*menu).last(), QStringLiteral("Move to Trash") + (c.offered ? "" : " (off)"));
+            harness.store().browseSelection.set(c.id);
+            ShellHarness::deliver();
+            QCOMPARE(view.inspector()->trashButton()->isEnabled(), c.offered);
+        }
     }
 
     void aDoubleClickShowsTheRowInTheFileManager() {
@@ -327,11 +367,20 @@ private slots:
         QTRY_VERIFY(inspector->confirmation() == nullptr || inspector->confirmation()->isVisible());
         for (QAbstractButton* button : inspector->confirmation()->buttons())
             if (button->text() == QStringLiteral("Move to Trash")) button->click();
+        QVERIFY(inspector->failureNote()->isHidden());
+        screen.harness.trashFailure = "/data/Films \u2014 changed since it was listed";
         screen.settle();
         QCOMPARE(screen.harness.trashed, std::vector<std::string>{"/data/Films"});
         QVERIFY(screen.row("/data/Films").isValid());
+        // The inspector tells why, while it shows that item.
+        QVERIFY(!inspector->failureNote()->isHidden());
+        QCOMPARE(inspector->failureNote()->text(),
+                 QStringLiteral("Not moved to the Trash: /data/Films \u2014 changed since it was listed"));
         QVERIFY(screen.store().lastOutcome.get().has_value());
         QCOMPARE(screen.tableSelection(), std::optional<std::string>("/data/Films"));
+        screen.store().browseSelection.set(std::string("/srv"));
+        ShellHarness::deliver();
+        QVERIFY(inspector->failureNote()->isHidden());
 
         // The root, a folded group: the button is off.
         for (const char* id : {"/", "/data/\u200Bsmaller"}) {

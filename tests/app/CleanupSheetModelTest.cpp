@@ -90,6 +90,11 @@ private slots:
         QCOMPARE(confirmNote(true), (ConfirmNote{"Files go to the Trash", "trash", std::nullopt}));
         QCOMPARE(confirmNote(false),
                  (ConfirmNote{"Files are deleted immediately", "exclamationmark.triangle", NamedColor::orange}));
+        // While an earlier cleaner is still at work, whatever the mode.
+        for (bool useTrash : {true, false})
+            QCOMPARE(confirmNote(useTrash, true),
+                     (ConfirmNote{"An earlier cleanup is still finishing. Clean Now is ready when it ends.",
+                                  "clock.arrow.circlepath", std::nullopt}));
         QVERIFY(confirmExplanation(true).starts_with("Files move to the Trash"));
         QCOMPARE(confirmExplanation(false),
                  std::string("These items are removed immediately and cannot be recovered. Turn on \u201CMove files "

@@ -161,6 +161,33 @@ private slots:
         QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>());
     }
 
+    // The sheet was closed while its cleaner worked: a new confirmation says
+    // that the earlier cleanup is still finishing, and "Clean Now" waits for it.
+    void cleanNowWaitsForACleanerStillAtWork() {
+        SheetWorld world;
+        world.stage(1'000);
+        QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
+        world.harness.main.runPending();
+        world.store().closeCleanupSheet();
+        ShellHarness::deliver();
+        world.stage(1'000);
+        ConfirmStep* confirm = world.step<ConfirmStep>();
+        QVERIFY(confirm);
+        QVERIFY(!confirm->cleanNowButton()->isEnabled());
+        QCOMPARE(confirm->note()->text(),
+                 QStringLiteral("An earlier cleanup is still finishing. Clean Now is ready when it ends."));
+        QTest::mouseClick(confirm->cleanNowButton(), Qt::LeftButton);
+        QCOMPARE(world.harness.cleanupsRun, 0);
+
+        world.finishRun();  // the earlier cleaner returns
+        QCOMPARE(world.step<ConfirmStep>(), confirm);
+        QVERIFY(confirm->cleanNowButton()->isEnabled());
+        QCOMPARE(confirm->note()->text(), QStringLiteral("Files go to the Trash"));
+        QTest::mouseClick(confirm->cleanNowButton(), Qt::LeftButton);
+        world.finishRun();
+        QCOMPARE(world.harness.cleanupsRun, 2);
+    }
+
     void largeRemovalsAreConfirmedTwice() {
         const struct {
             const char* name;

@@ -48,7 +48,7 @@ ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts, 
         ++scansAsked;
         return nextScan;
     };
-    ports.cleanup = [this](const std::vector<PlanAction>&, const std::vector<DuplicateCopyCheck>&, const CleanupToken&,
+    ports.cleanup = [this](const std::vector<PlanAction>&, const std::vector<StagedItem>&, const CleanupToken&,
                            bool, const Cleaner::Progress& progress) {
         ++cleanupsRun;
         progress("Removing caches", 0.5);
@@ -61,9 +61,12 @@ ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts, 
     ports.output.capture = [this](const std::string& event, const EventProperties& properties) {
         events.push_back(event + propertiesText(properties));
     };
-    ports.moveToTrash = [this](const std::string& path) {
-        trashed.push_back(path);
-        return trashSucceeds;
+    ports.moveToTrash = [this](const StagedItem& item) {
+        trashed.push_back(item.listed.path);
+        CleanupOutcome outcome;
+        if (trashSucceeds) outcome.removedItems.push_back(item.listed.path);
+        else outcome.failures.push_back(trashFailure.value_or(item.listed.path));
+        return outcome;
     };
     ports.reveal = [this](const FileURL& item) { desktop.revealer->reveal(item.path); };
     if (adjustPorts) adjustPorts(ports);

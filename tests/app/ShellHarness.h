@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     // The paths the store moved to the Trash, and whether the move succeeds.
     std::vector<std::string> trashed;
     bool trashSucceeds = true;
+    // What a failed browse removal lists (default: the item's path).
+    std::optional<std::string> trashFailure;
     // What the cleanup and Trash ports answer, and how often they were asked.
     CleanupOutcome nextCleanup;
     CleanupOutcome nextEmptying;

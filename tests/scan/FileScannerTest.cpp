@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <stop_token>
@@ -139,6 +140,14 @@ TEST_F(FileScannerScan, APackageIsALeafThatCarriesEverythingInside) {
     EXPECT_EQ(result.largeFiles[0].url.path, home + "/Tool.app/Contents/Resources/disk.img");
     EXPECT_EQ(result.largeFiles[0].kind, "Disk image");
     EXPECT_EQ(result.root->bytes, big + small + other);
+    // Which file it was, and when it was last written, to the nanosecond.
+    struct stat status;
+    ASSERT_EQ(::lstat(result.largeFiles[0].url.path.c_str(), &status), 0);
+    EXPECT_EQ(result.largeFiles[0].device, std::optional<uint64_t>(status.st_dev));
+    EXPECT_EQ(result.largeFiles[0].inode, std::optional<uint64_t>(status.st_ino));
+    EXPECT_EQ(result.largeFiles[0].modified,
+              std::optional<Date>(Date::fromUnixNanoseconds(static_cast<long long>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                                                            status.st_mtim.tv_nsec)));
 }
 
 TEST_F(FileScannerScan, PartialTreesFollowTopLevelFoldersAndFinishedRoots) {

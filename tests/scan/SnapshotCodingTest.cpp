@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistValue.h"
@@ -103,6 +104,9 @@ void expectSameScan(const ScanResult& a, const ScanResult& b) {
         EXPECT_EQ(a.largeFiles[i].bytes, b.largeFiles[i].bytes);
         EXPECT_EQ(a.largeFiles[i].lastAccess, b.largeFiles[i].lastAccess);
         EXPECT_EQ(a.largeFiles[i].kind, b.largeFiles[i].kind);
+        EXPECT_EQ(a.largeFiles[i].device, b.largeFiles[i].device);
+        EXPECT_EQ(a.largeFiles[i].inode, b.largeFiles[i].inode);
+        EXPECT_EQ(a.largeFiles[i].modified, b.largeFiles[i].modified);
     }
     ASSERT_EQ(a.temporaryItems.size(), b.temporaryItems.size());
     for (size_t i = 0; i < a.temporaryItems.size(); ++i) {
@@ -121,6 +125,9 @@ void expectSameScan(const ScanResult& a, const ScanResult& b) {
         EXPECT_EQ(a.apps[i].backgroundAgents, b.apps[i].backgroundAgents);
         EXPECT_EQ(a.apps[i].version, b.apps[i].version);
         EXPECT_EQ(a.apps[i].lastOpenedUnknown, b.apps[i].lastOpenedUnknown);
+        EXPECT_EQ(a.apps[i].device, b.apps[i].device);
+        EXPECT_EQ(a.apps[i].inode, b.apps[i].inode);
+        EXPECT_EQ(a.apps[i].isFolder, b.apps[i].isFolder);
     }
     ASSERT_EQ(a.loginItems.size(), b.loginItems.size());
     for (size_t i = 0; i < a.loginItems.size(); ++i) {
@@ -384,6 +391,37 @@ TEST(SnapshotCoding, ALargeTreeTellsInFileOrderWhatItHasMovedPast) {
     EXPECT_LT(objects.back().second, tableOffset - (uint64_t{1} << 20));
 }
 
+// Which file a large file or an application was, when the scan knew it, is
+// kept under keys of its own; without them the record reads as before.
+TEST(SnapshotCoding, WhichFileAnEntryWasIsKeptWhenKnown) {
+    ScanResult scan = ScanResult::empty();
+    LargeFile known{FileURL("/home/u/a.iso"), 300'000'000, Date{10}, "ISO"};
+    known.device = 2049;
+    known.inode = std::numeric_limits<uint64_t>::max();
+    known.modified = Date{12.000000125};
+    InstalledApp app{FileURL("/home/u/Applications/Tool.AppImage"), "Tool", 100, 0, std::nullopt, 0};
+    app.device = 2049;
+    app.inode = 77;
+    app.isFolder = false;
+    scan.largeFiles = {known, {FileURL("/home/u/b.iso"), 200'000'000, Date{10}, "ISO"}};
+    scan.apps = {app};
+    auto decoded = decodeSnapshotEnvelope(encode(scan));
+    ASSERT_TRUE(decoded);
+    expectSameScan(scan, decoded->scan);
+    EXPECT_FALSE(decoded->scan.largeFiles[1].device || decoded->scan.largeFiles[1].inode ||
+                 decoded->scan.largeFiles[1].modified);
+    const auto keys = [](const bplist::Value& dict) {
+        std::vector<std::string> out;
+        for (const auto& e : std::get<bplist::Value::Dict>(dict.v)) out.push_back(e.key);
+        return out;
+    };
+    bplist::Value envelope = asValue(encode(scan));
+    const auto& files = std::get<bplist::Value::Array>(entry(*entry(envelope, "scan"), "largeFiles")->v);
+    EXPECT_EQ(keys(files[0]),
+              (std::vector<std::string>{"url", "bytes", "lastAccess", "kind", "device", "inode", "modified"}));
+    EXPECT_EQ(keys(files[1]), (std::vector<std::string>{"url", "bytes", "lastAccess", "kind"}));
+}
+
 TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
     // Written before the field lists, the sharing window and the node blocks.
     std::ifstream in(std::string(SPANWELL_SOURCE_DIR) + "/tests/fuzz/seeds/snapshot_decode_fuzz/full.plist",
@@ -408,6 +446,8 @@ TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
     EXPECT_TRUE(scan.apps[0].lastOpened.has_value());
     EXPECT_EQ(scan.sizeIndex, (SizeIndex{{"/", 5}, {"/x", 5}}));
     EXPECT_EQ(scan.fsEventsSinceId, UINT64_MAX);
+    // Which file or folder an application was is not known to such a file.
+    EXPECT_FALSE(scan.apps[0].device || scan.apps[0].inode || scan.apps[0].isFolder);
     // And what this version writes of it reads back the same.
     auto again = decodeSnapshotEnvelope(encode(scan));
     ASSERT_TRUE(again);

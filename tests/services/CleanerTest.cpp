@@ -131,9 +131,10 @@ TEST_F(CleanerTest, DeleteContentsEmptiesTheFolderAndKeepsIt) {
         EXPECT_FALSE(exists(sandbox.trash()));  // never to the Trash
         EXPECT_EQ(reports.size(), 5u);
     }
-    // An empty folder and a missing one yield no steps.
-    EXPECT_EQ(run({PlanAction::deleteContents(urls({sandbox.cache(), sandbox.cache() + "/Homebrew"}))}, true),
-              CleanupOutcome{});
+    // An empty folder and a missing one yield no steps; both are left empty.
+    CleanupOutcome nothing;
+    nothing.emptiedFolders = {sandbox.cache(), sandbox.cache() + "/Homebrew"};
+    EXPECT_EQ(run({PlanAction::deleteContents(urls({sandbox.cache(), sandbox.cache() + "/Homebrew"}))}, true), nothing);
     EXPECT_EQ(reports, (std::vector<Report>{{"Finished", 1.0}}));
 }
 
@@ -175,8 +176,10 @@ TEST_F(CleanerTest, FailedStepsListTheirPathsAndAddNothing) {
         run({PlanAction::trash(urls({downloads("gone.txt"), sandbox / "outside/gone", downloads("kept.bin"),
                                      downloads("kept.bin")}))},
             true);
-    EXPECT_EQ(outcome.failures,
-              (std::vector<std::string>{"~/Downloads/gone.txt", sandbox / "outside/gone", "~/Downloads/kept.bin"}));
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"~/Downloads/gone.txt",
+                                                          sandbox / "outside/gone \u2014 outside the scanned folders",
+                                                          "~/Downloads/kept.bin"}));
+    EXPECT_EQ(outcome.removedItems, std::vector<std::string>{downloads("kept.bin")});
     EXPECT_EQ(outcome.itemsRemoved, 1);
     EXPECT_EQ(outcome.bytesFreed, spanwell::testing::allocatedBytesOf(sandbox.trash() + "/files/kept.bin"));
     EXPECT_FALSE(outcome.cancelled);
@@ -394,8 +397,9 @@ TEST_F(CleanerTest, AnUnlistableFolderIsAFailure) {
 // An item on another file system goes to that file system's trash; where none
 // can be used the step fails and the item stays.
 TEST_F(CleanerTest, ItemsOnOtherFileSystemsUseTheirOwnTrash) {
-    const std::string usable = sandbox / "usable";
-    const std::string blocked = sandbox / "blocked";
+    // Scan roots on file systems of their own, as /srv and /opt may be.
+    const std::string usable = sandbox / "system/srv";
+    const std::string blocked = sandbox / "system/opt";
     makeFolder(usable);
     makeFolder(blocked);
     fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
@@ -464,7 +468,9 @@ TEST_F(CleanerTest, ATrashSpeltOddlyIsTheOneEmptied) {
 
 TEST_F(CleanerTest, EmptyingTheTrashTakesEachItemWithItsInfo) {
     EXPECT_EQ(cleaner.trashBytes(), 0);
-    EXPECT_EQ(cleaner.emptyTrash(token), CleanupOutcome{});
+    CleanupOutcome nothing;
+    nothing.emptiedFolders = {sandbox.trash()};
+    EXPECT_EQ(cleaner.emptyTrash(token), nothing);
 
     sizedFile(downloads("album/a.jpg"), 70'000);
     sizedFile(downloads("album/b.jpg"), 30'000);

@@ -106,17 +106,18 @@ TEST_F(CleanerTrashTest, TwoEmptyingsAtOnceShareTheItems) {
 // which the Trash measures and empties with the home trash. A trash folder
 // there that others may write in, or of another owner, is not the user's.
 TEST_F(CleanerTrashTest, TheTrashOfAnotherFileSystemIsMeasuredAndEmptied) {
-    const std::string mounted = sandbox / "system/mnt";
-    const std::string shared = sandbox / "system/shared";
+    // Scan roots on file systems of their own, as /srv and /opt may be.
+    const std::string mounted = sandbox / "system/srv";
+    const std::string shared = sandbox / "system/opt";
     makeFolder(mounted);
     makeFolder(shared);
     // The layout reads the mount table below its system root.
     makeFolder(sandbox / "system/proc/self");
     writeTestFile(sandbox / "system/proc/self/mountinfo",
                   "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                  "40 1 0:40 / /mnt rw - tmpfs tmpfs rw\n"
-                  "41 1 0:41 / /shared rw - tmpfs tmpfs rw\n"
-                  "42 1 0:40 / /mnt rw - tmpfs tmpfs rw\n");
+                  "40 1 0:40 / /srv rw - tmpfs tmpfs rw\n"
+                  "41 1 0:41 / /opt rw - tmpfs tmpfs rw\n"
+                  "42 1 0:40 / /srv rw - tmpfs tmpfs rw\n");
     spanwell::testing::sizedFile(sandbox.home() + "/home.bin", 20'000);
 
     fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {

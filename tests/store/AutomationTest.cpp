@@ -171,6 +171,50 @@ TEST_F(AutomationTest, AnAutomaticCleanupStartsWhenSpaceIsLowTheUserAwayAndThePo
     }
 }
 
+// The hourly slot is used, and "auto_clean_triggered" sent, only by a check
+// that starts a cleanup: not while an earlier cleaner is still at work, nor
+// when the plan has nothing safe to clean and no thinning is asked for.
+TEST_F(AutomationTest, OnlyACleanupThatStartsUsesTheSlotAndIsTold) {
+    settings.set("autoClean", true);
+    settings.set("thinSnapshots", false);
+    auto automation = makeAutomation();
+
+    // An earlier cleaner works on (its sheet was closed).
+    auto store = storeWithFree(1'000);
+    store->screen.set(Screen::temporary);
+    store->selectedTempItems.set({"npm cache"});
+    store->prepareCleanup();
+    store->startCleanup(true);
+    store->closeCleanupSheet();
+    take();
+    automation->checkAutoClean(*store);
+    EXPECT_EQ(take(), Lines{});
+    EXPECT_FALSE(automation->lastAutoClean.get());
+    settle();  // the cleaner returns
+    main.advance(2s);
+    settle();
+    take();
+    ASSERT_FALSE(store->isCleanupWorking());
+    automation->checkAutoClean(*store);
+    const Lines started = take();
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front(), "event auto_clean_triggered free_gb=0 threshold_gb=15");
+    EXPECT_EQ(automation->lastAutoClean.get(), std::optional<Date>(now));
+    settle();
+
+    // Nothing safe in the plan.
+    auto bare = makeAutomation();
+    auto empty = makeStore();
+    ScanResult scan = result(1);
+    scan.volume.free = 1'000;
+    scan.temporaryItems.clear();
+    empty->applyScan(scan, true);
+    take();
+    bare->checkAutoClean(*empty);
+    EXPECT_EQ(take(), Lines{});
+    EXPECT_FALSE(bare->lastAutoClean.get());
+}
+
 TEST_F(AutomationTest, TheLoopChecksEveryFiveMinutesUnlessAScanRuns) {
     settings.set("autoClean", true);
     auto automation = makeAutomation();

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "store/BrowseReveal.h"
@@ -46,15 +47,18 @@ TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
         std::string node;
         Lines path;
         bool canTrash;
+        Lines refused;  // what trying it anyway reports
     };
+    const Lines failed{"event browse_item_trash_failed"};
     const std::vector<Case> cases{
-        {"nothing selected", std::nullopt, "/", {"/"}, false},
-        {"the root", "/", "/", {"/"}, false},
-        {"a file", big, big, {"/", home, home + "/Downloads", big}, true},
-        {"a path the tree no longer holds", "/nowhere", "/", {"/"}, true},
+        {"nothing selected", std::nullopt, "/", {"/"}, false, {}},
+        {"the root", "/", "/", {"/"}, false, {}},
+        {"a file", big, big, {"/", home, home + "/Downloads", big}, true, {}},
+        {"a path the tree no longer holds", home + "/nowhere", "/", {"/"}, false, failed},
         {"a folded group", home + "/Downloads/\u200B2 small", home + "/Downloads/\u200B2 small",
-         {"/", home, home + "/Downloads", home + "/Downloads/\u200B2 small"}, false},
-        {"another volume", "/Volumes/Backup", "/Volumes/Backup", {"/", "/Volumes/Backup"}, false},
+         {"/", home, home + "/Downloads", home + "/Downloads/\u200B2 small"}, false, {}},
+        {"another volume", "/Volumes/Backup", "/Volumes/Backup", {"/", "/Volumes/Backup"}, false, {}},
+        {"the home folder", home, home, {"/", home}, false, failed},
     };
     auto store = browsingStore();
     for (const Case& c : cases) {
@@ -68,7 +72,7 @@ TEST_F(BrowseRemoval, TheSelectionGivesTheNodeItsPathAndWhetherItMayGo) {
         take();
         EXPECT_FALSE(store->trashBrowseSelection());
         settle();
-        EXPECT_TRUE(take().empty());
+        EXPECT_EQ(take(), c.refused);
     }
 }
 
@@ -126,12 +130,86 @@ TEST_F(BrowseRemoval, AnItemThatCouldNotMoveStaysWithItsPathInTheOutcome) {
 }
 
 TEST_F(BrowseRemoval, ARemovalWhoseParentTheTreeDoesNotHoldSelectsTheRoot) {
-    auto store = browsingStore();
-    store->browseSelection.set("/elsewhere/thing");
+    auto store = makeStore();
+    ScanResult scan = browseScan();
+    scan.tree = testing::folder("/", {scan.tree, testing::leaf(home + "/loose/thing", 40)});
+    store->applyScan(scan, true);
+    store->browseSelection.set(home + "/loose/thing");
     store->trashBrowseSelection();
     settle();
     EXPECT_EQ(store->browseSelection.get(), std::optional<std::string>("/"));
-    EXPECT_EQ(store->scan->tree->bytes, 6'100);  // nothing in the tree went
+    EXPECT_FALSE(nodeWithID(store->scan->tree, home + "/loose/thing"));
+}
+
+// A folder that goes takes along everything listed at or below it: its
+// large files, cache places, applications and duplicate copies; the plan is
+// built again without them, the selections follow, and the saved scan too.
+TEST_F(BrowseRemoval, AFolderThatGoesTakesWhatIsListedInsideItOutOfTheModel) {
+    const std::string downloads = home + "/Downloads";
+    auto store = makeStore();
+    ScanResult scan = browseScan();
+    scan.largeFiles = {{FileURL(downloads + "/big.iso/part.bin"), 5'000'000'000, Date{}, "BIN"},
+                       {FileURL(home + "/Music/live.flac"), 3'000'000'000, Date{}, "FLAC"}};
+    scan.temporaryItems = {{"Inside", {FileURL(downloads + "/.cache")}, 90'000, "Safe"},
+                           {"Outside", {FileURL(home + "/.cache")}, 80'000, "Safe"}};
+    scan.apps = {{FileURL(downloads + "/Tool.AppImage"), "Tool", 100'000, 0, std::nullopt, 0},
+                 {FileURL(home + "/Applications/Other"), "Other", 200'000, 0, std::nullopt, 0}};
+    store->applyScan(scan, true);
+    store->duplicates.set({DuplicateGroup{"d", "song.flac", 4'000,
+                                          {{FileURL(home + "/Music/song.flac"), Date{30}, true},
+                                           {FileURL(downloads + "/song.flac"), Date{20}, false}}}});
+    store->selectedLargeFiles.set({FileURL(downloads + "/big.iso/part.bin"), FileURL(home + "/Music/live.flac")});
+    store->selectedTempItems.set({"Inside", "Outside"});
+    store->selectedApps.set({FileURL(downloads + "/Tool.AppImage")});
+    store->browseSelection.set(downloads);
+    ASSERT_TRUE(store->trashBrowseSelection());
+    settle();
+
+    const ScanResult& shown = store->scan.get();
+    ASSERT_EQ(shown.largeFiles.size(), 1u);
+    EXPECT_EQ(shown.largeFiles[0].url.path, home + "/Music/live.flac");
+    ASSERT_EQ(shown.temporaryItems.size(), 1u);
+    EXPECT_EQ(shown.temporaryItems[0].name, "Outside");
+    ASSERT_EQ(shown.apps.size(), 1u);
+    EXPECT_EQ(shown.apps[0].name, "Other");
+    EXPECT_TRUE(store->duplicates->empty());
+    EXPECT_EQ(store->selectedLargeFiles.get(), (std::unordered_set<FileURL>{FileURL(home + "/Music/live.flac")}));
+    EXPECT_EQ(store->selectedTempItems.get(), (std::unordered_set<std::string>{"Outside"}));
+    EXPECT_TRUE(store->selectedApps->empty());
+    // The plan no longer offers what went.
+    for (const PlanItem& item : store->plan.get())
+        for (const std::string& line : describe({item.action})) EXPECT_EQ(line.find(downloads), std::string::npos) << line;
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].largeFiles.size(), 1u);
+    EXPECT_FALSE(store->browseRemovalFailure.get());
+}
+
+// What may not go is refused before anything is moved, and the failure, with
+// its reason, is kept for the inspector until a removal succeeds.
+TEST_F(BrowseRemoval, ARefusedOrFailedRemovalIsKeptWithItsReason) {
+    auto store = browsingStore();
+    store->browseSelection.set(home + "/nowhere");
+    take();
+    EXPECT_FALSE(store->trashBrowseSelection());
+    settle();
+    EXPECT_EQ(take(), Lines{"event browse_item_trash_failed"});
+    EXPECT_EQ(store->browseRemovalFailure.get(),
+              (BrowseRemovalFailure{home + "/nowhere", "~/nowhere \u2014 not listed by the scan"}));
+
+    trashMoveSucceeds = false;
+    trashMoveFailure = "~/Music \u2014 changed since it was listed";
+    store->browseSelection.set(home + "/Music");
+    ASSERT_TRUE(store->trashBrowseSelection());
+    settle();
+    EXPECT_EQ(store->browseRemovalFailure.get(),
+              (BrowseRemovalFailure{home + "/Music", "~/Music \u2014 changed since it was listed"}));
+    EXPECT_EQ(store->lastOutcome.get()->failures, Lines{"~/Music \u2014 changed since it was listed"});
+    EXPECT_TRUE(nodeWithID(store->scan->tree, home + "/Music"));
+
+    trashMoveSucceeds = true;
+    ASSERT_TRUE(store->trashBrowseSelection());
+    settle();
+    EXPECT_FALSE(store->browseRemovalFailure.get());
 }
 
 TEST_F(BrowseRemoval, ALoginItemIsSwitchedAndTheListReadAgainOnlyWhenTheSwitchWorked) {

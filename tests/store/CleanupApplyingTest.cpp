@@ -44,7 +44,7 @@ TEST_F(CleanupApplying, RemovedItemsLeaveEveryListAndSelectionAndThePlanIsRebuil
     store->selectedTempItems.set({"Application caches", "Browser caches", "npm, yarn and pnpm caches", "Mail downloads"});
     store->selectedLargeFiles.set({FileURL(h + "/Downloads/big.iso"), FileURL(h + "/Movies/film.mov")});
     store->selectedApps.set({FileURL(h + "/Applications/Tool.AppImage"), FileURL(h + "/Applications/Other")});
-    // A leftover of "Other" that failed to go is still there, so "Other" leaves too.
+    // Only a leftover of "Other" goes: the application itself stays listed.
     leftovers[h + "/Applications/Other"] = {FileURL(h + "/Applications/Other"), FileURL(h + "/.config/other")};
     store->stagedActions.set({
         PlanAction::deleteContents({FileURL(h + "/.cache")}),
@@ -62,7 +62,7 @@ TEST_F(CleanupApplying, RemovedItemsLeaveEveryListAndSelectionAndThePlanIsRebuil
     EXPECT_EQ(keys(shown.temporaryItems, [](const TempItem& i) { return i.name; }),
               (Lines{"npm, yarn and pnpm caches", "Mail downloads"}));
     EXPECT_EQ(keys(shown.largeFiles, [](const LargeFile& f) { return f.url.path; }), Lines{h + "/Movies/film.mov"});
-    EXPECT_TRUE(shown.apps.empty());
+    EXPECT_EQ(keys(shown.apps, [](const InstalledApp& a) { return a.url.path; }), Lines{h + "/Applications/Other"});
     // The group that lost its keeper keeps its newest copy left; a group left with one copy is gone.
     ASSERT_EQ(store->duplicates->size(), 2u);
     const DuplicateGroup& kept = store->duplicates.get()[0];
@@ -74,7 +74,8 @@ TEST_F(CleanupApplying, RemovedItemsLeaveEveryListAndSelectionAndThePlanIsRebuil
               (Lines{"Mail downloads", "npm, yarn and pnpm caches"}));
     EXPECT_EQ(sortedKeys(store->selectedLargeFiles.get(), [](const FileURL& u) { return u.path; }),
               Lines{h + "/Movies/film.mov"});
-    EXPECT_TRUE(store->selectedApps->empty());
+    EXPECT_EQ(sortedKeys(store->selectedApps.get(), [](const FileURL& u) { return u.path; }),
+              Lines{h + "/Applications/Other"});
     // A new plan over what is left, nothing of it selected.
     EXPECT_TRUE(store->selectedPlanItems->empty());
     const PlanItem& duplicatesLine = store->plan->back();

@@ -192,6 +192,12 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
     const std::string outsideBefore = treeFingerprint(sandbox / "outside");
     makeStore();
     runOnLoop(loop, [&] {
+        // The scan on show lists the cache place and the file.
+        ScanResult listed = store->scan.get();
+        listed.temporaryItems = {{"npm, yarn and pnpm caches", {FileURL(home + "/.npm/_cacache")}, 2'000'000, "Safe"}};
+        listed.largeFiles = {{FileURL(home + "/Documents/vanishing.txt"),
+                              testing::allocatedBytesOf(home + "/Documents/vanishing.txt"), Date{}, "TXT"}};
+        store->scan.set(listed);
         store->duplicates.set({DuplicateGroup{"s", "song.flac", 6'000'000,
                                               {{FileURL(home + "/Music/song.flac"), Date::fromUnix(1'700'000'900), true},
                                                {FileURL(home + "/Documents/song.flac"), Date::fromUnix(1'700'000'100), false}}}});
@@ -211,8 +217,9 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
 
     const CleanupOutcome outcome = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
     EXPECT_EQ(outcome.itemsRemoved, 0);
-    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"~/.npm/_cacache", "~/Documents/vanishing.txt",
-                                                          "~/Documents/song.flac"}));
+    EXPECT_EQ(outcome.failures,
+              (std::vector<std::string>{"~/.npm/_cacache \u2014 changed since it was listed", "~/Documents/vanishing.txt",
+                                        "~/Documents/song.flac \u2014 the copy kept of it is gone or changed"}));
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(treeFingerprint(sandbox / "outside"), outsideBefore);
     EXPECT_TRUE(existsNoFollow(home + "/.npm/moved/index"));
@@ -278,6 +285,39 @@ TEST_F(CleanupEndToEnd, UninstallingAnApplicationLeavesTheDesktopsSharedFolders)
                              "/.local/share/applications/tool.desktop"})
         EXPECT_FALSE(existsNoFollow(home + gone)) << gone;
     EXPECT_TRUE(existsNoFollow(entries + "/tool-env.desktop"));
+}
+
+// A restored saved scan lists a large file that has since become a folder of
+// the user's files, and one outside every scanned folder (a crafted or stale
+// file): neither is touched, each failure says why, and both stay listed.
+TEST_F(CleanupEndToEnd, ARestoredScansEntriesThatChangedOrLieOutsideStayAndSayWhy) {
+    const std::string film = home + "/Downloads/film.mkv";
+    sizedFile(film, 300'000);
+    const int64_t listedBytes = testing::allocatedBytesOf(film);
+    fs::remove(film);
+    writeFixtureFile(film + "/thesis.tex", "years of work");
+    makeVictimTree(sandbox / "outside");
+    const std::string outsideBefore = treeFingerprint(sandbox / "outside");
+    makeStore();
+    runOnLoop(loop, [&] {
+        ScanResult saved = ScanResult::empty();
+        saved.largeFiles = {{FileURL(film), listedBytes, Date{}, "MKV"},
+                            {FileURL(sandbox / "outside/a.txt"), 4'096, Date{}, "TXT"}};
+        store->applyScan(saved, true);
+        store->selectedLargeFiles.set({FileURL(film), FileURL(sandbox / "outside/a.txt")});
+        store->screen.set(Screen::largeFiles);
+        store->prepareCleanup();
+        store->startCleanup(false);
+    });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+
+    const CleanupOutcome outcome = runOnLoop(loop, [&] { return *store->lastOutcome.get(); });
+    EXPECT_EQ(outcome.itemsRemoved, 0);
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"~/Downloads/film.mkv \u2014 changed since it was listed",
+                                                          sandbox / "outside/a.txt \u2014 outside the scanned folders"}));
+    EXPECT_EQ(readTestFile(film + "/thesis.tex"), std::optional<std::string>("years of work"));
+    EXPECT_TRUE(treeFingerprint(sandbox / "outside") == outsideBefore);
+    EXPECT_EQ(runOnLoop(loop, [&] { return store->scan->largeFiles.size(); }), 2u);
 }
 
 }  // namespace

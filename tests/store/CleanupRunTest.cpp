@@ -1,6 +1,7 @@
 // The cleanup run: progress, outcome, the measurement two seconds later,
 // stopping, closing the sheet in each phase, and one run at a time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,14 +160,17 @@ TEST_F(CleanupRun, ClosingTheSheetInEachPhaseKeepsTheModelInLineWithWhatWasRemov
         bool pruned;
         std::optional<CleanupOutcome> shownOutcome;
     };
-    const CleanupOutcome both{2000, 2, {}, false, false};
+    CleanupOutcome both{2000, 2, {}, false, false};
+    both.removedItems = {home + "/Downloads/big.iso", home + "/Movies/film.mov"};
     const std::vector<Case> cases{
         {"confirming", [] {}, false,
          {"event cleanup_sheet_closed phase=confirming", "phase none"}, false, std::nullopt},
+        // The cleaner finds its token stopped before the first item: nothing
+        // went, so nothing leaves the model (the saved scan is written as it is).
         {"running, before the cleaner began", [this] { main.runPending(); }, true,
          {"event cleanup_sheet_closed phase=running", "phase none", "clean trash=true", "measure trash",
           "save 3 files"},
-         true, std::nullopt},
+         false, std::nullopt},
         {"during the two-second wait", [this] { settle(); }, true,
          {"event cleanup_sheet_closed phase=finished", "phase none", "measure trash", "save 3 files"}, true, both},
         {"after the measurement", [this] {
@@ -192,6 +196,9 @@ TEST_F(CleanupRun, ClosingTheSheetInEachPhaseKeepsTheModelInLineWithWhatWasRemov
         EXPECT_EQ(store->lastOutcome.get(), c.shownOutcome);
         EXPECT_EQ(store->cleanupProgress.get(), 0);
         EXPECT_EQ(store->scan->largeFiles.empty(), c.pruned);
+        if (!c.pruned) {
+            EXPECT_EQ(store->scan->largeFiles.size(), 2u);
+        }
         if (c.started) {
             ASSERT_EQ(cleanups.size(), 1u);
             EXPECT_TRUE(cleanups[0].token == store->cleanupToken->get() && store->cleanupToken.get()->isStopped());
@@ -267,10 +274,15 @@ TEST_F(CleanupRun, ARunStartedDuringTheWaitOfAnotherLeavesItsOwnMeasurementToIt)
     EXPECT_FALSE(store->lastFreedOnDisk.get());
 }
 
-TEST_F(CleanupRun, TheCleanerChecksEachStagedCopyAsTheSearchRecordedIt) {
+TEST_F(CleanupRun, TheCleanerIsGivenEachStagedItemAsItWasListed) {
     auto store = makeStore();
-    store->applyScan(cleanupScan(), true);
+    ScanResult shown = cleanupScan();
+    shown.largeFiles[0].device = 5;
+    shown.largeFiles[0].inode = 9;
+    shown.largeFiles[0].modified = Date{50};
+    store->applyScan(shown, true);
     DuplicateGroup photos = group("a", 10'000'000, 3);
+    for (DuplicateCopy& copy : photos.copies) copy.url = FileURL(home + copy.url.path);
     photos.copies[0].modified = Date{300};
     photos.copies[1].modified = Date{200};
     photos.copies[2].modified = Date{100};
@@ -282,22 +294,34 @@ TEST_F(CleanupRun, TheCleanerChecksEachStagedCopyAsTheSearchRecordedIt) {
     store->startCleanup(false);
     settle();
     ASSERT_EQ(cleanups.size(), 1u);
-    EXPECT_EQ(cleanups[0].checks, (std::vector<DuplicateCopyCheck>{
-                                      {FileURL("/copies/1/a.bin"), Date{200}, FileURL("/copies/0/a.bin"), Date{300}, 10'000'000},
-                                      {FileURL("/copies/2/a.bin"), Date{100}, FileURL("/copies/0/a.bin"), Date{300}, 10'000'000},
-                                  }));
+    const auto copy = [](const DuplicateCopy& listed) {
+        return ListedItem{listed.url.path, S_IFREG, std::nullopt, std::nullopt, 10'000'000, std::nullopt, listed.modified,
+                          std::nullopt};
+    };
+    EXPECT_EQ(cleanups[0].items, (std::vector<StagedItem>{
+                                     {copy(photos.copies[1]), copy(photos.copies[0]), true, {}},
+                                     {copy(photos.copies[2]), copy(photos.copies[0]), true, {}},
+                                 }));
 
-    // Actions staged by other means are checked against the groups of the moment.
-    store->duplicates.set({photos, group("b", 20'000'000, 2)});
-    store->stagedActions.set({PlanAction::trash({FileURL("/copies/1/b.bin")})});
+    // Actions staged by other means are listed by the scan of the moment.
+    const std::string big = home + "/Downloads/big.iso";
+    store->stagedActions.set({PlanAction::trash({FileURL(big), FileURL(home + "/unlisted"), FileURL("/elsewhere")})});
     main.advance(2s);
     settle();
     store->startCleanup(false);
     settle();
     ASSERT_EQ(cleanups.size(), 2u);
-    ASSERT_FALSE(cleanups[1].checks.empty());
-    EXPECT_EQ(cleanups[1].checks.back(),
-              (DuplicateCopyCheck{FileURL("/copies/1/b.bin"), Date{}, FileURL("/copies/0/b.bin"), Date{}, 20'000'000}));
+    StagedItem unlisted, elsewhere;
+    unlisted.listed.path = home + "/unlisted";
+    unlisted.refusal = "not listed by the scan";
+    elsewhere.listed.path = "/elsewhere";
+    elsewhere.refusal = "outside the scanned folders";
+    EXPECT_EQ(cleanups[1].items,
+              (std::vector<StagedItem>{
+                  {ListedItem{big, S_IFREG, 5, 9, std::nullopt, 5'000'000'000, Date{50}, std::nullopt}, std::nullopt, false, {}},
+                  unlisted,
+                  elsewhere,
+              }));
 }
 
 }  // namespace

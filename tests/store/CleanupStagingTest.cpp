@@ -1,6 +1,7 @@
 // Staging a cleanup: what each screen's selection stages, the confirmation
 // rows, and opening the sheet.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -117,6 +118,39 @@ TEST_F(CleanupStaging, ThePlanScreensStageTheSelectedLinesOncePerPlace) {
     }
     store->selectedPlanItems.set({});
     EXPECT_TRUE(store->stageActions().empty());
+}
+
+// An application goes as the scan found it; its leftovers as they were when
+// the confirmation listed them; a folder the scan saved before kinds were kept
+// takes the kind it has when it is staged.
+TEST_F(CleanupStaging, AnApplicationAndItsLeftoversAreStagedAsListed) {
+    auto store = makeStore();
+    ScanResult scan = cleanupScan();
+    scan.apps[0].device = 3;
+    scan.apps[0].inode = 4;
+    scan.apps[0].isFolder = false;
+    store->applyScan(scan, true);
+    const std::string tool = home + "/Applications/Tool.AppImage";
+    const std::string other = home + "/Applications/Other";
+    leftovers[tool] = {FileURL(tool), FileURL(home + "/.config/tool")};
+    store->selectedApps.set({FileURL(tool), FileURL(other)});
+    store->screen.set(Screen::apps);
+    store->prepareCleanup();
+    store->startCleanup(false);
+    settle();
+    ASSERT_EQ(cleanups.size(), 1u);
+    const auto folder = [](const std::string& path) {
+        return StagedItem{ListedItem{path, S_IFDIR, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt},
+                          std::nullopt, false, {}};
+    };
+    EXPECT_EQ(cleanups[0].items,
+              (std::vector<StagedItem>{
+                  {ListedItem{tool, S_IFREG, 3, 4, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, std::nullopt,
+                   false, {}},
+                  folder(home + "/.config/tool"),  // read when staged
+                  folder(other),                   // saved without its kind: as it is when staged
+              }));
 }
 
 TEST_F(CleanupStaging, PreparingOpensTheConfirmationWithFreshProgress) {

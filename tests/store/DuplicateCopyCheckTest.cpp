@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "model/Formatters.h"
-#include "store/DuplicateCopyCheck.h"
+#include "services/Cleaner.h"
+#include "store/StagedItems.h"
 #include "support/CleanupFixtures.h"
 #include "support/FileFixtures.h"
 
@@ -34,15 +35,24 @@ protected:
         testing::sparseFile(path, size, {{7, 'r'}}, unixTime);
     }
 
-    // The check of `copy` against `keeper` as the search recorded them.
-    static DuplicateCopyCheck checkOf(const std::string& copy, const std::string& keeper) {
-        return {FileURL(copy), Date::fromUnix(copyTime), FileURL(keeper), Date::fromUnix(keeperTime), size};
+    static ListedItem recorded(const std::string& path, double unixTime) {
+        ListedItem listed;
+        listed.path = path;
+        listed.kind = S_IFREG;
+        listed.length = size;
+        listed.modified = Date::fromUnix(unixTime);
+        return listed;
     }
 
-    CleanupOutcome run(const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+    // The staged item of `copy` with `keeper`, as the search recorded them.
+    static StagedItem checkOf(const std::string& copy, const std::string& keeper) {
+        return {recorded(copy, copyTime), recorded(keeper, keeperTime), true, {}};
+    }
+
+    CleanupOutcome run(const std::vector<PlanAction>& actions, const std::vector<StagedItem>& checks,
                        bool useTrash = false, std::function<void(const Report&)> hear = {}) {
         reports.clear();
-        return runCheckedCleanup(cleaner, actions, checks, token, useTrash, [&](const std::string& line, double fraction) {
+        return cleaner.run(actions, checks, token, useTrash, [&](const std::string& line, double fraction) {
             reports.emplace_back(line, fraction);
             if (hear) hear(reports.back());
         });
@@ -95,32 +105,56 @@ TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) 
         const std::string keeper = documents(std::string(c.name) + ".pdf");
         identical(copy, copyTime);
         identical(keeper, keeperTime);
-        struct stat status;
-        ASSERT_EQ(::lstat(copy.c_str(), &status), 0);
         c.change(copy, keeper);
-        const std::optional<FileIdentity> verified = verifiedCopy(checkOf(copy, keeper));
-        EXPECT_EQ(verified.has_value(), c.passes);
-        if (verified) EXPECT_EQ(*verified, FileIdentity::of(status));
+        const CleanupOutcome outcome = run({PlanAction::trash({FileURL(copy)})}, {checkOf(copy, keeper)});
+        EXPECT_EQ(outcome.itemsRemoved, c.passes ? 1 : 0);
+        EXPECT_EQ(outcome.failures.size(), c.passes ? 0u : 1u);
+        if (c.passes) {
+            EXPECT_FALSE(existsNoFollow(copy));
+        }
         testing::removeTree(documents(""));
         testing::removeTree(sandbox / "moved");
     }
-    DuplicateCopyCheck withoutKeeper = checkOf(documents("a.pdf"), documents("b.pdf"));
+    StagedItem withoutKeeper = checkOf(documents("a.pdf"), documents("b.pdf"));
     identical(documents("a.pdf"), copyTime);
     withoutKeeper.keeper.reset();
-    EXPECT_FALSE(verifiedCopy(withoutKeeper));
+    EXPECT_EQ(run({PlanAction::trash({FileURL(documents("a.pdf"))})}, {withoutKeeper}).failures,
+              std::vector<std::string>{displayPath(FileURL(documents("a.pdf"))) +
+                                       " \u2014 the copy kept of it is gone or changed"});
+    EXPECT_TRUE(existsNoFollow(documents("a.pdf")));
 }
 
-TEST_F(DuplicateCopyCheckTest, OnlyTheExtraCopiesOfTrashActionsAreChecked) {
-    DuplicateGroup group{"a", "a.bin", size, {{FileURL("/k/a.bin"), Date{30}, true}, {FileURL("/c/a.bin"), Date{20}, false}}};
-    DuplicateGroup keeperless{"b", "b.bin", size, {{FileURL("/c/b.bin"), Date{20}, false}, {FileURL("/d/b.bin"), Date{10}, false}}};
-    const std::vector<DuplicateCopyCheck> checks = duplicateCopyChecks(
-        {PlanAction::deleteContents({FileURL("/c/a.bin")}),
-         PlanAction::trash({FileURL("/k/a.bin"), FileURL("/elsewhere"), FileURL("/c/a.bin"), FileURL("/d/b.bin")})},
-        {group, keeperless});
-    EXPECT_EQ(checks, (std::vector<DuplicateCopyCheck>{
-                          {FileURL("/c/a.bin"), Date{20}, FileURL("/k/a.bin"), Date{30}, size},
-                          {FileURL("/d/b.bin"), Date{10}, std::nullopt, Date{}, size},
-                      }));
+TEST_F(DuplicateCopyCheckTest, OnlyTheExtraCopiesOfTrashActionsAreStagedAsCopies) {
+    const std::string h = sandbox.home();
+    const auto copyOf = [](const std::string& path, double seconds, bool keeper) {
+        return DuplicateCopy{FileURL(path), Date{seconds}, keeper, 7, 11};
+    };
+    DuplicateGroup group{"a", "a.bin", size, {copyOf(h + "/k/a.bin", 30, true), copyOf(h + "/c/a.bin", 20, false)}};
+    DuplicateGroup keeperless{"b", "b.bin", size, {copyOf(h + "/c/b.bin", 20, false), copyOf(h + "/d/b.bin", 10, false)}};
+    const ScanResult scan = ScanResult::empty();
+    const std::vector<DuplicateGroup> groups{group, keeperless};
+    const Layout layout = Layout::linux(h, sandbox / "system");
+    const std::vector<StagedItem> items = stagedItems(
+        {PlanAction::deleteContents({FileURL(h + "/c/a.bin")}),
+         PlanAction::trash({FileURL(h + "/k/a.bin"), FileURL("/elsewhere"), FileURL(h + "/c/a.bin"), FileURL(h + "/d/b.bin")})},
+        StagingSources{scan, groups, layout, {}, {}});
+    const auto copyItem = [](const DuplicateCopy& copy) {
+        ListedItem listed{copy.url.path, S_IFREG, 7, 11, size, std::nullopt, copy.modified, std::nullopt};
+        return listed;
+    };
+    const auto refused = [](const std::string& path, const char* reason) {
+        StagedItem item;
+        item.listed.path = path;
+        item.refusal = reason;
+        return item;
+    };
+    EXPECT_EQ(items, (std::vector<StagedItem>{
+                         refused(h + "/c/a.bin", "not listed by the scan"),  // a folder to empty that nothing lists
+                         refused(h + "/k/a.bin", "not listed by the scan"),  // a keeper is no copy to remove
+                         refused("/elsewhere", "outside the scanned folders"),
+                         {copyItem(group.copies[1]), copyItem(group.copies[0]), true, {}},
+                         {copyItem(keeperless.copies[1]), std::nullopt, true, {}},
+                     }));
 }
 
 TEST_F(DuplicateCopyCheckTest, AKeeperRemovedEarlierInTheSameRunKeepsItsCopy) {
@@ -129,10 +163,11 @@ TEST_F(DuplicateCopyCheckTest, AKeeperRemovedEarlierInTheSameRunKeepsItsCopy) {
     identical(keeper, keeperTime);
     identical(copy, copyTime);
     // The keeper goes first (picked by hand elsewhere): the copy is then the last one left.
-    const CleanupOutcome outcome =
-        run({PlanAction::trash({FileURL(keeper)}), PlanAction::trash({FileURL(copy)})}, {checkOf(copy, keeper)});
+    const CleanupOutcome outcome = run({PlanAction::trash({FileURL(keeper)}), PlanAction::trash({FileURL(copy)})},
+                                       {{recorded(keeper, keeperTime), std::nullopt, false, {}}, checkOf(copy, keeper)});
     EXPECT_EQ(outcome.itemsRemoved, 1);
-    EXPECT_EQ(outcome.failures, std::vector<std::string>{displayPath(FileURL(copy))});
+    EXPECT_EQ(outcome.failures, std::vector<std::string>{displayPath(FileURL(copy)) +
+                                                         " \u2014 the copy kept of it is gone or changed"});
     EXPECT_FALSE(existsNoFollow(keeper));
     EXPECT_TRUE(existsNoFollow(copy));
     EXPECT_EQ(reports, (std::vector<Report>{{"Removing report.pdf\u2026", 0.0},
@@ -145,7 +180,7 @@ TEST_F(DuplicateCopyCheckTest, CheckedStepsReportAndStopAsOneRun) {
     identical(keeper, keeperTime);
     std::vector<std::string> copies;
     std::vector<FileURL> urls;
-    std::vector<DuplicateCopyCheck> checks;
+    std::vector<StagedItem> checks;
     for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
         copies.push_back(documents(std::string("copies/") + name));
         identical(copies.back(), copyTime);
@@ -155,7 +190,11 @@ TEST_F(DuplicateCopyCheckTest, CheckedStepsReportAndStopAsOneRun) {
     const std::string cache = sandbox.cache() + "/thing";
     sizedFile(cache, 4096);
 
-    // Unchecked steps (a folder being emptied) run among the checked ones.
+    // The entries of a folder being emptied run among the checked copies.
+    StagedItem cacheFolder;
+    cacheFolder.listed.path = sandbox.cache();
+    cacheFolder.listed.kind = S_IFDIR;
+    checks.push_back(cacheFolder);
     CleanupOutcome outcome = run({PlanAction::deleteContents({FileURL(sandbox.cache())}), PlanAction::trash(urls)}, checks);
     EXPECT_EQ(outcome.itemsRemoved, 4);
     EXPECT_TRUE(outcome.failures.empty());

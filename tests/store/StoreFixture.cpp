@@ -4,6 +4,9 @@
 #include <utility>
 #include <variant>
 
+#include <sys/stat.h>
+
+#include "model/Formatters.h"
 #include "model/RawValueEnum.h"
 #include "support/TreeBuilders.h"
 
@@ -46,7 +49,9 @@ StoreFixture::StoreFixture() {
                 for (const FileURL& url : trash->urls)
                     steps.push_back({useTrash ? Cleaner::Work::Kind::trash : Cleaner::Work::Kind::remove, url});
             else if (const auto* contents = std::get_if<PlanAction::DeleteContents>(&action.value))
-                for (const FileURL& url : contents->urls) steps.push_back({Cleaner::Work::Kind::remove, url});
+                // A folder to empty is one step here, marked by an identity as the entries of one are.
+                for (const FileURL& url : contents->urls)
+                    steps.push_back({Cleaner::Work::Kind::remove, url, FileIdentity{}});
             else steps.push_back({Cleaner::Work::Kind::thinSnapshots, FileURL()});
         }
         CleanupOutcome outcome;
@@ -59,6 +64,8 @@ StoreFixture::StoreFixture() {
             progress(Cleaner::progressText(steps[i]), static_cast<double>(i) / static_cast<double>(steps.size()));
             outcome.bytesFreed += 1'000;
             ++outcome.itemsRemoved;
+            if (steps[i].kind != Cleaner::Work::Kind::thinSnapshots)
+                (steps[i].listed ? outcome.emptiedFolders : outcome.removedItems).push_back(steps[i].url.path);
             if (afterCleanupStep) afterCleanupStep(i);
         }
         progress("Finished", 1);
@@ -110,19 +117,32 @@ StorePorts StoreFixture::ports() {
         recorded.push_back(sample);
         return recorded;
     };
-    ports.cleanup = [this](const std::vector<PlanAction>& actions, const std::vector<DuplicateCopyCheck>& checks,
+    ports.cleanup = [this](const std::vector<PlanAction>& actions, const std::vector<StagedItem>& items,
                            const CleanupToken& token, bool useTrash, const Cleaner::Progress& progress) {
         transcript.push_back(std::string("clean trash=") + (useTrash ? "true" : "false"));
-        cleanups.push_back({actions, checks, useTrash, &token});
+        cleanups.push_back({actions, items, useTrash, &token});
         return cleanupScript(actions, token, useTrash, progress);
     };
     ports.emptyTrash = [this] {
         transcript.push_back("empty trash");
         return trashEmptying;
     };
-    ports.moveToTrash = [this](const std::string& path) {
-        transcript.push_back("trash " + path);
-        return trashMoveSucceeds;
+    ports.moveToTrash = [this](const StagedItem& item) {
+        transcript.push_back("trash " + item.listed.path);
+        CleanupOutcome outcome;
+        if (trashMoveSucceeds) {
+            outcome.itemsRemoved = 1;
+            outcome.removedItems.push_back(item.listed.path);
+        } else {
+            outcome.failures.push_back(trashMoveFailure.value_or(displayPath(item.listed.path, home)));
+        }
+        return outcome;
+    };
+    ports.readItem = [](const std::string& path) {
+        ListedItem item;
+        item.path = path;
+        item.kind = S_IFDIR;
+        return std::optional<ListedItem>(item);
     };
     ports.trashBytes = [this] {
         transcript.push_back("measure trash");

@@ -100,11 +100,14 @@ protected:
     std::vector<std::string> rootPaths;  // default: the home folder
     // The cleaner: by default each item (and a thinning) is one step that
     // succeeds with 1,000 bytes, the token read before each, lines as the
-    // Cleaner words them; `afterCleanupStep` is told each step done.
+    // Cleaner words them, and each item, or folder emptied, named among
+    // the outcome's removed ones; `afterCleanupStep` is told each step done.
     CleanupScript cleanupScript;
     std::function<void(size_t step)> afterCleanupStep;
     CleanupOutcome trashEmptying{3'000, 3, {}, false, false};
     bool trashMoveSucceeds = true;
+    // What a browse removal's outcome lists when it fails (default: the item's path).
+    std::optional<std::string> trashMoveFailure;
     int64_t trashSize = 0;
     std::vector<Snapshot> snapshotList;
     std::map<std::string, std::vector<FileURL>> leftovers;  // by application path; default: the application alone
@@ -120,7 +123,7 @@ protected:
     // What the cleaner was given, run by run.
     struct CleanupCall {
         std::vector<PlanAction> actions;
-        std::vector<DuplicateCopyCheck> checks;
+        std::vector<StagedItem> items;
         bool useTrash = false;
         const CleanupToken* token = nullptr;
     };

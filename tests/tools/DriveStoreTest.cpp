@@ -215,7 +215,7 @@ TEST_F(DriveStore, TheAutomaticCleanupEmptiesTheSafeCachesDirectly) {
     EXPECT_TRUE(exists(home + "/Documents/a.txt"));
 }
 
-TEST_F(DriveStore, ClosingTheSheetWhileTheCleanerWorksStillTakesTheItemsOutOfTheModel) {
+TEST_F(DriveStore, ClosingTheSheetWhileTheCleanerWorksKeepsTheModelInLineWithTheDisk) {
     file(home + "/Movies/film.mov", 201'000'000);
     Json out = driveJson({"store", "scan", "stage", "largeFiles", "--select", home + "/Movies/film.mov", "clean",
                       "--delete", "close-sheet"});
@@ -227,19 +227,28 @@ TEST_F(DriveStore, ClosingTheSheetWhileTheCleanerWorksStillTakesTheItemsOutOfThe
     const Json& cleanup = out["state"]["cleanup"];
     EXPECT_TRUE(cleanup["cleanupPhase"].is_null());
     EXPECT_TRUE(cleanup["lastOutcome"].is_null());
-    EXPECT_TRUE(cleanup["largeFiles"].empty());
+    // Stopped before or after its one item: listed exactly while it is still there.
+    EXPECT_EQ(cleanup["largeFiles"].empty(), !exists(home + "/Movies/film.mov")) << cleanup;
 }
 
 TEST_F(DriveStore, ABrowsedItemGoesToTheTrashOrSaysWhyNot) {
-    file(home + "/Downloads/big.iso", 3'000'000);
-    Json out = driveJson({"store", "scan", "trash-browse", home + "/Downloads/big.iso", "trash-browse",
-                      home + "/Downloads/gone.iso"});
+    file(home + "/Downloads/album/big.iso", 3'000'000);
+    file(home + "/Downloads/loose.iso", 1'000);
+    // A pipe outside every scanned folder, as a device node would be.
+    makeFolder(folder / "outside");
+    ASSERT_EQ(::mkfifo((folder / "outside/pipe").c_str(), 0600), 0);
+    Json out = driveJson({"store", "scan", "trash-browse", home + "/Downloads/album", "trash-browse",
+                          home + "/Downloads/loose.iso", "trash-browse", folder / "outside/pipe"});
     EXPECT_EQ(eventNames(out), (std::vector<std::string>{"scan_started", "scan_completed", "browse_item_trashed",
-                                                         "browse_item_trash_failed"}))
+                                                         "browse_item_trash_failed", "browse_item_trash_failed"}))
         << out;
-    EXPECT_TRUE(exists(folder / "data/Trash/files/big.iso"));
-    EXPECT_EQ(out["state"]["browseSelection"], home + "/Downloads/gone.iso");
-    EXPECT_EQ(out["state"]["cleanup"]["lastOutcome"]["failures"], Json::array({"~/Downloads/gone.iso"}));
+    EXPECT_TRUE(exists(folder / "data/Trash/files/album/big.iso"));
+    // A file is no node of the size tree, and the pipe is in no scanned folder: both stay.
+    EXPECT_TRUE(exists(home + "/Downloads/loose.iso"));
+    EXPECT_TRUE(exists(folder / "outside/pipe"));
+    EXPECT_EQ(out["state"]["browseSelection"], folder / "outside/pipe");
+    EXPECT_EQ(out["state"]["cleanup"]["lastOutcome"]["failures"],
+              Json::array({folder / "outside/pipe \u2014 not listed by the scan"}));
     EXPECT_TRUE(out["state"]["cleanup"]["finishedCleanup"].is_null());
     // The tree's root never goes.
     EXPECT_TRUE(driveJson({"store", "scan", "trash-browse", "/"})["events"].size() == 2);

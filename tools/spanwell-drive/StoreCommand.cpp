@@ -265,6 +265,8 @@ int store(const Arguments& args) {
         } else if (operation.name == "trash-browse") {
             store->browseSelection.set(operation.words[0]);
             if (std::optional<TaskHandle> task = store->trashBrowseSelection()) otherTasks.push_back(*task);
+            else if (const std::optional<BrowseRemovalFailure>& refused = store->browseRemovalFailure.get())
+                std::fprintf(stderr, "spanwell-drive: not moved to the Trash: %s\n", displayText(refused->failure).c_str());
             else std::fprintf(stderr, "spanwell-drive: %s cannot be moved to the Trash from here\n",
                               displayText(operation.words[0]).c_str());
         } else if (operation.name == "toggle-login") {

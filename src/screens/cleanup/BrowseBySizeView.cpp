@@ -229,10 +229,11 @@ QMenu* BrowseBySizeView::contextMenuAt(const QPoint& position) {
     const std::vector<std::string> ids =
         at.isValid() ? idsOf(*model_, {at.siblingAtColumn(0)}) : std::vector<std::string>{};
     const NodePtr& tree = model_->tree();
-    const BrowseMenu shape = browseMenu(ids, tree ? tree->id : std::string());
+    OstrelStore& store = context_.bridge.store();
+    const BrowseMenu shape = browseMenu(ids, tree ? tree->id : std::string(),
+                                        [&store](const std::string& id) { return store.canTrashBrowseItem(id); });
 
     auto* menu = new QMenu(table_);
-    OstrelStore& store = context_.bridge.store();
     QAction* reveal = menu->addAction(symbolIcon("folder"), controlText("Reveal in Finder"));
     reveal->setEnabled(shape.revealEnabled);
     connect(reveal, &QAction::triggered, this, [&store, id = shape.revealID] { store.revealBrowseItem(id); });

@@ -13,7 +13,6 @@ namespace spanwell {
 
 namespace {
 
-constexpr std::string_view foldMark = "\u200B";
 
 // The fixed columns: size, files, modified.
 constexpr int sizeWidth = 96;
@@ -93,15 +92,22 @@ std::string scanFilesText(const OstrelStore& store) {
     return localizedFormat("%@ files", {formatCompactCount(tree ? tree->fileCount : 0)});
 }
 
-BrowseMenu browseMenu(const std::vector<std::string>& ids, const std::string& treeID) {
+BrowseMenu browseMenu(const std::vector<std::string>& ids, const std::string& treeID,
+                      const std::function<bool(const std::string& id)>& canTrash) {
     BrowseMenu menu;
     menu.revealID = ids.empty() ? treeID : ids.front();
     menu.revealEnabled = revealedPath(menu.revealID).has_value();
     if (ids.empty()) return menu;
     menu.offersTrash = true;
     menu.trashID = ids.front();
-    menu.trashEnabled = menu.trashID != treeID && menu.trashID.find(foldMark) == std::string::npos;
+    menu.trashEnabled = canTrash && canTrash(menu.trashID);
     return menu;
+}
+
+std::optional<std::string> browseFailureText(const std::optional<BrowseRemovalFailure>& failure,
+                                             const std::string& shownID) {
+    if (!failure || failure->id != shownID) return std::nullopt;
+    return localizedFormat("Not moved to the Trash: %@", {failure->failure});
 }
 
 InspectorFigures inspectorFigures(const OstrelStore& store, const DirectoryNode& node) {

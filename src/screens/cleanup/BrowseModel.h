@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,10 +62,15 @@ struct BrowseMenu {
     std::string trashID;  // selected, then trashed, when "Move to Trash" is chosen
     friend bool operator==(const BrowseMenu&, const BrowseMenu&) = default;
 };
-// `treeID` is the id of the scan's tree: revealed for a click on empty space;
-// "Move to Trash" is disabled on it and on a folded group. (The store decides
-// about volume roots.)
-BrowseMenu browseMenu(const std::vector<std::string>& ids, const std::string& treeID);
+// `treeID` is the id of the scan's tree: revealed for a click on empty space.
+// "Move to Trash" is enabled where `canTrash` (the store's rule) allows it.
+BrowseMenu browseMenu(const std::vector<std::string>& ids, const std::string& treeID,
+                      const std::function<bool(const std::string& id)>& canTrash);
+
+// What the inspector says of the last browse removal that was refused or
+// failed, while it shows that item; nothing otherwise.
+std::optional<std::string> browseFailureText(const std::optional<BrowseRemovalFailure>& failure,
+                                             const std::string& shownID);
 
 // The figures of the folder inspector for the node it shows.
 struct InspectorFigures {

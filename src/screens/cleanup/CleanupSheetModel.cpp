@@ -24,7 +24,10 @@ std::string confirmExplanation(bool useTrash) {
         "Settings if you would rather keep a way back.");
 }
 
-ConfirmNote confirmNote(bool useTrash) {
+ConfirmNote confirmNote(bool useTrash, bool earlierCleanupWorking) {
+    if (earlierCleanupWorking)
+        return {localized("An earlier cleanup is still finishing. Clean Now is ready when it ends."),
+                "clock.arrow.circlepath", std::nullopt};
     if (useTrash) return {localized("Files go to the Trash"), "trash", std::nullopt};
     return {localized("Files are deleted immediately"), "exclamationmark.triangle", NamedColor::orange};
 }

@@ -25,7 +25,9 @@ struct ConfirmNote {
     std::optional<NamedColor> tint;  // none: the tertiary text colour
     friend bool operator==(const ConfirmNote&, const ConfirmNote&) = default;
 };
-ConfirmNote confirmNote(bool useTrash);
+// While an earlier cleanup's worker is still at work (its sheet was closed
+// before it ended), the note says so instead, and "Clean Now" waits for it.
+ConfirmNote confirmNote(bool useTrash, bool earlierCleanupWorking = false);
 // A row's size: the scaled bytes; none for a row without bytes.
 std::optional<std::string> pendingRowSize(int64_t bytes, double sizeScale);
 

@@ -99,13 +99,8 @@ ConfirmStep::ConfirmStep(const ViewContext& context, bool useTrash, QWidget* par
     }
     rows_ = shortList(list, listMaximumHeight);
 
-    const ConfirmNote note = confirmNote(useTrash_);
-    const ColorScheme scheme = schemeOf(*this);
-    const QColor noteColor = note.tint ? namedColor(*note.tint, scheme) : themeColors(scheme).textTertiary;
-    auto* noteIcon = new QLabel;
-    noteIcon->setPixmap(tintedSymbol(note.symbol, 13, noteColor, devicePixelRatioF()));
-    auto* noteText = new ToneLabel(fromUtf8(note.text), TextStyle::caption, Tone::tertiary);
-    if (note.tint) noteText->setTint(noteColor);
+    noteIcon_ = new QLabel;
+    noteText_ = new ToneLabel(QString(), TextStyle::caption, Tone::tertiary);
     cancel_ = new ActionButton(controlText("Cancel"), ActionButton::Look::bordered);
     cancel_->setAutoDefault(false);
     cleanNow_ = new ActionButton(controlText("Clean Now"), ActionButton::Look::prominent);
@@ -116,8 +111,8 @@ ConfirmStep::ConfirmStep(const ViewContext& context, bool useTrash, QWidget* par
     footerRow->setSpacing(10);
     auto* noteRow = new QHBoxLayout;
     noteRow->setSpacing(5);
-    noteRow->addWidget(noteIcon, 0, Qt::AlignVCenter);
-    noteRow->addWidget(noteText, 0, Qt::AlignVCenter);
+    noteRow->addWidget(noteIcon_, 0, Qt::AlignVCenter);
+    noteRow->addWidget(noteText_, 0, Qt::AlignVCenter);
     footerRow->addLayout(noteRow);
     footerRow->addStretch(1);
     footerRow->addSpacing(8);
@@ -135,6 +130,20 @@ ConfirmStep::ConfirmStep(const ViewContext& context, bool useTrash, QWidget* par
 
     connect(cancel_, &QPushButton::clicked, this, [this] { context_.bridge.store().closeCleanupSheet(); });
     connect(cleanNow_, &QPushButton::clicked, this, &ConfirmStep::cleanNow);
+    connect(&context_.bridge, &StoreBridge::cleanupWorkingChanged, this, &ConfirmStep::refreshNote);
+    refreshNote();
+}
+
+void ConfirmStep::refreshNote() {
+    // A closed sheet's cleaner may still be at work: this one waits for it.
+    const bool working = context_.bridge.store().isCleanupWorking();
+    const ConfirmNote note = confirmNote(useTrash_, working);
+    const ColorScheme scheme = schemeOf(*this);
+    const QColor noteColor = note.tint ? namedColor(*note.tint, scheme) : themeColors(scheme).textTertiary;
+    noteIcon_->setPixmap(tintedSymbol(note.symbol, 13, noteColor, devicePixelRatioF()));
+    noteText_->setText(fromUtf8(note.text));
+    noteText_->setTint(note.tint ? std::optional<QColor>(noteColor) : std::nullopt);
+    cleanNow_->setEnabled(!working);
 }
 
 void ConfirmStep::cleanNow() {

@@ -4,6 +4,7 @@
 
 #include "app/ViewContext.h"
 
+class QLabel;
 class QMessageBox;
 class QScrollArea;
 
@@ -25,10 +26,13 @@ public:
     QScrollArea* rowList() const { return rows_; }
     ActionButton* cleanNowButton() const { return cleanNow_; }
     ActionButton* cancelButton() const { return cancel_; }
+    // The note under the list: where the items go, or that an earlier cleanup is still finishing.
+    ToneLabel* note() const { return noteText_; }
     // The second confirmation while it is shown; null otherwise.
     QMessageBox* secondConfirmation() const { return askingAgain_; }
 
 private:
+    void refreshNote();
     void cleanNow();
     void askAgain();
 
@@ -39,6 +43,8 @@ private:
     QScrollArea* rows_;
     ActionButton* cancel_;
     ActionButton* cleanNow_;
+    QLabel* noteIcon_;
+    ToneLabel* noteText_;
     QMessageBox* askingAgain_ = nullptr;
 };
 

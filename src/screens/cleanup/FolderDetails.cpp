@@ -94,7 +94,8 @@ FolderDetails::FolderDetails(const ViewContext& context, QWidget* parent)
       })),
       noChildren_(noChildrenNote()),
       reveal_(new ActionButton(controlText("Reveal in Finder"), ActionButton::Look::bordered, "folder")),
-      trash_(new ActionButton(controlText("Move to Trash"), ActionButton::Look::bordered, "trash")) {
+      trash_(new ActionButton(controlText("Move to Trash"), ActionButton::Look::bordered, "trash")),
+      failure_(new ToneLabel(QString(), TextStyle::caption, Tone::secondary)) {
     QFont nameFont = name_->font();
     nameFont.setWeight(QFont::DemiBold);
     name_->setFont(nameFont);
@@ -138,6 +139,10 @@ FolderDetails::FolderDetails(const ViewContext& context, QWidget* parent)
         if (NodePtr node = store.selectedBrowseNode()) store.revealBrowseItem(node->id);
     });
     connect(trash_, &QPushButton::clicked, this, &FolderDetails::askToTrash);
+    failure_->setWordWrap(true);
+    failure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failure_->hide();
+    actions->addWidget(failure_);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -160,7 +165,8 @@ FolderDetails::FolderDetails(const ViewContext& context, QWidget* parent)
     outer->addWidget(scroll);
 
     StoreBridge& bridge = context_.bridge;
-    for (auto signal : {&StoreBridge::browseSelectionChanged, &StoreBridge::scanChanged})
+    for (auto signal :
+         {&StoreBridge::browseSelectionChanged, &StoreBridge::scanChanged, &StoreBridge::browseRemovalFailureChanged})
         connect(&bridge, signal, this, &FolderDetails::refresh);
     refresh();
 }
@@ -187,6 +193,10 @@ void FolderDetails::refresh() {
 
     reveal_->setEnabled(revealedPath(node->id).has_value());
     trash_->setEnabled(store.canTrashBrowseSelection());
+    const std::optional<std::string> failure = browseFailureText(store.browseRemovalFailure.get(), node->id);
+    failure_->setText(failure ? fromUtf8(*failure) : QString());
+    failure_->setTint(failure ? std::optional<QColor>(namedColor(NamedColor::red, schemeOf(*this))) : std::nullopt);
+    failure_->setVisible(failure.has_value());
 }
 
 QString FolderDetails::shownName() const { return name_->text(); }

@@ -16,7 +16,8 @@ class TreemapView;
 // The inspector column of the Browse by size screen: the selected node's
 // name, path, size on disk, share of the boot volume and file count; a
 // treemap of its children, where a click selects that child; "Show in File
-// Manager"; and "Move to Trash", which asks first.
+// Manager"; and "Move to Trash", which asks first and tells below it when
+// the move was refused or failed.
 class FolderDetails : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,8 @@ public:
     bool showsNoChildren() const;
     ActionButton* revealButton() const { return reveal_; }
     ActionButton* trashButton() const { return trash_; }
+    // Why the item shown was not moved to the Trash, under the buttons; hidden otherwise.
+    ToneLabel* failureNote() const { return failure_; }
     // The confirmation while it is open.
     QMessageBox* confirmation() const { return confirmation_; }
 
@@ -54,6 +57,7 @@ private:
     QWidget* noChildren_;
     ActionButton* reveal_;
     ActionButton* trash_;
+    ToneLabel* failure_;
     QPointer<QMessageBox> confirmation_;
 };
 
