@@ -57,7 +57,7 @@ struct Cleaner::RunState {
 Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
     : layout_(std::move(layout)),
       guard_(CleanupGuard::forLayout(layout_)),
-      trash_(layout_.trashFolder, layout_.root),
+      trash_(layout_.trashFolder, layout_.root, layout_.home),
       thinner_(std::move(thinner)) {
     // A copy of the layout: the thinner may outlive this object's address.
     if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };
@@ -118,6 +118,10 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
 
 void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
     const std::string home = trash_.resolvedHomeFolder();
+    // A home trash that is a link, or anything but a folder, is not emptied
+    // through: that would delete what lies where it leads.
+    if (std::optional<PathStatus> status = statusNoFollow(home); status && !status->identity.isDirectory())
+        steps.push_back({Work::Kind::failed, url, std::nullopt});
     for (const std::string& folder : trash_.folders()) {
         // Each item takes its info file along when it goes (see remove); info
         // files without an item are steps of their own, and the others need

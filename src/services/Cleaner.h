@@ -66,7 +66,8 @@ public:
     // The steps of the actions, in order. A folder to empty is listed now,
     // each entry a remove step (the Trash: each trashed item, and each info
     // file without an item); a folder that is refused or cannot be listed
-    // (unless it does not exist) becomes a failed step.
+    // (unless it does not exist), and a Trash folder that is not a real
+    // folder, becomes a failed step.
     std::vector<Work> works(const std::vector<PlanAction>& actions, bool useTrash) const;
 
     // "Moving NAME to the Trash…", "Removing NAME…", "Thinning local snapshots…".
