@@ -113,6 +113,11 @@ struct Layout {
     std::vector<CatalogueRow> catalogue;
     // The user's Trash folder: measured, emptied, and the "Trash" category and row.
     std::string trashFolder;
+    // The folders of the user's own data and settings ($XDG_DATA_HOME and
+    // $XDG_CONFIG_HOME on Linux): what they hold is kept, whatever cache
+    // place a setting makes of them.
+    std::string dataHome;
+    std::string configHome;
     // Folders whose direct entries are the installed applications, in order.
     std::vector<std::string> applicationFolders;
     // Per-application support places whose sizes add up to an app's support bytes.

@@ -130,6 +130,8 @@ Layout Layout::mac(const std::string& home, const std::string& root) {
     });
 
     l.trashFolder = h + "/.Trash";
+    l.dataHome = h + "/Library/Application Support";
+    l.configHome = h + "/Library/Preferences";
     l.applicationFolders = {sys("/Applications"), h + "/Applications"};
     const std::string lib = h + "/Library/";
     l.appSupportPaths = {
@@ -170,6 +172,8 @@ Layout Layout::linux(const std::string& home, const std::string& root, const Xdg
     l.scanRoots = {h, sys("/usr"), sys("/opt"), sys("/var"), sys("/srv")};
 
     l.trashFolder = data + "/Trash";
+    l.dataHome = data;
+    l.configHome = config;
     l.categories = withoutOverlaps(
         {
             category("Developer", "orange",

@@ -81,12 +81,13 @@ int64_t Cleaner::allocatedSize(const std::string& path) {
 
 std::vector<Cleaner::Work> Cleaner::works(const std::vector<PlanAction>& actions, bool useTrash) const {
     std::vector<Work> steps;
+    std::optional<std::vector<std::string>> trashFolders;  // read once, when a cache place is to be emptied
     for (const auto& action : actions) {
         std::visit(
             [&](const auto& payload) {
                 using Payload = std::decay_t<decltype(payload)>;
                 if constexpr (std::is_same_v<Payload, PlanAction::DeleteContents>) {
-                    for (const auto& url : payload.urls) expandFolder(url, steps);
+                    for (const auto& url : payload.urls) expandFolder(url, steps, trashFolders);
                 } else if constexpr (std::is_same_v<Payload, PlanAction::Trash>) {
                     for (const auto& url : payload.urls)
                         steps.push_back({useTrash ? Work::Kind::trash : Work::Kind::remove, url, std::nullopt});
@@ -99,13 +100,16 @@ std::vector<Cleaner::Work> Cleaner::works(const std::vector<PlanAction>& actions
     return steps;
 }
 
-void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps) const {
-    if (guard_.checkFolderToEmpty(url.path)) {
+void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps,
+                           std::optional<std::vector<std::string>>& trashFolders) const {
+    const std::string folder = trimTrailingSlashes(url.path);
+    const bool isTrash = folder == trash_.homeFolder();
+    if (!isTrash && !trashFolders) trashFolders = trash_.folders();
+    if (guard_.checkFolderToEmpty(url.path, isTrash ? std::vector<std::string>() : *trashFolders)) {
         steps.push_back({Work::Kind::failed, url, std::nullopt});
         return;
     }
-    const std::string folder = trimTrailingSlashes(url.path);
-    if (folder == trash_.homeFolder()) {
+    if (isTrash) {
         expandTrash(url, steps);
         return;
     }

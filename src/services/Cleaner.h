@@ -96,7 +96,8 @@ public:
 private:
     struct RunState;
 
-    void expandFolder(const FileURL& url, std::vector<Work>& steps) const;
+    void expandFolder(const FileURL& url, std::vector<Work>& steps,
+                      std::optional<std::vector<std::string>>& trashFolders) const;
     void expandTrash(const FileURL& url, std::vector<Work>& steps) const;
     void perform(const Work& work, CleanupOutcome& outcome, RunState& state) const;
     void remove(const Work& work, CleanupOutcome& outcome, RunState& state) const;

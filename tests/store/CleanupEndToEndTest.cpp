@@ -219,5 +219,33 @@ TEST_F(CleanupEndToEnd, StagedItemsThatChangedBeforeTheRunFailClearlyAndNothingE
     EXPECT_TRUE(existsNoFollow(home + "/Music/song.flac"));
 }
 
+// With XDG_CACHE_HOME set to ~/.local, the automatic cleanup refuses the
+// cache place, says so, and the keyrings, the Trash and Spanwell's own data
+// stay.
+TEST_F(CleanupEndToEnd, ACacheFolderHoldingTheUsersDataIsRefusedAndReported) {
+    ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", home + "/.local");
+    sizedFile(home + "/.local/share/fonts/big.ttf", 2'000'000);
+    makeFolder(home + "/.local/share/keyrings");
+    writeTestFile(home + "/.local/share/keyrings/login.keyring", "secret");
+    writeTestFile(home + "/old.txt", "old");
+    ASSERT_TRUE(Trash(sandbox.trash()).moveToTrash(home + "/old.txt"));
+    const std::string keyrings = treeFingerprint(home + "/.local/share/keyrings");
+    const std::string trash = treeFingerprint(sandbox.trash());
+    makeStore();
+    runOnLoop(loop, [&] { store->startFullScan(); });
+    waitFor(loop, [&] { return store->scanTask.get(); });
+
+    runOnLoop(loop, [&] { store->runAutoClean(false); });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+    SnapshotStore::waitForBackgroundSaves();
+    const CleanupOutcome outcome = runOnLoop(loop, [&] { return store->lastOutcome->value_or(CleanupOutcome{}); });
+    EXPECT_NE(std::find(outcome.failures.begin(), outcome.failures.end(), "~/.local"), outcome.failures.end());
+    EXPECT_EQ(outcome.itemsRemoved, 0);
+    EXPECT_EQ(treeFingerprint(home + "/.local/share/keyrings"), keyrings);
+    EXPECT_EQ(treeFingerprint(sandbox.trash()), trash);
+    EXPECT_TRUE(existsNoFollow(home + "/.local/share/fonts/big.ttf"));
+    EXPECT_TRUE(existsNoFollow(home + "/.local/share/Ostrel/snapshot.plist"));
+}
+
 }  // namespace
 }  // namespace spanwell::testing
