@@ -12,6 +12,7 @@
 #include "model/Formatters.h"
 #include "base/SaturatingMath.h"
 #include "base/PathText.h"
+#include "platform/Paths.h"
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
 #include "services/LocalSnapshots.h"
@@ -25,6 +26,42 @@ constexpr double oneDay = 86'400;
 void addListing(const std::string& folder, const std::vector<ListedEntry>& entries, std::vector<Cleaner::Work>& steps) {
     for (const auto& entry : entries)
         steps.push_back({Cleaner::Work::Kind::remove, FileURL(childPath(folder, entry.name)), entry.identity});
+}
+
+// The entries of `folder` that emptying it must leave alone for the user's
+// exclusions: each that is, lies in or holds an excluded folder. Paths are
+// compared as given and with links resolved, so an exclusion picked through
+// another spelling of the folder holds too.
+struct KeptEntries {
+    bool all = false;  // the folder itself is, or lies in, an excluded folder
+    std::unordered_set<std::string> names;
+
+    bool keeps(const std::string& name) const { return all || names.contains(name); }
+};
+
+KeptEntries keptEntries(const std::string& folder, const std::unordered_set<std::string>& excluded) {
+    KeptEntries kept;
+    if (excluded.empty()) return kept;
+    std::vector<std::string> spellings{folder};
+    if (std::optional<std::string> resolved = resolvedPath(folder); resolved && *resolved != folder)
+        spellings.push_back(*resolved);
+    for (const std::string& given : excluded) {
+        if (!given.starts_with('/')) continue;  // names no folder a walk meets either
+        std::vector<std::string> exclusions{trimTrailingSlashes(given)};
+        if (std::optional<std::string> resolved = resolvedPath(given); resolved && *resolved != exclusions[0])
+            exclusions.push_back(*resolved);
+        for (const std::string& exclusion : exclusions)
+            for (const std::string& spelling : spellings) {
+                if (isWithin(spelling, exclusion)) {
+                    kept.all = true;
+                    return kept;
+                }
+                if (!isStrictlyWithin(exclusion, spelling)) continue;
+                const size_t start = spelling == "/" ? 1 : spelling.size() + 1;
+                kept.names.insert(exclusion.substr(start, exclusion.find('/', start) - start));
+            }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -54,16 +91,17 @@ struct Cleaner::RunState {
     }
 };
 
-Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
+Cleaner::Cleaner(Layout layout, SnapshotThinner thinner) : Cleaner(std::move(layout), {}, std::move(thinner)) {}
+
+Cleaner::Cleaner(Layout layout, std::unordered_set<std::string> excluded, SnapshotThinner thinner)
     : layout_(std::move(layout)),
+      excluded_(std::move(excluded)),
       guard_(CleanupGuard::forLayout(layout_)),
       trash_(layout_.trashFolder, layout_.root, layout_.home),
       thinner_(std::move(thinner)) {
     // A copy of the layout: the thinner may outlive this object's address.
     if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };
 }
-
-Cleaner Cleaner::current() { return Cleaner(Layout::current()); }
 
 int64_t Cleaner::trashBytes() const {
     int64_t bytes = 0;
@@ -113,7 +151,10 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps,
         expandTrash(url, steps);
         return;
     }
-    FolderListing listing = listFolderNoFollow(folder);
+    const KeptEntries kept = keptEntries(folder, excluded_);
+    if (kept.all) return;
+    FolderListing listing =
+        listFolderNoFollow(folder, [&kept](const std::string& name) { return !kept.keeps(name); });
     // A folder that is not there has nothing to delete; one that cannot be
     // read is not clean, and says so.
     if (listing.status == FolderListing::Status::failed) steps.push_back({Work::Kind::failed, url, std::nullopt});

@@ -1,5 +1,5 @@
-// Emptying a cache place: one that is or holds the user's own data, settings
-// or a Trash is refused.
+// Emptying a cache place: what the user excluded stays, and a cache place
+// that is or holds the user's own data, settings or a Trash is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "services/Cleaner.h"
@@ -59,6 +60,45 @@ protected:
     const std::string home = sandbox.home();
     const std::string cache = sandbox.cache();
 };
+
+// An entry that is an excluded folder, lies in one or holds one stays whole
+// (it is not emptied around the excluded folder); the folder being emptied
+// may itself lie in an excluded folder, and an exclusion may be spelt
+// through a link. Everything else goes.
+TEST_F(CleanerCachePlaces, EntriesThatAreLieInOrHoldAnExcludedFolderStay) {
+    put(cache + "/keep/a.bin", "a");
+    put(cache + "/holder/deep/kept/b.bin", "b");
+    put(cache + "/holder/other.bin", "other");
+    put(cache + "/spelt/c.bin", "c");
+    put(cache + "/thumbnails/t.png", "t");
+    put(cache + "/gone/d.bin", "d");
+    put(cache + "/gone.bin", "gone");
+    put(home + "/.npm/_cacache/index", "index");
+    fs::create_directory_symlink(sandbox.root(), sandbox / "alias");
+    const std::unordered_set<std::string> excluded{
+        cache + "/keep",
+        cache + "/holder/deep/kept",
+        sandbox / "alias/home/.cache/spelt",
+        cache + "/thumbnails/",
+        home + "/.npm",  // holds a whole catalogue folder
+        home + "/Documents",
+        "gone",  // not a path: it names nothing
+    };
+    const std::string kept = treeFingerprint(cache + "/keep") + treeFingerprint(cache + "/holder") +
+                             treeFingerprint(cache + "/spelt") + treeFingerprint(cache + "/thumbnails") +
+                             treeFingerprint(home + "/.npm");
+
+    const CleanupOutcome outcome =
+        emptyFolders(Cleaner(Layout::current(), excluded),
+                     {FileURL(cache), FileURL(cache + "/thumbnails"), FileURL(home + "/.npm/_cacache")});
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front();
+    EXPECT_EQ(outcome.itemsRemoved, 2);
+    EXPECT_FALSE(exists(cache + "/gone"));
+    EXPECT_FALSE(exists(cache + "/gone.bin"));
+    EXPECT_EQ(treeFingerprint(cache + "/keep") + treeFingerprint(cache + "/holder") + treeFingerprint(cache + "/spelt") +
+                  treeFingerprint(cache + "/thumbnails") + treeFingerprint(home + "/.npm"),
+              kept);
+}
 
 // XDG_CACHE_HOME (or XDG_DATA_HOME) set so that the cache place is, or
 // holds, the data home, the config home or the Trash: the emptying is a
