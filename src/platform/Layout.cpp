@@ -1,5 +1,6 @@
 #include "platform/Layout.h"
 
+#include "platform/NoFollowPath.h"
 #include "platform/Paths.h"
 
 #include <sys/stat.h>
@@ -80,12 +81,13 @@ std::vector<std::string> outermostExisting(const std::vector<std::string>& paths
     struct Found {
         const std::string* path;
         std::string resolved;
+        FileIdentity identity;
     };
     std::vector<Found> found;
     for (const auto& path : paths) {
         struct stat info;
         if (::stat(path.c_str(), &info) != 0) continue;  // missing, or a link to nothing
-        found.push_back({&path, resolvedPath(path).value_or(path)});
+        found.push_back({&path, resolvedPath(path).value_or(path), FileIdentity::of(info)});
     }
     std::vector<std::string> kept;
     for (size_t i = 0; i < found.size(); ++i) {
@@ -94,7 +96,9 @@ std::vector<std::string> outermostExisting(const std::vector<std::string>& paths
             if (j == i) continue;
             const std::string& mine = found[i].resolved;
             const std::string& other = found[j].resolved;
-            covered = isStrictlyWithin(mine, other) || (mine == other && j < i);
+            const bool sameFolder = found[i].identity == found[j].identity && found[i].identity.isDirectory();
+            const bool same = mine == other || sameFolder;
+            covered = isStrictlyWithin(mine, other) || (same && j < i);
         }
         if (!covered) kept.push_back(*found[i].path);
     }

@@ -113,8 +113,10 @@ struct Layout {
     std::vector<CatalogueRow> catalogue;
     // The user's Trash folder: measured, emptied, and the "Trash" category and row.
     std::string trashFolder;
-    // Where applications keep the user's data and settings (Spanwell's own
-    // among them): never removed whole.
+    // The folders of the user's own data and settings ($XDG_DATA_HOME and
+    // $XDG_CONFIG_HOME on Linux, Spanwell's own among them): never removed
+    // whole, and what they hold is kept, whatever cache place a setting
+    // makes of them.
     std::string dataHome;
     std::string configHome;
     // Folders whose direct entries are the installed applications, in order.
@@ -167,7 +169,8 @@ struct Layout {
     std::vector<std::string> cataloguePaths() const;
 
     // The scan roots that exist, without those that are (after resolving
-    // links) the same as or inside another one, so no folder is walked twice.
+    // links) the same as or inside another one, or the same folder as an
+    // earlier one (a bind mount of it), so no folder is walked twice.
     std::vector<std::string> existingScanRoots() const;
 };
 
@@ -180,6 +183,9 @@ std::vector<LayoutCategory> withoutOverlaps(std::vector<LayoutCategory> categori
 
 // The paths that exist, in order, without any that resolves to the same
 // folder as, or a folder inside, another one of them (the outer one stays).
+// A path that leads to the very folder an earlier one leads to (a bind mount
+// of it) is left out too; one that holds another through a bind mount
+// cannot be told from its path, and stays.
 std::vector<std::string> outermostExisting(const std::vector<std::string>& paths);
 
 }  // namespace spanwell

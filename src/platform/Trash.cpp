@@ -166,8 +166,14 @@ Placing placeInto(const TrashFolders& trash, int parentFd, const std::string& le
 
 }  // namespace
 
-Trash::Trash(std::string homeTrash, std::string systemRoot)
-    : homeTrash_(lexicallyNormalPath(homeTrash)), systemRoot_(std::move(systemRoot)) {}
+Trash::Trash(std::string homeTrash, std::string systemRoot, std::string home)
+    : homeTrash_(lexicallyNormalPath(homeTrash)),
+      systemRoot_(systemRoot.empty() ? std::string() : lexicallyNormalPath(systemRoot)),
+      home_(home.empty() ? std::string() : lexicallyNormalPath(home)) {}
+
+bool Trash::servesTop(const std::string& top) const {
+    return systemRoot_.empty() || isWithin(top, systemRoot_) || (!home_.empty() && isWithin(top, home_));
+}
 
 std::string Trash::resolvedHomeFolder() const {
     std::optional<std::string> dataHome = resolvedPath(parentFolder(homeTrash_));
@@ -210,7 +216,7 @@ std::optional<Trash::Placement> Trash::moveToTrash(std::string_view path,
     }
 
     std::optional<TopFolder> top = findTopFolder(item);
-    if (!top) return std::nullopt;
+    if (!top || !servesTop(top->path)) return std::nullopt;
     for (bool shared : {true, false}) {
         TopTrash trash = topTrash(top->fd.get(), shared, true);
         std::optional<TrashFolders> folders = openTrashFolders(trash.fd, childPath(top->path, trash.name), top->path);
@@ -234,9 +240,10 @@ std::vector<std::string> Trash::folders() const {
     };
     const std::string home = resolvedHomeFolder();
     if (UniqueFd fd = openFolderNoFollow(home, false)) add(home, fd.get());
-    for (const MountEntry& entry : readMountTable(systemRoot_)) {
+    for (const MountEntry& entry : readMountTable("")) {
         if (entry.type == "autofs") continue;  // looking into it would mount it
-        const std::string top = mountPointUnder(entry, systemRoot_);
+        const std::string& top = entry.mountPoint;
+        if (!servesTop(top)) continue;
         UniqueFd topFd = openFolderNoFollow(top, false);
         if (!topFd) continue;
         for (bool shared : {true, false}) {
@@ -267,7 +274,8 @@ std::string trashEntryName(std::string_view name, int attempt) {
     const bool hasExtension = dot != std::string_view::npos && dot > 0;
     std::string_view stem = hasExtension ? name.substr(0, dot) : name;
     std::string_view extension = hasExtension ? name.substr(dot) : std::string_view();
-    const std::string suffix = attempt > 1 ? "." + std::to_string(attempt) : "";
+    std::string suffix;
+    if (attempt > 1) suffix.append(".").append(std::to_string(attempt));
     const size_t room = maximumNameLength - infoSuffix.size();
     if (extension.size() + suffix.size() >= room / 2) {
         stem = name;  // an extension that long is no extension

@@ -25,9 +25,13 @@ public:
     // system. Links in the folders above it are the user's own setting and
     // are resolved; "Trash", "files" and "info" themselves must be real
     // folders, and "Trash" the user's own and writable by no one else.
-    // `systemRoot`: the prefix of the system's paths (Layout::root), below
-    // which the mount table and the mounted file systems are read.
-    explicit Trash(std::string homeTrash, std::string systemRoot = "");
+    // `systemRoot`: the prefix of the system's paths (Layout::root). Items
+    // move by renames on the mounts that are really there, so the trash
+    // folders are found at the tops of the mounts of the running system;
+    // with a prefix (a sandboxed layout), only at those that lie below it or
+    // in `home`, and items are moved to no other: every item moved in is one
+    // that folders() finds again.
+    explicit Trash(std::string homeTrash, std::string systemRoot = "", std::string home = "");
 
     // The home trash as given, and with the folders above it resolved.
     const std::string& homeFolder() const { return homeTrash_; }
@@ -63,8 +67,12 @@ public:
     std::vector<std::string> folders() const;
 
 private:
+    // Whether the trash at the top of the file system mounted at `top` is one of the user's.
+    bool servesTop(const std::string& top) const;
+
     std::string homeTrash_;
     std::string systemRoot_;
+    std::string home_;
 };
 
 // The NAME.trashinfo of an item directly inside the files/ of one of the

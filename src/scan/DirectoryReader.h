@@ -70,6 +70,9 @@ public:
     void push(uint64_t inode);
     // Goes back up until `depth` folders are left.
     void truncate(size_t depth);
+    // Also leaves out the folder `inode` of the device, until the next reset:
+    // the top of another walk of the same scan, met again through a bind mount.
+    void keepOut(uint64_t inode) { members_.insert(inode); }
 
     uint64_t device() const { return device_; }
     size_t depth() const { return inodes_.size(); }
@@ -101,8 +104,9 @@ public:
         uint64_t inode = 0;
         // A folder that no walk, measure or search enters: the root of
         // another mount (a bind mount of the same file system included), on
-        // another device than the walk's, or one of the folders the listing
-        // lies in. Always false for anything that is not a folder.
+        // another device than the walk's, one of the folders the listing
+        // lies in, or one the lineage keeps out. Always false for anything
+        // that is not a folder.
         bool leavesTree = false;
 
         bool isPackage() const { return isDirectory && hasPackageExtension(name); }

@@ -50,6 +50,26 @@ void send(const FileScanner::ProgressCallback& progress, ScanProgress report) {
     if (progress) progress(report);
 }
 
+// The folder at each path, as a walk started there opens it (a link is not
+// followed); a path that is no folder gets an empty identity.
+std::vector<FileIdentity> folderIdentities(const std::vector<std::string>& paths) {
+    std::vector<FileIdentity> identities;
+    for (const std::string& path : paths) {
+        struct stat status;
+        const bool folder = ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        identities.push_back(folder ? FileIdentity::of(status) : FileIdentity{});
+    }
+    return identities;
+}
+
+// The tops of the walks other than the one at `index`.
+std::vector<FileIdentity> otherThan(const std::vector<FileIdentity>& tops, size_t index) {
+    std::vector<FileIdentity> others;
+    for (size_t i = 0; i < tops.size(); ++i)
+        if (i != index && tops[i].isDirectory()) others.push_back(tops[i]);
+    return others;
+}
+
 }  // namespace
 
 FileScanner::FileScanner(Layout layout, Settings& settings, ApplicationPaths applicationPaths)
@@ -77,11 +97,14 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
         struct stat status;
         if (!excluded.count(path) && ::stat(path.c_str(), &status) == 0) rootsToWalk.push_back(std::move(path));
     }
+    const std::vector<FileIdentity> tops = folderIdentities(rootsToWalk);
 
     std::vector<NodePtr> finished;
     FileTreeResult result;
-    const WalkContext context{excluded, sizePaths, counters, stop};
-    for (const std::string& root : rootsToWalk) {
+    for (size_t i = 0; i < rootsToWalk.size(); ++i) {
+        const std::string& root = rootsToWalk[i];
+        const std::vector<FileIdentity> otherTops = otherThan(tops, i);
+        const WalkContext context{excluded, sizePaths, counters, stop, false, &otherTops};
         RootReports reports{throttle, [&](const NodePtr& unfinished) {
                                 reportPartialTree(unfinished, finished, partialTree, displayName);
                             }};
@@ -139,14 +162,29 @@ const std::string* FileScanner::RefreshSetup::topHolding(const std::string& path
 }
 
 FileScanner::RefreshSetup FileScanner::refreshSetup(std::vector<std::string> volumeRoots) const {
-    RefreshSetup setup{excludedPaths(), indexPaths(), {}, std::move(volumeRoots)};
+    RefreshSetup setup{excludedPaths(), indexPaths(), {}, std::move(volumeRoots), {}, {}};
+    std::vector<std::string> walked;
     for (const FileURL& root : scanRoots(layout_)) {
         std::string path = withoutOneTrailingSlash(root.path);
         struct stat status;
-        if (::stat(path.c_str(), &status) == 0) setup.roots.push_back(std::move(path));
+        if (::stat(path.c_str(), &status) != 0) continue;
+        if (!setup.excluded.count(path)) walked.push_back(path);
+        setup.roots.push_back(std::move(path));
     }
+    setup.walkedRoots = std::move(walked);
+    setup.walkedRootFolders = folderIdentities(setup.walkedRoots);
     return setup;
 }
+
+std::vector<FileIdentity> FileScanner::RefreshSetup::otherTops(const std::string& path) const {
+    // Another volume is measured on its own, as the full scan measures it.
+    const std::string* top = topHolding(path);
+    if (!top) return {};
+    const auto walked = std::find(walkedRoots.begin(), walkedRoots.end(), *top);
+    if (walked == walkedRoots.end()) return {};
+    return otherThan(walkedRootFolders, static_cast<size_t>(walked - walkedRoots.begin()));
+}
+
 
 namespace {
 
@@ -167,11 +205,19 @@ UniqueFd openForRefresh(const std::string& folderPath, const FileScanner::Refres
 std::string FileScanner::reachableFolder(const std::string& folderPath, const RefreshSetup& setup) {
     const std::string* top = setup.topHolding(folderPath);
     if (!top) return folderPath;
+    const std::vector<FileIdentity> others = setup.otherTops(folderPath);
+    // The top of another walk is left out of this one, as a mount is.
+    auto isOtherTop = [&others](int fd) {
+        struct stat status;
+        return !others.empty() && ::fstat(fd, &status) == 0 &&
+               std::find(others.begin(), others.end(), FileIdentity::of(status)) != others.end();
+    };
     UniqueFd current(openFolderAt(AT_FDCWD, top->c_str()));
     std::string reached = *top;
     for (size_t start = relativeStart(*top); current && start < folderPath.size();) {
         size_t end = std::min(folderPath.find('/', start), folderPath.size());
         current = UniqueFd(openFolderBelow(current.get(), folderPath.substr(start, end - start)));
+        if (current && isOtherTop(current.get())) current.reset();
         if (current) reached = folderPath.substr(0, end);
         start = end + 1;
     }
@@ -182,7 +228,8 @@ FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, c
                                                 std::stop_token stop) const {
     Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
-    const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop};
+    const std::vector<FileIdentity> otherTops = setup.otherTops(folderPath);
+    const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop, false, &otherTops};
     UniqueFd folder = openForRefresh(folderPath, setup);
     TreePartial walked = walkTree(folderPath, folder.get(), context);
     return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable};

@@ -77,9 +77,14 @@ public:
         PathSet sizeIndexPaths;
         std::vector<std::string> roots;        // the scan roots that exist, in order
         std::vector<std::string> volumeRoots;  // the tops of the other volumes the scan walked
+        std::vector<std::string> walkedRoots;  // the roots a full scan walks: those not excluded
+        std::vector<FileIdentity> walkedRootFolders;  // the folder at each of them
 
         // The deepest scan root or volume root that holds `path`, or null.
         const std::string* topHolding(const std::string& path) const;
+        // The folders a full scan's walk of the top holding `path` leaves out
+        // as the tops of its other walks (WalkContext::otherTops).
+        std::vector<FileIdentity> otherTops(const std::string& path) const;
     };
     // `volumeRoots`: the paths of the other volumes a full scan walked.
     RefreshSetup refreshSetup(std::vector<std::string> volumeRoots = {}) const;

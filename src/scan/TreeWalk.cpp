@@ -199,6 +199,11 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
     if (rootFd >= 0 && ::fstat(rootFd, &status) == 0) {
         rootInode = static_cast<uint64_t>(status.st_ino);
         lineage_.reset(static_cast<uint64_t>(status.st_dev));
+        // Kept out at no cost per folder: the lineage is looked up for every
+        // subfolder anyway.
+        if (context_.otherTops)
+            for (const FileIdentity& other : *context_.otherTops)
+                if (other.device == lineage_.device() && other.inode != rootInode) lineage_.keepOut(other.inode);
     }
     try {
         enter(rootFd, false, rootInode, 0);

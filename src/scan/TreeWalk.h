@@ -8,6 +8,7 @@
 
 #include "model/DirectoryNode.h"
 #include "model/ScanRecords.h"
+#include "platform/NoFollowPath.h"
 #include "scan/ScanResult.h"
 #include "scan/TreeNodeBuilder.h"
 #include "scan/WalkCounters.h"
@@ -32,6 +33,11 @@ struct WalkContext {
     // Only the bytes and files below the top count (measureDirectory): no
     // node is made below it, and excluded files are left out as well.
     bool measureOnly = false;
+    // The folders the other walks of the same scan start from. A folder met
+    // below the top that is one of them (a scan root bound again inside
+    // another, or holding another) is left out like a mount: its own walk
+    // measures it, once.
+    const std::vector<FileIdentity>* otherTops = nullptr;
 };
 
 // Partial trees of a root: after each of its subfolders is done, when the

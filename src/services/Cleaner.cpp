@@ -14,6 +14,7 @@
 #include "model/Formatters.h"
 #include "base/SaturatingMath.h"
 #include "base/PathText.h"
+#include "platform/Paths.h"
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
 #include "services/LocalSnapshots.h"
@@ -37,6 +38,42 @@ Cleaner::Work failedStep(const FileURL& url, std::string reason = {}) {
 // can break the system: it never goes as an item.
 bool isSpecialFile(uint32_t kind) {
     return kind == S_IFCHR || kind == S_IFBLK || kind == S_IFIFO || kind == S_IFSOCK;
+}
+
+// The entries of `folder` that emptying it must leave alone for the user's
+// exclusions: each that is, lies in or holds an excluded folder. Paths are
+// compared as given and with links resolved, so an exclusion picked through
+// another spelling of the folder holds too.
+struct KeptEntries {
+    bool all = false;  // the folder itself is, or lies in, an excluded folder
+    std::unordered_set<std::string> names;
+
+    bool keeps(const std::string& name) const { return all || names.contains(name); }
+};
+
+KeptEntries keptEntries(const std::string& folder, const std::unordered_set<std::string>& excluded) {
+    KeptEntries kept;
+    if (excluded.empty()) return kept;
+    std::vector<std::string> spellings{folder};
+    if (std::optional<std::string> resolved = resolvedPath(folder); resolved && *resolved != folder)
+        spellings.push_back(*resolved);
+    for (const std::string& given : excluded) {
+        if (!given.starts_with('/')) continue;  // names no folder a walk meets either
+        std::vector<std::string> exclusions{trimTrailingSlashes(given)};
+        if (std::optional<std::string> resolved = resolvedPath(given); resolved && *resolved != exclusions[0])
+            exclusions.push_back(*resolved);
+        for (const std::string& exclusion : exclusions)
+            for (const std::string& spelling : spellings) {
+                if (isWithin(spelling, exclusion)) {
+                    kept.all = true;
+                    return kept;
+                }
+                if (!isStrictlyWithin(exclusion, spelling)) continue;
+                const size_t start = spelling == "/" ? 1 : spelling.size() + 1;
+                kept.names.insert(exclusion.substr(start, exclusion.find('/', start) - start));
+            }
+    }
+    return kept;
 }
 
 }  // namespace
@@ -88,17 +125,18 @@ struct Cleaner::RunState {
     }
 };
 
-Cleaner::Cleaner(Layout layout, SnapshotThinner thinner)
+Cleaner::Cleaner(Layout layout, SnapshotThinner thinner) : Cleaner(std::move(layout), {}, std::move(thinner)) {}
+
+Cleaner::Cleaner(Layout layout, std::unordered_set<std::string> excluded, SnapshotThinner thinner)
     : layout_(std::move(layout)),
+      excluded_(std::move(excluded)),
       guard_(CleanupGuard::forLayout(layout_)),
-      trash_(layout_.trashFolder, layout_.root),
+      trash_(layout_.trashFolder, layout_.root, layout_.home),
       scope_(layout_, trash_),
       thinner_(std::move(thinner)) {
     // A copy of the layout: the thinner may outlive this object's address.
     if (!thinner_) thinner_ = [layout = layout_](Date cutoff) { return deleteLocalSnapshots(cutoff, layout); };
 }
-
-Cleaner Cleaner::current() { return Cleaner(Layout::current()); }
 
 int64_t Cleaner::trashBytes() const {
     int64_t bytes = 0;
@@ -121,6 +159,7 @@ std::vector<Cleaner::Work> Cleaner::works(const std::vector<PlanAction>& actions
 std::vector<Cleaner::Work> Cleaner::expand(const std::vector<PlanAction>& actions, bool useTrash,
                                            const StagedIndex* staged, std::vector<FolderSteps>* folders) const {
     std::vector<Work> steps;
+    std::optional<std::vector<std::string>> trashFolders;  // read once, when a cache place is to be emptied
     for (const auto& action : actions) {
         std::visit(
             [&](const auto& payload) {
@@ -128,7 +167,7 @@ std::vector<Cleaner::Work> Cleaner::expand(const std::vector<PlanAction>& action
                 if constexpr (std::is_same_v<Payload, PlanAction::DeleteContents>) {
                     for (const auto& url : payload.urls) {
                         const size_t begin = steps.size();
-                        expandFolder(url, steps, staged);
+                        expandFolder(url, steps, staged, trashFolders);
                         if (folders) folders->push_back({url.path, begin, steps.size()});
                     }
                 } else if constexpr (std::is_same_v<Payload, PlanAction::Trash>) {
@@ -143,12 +182,15 @@ std::vector<Cleaner::Work> Cleaner::expand(const std::vector<PlanAction>& action
     return steps;
 }
 
-void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged) const {
-    if (guard_.checkFolderToEmpty(url.path)) {
+void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged,
+                           std::optional<std::vector<std::string>>& trashFolders) const {
+    const std::string folder = trimTrailingSlashes(url.path);
+    const bool isTrash = folder == trash_.homeFolder();
+    if (!isTrash && !trashFolders) trashFolders = trash_.folders();
+    if (guard_.checkFolderToEmpty(url.path, isTrash ? std::vector<std::string>() : *trashFolders)) {
         steps.push_back(failedStep(url));
         return;
     }
-    const std::string folder = trimTrailingSlashes(url.path);
     if (staged) {
         // A folder stays when it is emptied, so only where it lies counts,
         // and that it is still the folder listed.
@@ -163,11 +205,14 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const S
             return;
         }
     }
-    if (folder == trash_.homeFolder()) {
+    if (isTrash) {
         expandTrash(url, steps);
         return;
     }
-    FolderListing listing = listFolderNoFollow(folder);
+    const KeptEntries kept = keptEntries(folder, excluded_);
+    if (kept.all) return;
+    FolderListing listing =
+        listFolderNoFollow(folder, [&kept](const std::string& name) { return !kept.keeps(name); });
     // A folder that is not there has nothing to delete; one that cannot be
     // read is not clean, and says so.
     if (listing.status == FolderListing::Status::failed) steps.push_back(failedStep(url));
@@ -176,6 +221,10 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const S
 
 void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
     const std::string home = trash_.resolvedHomeFolder();
+    // A home trash that is a link, or anything but a folder, is not emptied
+    // through: that would delete what lies where it leads.
+    if (std::optional<PathStatus> status = statusNoFollow(home); status && !status->identity.isDirectory())
+        steps.push_back({Work::Kind::failed, url, std::nullopt});
     for (const std::string& folder : trash_.folders()) {
         // Each item takes its info file along when it goes (see remove); info
         // files without an item are steps of their own, and the others need

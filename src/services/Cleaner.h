@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/FileURL.h"
@@ -56,8 +57,11 @@ public:
     // Without a thinner, the layout's local snapshots are thinned (on Linux
     // there are none: nothing to thin, which succeeds).
     explicit Cleaner(Layout layout, SnapshotThinner thinner = {});
-    // The current user's layout.
-    static Cleaner current();
+    // `excluded`: the folders the user excluded from scans, as absolute
+    // paths. Emptying a cache place leaves alone each of its entries that is,
+    // lies in or holds one of them (an entry is never emptied around one: it
+    // stays whole).
+    Cleaner(Layout layout, std::unordered_set<std::string> excluded, SnapshotThinner thinner = {});
 
     const Layout& layout() const { return layout_; }
     const Trash& trash() const { return trash_; }
@@ -69,8 +73,9 @@ public:
 
     // The steps of the actions, in order. A folder to empty is listed now,
     // each entry a remove step (the Trash: each trashed item, and each info
-    // file without an item); a folder that is refused or cannot be listed
-    // (unless it does not exist) becomes a failed step.
+    // file without an item), but for the entries the exclusions keep; a
+    // folder that is refused or cannot be listed (unless it does not exist),
+    // and a Trash folder that is not a real folder, becomes a failed step.
     std::vector<Work> works(const std::vector<PlanAction>& actions, bool useTrash) const;
 
     // "Moving NAME to the Trash…", "Removing NAME…", "Thinning local snapshots…".
@@ -110,7 +115,8 @@ private:
 
     std::vector<Work> expand(const std::vector<PlanAction>& actions, bool useTrash, const StagedIndex* staged,
                              std::vector<FolderSteps>* folders) const;
-    void expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged) const;
+    void expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged,
+                      std::optional<std::vector<std::string>>& trashFolders) const;
     void expandTrash(const FileURL& url, std::vector<Work>& steps) const;
     CleanupOutcome execute(const std::vector<Work>& steps, const StagedIndex* staged,
                            const std::vector<FolderSteps>& folders, const CleanupToken& token,
@@ -127,6 +133,7 @@ private:
     Cleared clearItem(const std::string& path, const StagedIndex* staged) const;
 
     Layout layout_;
+    std::unordered_set<std::string> excluded_;
     CleanupGuard guard_;
     Trash trash_;
     RemovalScope scope_;

@@ -2,6 +2,7 @@
 
 #include "platform/ChangeJournal.h"
 #include "platform/ComputerName.h"
+#include "scan/ExcludedPaths.h"
 #include "services/AppSupportIndex.h"
 #include "services/Cleaner.h"
 #include "services/InstalledApps.h"
@@ -31,5 +32,9 @@ FileScanner systemFileScanner(Layout layout, Settings& settings) {
 }
 
 FileScanner systemFileScanner() { return systemFileScanner(Layout::current(), Settings::shared()); }
+
+Cleaner systemCleaner(const Layout& layout, const Settings& settings) {
+    return Cleaner(layout, loadExcludedPaths(settings, layout.home));
+}
 
 }  // namespace spanwell

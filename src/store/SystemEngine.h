@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "scan/FileScanner.h"
 #include "scan/ScanServices.h"
+#include "services/Cleaner.h"
 
 namespace spanwell {
 
@@ -19,5 +20,9 @@ FileScanner systemFileScanner(Layout layout, Settings& settings);
 
 // The current user's layout (Layout::current()) and the shared settings.
 FileScanner systemFileScanner();
+
+// A Cleaner over `layout` that keeps the folders excluded in `settings` as
+// they are now ("excludedPaths"): every road that cleans takes it from here.
+Cleaner systemCleaner(const Layout& layout, const Settings& settings);
 
 }  // namespace spanwell

@@ -59,9 +59,12 @@ StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout,
     ports.readHistory = [] { return readHistory(); };
     ports.recordHistory = [](const HistorySample& sample) { return recordHistorySample(sample); };
 
-    ports.cleanup = [layout](const std::vector<PlanAction>& actions, const std::vector<StagedItem>& items,
-                             const CleanupToken& token, bool useTrash, const Cleaner::Progress& progress) {
-        return Cleaner(layout).run(actions, items, token, useTrash, progress);
+    // Each run reads the exclusions as they are when it starts; the Trash
+    // holds only what the user threw away, and is emptied whole.
+    ports.cleanup = [layout, settingsPointer](const std::vector<PlanAction>& actions,
+                                              const std::vector<StagedItem>& items, const CleanupToken& token,
+                                              bool useTrash, const Cleaner::Progress& progress) {
+        return systemCleaner(layout, *settingsPointer).run(actions, items, token, useTrash, progress);
     };
     ports.emptyTrash = [layout] { return Cleaner(layout).emptyTrash(CleanupToken()); };
     ports.moveToTrash = [layout](const StagedItem& item) {

@@ -70,6 +70,67 @@ TEST_F(WalkMounts, ABindMountIsAnotherMountForEveryWalk) {
     for (size_t i = 0; i < std::size(checks); ++i) EXPECT_FALSE(result.value & (int64_t{1} << i)) << checks[i];
 }
 
+// A scan root that is a bind mount of another root, of a folder inside one,
+// or of a folder holding one: every folder is measured once, by the walk that
+// starts at it, and a refresh of a root gives what the full scan gave it.
+TEST_F(WalkMounts, ScanRootsBoundOverOneAnotherAreMeasuredOnce) {
+    const int64_t docs = file(home + "/docs/a", 40'000);
+    const int64_t own = docs + file(home + "/b", 8'000);
+    const int64_t system = file(root + "/usr/lib/c", 12'000);
+    const std::string srv = root + "/srv";
+    makeFolder(srv);
+    struct Case {
+        const char* what;
+        std::string source;   // bound onto /srv
+        int64_t homeBytes;    // the home folder's node
+        int64_t srvBytes;     // /srv's node; -1: /srv is no root of its own
+    };
+    const Case cases[] = {
+        {"the home folder bound onto /srv", home, own, -1},
+        {"a folder of the home folder bound onto /srv", home + "/docs", own - docs, docs},
+        {"the folder holding the home folder bound onto /srv", folder / "home", own, 0},
+    };
+    FileScanner fileScanner = scanner();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!privateMounts(reason) || !bindMount(c.source, srv, reason)) return std::nullopt;
+            FileTreeResult scanned =
+                fileScanner.scan("Disk", std::nullopt, FileScanner::defaultMemoryBudget, 512, {}, {});
+            int64_t homeNode = -2, srvNode = -1, homeFiles = -2, srvFiles = -1;
+            for (const NodePtr& child : *scanned.root->children) {
+                if (child->id == home) {
+                    homeNode = child->bytes;
+                    homeFiles = child->fileCount;
+                }
+                if (child->id == srv) {
+                    srvNode = child->bytes;
+                    srvFiles = child->fileCount;
+                }
+            }
+            const FileScanner::SubtreeResult homeAgain = fileScanner.refresh(home);
+            const FileScanner::SubtreeResult srvAgain = fileScanner.refresh(srv);
+            // A change reported in the bound folder is walked from above it, which leaves it out.
+            const bool docsBound = c.source == home + "/docs";
+            const std::string reached = FileScanner::reachableFolder(home + "/docs", fileScanner.refreshSetup());
+            return failedChecks({
+                {scanned.root->bytes, own + system},
+                {scanned.root->fileCount, 3},
+                {homeNode, c.homeBytes},
+                {srvNode, c.srvBytes},
+                {homeAgain.node->bytes, homeNode},
+                {homeAgain.node->fileCount, homeFiles},
+                {c.srvBytes < 0 ? srvNode : srvAgain.node->bytes, srvNode},
+                {c.srvBytes < 0 ? srvFiles : srvAgain.node->fileCount, srvFiles},
+                {reached == (docsBound ? home : home + "/docs"), 1},
+            });
+        });
+        if (!result.supported) GTEST_SKIP() << result.reason;
+        EXPECT_EQ(result.value, 0) << "failed checks (bits: total, files, home node, /srv node, home refreshed, "
+                                      "its files, /srv refreshed, its files, the folder a change is walked from)";
+    }
+}
+
 // Where statx is refused (a sandbox) the walk reads each entry with fstatat,
 // which cannot tell a mount; a folder that is one of its own ancestors is
 // still never entered, and no entry is lost to the refusal.

@@ -395,22 +395,27 @@ TEST_F(CleanerTest, AnUnlistableFolderIsAFailure) {
 }
 
 // An item on another file system goes to that file system's trash; where none
-// can be used the step fails and the item stays.
+// can be used the step fails and the item stays. A sandboxed layout uses the
+// trash of no file system mounted outside its system root and home folder,
+// since its Trash would never find the item there again.
 TEST_F(CleanerTest, ItemsOnOtherFileSystemsUseTheirOwnTrash) {
-    // Scan roots on file systems of their own, as /srv and /opt may be.
+    // Scan roots on file systems of their own, as /srv and /opt may be, and
+    // a file system outside the sandboxed layout.
     const std::string usable = sandbox / "system/srv";
     const std::string blocked = sandbox / "system/opt";
+    const std::string outside = sandbox / "outside";
     makeFolder(usable);
     makeFolder(blocked);
+    makeFolder(outside);
     fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
         if (!fx::privateMounts(reason)) return std::nullopt;
-        if (::mount("tmpfs", usable.c_str(), "tmpfs", 0, "size=4m") != 0 ||
-            ::mount("tmpfs", blocked.c_str(), "tmpfs", 0, "size=4m") != 0) {
-            reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return std::nullopt;
-        }
+        for (const std::string& top : {usable, blocked, outside})
+            if (::mount("tmpfs", top.c_str(), "tmpfs", 0, "size=4m") != 0) {
+                reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+                return std::nullopt;
+            }
         const std::string uid = std::to_string(::geteuid());
-        for (const std::string& top : {usable, blocked}) {
+        for (const std::string& top : {usable, blocked, outside}) {
             int fd = ::open((top + "/item.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             if (fd < 0 || ::posix_fallocate(fd, 0, 50'000) != 0) return std::nullopt;
             ::close(fd);
@@ -420,15 +425,20 @@ TEST_F(CleanerTest, ItemsOnOtherFileSystemsUseTheirOwnTrash) {
         struct stat item;
         ::lstat((usable + "/item.bin").c_str(), &item);
         CleanupToken childToken;
-        CleanupOutcome outcome = Cleaner(Layout::current())
-                                     .run({PlanAction::trash(urls({usable + "/item.bin", blocked + "/item.bin"}))},
-                                          childToken, true, {});
+        CleanupOutcome outcome =
+            Cleaner(Layout::current())
+                .run({PlanAction::trash(urls({usable + "/item.bin", blocked + "/item.bin", outside + "/item.bin"}))},
+                     childToken, true, {});
         std::string problems;
         if (outcome.itemsRemoved != 1 || outcome.bytesFreed != 512 * static_cast<int64_t>(item.st_blocks))
             problems += "outcome does not count the one item moved; ";
-        if (outcome.failures != std::vector<std::string>{blocked + "/item.bin"}) problems += "no failure for the stuck item; ";
+        if (outcome.failures !=
+            std::vector<std::string>{blocked + "/item.bin", outside + "/item.bin \u2014 outside the scanned folders"})
+            problems += "no failure for the stuck items; ";
         if (!exists(usable + "/.Trash-" + uid + "/files/item.bin")) problems += "not in the file system's trash; ";
         if (!exists(blocked + "/item.bin")) problems += "the stuck item did not stay; ";
+        if (!exists(outside + "/item.bin") || exists(outside + "/.Trash-" + uid))
+            problems += "moved to a trash outside the sandbox; ";
         if (exists(sandbox.trash() + "/files/item.bin")) problems += "copied to the home trash; ";
         reason = problems;
         return problems.empty() ? 0 : 1;

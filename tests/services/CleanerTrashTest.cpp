@@ -34,6 +34,24 @@ int64_t trashFolderBytes(const std::string& folder) {
     return measureDirectory(folder + "/files") + measureDirectory(folder + "/info");
 }
 
+// What goes wrong when the Trash, holding `items` items of `inTrash` bytes in
+// all, one of them item.bin in the trash folder `other`, is measured, emptied
+// and measured again (for a forked child, which reports rather than asserts).
+std::string measuredAndEmptied(const Cleaner& cleaner, const std::string& other, int64_t inTrash, int64_t items) {
+    std::string problems;
+    if (cleaner.trashBytes() != inTrash)
+        problems += "trash bytes " + std::to_string(cleaner.trashBytes()) + " of " + std::to_string(inTrash) + "; ";
+    CleanupToken token;
+    CleanupOutcome emptied = cleaner.emptyTrash(token);
+    if (emptied.itemsRemoved != items || emptied.bytesFreed != inTrash || !emptied.failures.empty())
+        problems += "emptied " + std::to_string(emptied.itemsRemoved) + " items, " +
+                    std::to_string(emptied.bytesFreed) + " bytes; ";
+    if (exists(other + "/files/item.bin") || exists(other + "/info/item.bin.trashinfo"))
+        problems += "the item stayed in the other trash; ";
+    if (cleaner.trashBytes() != 0) problems += "the emptied Trash is not empty; ";
+    return problems;
+}
+
 class CleanerTrashTest : public ::testing::Test {
 protected:
     // Trashes `count` items of the home folder: files of a few sizes and,
@@ -106,18 +124,15 @@ TEST_F(CleanerTrashTest, TwoEmptyingsAtOnceShareTheItems) {
 // which the Trash measures and empties with the home trash. A trash folder
 // there that others may write in, or of another owner, is not the user's.
 TEST_F(CleanerTrashTest, TheTrashOfAnotherFileSystemIsMeasuredAndEmptied) {
-    // Scan roots on file systems of their own, as /srv and /opt may be.
+    // Scan roots on file systems of their own, as /srv and /opt may be,
+    // below the sandboxed layout's system root; the first is bound a second
+    // time, which shows its trash again.
     const std::string mounted = sandbox / "system/srv";
+    const std::string again = sandbox / "system/again";
     const std::string shared = sandbox / "system/opt";
     makeFolder(mounted);
+    makeFolder(again);
     makeFolder(shared);
-    // The layout reads the mount table below its system root.
-    makeFolder(sandbox / "system/proc/self");
-    writeTestFile(sandbox / "system/proc/self/mountinfo",
-                  "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                  "40 1 0:40 / /srv rw - tmpfs tmpfs rw\n"
-                  "41 1 0:41 / /opt rw - tmpfs tmpfs rw\n"
-                  "42 1 0:40 / /srv rw - tmpfs tmpfs rw\n");
     spanwell::testing::sizedFile(sandbox.home() + "/home.bin", 20'000);
 
     fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
@@ -127,6 +142,7 @@ TEST_F(CleanerTrashTest, TheTrashOfAnotherFileSystemIsMeasuredAndEmptied) {
             reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
             return std::nullopt;
         }
+        if (!fx::bindMount(mounted, again, reason)) return std::nullopt;
         const std::string uid = std::to_string(::geteuid());
         int fd = ::open((mounted + "/item.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (fd < 0 || ::posix_fallocate(fd, 0, 50'000) != 0) return std::nullopt;
@@ -147,23 +163,61 @@ TEST_F(CleanerTrashTest, TheTrashOfAnotherFileSystemIsMeasuredAndEmptied) {
         const std::string other = mounted + "/.Trash-" + uid;
         if (!exists(other + "/files/item.bin")) problems += "not in the file system's trash; ";
         const int64_t inTrash = trashFolderBytes(sandbox.trash()) + trashFolderBytes(other);
-        if (childCleaner.trashBytes() != inTrash)
-            problems += "trash bytes " + std::to_string(childCleaner.trashBytes()) + " of " +
-                        std::to_string(inTrash) + "; ";
-
-        CleanupOutcome emptied = childCleaner.emptyTrash(childToken);
-        if (emptied.itemsRemoved != 2 || emptied.bytesFreed != inTrash || !emptied.failures.empty())
-            problems += "emptied " + std::to_string(emptied.itemsRemoved) + " items, " +
-                        std::to_string(emptied.bytesFreed) + " bytes; ";
-        if (exists(other + "/files/item.bin") || exists(other + "/info/item.bin.trashinfo"))
-            problems += "the item stayed in the other trash; ";
-        if (childCleaner.trashBytes() != 0) problems += "the emptied Trash is not empty; ";
+        problems += measuredAndEmptied(childCleaner, other, inTrash, 2);
         if (!exists(open + "/files/kept")) problems += "a trash open to others was emptied; ";
         reason = problems;
         return problems.empty() ? 0 : 1;
     });
     if (!result.supported) GTEST_SKIP() << result.reason;
     EXPECT_EQ(result.value, 0) << result.reason;
+}
+
+// A tmpfs mounted in the home folder of a sandboxed layout (no mount table
+// of its own below the system root): what `trash` moves into the trash at its
+// top is what the Trash then measures and empties, and nothing is stranded.
+TEST_F(CleanerTrashTest, AnItemTrashedOnAFileSystemInTheHomeFolderIsMeasuredAndEmptied) {
+    const std::string stick = sandbox.home() + "/stick";
+    makeFolder(stick);
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::mountScratchFileSystem(stick, reason)) return std::nullopt;
+        if (spanwell::testing::sizedFile(stick + "/item.bin", 60'000) <= 0) return std::nullopt;
+        Cleaner childCleaner(Layout::current());
+        std::string problems;
+        // Moved by the Trash itself, as `trash` does: the Cleaner takes no
+        // item from a scratch file system that no scan measures.
+        if (!childCleaner.trash().moveToTrash(stick + "/item.bin")) problems += "not trashed; ";
+        const std::string other = stick + "/.Trash-" + std::to_string(::geteuid());
+        if (!exists(other + "/files/item.bin")) problems += "not in the file system's trash; ";
+        const int64_t inTrash = trashFolderBytes(other);
+        if (inTrash < 60'000) problems += "the item is not measured where it went; ";
+        problems += measuredAndEmptied(childCleaner, other, inTrash, 1);
+        reason = problems;
+        return problems.empty() ? 0 : 1;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << result.reason;
+}
+
+// A home trash that is a symbolic link is not emptied through, by "Empty
+// Trash" or by the catalogue's Trash row: the refusal is a failure, and what
+// the link leads to stays.
+TEST_F(CleanerTrashTest, ATrashThatIsALinkIsRefusedAndWhatItLeadsToStays) {
+    const std::string elsewhere = sandbox / "elsewhere";
+    makeFolder(elsewhere + "/files");
+    makeFolder(elsewhere + "/info");
+    writeTestFile(elsewhere + "/files/precious.txt", "precious");
+    writeTestFile(elsewhere + "/info/precious.txt.trashinfo", "[Trash Info]\nPath=/precious.txt\n");
+    fs::create_directory_symlink(elsewhere, sandbox.trash());
+    const std::string before = spanwell::testing::treeFingerprint(elsewhere);
+
+    CleanupOutcome emptied = cleaner.emptyTrash(token);
+    EXPECT_EQ(emptied.failures, std::vector<std::string>{"~/.local/share/Trash"});
+    EXPECT_EQ(emptied.itemsRemoved, 0);
+    CleanupOutcome cleaned = cleaner.run({PlanAction::deleteContents({FileURL(sandbox.trash())})}, token, false, {});
+    EXPECT_EQ(cleaned.failures, std::vector<std::string>{"~/.local/share/Trash"});
+    EXPECT_EQ(cleaned.itemsRemoved, 0);
+    EXPECT_EQ(cleaner.trashBytes(), 0);
+    EXPECT_EQ(spanwell::testing::treeFingerprint(elsewhere), before);
 }
 
 }  // namespace

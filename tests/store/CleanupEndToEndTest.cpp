@@ -320,5 +320,69 @@ TEST_F(CleanupEndToEnd, ARestoredScansEntriesThatChangedOrLieOutsideStayAndSayWh
     EXPECT_EQ(runOnLoop(loop, [&] { return store->scan->largeFiles.size(); }), 2u);
 }
 
+// A folder the user excluded inside the cache folder stays, whichever road
+// empties the cache: the dashboard's plan, the Temporary Files screen or the
+// automatic cleanup.
+TEST_F(CleanupEndToEnd, EveryRoadThatEmptiesACacheLeavesTheExcludedFolders) {
+    sizedFile(sandbox.cache() + "/keep/model.bin", 2'000'000);
+    writeTestFile(sandbox.cache() + "/keep/notes.txt", "mine");
+    ASSERT_TRUE(settings.set("excludedPaths", std::vector<std::string>{"~/.cache/keep/"}));
+    makeStore();
+
+    enum class Road { dashboard, temporaryFiles, automatic };
+    for (Road road : {Road::dashboard, Road::temporaryFiles, Road::automatic}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        sizedFile(sandbox.cache() + "/app/blob", 2'000'000);
+        runOnLoop(loop, [&] { store->startFullScan(); });
+        waitFor(loop, [&] { return store->scanTask.get(); });
+        runOnLoop(loop, [&] {
+            if (store->cleanupPhase.get()) store->closeCleanupSheet();
+            if (road == Road::automatic) {
+                store->runAutoClean(false);
+                return;
+            }
+            store->screen.set(road == Road::dashboard ? Screen::dashboard : Screen::temporary);
+            store->selectedTempItems.set({"Application caches"});
+            store->prepareCleanup();
+            store->startCleanup(false);
+        });
+        waitFor(loop, [&] { return store->cleanupTask.get(); });
+        const CleanupOutcome outcome = runOnLoop(loop, [&] { return store->lastOutcome->value_or(CleanupOutcome{}); });
+        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front();
+        EXPECT_GE(outcome.itemsRemoved, 1);
+        EXPECT_FALSE(existsNoFollow(sandbox.cache() + "/app"));
+        EXPECT_TRUE(existsNoFollow(sandbox.cache() + "/keep/model.bin"));
+        EXPECT_EQ(readTestFile(sandbox.cache() + "/keep/notes.txt"), "mine");
+    }
+}
+
+// With XDG_CACHE_HOME set to ~/.local, the automatic cleanup refuses the
+// cache place, says so, and the keyrings, the Trash and Spanwell's own data
+// stay.
+TEST_F(CleanupEndToEnd, ACacheFolderHoldingTheUsersDataIsRefusedAndReported) {
+    ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", home + "/.local");
+    sizedFile(home + "/.local/share/fonts/big.ttf", 2'000'000);
+    makeFolder(home + "/.local/share/keyrings");
+    writeTestFile(home + "/.local/share/keyrings/login.keyring", "secret");
+    writeTestFile(home + "/old.txt", "old");
+    ASSERT_TRUE(Trash(sandbox.trash()).moveToTrash(home + "/old.txt"));
+    const std::string keyrings = treeFingerprint(home + "/.local/share/keyrings");
+    const std::string trash = treeFingerprint(sandbox.trash());
+    makeStore();
+    runOnLoop(loop, [&] { store->startFullScan(); });
+    waitFor(loop, [&] { return store->scanTask.get(); });
+
+    runOnLoop(loop, [&] { store->runAutoClean(false); });
+    waitFor(loop, [&] { return store->cleanupTask.get(); });
+    SnapshotStore::waitForBackgroundSaves();
+    const CleanupOutcome outcome = runOnLoop(loop, [&] { return store->lastOutcome->value_or(CleanupOutcome{}); });
+    EXPECT_NE(std::find(outcome.failures.begin(), outcome.failures.end(), "~/.local"), outcome.failures.end());
+    EXPECT_EQ(outcome.itemsRemoved, 0);
+    EXPECT_EQ(treeFingerprint(home + "/.local/share/keyrings"), keyrings);
+    EXPECT_EQ(treeFingerprint(sandbox.trash()), trash);
+    EXPECT_TRUE(existsNoFollow(home + "/.local/share/fonts/big.ttf"));
+    EXPECT_TRUE(existsNoFollow(home + "/.local/share/Ostrel/snapshot.plist"));
+}
+
 }  // namespace
 }  // namespace spanwell::testing

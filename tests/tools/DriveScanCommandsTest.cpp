@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/DriveFixture.h"
@@ -118,4 +121,30 @@ TEST_F(DriveScanCommands, ScanAndRefreshFailWhenTheScanCannotBeSaved) {
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(readTestFile(folder / "kept.plist"), saved);
     if (skipped) GTEST_SKIP() << "no private read-only mount here; only the folder case ran";
+}
+
+// Scans run at once, by the driver and through the store, each save their
+// results; when they are done, the data and settings folders hold those
+// files alone (the settings' lock file is kept on purpose), and no
+// temporary file of a save is left behind.
+TEST_F(DriveScanCommands, ScansRunAtOnceLeaveNoTemporaryFileBehind) {
+    for (int i = 0; i < 300; ++i) file(home + "/f" + std::to_string(i % 30) + "/g" + std::to_string(i), 8'192);
+    std::vector<std::thread> runs;
+    std::vector<std::string> statuses(6);
+    for (size_t i = 0; i < statuses.size(); ++i)
+        runs.emplace_back([&, i] {
+            const std::vector<std::string> words =
+                i % 2 ? std::vector<std::string>{"scan"} : std::vector<std::string>{"store", "scan"};
+            statuses[i] = runProcess(SPANWELL_DRIVE_PATH, words, true);
+        });
+    for (std::thread& run : runs) run.join();
+    for (const std::string& status : statuses) EXPECT_EQ(status, "0");
+
+    auto names = [](const std::string& path) {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) found.insert(entry.path().filename());
+        return found;
+    };
+    EXPECT_EQ(names(dataFolder), (std::set<std::string>{"history.json", "snapshot.plist"}));
+    EXPECT_EQ(names(folder / "config/Ostrel"), (std::set<std::string>{".settings.json.lock", "settings.json"}));
 }

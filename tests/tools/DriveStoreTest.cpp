@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Settings.h"
 #include "services/ProcessRunner.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
@@ -213,6 +214,20 @@ TEST_F(DriveStore, TheAutomaticCleanupEmptiesTheSafeCachesDirectly) {
     EXPECT_FALSE(exists(home + "/.cache/app"));
     EXPECT_TRUE(exists(home + "/.cache"));
     EXPECT_TRUE(exists(home + "/Documents/a.txt"));
+}
+
+// The driver reads the user's exclusions from the settings as the
+// application does.
+TEST_F(DriveStore, TheAutomaticCleanupLeavesTheExcludedFolders) {
+    file(home + "/.cache/app/blob", 2'000'000);
+    file(home + "/.cache/keep/model.bin", 2'000'000);
+    makeFolder(folder / "config/Ostrel");
+    ASSERT_TRUE(Settings(folder / "config/Ostrel/settings.json")
+                    .set("excludedPaths", std::vector<std::string>{"~/.cache/keep"}));
+    Json out = driveJson({"store", "scan", "auto-clean"});
+    EXPECT_EQ(out["state"]["cleanup"]["lastOutcome"]["failures"], Json::array()) << out;
+    EXPECT_FALSE(exists(home + "/.cache/app"));
+    EXPECT_TRUE(exists(home + "/.cache/keep/model.bin"));
 }
 
 TEST_F(DriveStore, ClosingTheSheetWhileTheCleanerWorksKeepsTheModelInLineWithTheDisk) {

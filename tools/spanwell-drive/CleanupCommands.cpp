@@ -8,7 +8,9 @@
 
 #include "Drive.h"
 #include "model/Formatters.h"
+#include "platform/Settings.h"
 #include "services/Cleaner.h"
+#include "store/SystemEngine.h"
 
 namespace drive {
 
@@ -50,7 +52,8 @@ int cleanupCommand(std::string_view command, const Arguments& args) {
                      takesPaths ? "needs at least one path" : "takes no paths");
         return 2;
     }
-    const spanwell::Cleaner cleaner = spanwell::Cleaner::current();
+    const spanwell::Cleaner cleaner =
+        spanwell::systemCleaner(spanwell::Layout::current(), spanwell::Settings::shared());
     spanwell::CleanupToken token;
     if (command == "trash-size") {
         const int64_t bytes = cleaner.trashBytes();
