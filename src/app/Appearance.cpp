@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QWidget>
 
 namespace spanwell {
@@ -112,5 +113,11 @@ void installStyle(QApplication& app) {
 }
 
 void applyScheme(QWidget& window, ColorScheme scheme) { window.setPalette(palette(scheme)); }
+
+void applyToApplication(ColorScheme scheme) {
+    const QPalette shown = palette(scheme);
+    if (QApplication::palette() != shown) QApplication::setPalette(shown);
+    if (QToolTip::palette() != shown) QToolTip::setPalette(shown);
+}
 
 }  // namespace spanwell

@@ -44,7 +44,10 @@ ColorScheme resolveScheme(AppearancePreference preference, std::optional<ColorSc
 
 // The Fusion style for the whole application; palettes are set per window.
 void installStyle(QApplication& app);
-// Gives a window (and the dialogs and children that inherit from it) a scheme.
+// Gives a window and its children a scheme.
 void applyScheme(QWidget& window, ColorScheme scheme);
+// Gives the application a scheme: every window without a palette of its own
+// (menus, context menus, dialogs, message boxes) and the tooltips.
+void applyToApplication(ColorScheme scheme);
 
 }  // namespace spanwell

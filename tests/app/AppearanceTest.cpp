@@ -1,10 +1,19 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
 #include "app/Appearance.h"
 #include "app/AppearanceManager.h"
 #include "app/DesktopFakes.h"
+#include "app/MainWindow.h"
+#include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/Typography.h"
 #include "app/desktop/SystemColorScheme.h"
@@ -110,6 +119,55 @@ private slots:
         }
         manager.setPreference(AppearancePreference::dark);  // the gone window is forgotten
         QCOMPARE(schemeOf(window), ColorScheme::dark);
+    }
+
+    void everyMenuAndDialogShowsTheScheme() {
+        const QPalette before = QApplication::palette();
+        testing::ShellHarness harness;
+        {
+            AppearanceManager manager(harness.desktop.colorScheme, palette(ColorScheme::light));
+            MainWindow window(harness.context(), harness.screens);
+            manager.addWindow(&window);
+            window.show();
+            QMenu* file = window.menuBar()->actions().first()->menu();
+            QVERIFY(file);
+            // What a person sees of each popup and dialog, opened while the scheme is `scheme`.
+            auto shown = [&](ColorScheme scheme) {
+                file->popup(window.mapToGlobal(QPoint(10, 10)));
+                QVERIFY(QTest::qWaitForWindowExposed(file));
+                QCOMPARE(schemeOf(*file), scheme);
+                file->close();
+                QMenu context(&window);  // a context menu of a screen
+                QCOMPARE(schemeOf(context), scheme);
+                QMessageBox box(QMessageBox::Question, QStringLiteral("Move to Trash"), QStringLiteral("?"),
+                                QMessageBox::Cancel, &window);
+                QCOMPARE(schemeOf(box), scheme);
+                QCOMPARE(schemeOf(QToolTip::palette()), scheme);
+                // The folder picker, seen while it asks.
+                std::optional<ColorScheme> picker;
+                QTimer::singleShot(0, [&picker] {
+                    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                        picker = schemeOf(*dialog);
+                        dialog->reject();
+                    }
+                });
+                QVERIFY(DialogFolderPicker().pickFolders(&window, QStringLiteral("Exclude")).empty());
+                QCOMPARE(picker, std::optional<ColorScheme>(scheme));
+            };
+            shown(ColorScheme::light);
+            manager.setPreference(AppearancePreference::dark);
+            shown(ColorScheme::dark);
+            // "System" follows the desktop while Spanwell runs.
+            manager.setPreference(AppearancePreference::system);
+            shown(ColorScheme::light);
+            harness.desktop.colorScheme->set(ColorScheme::dark);
+            shown(ColorScheme::dark);
+            harness.desktop.colorScheme->set(ColorScheme::light);
+            shown(ColorScheme::light);
+            manager.setPreference(AppearancePreference::dark);
+        }
+        // The manager gives the application its palette back.
+        QCOMPARE(QApplication::palette(), before);
     }
 
     void theTypeScale() {
