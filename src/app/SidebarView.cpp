@@ -110,6 +110,8 @@ public:
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                         text.width()));
+        const auto* list = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (list && list->hasFocus() && list->currentIndex() == index) paintFocusRing(*painter, pill, 6, scheme);
         painter->restore();
     }
 };

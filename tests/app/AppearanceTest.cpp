@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QStyleOption>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +32,29 @@ double contrast(const QColor& a, const QColor& b) {
     };
     double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast of any pixel of `image` with `ground`.
+double strongestContrast(const QImage& image, const QColor& ground) {
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, contrast(image.pixelColor(x, y), ground));
+    return strongest;
+}
+
+// What the application's style paints for `element` in `scheme` on the
+// ground it stands on, `size` pixels square.
+QImage painted(QStyle::PrimitiveElement element, QStyle::State state, ColorScheme scheme, const QColor& ground,
+               int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(ground);
+    QStyleOption option;
+    option.rect = QRect(0, 0, size, size);
+    option.palette = palette(scheme);
+    option.state = state;
+    QPainter painter(&image);
+    QApplication::style()->drawPrimitive(element, &option, &painter);
+    return image;
 }
 
 }  // namespace
@@ -95,6 +120,49 @@ private slots:
             QVERIFY(contrast(p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)) >= 3.0);
             QVERIFY(contrast(p.color(QPalette::Disabled, QPalette::ButtonText), p.color(QPalette::Button)) <
                     contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)));
+        }
+    }
+
+    void focusAndControlEdgesShowOnEveryGround() {
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const ThemeColors& c = themeColors(scheme);
+            const QPalette p = palette(scheme);
+            const FocusRingColors focus = focusRingColors(scheme);
+            const struct {
+                const char* what;
+                QColor ground;
+            } grounds[] = {{"window", c.window}, {"card", c.card}, {"base", p.color(QPalette::Base)},
+                           {"sidebar", c.sidebar}, {"button", p.color(QPalette::Button)}};
+            for (const auto& g : grounds) {
+                const QString where = QStringLiteral("%1 in scheme %2").arg(QLatin1String(g.what)).arg(int(scheme));
+                QVERIFY2(contrast(focus.ring, g.ground) >= 3.0, qPrintable(where));
+                QVERIFY2(contrast(controlOutline(scheme), g.ground) >= 3.0, qPrintable(where));
+            }
+            // On a prominent button's accent fill the gap line carries the ring.
+            QVERIFY(contrast(focus.gap, c.accent) >= 3.0);
+        }
+    }
+
+    void theStylePaintsVisibleIndicatorsAndFocus() {
+        const struct {
+            const char* what;
+            QStyle::PrimitiveElement element;
+            QStyle::State state;
+        } cases[] = {
+            {"an unticked radio button", QStyle::PE_IndicatorRadioButton, QStyle::State_Enabled | QStyle::State_Off},
+            {"an unticked check box", QStyle::PE_IndicatorCheckBox, QStyle::State_Enabled | QStyle::State_Off},
+            {"a ticked radio button", QStyle::PE_IndicatorRadioButton, QStyle::State_Enabled | QStyle::State_On},
+            {"a ticked check box", QStyle::PE_IndicatorCheckBox, QStyle::State_Enabled | QStyle::State_On},
+            {"a focus ring", QStyle::PE_FrameFocusRect, QStyle::State_Enabled | QStyle::State_HasFocus},
+        };
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            for (const QColor& ground : {themeColors(scheme).window, themeColors(scheme).card}) {
+                for (const auto& c : cases) {
+                    const QImage image = painted(c.element, c.state, scheme, ground, 16);
+                    QVERIFY2(strongestContrast(image, ground) >= 3.0,
+                             qPrintable(QStringLiteral("%1 in scheme %2").arg(QLatin1String(c.what)).arg(int(scheme))));
+                }
+            }
         }
     }
 

@@ -101,6 +101,7 @@ void PanelActionButton::paintEvent(QPaintEvent*) {
         painter.setBrush(hover);
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
     }
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), 5, schemeOf(*this));
     const QRect inner = rect().adjusted(8, 0, -8, 0);
     QFont caption = textFont(TextStyle::caption);
     const int trailingWidth = trailing_.isEmpty() ? 0 : QFontMetrics(caption).horizontalAdvance(trailing_);
