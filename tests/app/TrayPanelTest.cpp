@@ -209,19 +209,29 @@ private slots:
         QCOMPARE(broughtForward, 1);
         QVERIFY(!panel.isVisible());
 
-        // Emptying the Trash keeps the panel open and runs the store's operation.
+        // Emptying the Trash keeps the panel open and runs the store's
+        // operation; with nothing measured in the Trash it does nothing, as
+        // the menu's entry, which is the same command.
         panel.show();
         harness.takeEvents();
+        auto emptied = [&harness] {
+            for (int round = 0; round < 10; ++round) {
+                harness.workers.runAll();
+                harness.main.runPending();
+            }
+            const auto events = harness.takeEvents();
+            return std::any_of(events.begin(), events.end(),
+                               [](const std::string& e) { return e.rfind("trash_emptied", 0) == 0; });
+        };
+        QCOMPARE(panel.actionButton(PanelAction::emptyTrash)->trailing(), QString());
         panel.actionButton(PanelAction::emptyTrash)->click();
         QVERIFY(panel.isVisible());
-        QCOMPARE(panel.actionButton(PanelAction::emptyTrash)->trailing(), QString());
-        for (int round = 0; round < 10; ++round) {
-            harness.workers.runAll();
-            harness.main.runPending();
-        }
-        const auto events = harness.takeEvents();
-        QVERIFY(std::any_of(events.begin(), events.end(),
-                            [](const std::string& e) { return e.rfind("trash_emptied", 0) == 0; }));
+        QVERIFY(!emptied());
+        harness.store().scan.modify([](ScanResult& scan) { scan.trashBytes = 4096; });
+        ShellHarness::deliver();
+        panel.actionButton(PanelAction::emptyTrash)->click();
+        QVERIFY(panel.isVisible());
+        QVERIFY(emptied());
 
         // Rescan starts a scan and brings the window forward.
         panel.show();
