@@ -1,11 +1,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/DesktopFakes.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
 #include "app/OstrelApp.h"
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
@@ -170,6 +175,60 @@ private slots:
         tray.app->openSettings();
         QVERIFY(tray.app->settingsWindow());
         QCOMPARE(tray.quits, 0);
+    }
+
+    void theSettingsWindowStandsOverTheMainWindowAndClosesFromTheKeyboard() {
+        TrayApp tray(false);
+        MainWindow& main = tray.app->mainWindow();
+        main.move(100, 80);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } closers[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+        for (const auto& closer : closers) {
+            tray.app->openSettings();
+            QPointer<SettingsWindow> settings = tray.app->settingsWindow();
+            QVERIFY(settings && settings->isVisible());
+            // The main window's transient, centred on it.
+            QVERIFY(settings->isWindow());
+            QCOMPARE(settings->parentWidget(), &main);
+            QCOMPARE(settings->windowHandle()->transientParent(), main.windowHandle());
+            QCOMPARE(settings->frameGeometry().topLeft(),
+                     centredPosition(main.frameGeometry(), settings->frameGeometry().size(),
+                                     main.screen()->availableGeometry()));
+            QApplication::setActiveWindow(settings);
+            QVERIFY(QTest::qWaitForWindowActive(settings));
+            QTest::keyClick(settings->tabs()->tabBar(), closer.key, closer.modifiers);
+            QTRY_VERIFY(!settings);
+        }
+        QCOMPARE(tray.quits, 0);
+    }
+
+    void returnChoosesTheFocusedRow() {
+        ShellHarness harness;
+        Panel shown(harness, 1000, 500);
+        MenuBarPanel& panel = *shown.panel;
+        int broughtForward = 0;
+        connect(&panel, &MenuBarPanel::openMainWindowRequested, &panel, [&broughtForward] { ++broughtForward; });
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            panel.show();
+            PanelActionButton* row = panel.actionButton(PanelAction::openMain);
+            row->setFocus();
+            QTest::keyClick(row, key);
+            QVERIFY(!panel.isVisible());
+        }
+        QCOMPARE(broughtForward, 2);
+    }
+
+    void theMenusQuitAndThePanelsAreOneCommand() {
+        TrayApp tray(true);
+        tray.app->mainWindow().commands()->quitAction()->trigger();
+        QCOMPARE(tray.quits, 1);
+        tray.app->trayIcon()->openPanel();
+        tray.app->trayIcon()->panel()->actionButton(PanelAction::quit)->click();
+        QCOMPARE(tray.quits, 2);
     }
 
     void theFreeSpaceTurnsRedBelowTenPercent() {

@@ -52,7 +52,11 @@ SettingsWindow::SettingsWindow(const ViewContext& context, std::vector<std::stri
     layout->addWidget(tabs_);
 
     auto* closing = new QAction(this);
-    closing->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)});
+    // Ctrl+W named, since the desktop's own Close keys need not include it.
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!keys.contains(key)) keys.append(key);
+    closing->setShortcuts(keys);
     closing->setShortcutContext(Qt::WindowShortcut);
     connect(closing, &QAction::triggered, this, &QWidget::close);
     addAction(closing);
