@@ -175,8 +175,20 @@ public:
                        const QWidget* widget) const override {
         switch (element) {
         case PE_FrameFocusRect:
-            paintFocusRing(*painter, QRectF(option->rect), 4, schemeOf(option->palette));
+            // Round the label, a little outside the rectangle the style gives, so that the text keeps clear of it.
+            paintFocusRing(*painter, QRectF(option->rect).adjusted(-2, -2, 2, 2), 5, schemeOf(option->palette));
             return;
+        case PE_FrameMenu: {
+            // An edge that keeps a menu apart from the window under it in either palette.
+            const ColorScheme scheme = schemeOf(option->palette);
+            const QColor separator = themeColors(scheme).separator;
+            painter->save();
+            painter->setPen(scheme == ColorScheme::dark ? separator.lighter(135) : separator.darker(110));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+            return;
+        }
         case PE_IndicatorCheckBox:
         case PE_IndicatorRadioButton:
             drawIndicator(element == PE_IndicatorRadioButton, *option, *painter);
