@@ -1,7 +1,13 @@
 #include "app/Appearance.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QToolTip>
 #include <QWidget>
 
 namespace spanwell {
@@ -24,6 +30,40 @@ const ThemeColors darkColors{
 
 const ThemeColors& themeColors(ColorScheme scheme) {
     return scheme == ColorScheme::dark ? darkColors : lightColors;
+}
+
+FocusRingColors focusRingColors(ColorScheme scheme) {
+    const ThemeColors& colors = themeColors(scheme);
+    return {colors.accent, colors.window};
+}
+
+QColor controlOutline(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? QColor(0x85, 0x86, 0x8F) : QColor(0x7A, 0x7A, 0x83);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& bounds, qreal radius, ColorScheme scheme) {
+    const FocusRingColors colors = focusRingColors(scheme);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors.gap, 1));
+    painter.drawRoundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), std::max<qreal>(0, radius - 2),
+                            std::max<qreal>(0, radius - 2));
+    painter.setPen(QPen(colors.ring, 2));
+    painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+void paintRowFocus(QPainter& painter, const QRectF& cell, bool firstCell, bool lastCell, ColorScheme scheme) {
+    const QColor ring = focusRingColors(scheme).ring;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF area = cell.adjusted(firstCell ? 2 : 0, 0, lastCell ? -2 : 0, 0);
+    painter.fillRect(QRectF(area.left(), area.top(), area.width(), 2), ring);
+    painter.fillRect(QRectF(area.left(), area.bottom() - 1, area.width(), 2), ring);
+    if (firstCell) painter.fillRect(QRectF(area.left(), area.top(), 2, area.height()), ring);
+    if (lastCell) painter.fillRect(QRectF(area.right() - 1, area.top(), 2, area.height()), ring);
+    painter.restore();
 }
 
 QColor namedColor(NamedColor name, ColorScheme scheme) {
@@ -107,10 +147,114 @@ ColorScheme resolveScheme(AppearancePreference preference, std::optional<ColorSc
     return schemeOf(platformPalette);
 }
 
+RowFocusPainter::RowFocusPainter(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+    : painter_(painter), cell_(option.rect) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (!view || !view->hasFocus() || !index.isValid()) return;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || current.row() != index.row() || current.parent() != index.parent()) return;
+    shown_ = true;
+    first_ = index.column() == 0;
+    last_ = index.column() == index.model()->columnCount(index.parent()) - 1;
+    scheme_ = schemeOf(option.palette);
+}
+
+RowFocusPainter::~RowFocusPainter() {
+    if (shown_) paintRowFocus(painter_, cell_, first_, last_, scheme_);
+}
+
+namespace {
+
+// Fusion, with check boxes and radio buttons whose edge shows on both
+// palettes and a focus ring that is plain to see.
+class SpanwellStyle final : public QProxyStyle {
+public:
+    explicit SpanwellStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        switch (element) {
+        case PE_FrameFocusRect:
+            // Round the label, a little outside the rectangle the style gives, so that the text keeps clear of it.
+            paintFocusRing(*painter, QRectF(option->rect).adjusted(-2, -2, 2, 2), 5, schemeOf(option->palette));
+            return;
+        case PE_FrameMenu: {
+            // An edge that keeps a menu apart from the window under it in either palette.
+            const ColorScheme scheme = schemeOf(option->palette);
+            const QColor separator = themeColors(scheme).separator;
+            painter->save();
+            painter->setPen(scheme == ColorScheme::dark ? separator.lighter(135) : separator.darker(110));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+            return;
+        }
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorRadioButton:
+            drawIndicator(element == PE_IndicatorRadioButton, *option, *painter);
+            return;
+        default: QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
+
+private:
+    static void drawIndicator(bool radio, const QStyleOption& option, QPainter& painter) {
+        const ColorScheme scheme = schemeOf(option.palette);
+        const ThemeColors& colors = themeColors(scheme);
+        const bool enabled = option.state & State_Enabled;
+        const bool on = option.state & (State_On | State_NoChange);
+        QColor edge = on ? colors.accent : controlOutline(scheme);
+        if (!on && enabled && (option.state & State_MouseOver)) edge = colors.accent;
+        QColor fill = on ? colors.accent : option.palette.color(QPalette::Base);
+        if (!enabled) {
+            edge = colors.separator;
+            if (on) fill = colors.separator;
+        }
+        const qreal side = std::min(option.rect.width(), option.rect.height());
+        const QRectF box = QRectF(option.rect.x() + (option.rect.width() - side) / 2.0,
+                                  option.rect.y() + (option.rect.height() - side) / 2.0, side, side)
+                               .adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(fill);
+        if (radio) painter.drawEllipse(box);
+        else painter.drawRoundedRect(box, 3, 3);
+        const QColor mark = enabled ? QColor(Qt::white) : colors.textTertiary;
+        if (radio && on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(mark);
+            const qreal dot = side * 0.36;
+            painter.drawEllipse(box.center(), dot / 2, dot / 2);
+        } else if (!radio && (option.state & State_NoChange)) {
+            painter.setPen(QPen(mark, 1.8, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(box.left() + side * 0.28, box.center().y()),
+                             QPointF(box.right() - side * 0.28, box.center().y()));
+        } else if (!radio && on) {
+            QPainterPath tick;
+            tick.moveTo(box.left() + side * 0.24, box.top() + side * 0.52);
+            tick.lineTo(box.left() + side * 0.43, box.top() + side * 0.70);
+            tick.lineTo(box.left() + side * 0.76, box.top() + side * 0.30);
+            painter.setPen(QPen(mark, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(tick);
+        }
+        painter.restore();
+    }
+};
+
+}  // namespace
+
 void installStyle(QApplication& app) {
-    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(new SpanwellStyle(fusion));
 }
 
 void applyScheme(QWidget& window, ColorScheme scheme) { window.setPalette(palette(scheme)); }
+
+void applyToApplication(ColorScheme scheme) {
+    const QPalette shown = palette(scheme);
+    if (QApplication::palette() != shown) QApplication::setPalette(shown);
+    if (QToolTip::palette() != shown) QToolTip::setPalette(shown);
+}
 
 }  // namespace spanwell

@@ -8,6 +8,9 @@
 #include "model/NamedColor.h"
 
 class QApplication;
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
 class QWidget;
 
 namespace spanwell {
@@ -28,6 +31,16 @@ struct ThemeColors {
 };
 
 const ThemeColors& themeColors(ColorScheme scheme);
+
+// The focus indicator: a ring in `ring`, kept apart from a control's own fill
+// by a line of `gap` inside it, so that it shows on the accent fill as well.
+struct FocusRingColors {
+    QColor ring;
+    QColor gap;
+};
+FocusRingColors focusRingColors(ColorScheme scheme);
+// The edge of an unticked check box or radio button.
+QColor controlOutline(ColorScheme scheme);
 QPalette palette(ColorScheme scheme);
 // A model colour in a scheme: each has a lighter and a deeper variant so that
 // text and fills keep their contrast on both backgrounds.
@@ -42,9 +55,38 @@ ColorScheme schemeOf(const QWidget& widget);
 ColorScheme resolveScheme(AppearancePreference preference, std::optional<ColorScheme> desktopPreference,
                           const QPalette& platformPalette);
 
-// The Fusion style for the whole application; palettes are set per window.
+// Paints the focus ring along the inside of `bounds`, its corners of `radius`.
+void paintFocusRing(QPainter& painter, const QRectF& bounds, qreal radius, ColorScheme scheme);
+// Paints the part of a list row's focus ring that lies in `cell`: its top and
+// bottom, and its ends in the first and the last cell.
+void paintRowFocus(QPainter& painter, const QRectF& cell, bool firstCell, bool lastCell, ColorScheme scheme);
+
+// Paints the focus ring over a list cell once the cell is painted, when the
+// cell lies in the current row of a view that has the keyboard focus: made
+// first in a delegate's paint, it paints as it goes.
+class RowFocusPainter {
+public:
+    RowFocusPainter(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index);
+    ~RowFocusPainter();
+    RowFocusPainter(const RowFocusPainter&) = delete;
+    RowFocusPainter& operator=(const RowFocusPainter&) = delete;
+
+private:
+    QPainter& painter_;
+    QRectF cell_;
+    bool shown_ = false;
+    bool first_ = false;
+    bool last_ = false;
+    ColorScheme scheme_ = ColorScheme::light;
+};
+
+// The Fusion style for the whole application, with our check boxes, radio
+// buttons and focus rings; palettes are set per window.
 void installStyle(QApplication& app);
-// Gives a window (and the dialogs and children that inherit from it) a scheme.
+// Gives a window and its children a scheme.
 void applyScheme(QWidget& window, ColorScheme scheme);
+// Gives the application a scheme: every window without a palette of its own
+// (menus, context menus, dialogs, message boxes) and the tooltips.
+void applyToApplication(ColorScheme scheme);
 
 }  // namespace spanwell

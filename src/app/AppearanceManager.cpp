@@ -1,5 +1,7 @@
 #include "app/AppearanceManager.h"
 
+#include <QApplication>
+#include <QToolTip>
 #include <QWidget>
 
 #include "app/desktop/SystemColorScheme.h"
@@ -7,8 +9,19 @@
 namespace spanwell {
 
 AppearanceManager::AppearanceManager(SystemColorScheme* system, QPalette platformPalette, QObject* parent)
-    : QObject(parent), system_(system), platformPalette_(std::move(platformPalette)), applied_(scheme()) {
+    : QObject(parent),
+      system_(system),
+      platformPalette_(std::move(platformPalette)),
+      applied_(scheme()),
+      previousApplication_(QApplication::palette()),
+      previousToolTips_(QToolTip::palette()) {
     if (system_) connect(system_, &SystemColorScheme::changed, this, &AppearanceManager::apply);
+    applyToApplication(*applied_);
+}
+
+AppearanceManager::~AppearanceManager() {
+    QApplication::setPalette(previousApplication_);
+    QToolTip::setPalette(previousToolTips_);
 }
 
 void AppearanceManager::setPreference(AppearancePreference preference) {
@@ -28,6 +41,7 @@ void AppearanceManager::addWindow(QWidget* window) {
 void AppearanceManager::apply() {
     ColorScheme now = scheme();
     std::erase_if(windows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    applyToApplication(now);
     for (auto& window : windows_) applyScheme(*window, now);
     if (applied_ != now) {
         applied_ = now;

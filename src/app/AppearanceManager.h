@@ -11,15 +11,19 @@ namespace spanwell {
 
 class SystemColorScheme;
 
-// Keeps the application's windows in the scheme the person chose: light,
-// dark, or the desktop's (its stated preference, else the lightness of the
-// platform palette), following the desktop when it changes.
+// Keeps the application in the scheme the person chose: light, dark, or the
+// desktop's (its stated preference, else the lightness of the platform
+// palette), following the desktop when it changes. The scheme is the
+// application's palette, so that every menu, dialog, message box and tooltip
+// shows it, and each added window's own; the application's palette is given
+// back when the manager goes.
 class AppearanceManager : public QObject {
     Q_OBJECT
 public:
     // `platformPalette` is the palette the platform gave the application
     // before any of ours was set.
     AppearanceManager(SystemColorScheme* system, QPalette platformPalette, QObject* parent = nullptr);
+    ~AppearanceManager() override;
 
     void setPreference(AppearancePreference preference);
     AppearancePreference preference() const { return preference_; }
@@ -40,6 +44,8 @@ private:
     AppearancePreference preference_ = AppearancePreference::system;
     std::vector<QPointer<QWidget>> windows_;
     std::optional<ColorScheme> applied_;
+    QPalette previousApplication_;
+    QPalette previousToolTips_;
 };
 
 }  // namespace spanwell

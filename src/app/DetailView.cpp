@@ -1,10 +1,12 @@
 #include "app/DetailView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/AppActions.h"
 #include "app/Appearance.h"
 #include "app/DetailModel.h"
 #include "app/ScanPlaceholder.h"
@@ -72,8 +74,9 @@ QWidget* DetailView::buildHeader() {
 
     rescan_ = new ActionButton(controlText("Rescan"), ActionButton::Look::prominent, "arrow.clockwise");
     stop_ = new ActionButton(controlText("Stop"), ActionButton::Look::plain, "stop.fill");
-    connect(rescan_, &QPushButton::clicked, this, [this] { context_.bridge.store().startFullScan(); });
-    connect(stop_, &QPushButton::clicked, this, [this] { context_.bridge.store().cancelScan(); });
+    bindToAction(rescan_, context_.actions->rescan());
+    bindToAction(stop_, context_.actions->stopScan());
+    fitScanButtons();
 
     search_ = new ToolbarSearchField(context_.bridge);
 
@@ -94,6 +97,19 @@ QWidget* DetailView::buildHeader() {
     row->addWidget(stop_, 0, Qt::AlignVCenter);
     row->addWidget(search_, 0, Qt::AlignVCenter);
     return header;
+}
+
+// Rescan and Stop take each other's place: one width that fits both, so
+// that nothing beside them moves when they swap.
+void DetailView::fitScanButtons() {
+    const int width = std::max(rescan_->sizeHint().width(), stop_->sizeHint().width());
+    rescan_->setFixedWidth(width);
+    stop_->setFixedWidth(width);
+}
+
+void DetailView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && rescan_) fitScanButtons();
 }
 
 QString DetailView::title() const { return title_->text(); }

@@ -48,9 +48,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
+    void fitScanButtons();
     void showScreen(Screen screen);
 
     const ViewContext& context_;

@@ -11,44 +11,37 @@ class QMenuBar;
 
 namespace spanwell {
 
+class AppActions;
+
 // The main window's menus: File (Settings…, Quit), Scan (the scan,
 // duplicate, cleanup and Trash operations) and View (one entry per screen,
-// Ctrl+1 to Ctrl+9). Each entry calls a store operation or sets the store's
-// screen; the Scan entries' enabled states follow the store.
+// Ctrl+1 to Ctrl+9), each with its mnemonic (Alt+F, Alt+S, Alt+V). The File
+// and Scan entries are the application's shared commands; the View entries
+// set the store's screen.
 class MenuCommands : public QObject {
     Q_OBJECT
 public:
-    MenuCommands(const ViewContext& context, QMenuBar* bar, QObject* parent = nullptr);
+    MenuCommands(const ViewContext& context, AppActions& actions, QMenuBar* bar, QObject* parent = nullptr);
 
     void refresh();
     // Settings… can be chosen once something opens the settings.
     void setSettingsAvailable(bool available);
 
-    QAction* settingsAction() const { return settings_; }
-    QAction* quitAction() const { return quit_; }
-    QAction* rescanAction() const { return rescan_; }
-    QAction* stopScanAction() const { return stopScan_; }
-    QAction* findDuplicatesAction() const { return findDuplicates_; }
-    QAction* cleanApprovedAction() const { return cleanApproved_; }
-    QAction* emptyTrashAction() const { return emptyTrash_; }
-    QAction* revealAction() const { return reveal_; }
+    QAction* settingsAction() const;
+    QAction* quitAction() const;
+    QAction* rescanAction() const;
+    QAction* stopScanAction() const;
+    QAction* findDuplicatesAction() const;
+    QAction* cleanApprovedAction() const;
+    QAction* emptyTrashAction() const;
+    QAction* revealAction() const;
     QAction* screenAction(Screen screen) const { return screens_.at(screen); }
 
 signals:
     void settingsRequested();
 
 private:
-    void revealBrowseSelection();
-
-    const ViewContext& context_;
-    QAction* settings_;
-    QAction* quit_;
-    QAction* rescan_;
-    QAction* stopScan_;
-    QAction* findDuplicates_;
-    QAction* cleanApproved_;
-    QAction* emptyTrash_;
-    QAction* reveal_;
+    AppActions& actions_;
     std::map<Screen, QAction*> screens_;
 };
 

@@ -1,24 +1,43 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "model/Navigation.h"
 #include "store/StoreStates.h"
 
 namespace spanwell {
 
-// Which entries of the Scan menu can be chosen. The screen entries, Quit and
-// "Clean Approved Items…" are always enabled.
+// Which commands can be chosen. The screen entries, Quit, "Clean Approved
+// Items…" and "Show Selected Folder in File Manager" always can.
 struct MenuStates {
     bool rescan = true;
     bool stopScan = false;
     bool findDuplicates = true;
     bool emptyTrash = false;
+    bool moveToTrash = false;
+    bool settings = false;
 
     friend bool operator==(const MenuStates&, const MenuStates&) = default;
 };
 
-// From the full scan's state, the duplicate search's state and the Trash
-// size of the shown scan.
-MenuStates menuStates(const ScanState& scan, const ScanState& duplicates, int64_t trashBytes);
+// What "Move to Trash" would act on: the shown screen and what it has chosen.
+struct TrashTarget {
+    bool hasScanned = false;  // before, the placeholder stands where the screens go
+    Screen screen = Screen::dashboard;
+    bool browseSelectionTrashable = false;
+    size_t largeFilesTicked = 0;
+    size_t appsTicked = 0;
+};
+
+// Whether the shown screen has something for its "Move to Trash": the browse
+// selection when it may go, the ticked large files, the ticked applications.
+bool canMoveToTrash(const TrashTarget& target);
+
+// From the full scan's state, the duplicate search's state, the Trash size of
+// the shown scan, what "Move to Trash" would act on and whether something
+// opens the settings.
+MenuStates menuStates(const ScanState& scan, const ScanState& duplicates, int64_t trashBytes,
+                      const TrashTarget& target = {}, bool settingsAvailable = false);
 
 }  // namespace spanwell

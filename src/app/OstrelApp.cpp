@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
 
+#include "app/AppActions.h"
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/LaunchEvent.h"
@@ -100,6 +102,8 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
 
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, env_.desktop, settings});
+    actions_ = attachActions(*context_);
+    connect(actions_->quit(), &QAction::triggered, this, &OstrelApp::quit);
     appearance_ = std::make_unique<AppearanceManager>(env_.desktop.colorScheme.get(), env_.platformPalette);
     window_ = std::make_unique<MainWindow>(*context_, env_.screens);
     appearance_->addWindow(window_.get());
@@ -115,7 +119,6 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     if (trayAvailable()) {
         tray_ = new TrayIcon(*context_, env_.desktop.colorScheme.get(), env_.platformPalette, this);
         connect(tray_, &TrayIcon::openMainWindowRequested, this, &OstrelApp::openMainWindow);
-        connect(tray_, &TrayIcon::quitRequested, this, &OstrelApp::quit);
         tray_->show();
     }
     window_->setHideOnClose([this] { return tray_ && trayAvailable(); });
@@ -151,7 +154,8 @@ SettingsWindow* OstrelApp::settingsWindow() const { return settings_.data(); }
 
 void OstrelApp::openSettings() {
     if (!settings_) {
-        settings_ = new SettingsWindow(*context_, env_.layout.existingScanRoots());
+        // A window of its own, kept over the main window by the window manager.
+        settings_ = new SettingsWindow(*context_, env_.layout.existingScanRoots(), window_.get());
         settings_->setAttribute(Qt::WA_DeleteOnClose);
         appearance_->addWindow(settings_);
     }

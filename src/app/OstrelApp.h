@@ -20,6 +20,7 @@ class QApplication;
 
 namespace spanwell {
 
+class AppActions;
 class Automation;
 class MainWindow;
 class SettingsWindow;
@@ -97,6 +98,7 @@ private:
     std::shared_ptr<OstrelStore> store_;
     std::unique_ptr<StoreBridge> bridge_;
     std::unique_ptr<ViewContext> context_;
+    std::unique_ptr<AppActions> actions_;
     std::unique_ptr<AppearanceManager> appearance_;
     std::unique_ptr<MainWindow> window_;
     QPointer<SettingsWindow> settings_;

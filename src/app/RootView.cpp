@@ -1,8 +1,10 @@
 #include "app/RootView.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSplitter>
 
+#include "app/Appearance.h"
 #include "app/CleanupNotification.h"
 #include "app/CleanupSheetHost.h"
 #include "app/DetailView.h"
@@ -19,13 +21,39 @@ namespace {
 constexpr int sidebarMinimum = 212;
 constexpr int sidebarIdeal = 236;
 constexpr int sidebarMaximum = 300;
+// Wide enough to take with the pointer; it shows as the sidebar's hairline.
+constexpr int handleWidth = 6;
+
+// The sidebar's edge: a hairline at its leading side over the detail
+// column's fill.
+class EdgeHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const ThemeColors& colors = themeColors(schemeOf(*this));
+        painter.fillRect(rect(), colors.window);
+        painter.fillRect(QRect(0, 0, 1, height()), colors.separator);
+    }
+};
+
+class SidebarSplitter final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new EdgeHandle(orientation(), this); }
+};
+
 }  // namespace
 
 RootView::RootView(const ViewContext& context, const ScreenTable& screens, QWidget* parent)
     : QWidget(parent),
       context_(context),
       screens_(screens),
-      splitter_(new QSplitter(Qt::Horizontal)),
+      splitter_(new SidebarSplitter(Qt::Horizontal)),
       sidebar_(new SidebarView(context)),
       detail_(new DetailView(context, screens)) {
     sidebar_->setMinimumWidth(sidebarMinimum);
@@ -33,7 +61,7 @@ RootView::RootView(const ViewContext& context, const ScreenTable& screens, QWidg
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detail_);
     splitter_->setChildrenCollapsible(false);
-    splitter_->setHandleWidth(1);
+    splitter_->setHandleWidth(handleWidth);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({sidebarIdeal, 10'000});

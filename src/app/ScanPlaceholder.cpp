@@ -4,6 +4,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/AppActions.h"
 #include "app/StoreBridge.h"
 #include "app/Texts.h"
 #include "app/components/ActionButton.h"
@@ -19,7 +20,7 @@ constexpr int descriptionWidth = 560;
 
 ScanPlaceholder::ScanPlaceholder(const ViewContext& context, QWidget* parent)
     : QWidget(parent), context_(context), pages_(new QStackedLayout(this)), progressPage_(new ProgressBlock(14)) {
-    connect(progressPage_->stopButton(), &QPushButton::clicked, this, [this] { context_.bridge.store().cancelScan(); });
+    bindToAction(progressPage_->stopButton(), context_.actions->stopScan());
     pages_->addWidget(progressPage_);
     connect(&context_.bridge, &StoreBridge::scanStateChanged, this, &ScanPlaceholder::refresh);
     refresh();
@@ -77,7 +78,7 @@ void ScanPlaceholder::showState(const PlaceholderContent& content) {
         stateView_->setDescriptionWidget(description);
     }
     scanButton_ = new ActionButton(escapeMnemonic(fromUtf8(content.actionTitle)), ActionButton::Look::prominent);
-    connect(scanButton_, &QPushButton::clicked, this, [this] { context_.bridge.store().startFullScan(); });
+    bindToAction(scanButton_, context_.actions->rescan());
     stateView_->addAction(scanButton_);
     pages_->addWidget(stateView_);
     pages_->setCurrentWidget(stateView_);

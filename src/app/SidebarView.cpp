@@ -1,5 +1,6 @@
 #include "app/SidebarView.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "app/AppActions.h"
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/SidebarModel.h"
@@ -110,6 +112,8 @@ public:
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                         text.width()));
+        const auto* list = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (list && list->hasFocus() && list->currentIndex() == index) paintFocusRing(*painter, pill, 6, scheme);
         painter->restore();
     }
 };
@@ -153,10 +157,9 @@ SidebarView::SidebarView(const ViewContext& context, QWidget* parent)
     connect(list_, &QListWidget::itemClicked, this, &SidebarView::choose);
 
     status_->setElideMode(Qt::ElideRight);
-    settings_->setEnabled(false);
     // The link's symbol stands under the status dot.
     settings_->setHorizontalPadding(0);
-    connect(settings_, &QPushButton::clicked, this, &SidebarView::settingsRequested);
+    bindToAction(settings_, context_.actions->settings());
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +167,7 @@ SidebarView::SidebarView(const ViewContext& context, QWidget* parent)
     statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
     statusRow->addWidget(status_, 1);
     auto* footer = new QVBoxLayout;
-    footer->setContentsMargins(14, 10, 14, 10);  // the right edge's hairline is inside the 14
+    footer->setContentsMargins(14, 10, 14, 10);
     footer->setSpacing(6);
     footer->addLayout(statusRow);
     footer->addWidget(settings_, 0, Qt::AlignLeft);
@@ -189,7 +192,6 @@ SidebarView::SidebarView(const ViewContext& context, QWidget* parent)
 
 QSize SidebarView::sizeHint() const { return {236, 600}; }
 
-void SidebarView::setSettingsAvailable(bool available) { settings_->setEnabled(available); }
 
 void SidebarView::choose(QListWidgetItem* item) {
     if (!item || item->data(headerRole).toBool()) return;
@@ -242,10 +244,10 @@ void SidebarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const ThemeColors& colors = themeColors(schemeOf(*this));
     painter.fillRect(rect(), colors.sidebar);
-    // The divider above the footer, and the hairline along the detail column.
+    // The divider above the footer; the hairline along the detail column is
+    // the splitter's handle.
     if (auto* divider = findChild<QFrame*>(QStringLiteral("sidebarDivider")))
         painter.fillRect(divider->geometry(), colors.separator);
-    painter.fillRect(QRect(width() - 1, 0, 1, height()), colors.separator);
 }
 
 }  // namespace spanwell

@@ -17,7 +17,7 @@ class ToneLabel;
 
 // The navigation column: the nine screens in their four groups, each row with
 // its symbol and badge, the selection bound to the store's screen; under the
-// list the scan status and the way to the settings.
+// list the scan status and the way to the settings (the shared Settings command).
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
@@ -25,9 +25,6 @@ public:
 
     // Rows, badges, selection and footer from the store.
     void refresh();
-
-    // The settings button does nothing until settings can be opened.
-    void setSettingsAvailable(bool available);
 
     QListWidget* list() const { return list_; }
     QListWidgetItem* rowOf(Screen screen) const;
@@ -38,9 +35,6 @@ public:
     ActionButton* settingsButton() const { return settings_; }
 
     QSize sizeHint() const override;
-
-signals:
-    void settingsRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,4 +18,9 @@ QString escapeMnemonic(const QString& text) {
 
 QString controlText(std::string_view key) { return escapeMnemonic(localizedText(key)); }
 
+QString mnemonicText(std::string_view key) {
+    const QString text = controlText(key);
+    return text.isEmpty() ? text : QLatin1Char('&') + text;
+}
+
 }  // namespace spanwell

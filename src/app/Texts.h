@@ -18,6 +18,8 @@ QString localizedText(std::string_view key, std::initializer_list<LocalizedArg> 
 QString escapeMnemonic(const QString& text);
 // localizedText, escaped for such a control.
 QString controlText(std::string_view key);
+// controlText whose first letter is the keyboard mnemonic (a menu's title: Alt and that letter open it).
+QString mnemonicText(std::string_view key);
 
 QString fromUtf8(std::string_view text);
 

@@ -1,10 +1,21 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStyleOption>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
 #include "app/Appearance.h"
 #include "app/AppearanceManager.h"
 #include "app/DesktopFakes.h"
+#include "app/MainWindow.h"
+#include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/Typography.h"
 #include "app/desktop/SystemColorScheme.h"
@@ -21,6 +32,29 @@ double contrast(const QColor& a, const QColor& b) {
     };
     double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast of any pixel of `image` with `ground`.
+double strongestContrast(const QImage& image, const QColor& ground) {
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, contrast(image.pixelColor(x, y), ground));
+    return strongest;
+}
+
+// What the application's style paints for `element` in `scheme` on the
+// ground it stands on, `size` pixels square.
+QImage painted(QStyle::PrimitiveElement element, QStyle::State state, ColorScheme scheme, const QColor& ground,
+               int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(ground);
+    QStyleOption option;
+    option.rect = QRect(0, 0, size, size);
+    option.palette = palette(scheme);
+    option.state = state;
+    QPainter painter(&image);
+    QApplication::style()->drawPrimitive(element, &option, &painter);
+    return image;
 }
 
 }  // namespace
@@ -89,6 +123,49 @@ private slots:
         }
     }
 
+    void focusAndControlEdgesShowOnEveryGround() {
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const ThemeColors& c = themeColors(scheme);
+            const QPalette p = palette(scheme);
+            const FocusRingColors focus = focusRingColors(scheme);
+            const struct {
+                const char* what;
+                QColor ground;
+            } grounds[] = {{"window", c.window}, {"card", c.card}, {"base", p.color(QPalette::Base)},
+                           {"sidebar", c.sidebar}, {"button", p.color(QPalette::Button)}};
+            for (const auto& g : grounds) {
+                const QString where = QStringLiteral("%1 in scheme %2").arg(QLatin1String(g.what)).arg(int(scheme));
+                QVERIFY2(contrast(focus.ring, g.ground) >= 3.0, qPrintable(where));
+                QVERIFY2(contrast(controlOutline(scheme), g.ground) >= 3.0, qPrintable(where));
+            }
+            // On a prominent button's accent fill the gap line carries the ring.
+            QVERIFY(contrast(focus.gap, c.accent) >= 3.0);
+        }
+    }
+
+    void theStylePaintsVisibleIndicatorsAndFocus() {
+        const struct {
+            const char* what;
+            QStyle::PrimitiveElement element;
+            QStyle::State state;
+        } cases[] = {
+            {"an unticked radio button", QStyle::PE_IndicatorRadioButton, QStyle::State_Enabled | QStyle::State_Off},
+            {"an unticked check box", QStyle::PE_IndicatorCheckBox, QStyle::State_Enabled | QStyle::State_Off},
+            {"a ticked radio button", QStyle::PE_IndicatorRadioButton, QStyle::State_Enabled | QStyle::State_On},
+            {"a ticked check box", QStyle::PE_IndicatorCheckBox, QStyle::State_Enabled | QStyle::State_On},
+            {"a focus ring", QStyle::PE_FrameFocusRect, QStyle::State_Enabled | QStyle::State_HasFocus},
+        };
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            for (const QColor& ground : {themeColors(scheme).window, themeColors(scheme).card}) {
+                for (const auto& c : cases) {
+                    const QImage image = painted(c.element, c.state, scheme, ground, 16);
+                    QVERIFY2(strongestContrast(image, ground) >= 3.0,
+                             qPrintable(QStringLiteral("%1 in scheme %2").arg(QLatin1String(c.what)).arg(int(scheme))));
+                }
+            }
+        }
+    }
+
     void windowsFollowTheChoiceAndTheDesktop() {
         testing::FixedColorScheme desktop;
         AppearanceManager manager(&desktop, palette(ColorScheme::light));
@@ -110,6 +187,55 @@ private slots:
         }
         manager.setPreference(AppearancePreference::dark);  // the gone window is forgotten
         QCOMPARE(schemeOf(window), ColorScheme::dark);
+    }
+
+    void everyMenuAndDialogShowsTheScheme() {
+        const QPalette before = QApplication::palette();
+        testing::ShellHarness harness;
+        {
+            AppearanceManager manager(harness.desktop.colorScheme, palette(ColorScheme::light));
+            MainWindow window(harness.context(), harness.screens);
+            manager.addWindow(&window);
+            window.show();
+            QMenu* file = window.menuBar()->actions().first()->menu();
+            QVERIFY(file);
+            // What a person sees of each popup and dialog, opened while the scheme is `scheme`.
+            auto shown = [&](ColorScheme scheme) {
+                file->popup(window.mapToGlobal(QPoint(10, 10)));
+                QVERIFY(QTest::qWaitForWindowExposed(file));
+                QCOMPARE(schemeOf(*file), scheme);
+                file->close();
+                QMenu context(&window);  // a context menu of a screen
+                QCOMPARE(schemeOf(context), scheme);
+                QMessageBox box(QMessageBox::Question, QStringLiteral("Move to Trash"), QStringLiteral("?"),
+                                QMessageBox::Cancel, &window);
+                QCOMPARE(schemeOf(box), scheme);
+                QCOMPARE(schemeOf(QToolTip::palette()), scheme);
+                // The folder picker, seen while it asks.
+                std::optional<ColorScheme> picker;
+                QTimer::singleShot(0, [&picker] {
+                    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                        picker = schemeOf(*dialog);
+                        dialog->reject();
+                    }
+                });
+                QVERIFY(DialogFolderPicker().pickFolders(&window, QStringLiteral("Exclude")).empty());
+                QCOMPARE(picker, std::optional<ColorScheme>(scheme));
+            };
+            shown(ColorScheme::light);
+            manager.setPreference(AppearancePreference::dark);
+            shown(ColorScheme::dark);
+            // "System" follows the desktop while Spanwell runs.
+            manager.setPreference(AppearancePreference::system);
+            shown(ColorScheme::light);
+            harness.desktop.colorScheme->set(ColorScheme::dark);
+            shown(ColorScheme::dark);
+            harness.desktop.colorScheme->set(ColorScheme::light);
+            shown(ColorScheme::light);
+            manager.setPreference(AppearancePreference::dark);
+        }
+        // The manager gives the application its palette back.
+        QCOMPARE(QApplication::palette(), before);
     }
 
     void theTypeScale() {

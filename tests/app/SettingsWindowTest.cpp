@@ -97,6 +97,24 @@ void writeFile(const std::string& path, const std::string& text) { std::ofstream
 class SettingsWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void itOpensCentredOverTheMainWindowAndOnTheScreen() {
+        const QRect screen(0, 0, 1920, 1080);
+        const QSize size(640, 480);
+        const struct {
+            const char* what;
+            QRect over;
+            QPoint at;
+        } cases[] = {
+            {"centred", QRect(100, 100, 1380, 840), QPoint(470, 280)},
+            {"a main window smaller than it", QRect(500, 400, 400, 300), QPoint(380, 310)},
+            {"near the right edge: kept on screen", QRect(1700, 100, 800, 600), QPoint(1280, 160)},
+            {"above the top: kept on screen", QRect(200, -600, 800, 600), QPoint(280, 0)},
+        };
+        for (const auto& c : cases) QVERIFY2(centredPosition(c.over, size, screen) == c.at, c.what);
+        // Where the screen is not known, centred as it stands.
+        QCOMPARE(centredPosition(QRect(1700, 100, 800, 600), size, QRect()), QPoint(1780, 160));
+    }
+
     void theWindowHasItsSizeAndFourTabs() {
         Recorded recorded;
         ShownSettings shown(recorded.harness);

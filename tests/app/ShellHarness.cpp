@@ -79,9 +79,13 @@ ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts, 
     store_ = OstrelStore::create(main, workers, std::move(ports), monitor_);
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop.services, *settings_});
+    actions_ = attachActions(*context_);
 }
 
-ShellHarness::~ShellHarness() { bridge_.reset(); }
+ShellHarness::~ShellHarness() {
+    actions_.reset();
+    bridge_.reset();
+}
 
 void ShellHarness::deliver() {
     QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppActions.h"
 #include "app/DesktopFakes.h"
 #include "app/ScreenTable.h"
 #include "app/StoreBridge.h"
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<OstrelStore> store_;
     std::unique_ptr<StoreBridge> bridge_;
     std::unique_ptr<ViewContext> context_;
+    std::unique_ptr<AppActions> actions_;
 };
 
 }  // namespace spanwell::testing

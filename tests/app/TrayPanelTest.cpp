@@ -1,11 +1,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/DesktopFakes.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
 #include "app/OstrelApp.h"
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
@@ -172,6 +177,60 @@ private slots:
         QCOMPARE(tray.quits, 0);
     }
 
+    void theSettingsWindowStandsOverTheMainWindowAndClosesFromTheKeyboard() {
+        TrayApp tray(false);
+        MainWindow& main = tray.app->mainWindow();
+        main.move(100, 80);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } closers[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+        for (const auto& closer : closers) {
+            tray.app->openSettings();
+            QPointer<SettingsWindow> settings = tray.app->settingsWindow();
+            QVERIFY(settings && settings->isVisible());
+            // The main window's transient, centred on it.
+            QVERIFY(settings->isWindow());
+            QCOMPARE(settings->parentWidget(), &main);
+            QCOMPARE(settings->windowHandle()->transientParent(), main.windowHandle());
+            QCOMPARE(settings->frameGeometry().topLeft(),
+                     centredPosition(main.frameGeometry(), settings->frameGeometry().size(),
+                                     main.screen()->availableGeometry()));
+            QApplication::setActiveWindow(settings);
+            QVERIFY(QTest::qWaitForWindowActive(settings));
+            QTest::keyClick(settings->tabs()->tabBar(), closer.key, closer.modifiers);
+            QTRY_VERIFY(!settings);
+        }
+        QCOMPARE(tray.quits, 0);
+    }
+
+    void returnChoosesTheFocusedRow() {
+        ShellHarness harness;
+        Panel shown(harness, 1000, 500);
+        MenuBarPanel& panel = *shown.panel;
+        int broughtForward = 0;
+        connect(&panel, &MenuBarPanel::openMainWindowRequested, &panel, [&broughtForward] { ++broughtForward; });
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            panel.show();
+            PanelActionButton* row = panel.actionButton(PanelAction::openMain);
+            row->setFocus();
+            QTest::keyClick(row, key);
+            QVERIFY(!panel.isVisible());
+        }
+        QCOMPARE(broughtForward, 2);
+    }
+
+    void theMenusQuitAndThePanelsAreOneCommand() {
+        TrayApp tray(true);
+        tray.app->mainWindow().commands()->quitAction()->trigger();
+        QCOMPARE(tray.quits, 1);
+        tray.app->trayIcon()->openPanel();
+        tray.app->trayIcon()->panel()->actionButton(PanelAction::quit)->click();
+        QCOMPARE(tray.quits, 2);
+    }
+
     void theFreeSpaceTurnsRedBelowTenPercent() {
         const std::pair<int64_t, bool> cases[] = {{99'000'000'000, true}, {100'000'000'000, false}};
         for (const auto& [free, red] : cases) {
@@ -209,19 +268,29 @@ private slots:
         QCOMPARE(broughtForward, 1);
         QVERIFY(!panel.isVisible());
 
-        // Emptying the Trash keeps the panel open and runs the store's operation.
+        // Emptying the Trash keeps the panel open and runs the store's
+        // operation; with nothing measured in the Trash it does nothing, as
+        // the menu's entry, which is the same command.
         panel.show();
         harness.takeEvents();
+        auto emptied = [&harness] {
+            for (int round = 0; round < 10; ++round) {
+                harness.workers.runAll();
+                harness.main.runPending();
+            }
+            const auto events = harness.takeEvents();
+            return std::any_of(events.begin(), events.end(),
+                               [](const std::string& e) { return e.rfind("trash_emptied", 0) == 0; });
+        };
+        QCOMPARE(panel.actionButton(PanelAction::emptyTrash)->trailing(), QString());
         panel.actionButton(PanelAction::emptyTrash)->click();
         QVERIFY(panel.isVisible());
-        QCOMPARE(panel.actionButton(PanelAction::emptyTrash)->trailing(), QString());
-        for (int round = 0; round < 10; ++round) {
-            harness.workers.runAll();
-            harness.main.runPending();
-        }
-        const auto events = harness.takeEvents();
-        QVERIFY(std::any_of(events.begin(), events.end(),
-                            [](const std::string& e) { return e.rfind("trash_emptied", 0) == 0; }));
+        QVERIFY(!emptied());
+        harness.store().scan.modify([](ScanResult& scan) { scan.trashBytes = 4096; });
+        ShellHarness::deliver();
+        panel.actionButton(PanelAction::emptyTrash)->click();
+        QVERIFY(panel.isVisible());
+        QVERIFY(emptied());
 
         // Rescan starts a scan and brings the window forward.
         panel.show();

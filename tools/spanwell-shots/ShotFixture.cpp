@@ -84,10 +84,14 @@ ShotFixture::ShotFixture() {
     store_ = OstrelStore::create(main_, workers_, std::move(ports), monitor_);
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop_, *settings_});
+    actions_ = attachActions(*context_);
     screens_ = allScreens();
 }
 
-ShotFixture::~ShotFixture() { bridge_.reset(); }
+ShotFixture::~ShotFixture() {
+    actions_.reset();
+    bridge_.reset();
+}
 
 NodePtr ShotFixture::partialTree() {
     return node("/", "/", 96'400'000'000, 412'300,

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/AppActions.h"
 #include "app/ScreenTable.h"
 #include "app/StoreBridge.h"
 #include "app/ViewContext.h"
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<StoreBridge> bridge_;
     DesktopServices desktop_;
     std::unique_ptr<ViewContext> context_;
+    std::unique_ptr<AppActions> actions_;
     ScreenTable screens_;
 };
 

@@ -1,6 +1,15 @@
 #include "ShotStates.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <optional>
 #include <unordered_set>
@@ -13,7 +22,11 @@
 #include "ShotFixture.h"
 #include "app/Appearance.h"
 #include "app/ComponentGallery.h"
+#include "app/DetailView.h"
 #include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "app/SidebarView.h"
+#include "app/components/ActionButton.h"
 #include "screens/cleanup/CleanupSheet.h"
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -228,6 +241,78 @@ auto inDark(Prepare prepare) {
     };
 }
 
+
+// The main window over a scan with its Scan menu open, in `scheme` (the
+// application's palette, as the running application sets it), as one
+// picture: the menu is a window of its own.
+std::unique_ptr<QWidget> openScanMenu(ColorScheme scheme) {
+    const QPalette application = QApplication::palette();
+    const QPalette tips = QToolTip::palette();
+    applyToApplication(scheme);
+    auto window = mainWindow(
+        [scheme](OstrelStore& store) {
+            scanned(store);
+            if (scheme == ColorScheme::dark) store.appearance.set(AppearancePreference::dark);
+        },
+        scheme);
+    auto* main = static_cast<MainWindow*>(window.get());
+    main->setAttribute(Qt::WA_DontShowOnScreen);
+    main->resize(mainSize);
+    main->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QAction* scan = main->menuBar()->actions().at(1);
+    main->menuBar()->setActiveAction(scan);
+    QApplication::processEvents();
+    QPixmap picture = main->grab();
+    if (QMenu* menu = scan->menu(); menu && menu->isVisible()) {
+        QPainter painter(&picture);
+        painter.drawPixmap(main->mapFromGlobal(menu->pos()), menu->grab());
+        menu->close();
+    }
+    main->hide();
+    QApplication::setPalette(application);
+    QToolTip::setPalette(tips);
+    auto label = std::make_unique<QLabel>();
+    label->setPixmap(picture);
+    return label;
+}
+
+// `window` with the keyboard's focus on what `focused` picks, once it shows.
+template <class Pick>
+std::unique_ptr<QWidget> withFocus(std::unique_ptr<QWidget> window, Pick focused) {
+    QWidget* shown = window.get();
+    QTimer::singleShot(0, shown, [shown, focused] {
+        QApplication::setActiveWindow(shown);
+        if (QWidget* target = focused(shown)) target->setFocus(Qt::TabFocusReason);
+    });
+    return window;
+}
+
+// The main window over a scan with the keyboard on the header's Rescan, or on the sidebar's screens.
+std::unique_ptr<QWidget> mainFocused(ColorScheme scheme, bool onRescan) {
+    auto prepare = [scheme](OstrelStore& store) {
+        scanned(store);
+        if (scheme == ColorScheme::dark) store.appearance.set(AppearancePreference::dark);
+    };
+    return withFocus(mainWindow(prepare, scheme),
+                     [onRescan](QWidget* window) -> QWidget* {
+                         RootView* root = static_cast<MainWindow*>(window)->rootView();
+                         if (onRescan) return root->detail()->rescanButton();
+                         return root->sidebar()->list();
+                     });
+}
+
+// The settings window's General tab with the keyboard on the theme's second choice.
+std::unique_ptr<QWidget> settingsFocused(ColorScheme scheme) {
+    auto* fixture = new ShotFixture;
+    scanned(fixture->store());
+    auto window = settingsWindow(fixture, 0, scheme);
+    fixture->setParent(window.get());
+    return withFocus(std::move(window), [](QWidget* window) -> QWidget* {
+        return static_cast<SettingsWindow*>(window)->general()->themeGroup()->buttons().value(1);
+    });
+}
 
 // The large files of a well-used home: several kinds, folders and ages
 // (two left alone for more than a year), two of them ticked.
@@ -749,6 +834,21 @@ std::vector<ShotState> shellStates() {
         {"settings-exclusions-empty", "the settings window, Exclusions tab, nothing excluded",
          [] { return settings(3); }, {}},
         {"settings-dark", "the four settings tabs in the dark palette", darkSettings, {}},
+        {"menu-light", "the main window with its Scan menu open", [] { return openScanMenu(ColorScheme::light); }, {}},
+        {"menu-dark", "the main window with its Scan menu open, in the dark palette",
+         [] { return openScanMenu(ColorScheme::dark); }, {}},
+        {"focus-header-light", "the keyboard on the header's Rescan", [] { return mainFocused(ColorScheme::light, true); },
+         mainSize},
+        {"focus-header-dark", "the keyboard on the header's Rescan, in the dark palette",
+         [] { return mainFocused(ColorScheme::dark, true); }, mainSize},
+        {"focus-sidebar-light", "the keyboard on the sidebar's screens",
+         [] { return mainFocused(ColorScheme::light, false); }, mainSize},
+        {"focus-sidebar-dark", "the keyboard on the sidebar's screens, in the dark palette",
+         [] { return mainFocused(ColorScheme::dark, false); }, mainSize},
+        {"focus-settings-light", "the keyboard on a theme choice of the settings",
+         [] { return settingsFocused(ColorScheme::light); }, {}},
+        {"focus-settings-dark", "the keyboard on a theme choice of the settings, in the dark palette",
+         [] { return settingsFocused(ColorScheme::dark); }, {}},
     };
 }
 

@@ -86,13 +86,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     painter.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(frame, radius, radius);
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        QColor ring = colors.accent;
-        ring.setAlphaF(0.5);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    }
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) paintFocusRing(painter, QRectF(rect()), radius, scheme);
 
     const QColor color = labelColor();
     QString label = text();

@@ -89,13 +89,7 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colors.separator, 0.5));
     painter.setBrush(dark ? QColor(0x5B, 0x5C, 0x64) : colors.card);
     painter.drawRoundedRect(chosen, radius - inset, radius - inset);
-    if (hasFocus()) {
-        QColor ring = colors.accent;
-        ring.setAlphaF(0.5);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
-    }
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), radius, schemeOf(*this));
 
     painter.setFont(font());
     for (int i = 0; i < count(); ++i) {

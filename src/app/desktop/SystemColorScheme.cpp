@@ -1,6 +1,7 @@
 #include "app/desktop/SystemColorScheme.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 
 namespace spanwell {
@@ -54,8 +55,13 @@ std::optional<uint> portalNumber(const QVariant& reply) {
 PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
     : SystemColorScheme(parent), bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
-    bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The bus looks the slot's argument types up by name, and QDBusVariant
+    // has a name only once it is registered: without it the subscription
+    // fails and the desktop's later changes are never heard.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                      SLOT(onSettingChanged(QString,QString,QDBusVariant))))
+        qWarning("Spanwell: cannot follow the desktop's colour scheme: %s", qPrintable(bus_.lastError().message()));
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << appearanceGroup << schemeKey;

@@ -41,14 +41,7 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(track, switchHeight / 2.0, switchHeight / 2.0);
-    if (hasFocus()) {
-        QColor ring = colors.accent;
-        ring.setAlphaF(0.45);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), switchHeight / 2.0 + 1, switchHeight / 2.0 + 1);
-        painter.setPen(Qt::NoPen);
-    }
+    if (hasFocus()) paintFocusRing(painter, track, switchHeight / 2.0, scheme);
     const qreal knob = switchHeight - 2 * knobInset;
     const qreal x = isChecked() ? track.right() - knobInset - knob : track.left() + knobInset;
     const QRectF knobRect(x, track.top() + knobInset, knob, knob);

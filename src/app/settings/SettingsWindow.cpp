@@ -1,6 +1,9 @@
 #include "app/settings/SettingsWindow.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QScreen>
+#include <algorithm>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +19,15 @@ namespace spanwell {
 
 namespace {
 const char* const tabSymbols[] = {"gearshape", "wand.and.sparkles", "menubar.rectangle", "hand.raised"};
+}
+
+QPoint centredPosition(QRect over, QSize size, QRect available) {
+    QPoint at(over.left() + (over.width() - size.width()) / 2, over.top() + (over.height() - size.height()) / 2);
+    if (available.isValid()) {
+        at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    }
+    return at;
 }
 
 SettingsWindow::SettingsWindow(const ViewContext& context, std::vector<std::string> scanRoots, QWidget* parent)
@@ -38,6 +50,26 @@ SettingsWindow::SettingsWindow(const ViewContext& context, std::vector<std::stri
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 0);
     layout->addWidget(tabs_);
+
+    auto* closing = new QAction(this);
+    // Ctrl+W named, since the desktop's own Close keys need not include it.
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!keys.contains(key)) keys.append(key);
+    closing->setShortcuts(keys);
+    closing->setShortcutContext(Qt::WindowShortcut);
+    connect(closing, &QAction::triggered, this, &QWidget::close);
+    addAction(closing);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placed_ || !parentWidget()) return;
+    placed_ = true;
+    const QWidget* over = parentWidget()->window();
+    const QScreen* screen = over->screen();
+    move(centredPosition(over->frameGeometry(), frameGeometry().size(),
+                         screen ? screen->availableGeometry() : QRect()));
 }
 
 void SettingsWindow::changeEvent(QEvent* event) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -15,8 +18,14 @@ class ExclusionSettings;
 class GeneralSettings;
 class MenuBarSettings;
 
+// Where a window of `size` stands centred over `over`, kept within
+// `available` where that is known.
+QPoint centredPosition(QRect over, QSize size, QRect available);
+
 // The settings window: the General, Automation, Menu Bar and Exclusions tabs
 // in a window of 640×480. Building it writes no setting and sends no event.
+// Made over the main window, it is that window's transient and opens centred
+// on it; Escape and Ctrl+W close it.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +40,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void paintTabIcons();
@@ -40,6 +50,7 @@ private:
     AutomationSettings* automation_;
     MenuBarSettings* menuBar_;
     ExclusionSettings* exclusions_;
+    bool placed_ = false;
 };
 
 }  // namespace spanwell

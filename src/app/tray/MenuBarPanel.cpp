@@ -1,12 +1,15 @@
 #include "app/tray/MenuBarPanel.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "app/AppActions.h"
 #include "app/Appearance.h"
 #include "app/StoreBridge.h"
 #include "app/Texts.h"
@@ -88,6 +91,15 @@ void PanelActionButton::setRow(const PanelActionRow& row) {
     update();
 }
 
+void PanelActionButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 QSize PanelActionButton::sizeHint() const { return {MenuBarPanel::panelWidth - 16, actionHeight}; }
 
 void PanelActionButton::paintEvent(QPaintEvent*) {
@@ -101,6 +113,7 @@ void PanelActionButton::paintEvent(QPaintEvent*) {
         painter.setBrush(hover);
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
     }
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), 5, schemeOf(*this));
     const QRect inner = rect().adjusted(8, 0, -8, 0);
     QFont caption = textFont(TextStyle::caption);
     const int trailingWidth = trailing_.isEmpty() ? 0 : QFontMetrics(caption).horizontalAdvance(trailing_);
@@ -282,25 +295,25 @@ QColor MenuBarPanel::freeSpaceColor() const {
     return toneColor(Tone::primary, palette());
 }
 
+// The rows run the application's shared commands, which decide what may
+// happen now as they do from the menus.
 void MenuBarPanel::act(PanelAction action) {
-    OstrelStore& store = context_.bridge.store();
+    const AppActions& commands = *context_.actions;
     switch (action) {
     case PanelAction::rescan:
-        store.startFullScan();
+        commands.rescan()->trigger();
         openMainWindow();
         break;
     case PanelAction::cleanApproved:
-        // The dashboard first, so that the store stages its selected plan items.
-        store.screen.set(Screen::dashboard);
-        store.prepareCleanup();
+        commands.cleanApproved()->trigger();
         openMainWindow();
         break;
     case PanelAction::emptyTrash:
         // The panel stays open; the store's own task does the work.
-        if (auto held = std::weak_ptr<OstrelStore>(context_.bridge.sharedStore()).lock()) held->emptyTrash();
+        commands.emptyTrash()->trigger();
         break;
     case PanelAction::openMain: openMainWindow(); break;
-    case PanelAction::quit: emit quitRequested(); break;
+    case PanelAction::quit: commands.quit()->trigger(); break;
     }
 }
 

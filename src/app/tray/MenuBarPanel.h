@@ -50,6 +50,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return and Enter choose the focused row, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString title_;
@@ -88,7 +90,6 @@ protected:
 signals:
     // Bring the main window forward; the panel closes itself after.
     void openMainWindowRequested();
-    void quitRequested();
 
 private:
     void act(PanelAction action);

@@ -82,7 +82,6 @@ void TrayIcon::openPanel() {
         applyScheme(*panel_, resolveScheme(AppearancePreference::system, desktop, platformPalette_));
         panel_->refresh();
         connect(panel_, &MenuBarPanel::openMainWindowRequested, this, &TrayIcon::openMainWindowRequested);
-        connect(panel_, &MenuBarPanel::quitRequested, this, &TrayIcon::quitRequested);
     }
     panel_->adjustSize();
     const QPoint pointer = QCursor::pos();

@@ -43,7 +43,6 @@ public:
 
 signals:
     void openMainWindowRequested();
-    void quitRequested();
 
 private:
     void refreshLabel();

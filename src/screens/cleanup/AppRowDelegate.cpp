@@ -24,6 +24,7 @@ QSize AppRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
 }
 
 void AppRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const RowFocusPainter focus(*painter, option, index);
     const QRectF cell = QRectF(option.rect).adjusted(cellPadding, 0, -cellPadding, 0);
     const QString text = index.data(Qt::DisplayRole).toString();
     switch (index.column()) {

@@ -54,6 +54,7 @@ protected:
         const QRect area = rect().adjusted(crumbPadding, 0, -crumbPadding, 0);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+        if (hasFocus()) paintFocusRing(painter, QRectF(rect()), 4, schemeOf(*this));
     }
 };
 

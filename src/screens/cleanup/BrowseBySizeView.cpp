@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/AppActions.h"
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/StoreBridge.h"
@@ -148,6 +149,9 @@ BrowseBySizeView::BrowseBySizeView(const ViewContext& context, QWidget* parent)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(table_->viewport()->mapToGlobal(position));
     });
+
+    // Delete: the inspector's "Move to Trash", which asks first.
+    connect(context_.actions, &AppActions::browseTrashRequested, inspector_, &FolderDetails::askToTrash);
 
     StoreBridge& bridge = context_.bridge;
     for (auto signal : {&StoreBridge::scanChanged, &StoreBridge::browseSelectionChanged,

@@ -24,6 +24,7 @@ QSize BrowseRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 }
 
 void BrowseRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const RowFocusPainter focus(*painter, option, index);
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     const QWidget* widget = option.widget;

@@ -21,7 +21,7 @@ void paintCheckMark(QPainter& painter, const QRectF& box, bool on, const QPalett
         const qreal s = box.width() / checkMarkSize;
         painter.drawPolyline(QPolygonF{o + QPointF(3.5, 7.2) * s, o + QPointF(6, 9.8) * s, o + QPointF(10.6, 4.3) * s});
     } else {
-        painter.setPen(QPen(colors.textTertiary, 1));
+        painter.setPen(QPen(controlOutline(schemeOf(palette)), 1));
         painter.setBrush(palette.color(QPalette::Base));
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
     }

@@ -30,6 +30,7 @@ QSize DuplicateRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 
 void DuplicateRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
+    const RowFocusPainter focus(*painter, option, index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);

@@ -24,6 +24,8 @@ public:
     explicit FolderDetails(const ViewContext& context, QWidget* parent = nullptr);
 
     void refresh();
+    // Asks whether the selected item goes to the Trash, and moves it there when the person agrees.
+    void askToTrash();
 
     QString shownName() const;
     QString shownPath() const;
@@ -45,7 +47,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void askToTrash();
 
     const ViewContext& context_;
     ToneLabel* name_;

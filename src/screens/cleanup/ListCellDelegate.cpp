@@ -38,6 +38,7 @@ void drawLine(QPainter& painter, const QRect& rect, const QString& text, const Q
 }  // namespace
 
 void ListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const RowFocusPainter focus(*painter, option, index);
     painter->save();
     if (isCheckable(index)) {
         const QPointF centre = QRectF(option.rect).center();

@@ -1,5 +1,6 @@
 #include "screens/cleanup/SummaryStep.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/AppActions.h"
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/StoreBridge.h"
@@ -107,9 +109,8 @@ SummaryStep::SummaryStep(const ViewContext& context, QWidget* parent)
 
     connect(emptyTrash_, &QPushButton::clicked, this, &SummaryStep::emptyTheTrash);
     connect(rescan_, &QPushButton::clicked, this, [this] {
-        OstrelStore& store = context_.bridge.store();
-        store.closeCleanupSheet();
-        store.startFullScan();
+        context_.bridge.store().closeCleanupSheet();
+        context_.actions->rescan()->trigger();
     });
     connect(done_, &QPushButton::clicked, this, [this] { context_.bridge.store().closeCleanupSheet(); });
     connect(&context_.bridge, &StoreBridge::lastOutcomeChanged, this, [this] {
@@ -225,7 +226,7 @@ void SummaryStep::emptyTheTrash() {
     emptying_ = true;
     emptyTrash_->setEnabled(false);
     // The store's task holds the store weakly; the outcome comes back through lastOutcome.
-    context_.bridge.store().emptyTrash();
+    context_.actions->emptyTrash()->trigger();
 }
 
 }  // namespace spanwell

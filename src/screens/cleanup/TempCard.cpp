@@ -32,11 +32,13 @@ void TickBox::setOn(bool on) {
     update();
 }
 
-QSize TickBox::sizeHint() const { return {checkMarkSize + 2, checkMarkSize + 2}; }
+// Room round the box for the focus ring.
+QSize TickBox::sizeHint() const { return {checkMarkSize + 8, checkMarkSize + 8}; }
 
 void TickBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintCheckMark(painter, QRectF(1, 1, checkMarkSize, checkMarkSize), on_, palette());
+    paintCheckMark(painter, QRectF(4, 4, checkMarkSize, checkMarkSize), on_, palette());
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), 6, schemeOf(*this));
 }
 
 TempCard::TempCard(const TempItem& item, double fraction, double sizeScale, QWidget* parent)

@@ -36,11 +36,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(knobColor);
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(colors.accent, 1));
-        painter.drawRoundedRect(track, radius, radius);
-    }
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), radius + 0.5, schemeOf(*this));
 }
 
 }  // namespace spanwell
