@@ -1,6 +1,5 @@
 #include "app/MenuCommands.h"
 
-#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -25,7 +24,6 @@ MenuCommands::MenuCommands(const ViewContext& context, QMenuBar* bar, QObject* p
     quit_ = file->addAction(controlText("Quit"));
     quit_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     quit_->setMenuRole(QAction::QuitRole);
-    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* scan = bar->addMenu(controlText("Scan"));
     rescan_ = scan->addAction(controlText("Rescan Now"));

@@ -14,7 +14,8 @@ namespace spanwell {
 // The main window's menus: File (Settings…, Quit), Scan (the scan,
 // duplicate, cleanup and Trash operations) and View (one entry per screen,
 // Ctrl+1 to Ctrl+9). Each entry calls a store operation or sets the store's
-// screen; the Scan entries' enabled states follow the store.
+// screen; the Scan entries' enabled states follow the store. Quit is the
+// application's to carry out: it connects quitAction().
 class MenuCommands : public QObject {
     Q_OBJECT
 public:

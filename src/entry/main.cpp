@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         qInstallMessageHandler(qtHandler);
         const QPalette platformPalette = setUpApplication(app);
-        quitOnTerminationSignals();
         OstrelApp shell(AppEnvironment::ofThisSession(allScreens(), platformPalette));
+        quitOnTerminationSignals([&shell] { shell.quit(); });
         // The saved scan is read before the window shows, so that the first
         // picture is the restored scan and no window waits on the disk.
         shell.launch();
