@@ -19,8 +19,8 @@ list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/entry/main\\.cpp$")
 add_library(spanwell_ui STATIC ${SPANWELL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/resources/app.qrc)
 target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Charts)
 
-# The version the settings window shows: the project's, and a build number
-# given as SPANWELL_BUILD_NUMBER, else the count of commits of the checkout.
+# The build number the settings window shows beside the project's version:
+# SPANWELL_BUILD_NUMBER when given, else the count of commits of the checkout.
 if(NOT DEFINED SPANWELL_BUILD_NUMBER)
   find_package(Git QUIET)
   if(GIT_FOUND)
@@ -29,7 +29,7 @@ if(NOT DEFINED SPANWELL_BUILD_NUMBER)
   endif()
 endif()
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/settings/VersionText.cpp PROPERTIES COMPILE_DEFINITIONS
-  "SPANWELL_VERSION=\"${PROJECT_VERSION}\";SPANWELL_BUILD_NUMBER=\"${SPANWELL_BUILD_NUMBER}\"")
+  "SPANWELL_BUILD_NUMBER=\"${SPANWELL_BUILD_NUMBER}\"")
 
 add_executable(spanwell ${CMAKE_SOURCE_DIR}/src/entry/main.cpp)
 target_link_libraries(spanwell PRIVATE spanwell_ui)

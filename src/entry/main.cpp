@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/OstrelApp.h"
 #include "app/TerminationSignals.h"
@@ -36,11 +37,13 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+    answerHelpAndVersion(argc, argv);
     int status = 0;
     {
         qtHandler = qInstallMessageHandler(startupMessages);
         QApplication app(argc, argv);
         qInstallMessageHandler(qtHandler);
+        checkCommandLine(app);
         const QPalette platformPalette = setUpApplication(app);
         OstrelApp shell(AppEnvironment::ofThisSession(allScreens(), platformPalette));
         quitOnTerminationSignals([&shell] { shell.quit(); });
