@@ -17,7 +17,7 @@ file(GLOB_RECURSE SPANWELL_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/entry/*.h)
 list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/entry/main\\.cpp$")
 add_library(spanwell_ui STATIC ${SPANWELL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/resources/app.qrc)
-target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Charts)
+target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Network Qt6::Charts)
 
 # The build number the settings window shows beside the project's version:
 # SPANWELL_BUILD_NUMBER when given, else the count of commits of the checkout.
