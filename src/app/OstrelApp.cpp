@@ -16,7 +16,9 @@
 #include "app/QtMainExecutor.h"
 #include "app/StoreBridge.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/Texts.h"
 #include "app/tray/TrayIcon.h"
+#include "base/ProjectIdentity.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "store/Automation.h"
@@ -65,7 +67,7 @@ AppEnvironment AppEnvironment::ofThisSession(ScreenTable screens, QPalette platf
 QPalette setUpApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Spanwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Spanwell"));
-    QApplication::setDesktopFileName(QStringLiteral("spanwell"));
+    QApplication::setDesktopFileName(fromUtf8(applicationId()));
     QApplication::setWindowIcon(applicationIcon());
     QPalette platformPalette = QApplication::palette();
     installStyle(app);
