@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
 #include "app/QtMainExecutor.h"
+#include "app/RootView.h"
 #include "app/StoreBridge.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/Texts.h"
@@ -170,6 +171,7 @@ void OstrelApp::openSettings() {
 }
 
 void OstrelApp::openMainWindow() {
+    if (quitting_) return;
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
@@ -194,6 +196,8 @@ void OstrelApp::quit() {
     quitting_ = true;
     if (tray_) tray_->hide();
     for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+    // The sheet does not come back for the run's last steps.
+    QObject::disconnect(bridge_.get(), &StoreBridge::cleanupPhaseChanged, window_->rootView(), nullptr);
     // Stopped like the sheet's Stop button: the run ends before its next
     // item and its outcome is applied as usual, so the saved scan lists
     // nothing that is gone.

@@ -130,8 +130,16 @@ private slots:
         app.store().startCleanup(true);
         QTRY_VERIFY(running);
 
-        QCOMPARE(AppFixture::runEventLoop([&app] { app.quit(); }), 0);
+        // A later launch asks for the window meanwhile.
+        QCOMPARE(AppFixture::runEventLoop([&app] {
+                     app.quit();
+                     app.openMainWindow();
+                 }),
+                 0);
         QVERIFY(sawStop);
+        // Nothing came back on screen while the run wound up.
+        QVERIFY(!app.mainWindow().isVisible() && !sheetShown(app));
+        QCOMPARE(app.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::finished));
         // The run's outcome was applied: the sheet's summary has it, the
         // emptied place left the model, and the scan was saved without it.
         QCOMPARE(app.store().lastOutcome.get(), std::optional<CleanupOutcome>(outcome));
