@@ -86,7 +86,8 @@ public:
     SettingsWindow* settingsWindow() const;
     // The tray icon; null where the desktop had no tray at start.
     TrayIcon* trayIcon() const { return tray_; }
-    // Brings the main window forward (shown again when it was hidden).
+    // Brings the main window forward (shown again when it was hidden);
+    // nothing once the application quits.
     void openMainWindow();
 
     // The one way the application ends, whatever window, sheet or panel is
@@ -94,8 +95,9 @@ public:
     // tray, and the termination signals all come here. It marks the
     // application as quitting, hides the tray icon and every window, stops a
     // running cleanup through its token and lets the run's outcome be
-    // applied (the model follows it and the scan is saved), then ends the
-    // event loop. Later calls do nothing.
+    // applied (the model follows it and the scan is saved) with nothing
+    // coming back on screen meanwhile, then ends the event loop. Later calls
+    // do nothing.
     void quit();
     bool isQuitting() const { return quitting_; }
 
