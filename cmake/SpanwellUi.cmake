@@ -17,10 +17,10 @@ file(GLOB_RECURSE SPANWELL_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/entry/*.h)
 list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/entry/main\\.cpp$")
 add_library(spanwell_ui STATIC ${SPANWELL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/resources/app.qrc)
-target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Charts)
+target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Network)
 
-# The version the settings window shows: the project's, and a build number
-# given as SPANWELL_BUILD_NUMBER, else the count of commits of the checkout.
+# The build number the settings window shows beside the project's version:
+# SPANWELL_BUILD_NUMBER when given, else the count of commits of the checkout.
 if(NOT DEFINED SPANWELL_BUILD_NUMBER)
   find_package(Git QUIET)
   if(GIT_FOUND)
@@ -29,7 +29,7 @@ if(NOT DEFINED SPANWELL_BUILD_NUMBER)
   endif()
 endif()
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/settings/VersionText.cpp PROPERTIES COMPILE_DEFINITIONS
-  "SPANWELL_VERSION=\"${PROJECT_VERSION}\";SPANWELL_BUILD_NUMBER=\"${SPANWELL_BUILD_NUMBER}\"")
+  "SPANWELL_BUILD_NUMBER=\"${SPANWELL_BUILD_NUMBER}\"")
 
 add_executable(spanwell ${CMAKE_SOURCE_DIR}/src/entry/main.cpp)
 target_link_libraries(spanwell PRIVATE spanwell_ui)
@@ -47,7 +47,7 @@ target_include_directories(spanwell_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(spanwell_ui_tests PRIVATE spanwell_ui Qt6::Test)
 target_compile_definitions(spanwell_ui_tests PRIVATE
   SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}"
-  SPANWELL_PROJECT_VERSION="${PROJECT_VERSION}")
+  SPANWELL_PROJECT_VERSION="${PROJECT_VERSION}" SPANWELL_APP_ID="${SPANWELL_APP_ID}")
 # The install test installs what the build made.
 add_dependencies(spanwell_ui_tests spanwell spanwell-drive)
 
@@ -85,5 +85,11 @@ include(GNUInstallDirs)
 install(TARGETS spanwell spanwell-drive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The desktop entry and the metadata carry the application's id in their names.
 install(FILES ${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications RENAME ${SPANWELL_APP_ID}.desktop)
+configure_file(${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/${SPANWELL_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${SPANWELL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/man/spanwell.1 ${CMAKE_SOURCE_DIR}/docs/man/spanwell-drive.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

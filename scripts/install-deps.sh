@@ -3,13 +3,15 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+  qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   libicu-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev xvfb xauth fonts-dejavu-core locales
   # the desktop application at run time and in its tests: the offscreen and X11
-  # platforms, SVG icons, the fallback icon theme, a private session bus, and
-  # xwininfo to see the real window mapped under Xvfb
-  libqt6gui6 qt6-qpa-plugins libqt6svg6 breeze-icon-theme dbus-daemon x11-utils
+  # platforms, SVG icons, the fallback icon theme, a private session bus,
+  # xwininfo to see the real window mapped under Xvfb, and a tray beside it
+  libqt6gui6 qt6-qpa-plugins libqt6svg6 breeze-icon-theme dbus-daemon x11-utils trayer
+  # the installed files checked as a desktop and a distribution read them
+  desktop-file-utils appstream man-db
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,8 +11,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-# The real desktop application starts under Xvfb, maps its window and ends cleanly.
+# The real desktop application under Xvfb: it maps its window and ends
+# cleanly; beside a tray, a second launch brings its window back and ends.
 bash scripts/window-check.sh build
+# What a distribution installs: the desktop entry, the metadata, the manual pages.
+bash scripts/desktop-check.sh build
 
 # The pictures of the desktop application's states, for a person to look at.
 shots=$(mktemp -d /tmp/spanwell-shots.XXXXXX)

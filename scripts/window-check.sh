@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Starts the real desktop application under Xvfb on a temporary home, waits
-# until its main window is mapped, then ends it with SIGTERM (as a session
-# does at logout) and expects a clean exit.
+# Starts the real desktop application under Xvfb on a temporary home, as a
+# person's session does, on a private session bus:
+#   - with no tray: its main window is mapped, and SIGTERM (as a session sends
+#     at logout) ends it cleanly;
+#   - beside a tray (trayer), three times, the last time without a session
+#     bus: closing the main window hides it, a second launch ends at once with
+#     status 0 and brings the first one's window back, and SIGTERM ends the
+#     first one promptly and cleanly.
 #   scripts/window-check.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,53 +14,82 @@ build=${1:-build}
 spanwell=$PWD/$build/spanwell
 work=$(mktemp -d /tmp/spanwell-window.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/root"
+mkdir -p "$work/home" "$work/root" "$work/run"
+chmod 700 "$work/run"
 
 # The program's half: run inside xvfb-run, with the display it made.
 cat >"$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 set -u
-"$SPANWELL" >"$WORK/spanwell.log" 2>&1 &
+fail() {
+  echo "window-check: $*" >&2
+  for log in "$WORK"/*.log; do echo "--- $log" >&2; cat "$log" >&2; done
+  exit 1
+}
+# Tries the command "$@" (after the count) every 0.1 s, up to COUNT times.
+within() {
+  local tries=$1
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+mapState() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/ {print $3}'; }
+viewable() { [[ $(mapState "$1") == IsViewable ]]; }
+unmapped() { [[ $(mapState "$1") == IsUnMapped ]]; }
+# The main window (class "spanwell", title "<screen> — Spanwell") is mapped; its id in $window.
+mapped() {
+  window=$(xwininfo -root -tree | awk '/\("spanwell" "Spanwell"\)/ && /— Spanwell/ {print $1; exit}')
+  [[ -n "$window" ]] && viewable "$window"
+}
+# Sends SIGTERM to the process $1 and expects it to end within 10 s with status 0.
+terminate() {
+  kill -TERM "$1"
+  within 100 gone "$1" || { kill -KILL "$1"; fail "$2 did not end within 10 s of SIGTERM"; }
+  wait "$1"
+  local status=$?
+  ((status == 0)) || fail "$2 ended with status $status"
+}
+
+"$SPANWELL" >"$WORK/alone.log" 2>&1 &
 pid=$!
-mapped=""
-for _ in $(seq 1 150); do
-  if ! kill -0 "$pid" 2>/dev/null; then break; fi
-  # The main window: class "spanwell", title "<screen> — Spanwell".
-  id=$(xwininfo -root -tree | awk '/\("spanwell" "Spanwell"\)/ && /— Spanwell/ {print $1; exit}')
-  if [[ -n "$id" ]] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
-    mapped=$(xwininfo -id "$id" | awk -F'"' '/xwininfo: Window id/ {print $2}')
-    break
-  fi
-  sleep 0.2
-done
-if [[ -z "$mapped" ]]; then
-  echo "window-check: no main window was mapped" >&2
-  kill -KILL "$pid" 2>/dev/null
-  cat "$WORK/spanwell.log" >&2
-  exit 1
-fi
-echo "window-check: mapped \"$mapped\""
-kill -TERM "$pid"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "window-check: spanwell did not end within 10 s of SIGTERM" >&2
-  kill -KILL "$pid"
-  exit 1
-fi
-wait "$pid"
-status=$?
-if ((status != 0)); then
-  echo "window-check: spanwell ended with status $status" >&2
-  cat "$WORK/spanwell.log" >&2
-  exit 1
-fi
+within 300 mapped || { kill -KILL "$pid"; fail "no main window was mapped"; }
+echo "window-check: mapped \"$(xwininfo -id "$window" | awk -F'"' '/xwininfo: Window id/ {print $2}')\""
+terminate "$pid" "spanwell"
 echo "window-check: ended cleanly"
+
+trayer --edge top --align right --widthtype request --height 24 >"$WORK/trayer.log" 2>&1 &
+tray=$!
+within 100 python3 "$HELPER" has-tray || fail "the tray did not start"
+for round in 1 2 3; do
+  bus=$DBUS_SESSION_BUS_ADDRESS
+  ((round < 3)) || bus="unix:path=$WORK/no-bus"
+  DBUS_SESSION_BUS_ADDRESS=$bus "$SPANWELL" >"$WORK/first$round.log" 2>&1 &
+  first=$!
+  within 300 mapped || { kill -KILL "$first"; fail "round $round: no main window was mapped"; }
+  python3 "$HELPER" close "$window"
+  within 50 unmapped "$window" || { kill -KILL "$first"; fail "round $round: closing the window beside a tray did not hide it"; }
+  alive "$first" || fail "round $round: closing the window beside a tray ended spanwell"
+  DBUS_SESSION_BUS_ADDRESS=$bus "$SPANWELL" >"$WORK/second$round.log" 2>&1 &
+  second=$!
+  within 100 gone "$second" || { kill -KILL "$second" "$first"; fail "round $round: a second launch did not end within 10 s"; }
+  wait "$second"
+  status=$?
+  ((status == 0)) || { kill -KILL "$first"; fail "round $round: a second launch ended with status $status"; }
+  alive "$first" || fail "round $round: the first spanwell ended"
+  within 50 viewable "$window" || { kill -KILL "$first"; fail "round $round: a second launch did not bring the window back"; }
+  terminate "$first" "round $round: the first spanwell"
+  echo "window-check: round $round: a second launch brought the window back and ended; SIGTERM ended the first"
+done
+kill "$tray"
 SESSION
 chmod +x "$work/session.sh"
 
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
-  XDG_CONFIG_HOME="$work/home/.config" SPANWELL_ROOT="$work/root" SPANWELL="$spanwell" WORK="$work" \
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$work/session.sh"
+  XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" \
+  SPANWELL_ROOT="$work/root" SPANWELL="$spanwell" WORK="$work" HELPER="$PWD/scripts/x11-window.py" \
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" "$work/session.sh"

@@ -6,16 +6,21 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "app/AppActions.h"
 #include "app/Appearance.h"
 #include "app/Icons.h"
 #include "app/LaunchEvent.h"
 #include "app/MainWindow.h"
+#include "app/MenuCommands.h"
 #include "app/QtMainExecutor.h"
+#include "app/RootView.h"
 #include "app/StoreBridge.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/Texts.h"
 #include "app/tray/TrayIcon.h"
+#include "base/ProjectIdentity.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "store/Automation.h"
@@ -64,7 +69,7 @@ AppEnvironment AppEnvironment::ofThisSession(ScreenTable screens, QPalette platf
 QPalette setUpApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Spanwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Spanwell"));
-    QApplication::setDesktopFileName(QStringLiteral("spanwell"));
+    QApplication::setDesktopFileName(fromUtf8(applicationId()));
     QApplication::setWindowIcon(applicationIcon());
     QPalette platformPalette = QApplication::palette();
     installStyle(app);
@@ -98,7 +103,9 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     auto metrics = env_.metrics ? env_.metrics : std::make_shared<SystemMetricsReader>();
     monitor_ = LiveMonitor::create(main, workers, std::move(metrics));
     // 5. The store, which reads the history.
-    store_ = OstrelStore::create(main, workers, applicationPorts(monitor_, env_.layout, settings, env_.desktop.revealer.get()), monitor_);
+    StorePorts ports = applicationPorts(monitor_, env_.layout, settings, env_.desktop.revealer.get());
+    if (env_.adjustPorts) env_.adjustPorts(ports);
+    store_ = OstrelStore::create(main, workers, std::move(ports), monitor_);
 
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, env_.desktop, settings});
@@ -120,6 +127,7 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
         tray_ = new TrayIcon(*context_, env_.desktop.colorScheme.get(), env_.platformPalette, this);
         connect(tray_, &TrayIcon::openMainWindowRequested, this, &OstrelApp::openMainWindow);
         tray_->show();
+        watchTray();
     }
     window_->setHideOnClose([this] { return tray_ && trayAvailable(); });
     connect(window_.get(), &MainWindow::closed, this, &OstrelApp::quit);
@@ -165,6 +173,7 @@ void OstrelApp::openSettings() {
 }
 
 void OstrelApp::openMainWindow() {
+    if (quitting_) return;
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
@@ -175,9 +184,40 @@ bool OstrelApp::trayAvailable() const {
     return env_.trayAvailable ? env_.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void OstrelApp::watchTray() {
+    // Qt tells nobody when the tray goes; a hidden window would be out of reach.
+    auto* watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [this] {
+        if (!quitting_ && !window_->isVisible() && !trayAvailable()) openMainWindow();
+    });
+    watch->start(2000);
+}
+
 void OstrelApp::quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    if (tray_) tray_->hide();
+    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+    // The sheet does not come back for the run's last steps.
+    QObject::disconnect(bridge_.get(), &StoreBridge::cleanupPhaseChanged, window_->rootView(), nullptr);
+    // Stopped like the sheet's Stop button: the run ends before its next
+    // item and its outcome is applied as usual, so the saved scan lists
+    // nothing that is gone.
+    if (store_->isCleanupWorking()) store_->stopCleanup();
+    endWhenCleanupIsApplied();
+}
+
+void OstrelApp::endWhenCleanupIsApplied() {
+    const std::optional<TaskHandle>& run = store_->cleanupTask.get();
+    if (run && !run->isFinished()) {
+        QTimer::singleShot(20, this, &OstrelApp::endWhenCleanupIsApplied);
+        return;
+    }
     if (env_.quit) env_.quit();
-    else QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Not QCoreApplication::quit(): that first asks every window to close,
+    // and gives up when one declines, as the main window does while a tray
+    // exists and the cleanup sheet does while a run goes on.
+    else QCoreApplication::exit(0);
 }
 
 void OstrelApp::applyLiveSampling() { monitor_->setSampling(env_.settings->read<bool>("liveSampling").valueOr(true)); }

@@ -38,8 +38,11 @@ struct AppEnvironment {
     QPalette platformPalette;                      // the platform's, before ours was set
     // Whether the desktop has a tray now; null: asks the desktop.
     std::function<bool()> trayAvailable;
-    // Ends the application; null: leaves Qt's event loop.
+    // Ends the event loop once the application has done what quitting asks;
+    // null: leaves Qt's event loop.
     std::function<void()> quit;
+    // Changes the store's ports before the store is made (tests); null: none.
+    std::function<void(StorePorts&)> adjustPorts;
 
     // This user's settings and layout and the session's desktop services.
     static AppEnvironment ofThisSession(ScreenTable screens, QPalette platformPalette);
@@ -54,7 +57,8 @@ QPalette setUpApplication(QApplication& app);
 // monitor, the store), then the one main window and, where the desktop has a
 // tray, the tray icon with its panel. launch() runs the launch sequence,
 // once: the window is hidden on close while a tray exists, so its content is
-// never made anew; without a tray, closing it ends the application.
+// never made anew (and shown again should the tray go away); without a tray,
+// closing it ends the application. quit() is the one way it ends.
 class OstrelApp : public QObject {
     Q_OBJECT
 public:
@@ -83,14 +87,29 @@ public:
     SettingsWindow* settingsWindow() const;
     // The tray icon; null where the desktop had no tray at start.
     TrayIcon* trayIcon() const { return tray_; }
-    // Brings the main window forward (shown again when it was hidden).
+    // Brings the main window forward (shown again when it was hidden);
+    // nothing once the application quits.
     void openMainWindow();
+
+    // The one way the application ends, whatever window, sheet or panel is
+    // shown: Quit in the menu and the panel, closing the main window with no
+    // tray, and the termination signals all come here. It marks the
+    // application as quitting, hides the tray icon and every window, stops a
+    // running cleanup through its token and lets the run's outcome be
+    // applied (the model follows it and the scan is saved) with nothing
+    // coming back on screen meanwhile, then ends the event loop. Later calls
+    // do nothing.
+    void quit();
+    bool isQuitting() const { return quitting_; }
 
 private:
     void applyLiveSampling();
     void tellStartProblems() const;
     bool trayAvailable() const;
-    void quit();
+    // Ends the event loop once no cleanup run is left to finish.
+    void endWhenCleanupIsApplied();
+    // A hidden main window comes back when the tray it was left in goes.
+    void watchTray();
 
     AppEnvironment env_;
     std::shared_ptr<Automation> automation_;
@@ -105,6 +124,7 @@ private:
     TrayIcon* tray_ = nullptr;
     int settingsObserver_ = 0;
     bool launched_ = false;
+    bool quitting_ = false;
 };
 
 // The main executor of the application's store: made on first use in the Qt

@@ -12,6 +12,7 @@ namespace spanwell {
 namespace {
 
 int wakePipe[2] = {-1, -1};
+std::function<void()> quitApplication;
 
 // Only what is safe in a signal handler: one write to the pipe.
 void onSignal(int) {
@@ -21,14 +22,15 @@ void onSignal(int) {
 
 }  // namespace
 
-void quitOnTerminationSignals() {
+void quitOnTerminationSignals(std::function<void()> quit) {
+    quitApplication = std::move(quit);
     if (wakePipe[0] >= 0 || ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char drained[16];
         while (::read(wakePipe[0], drained, sizeof drained) > 0) {
         }
-        QCoreApplication::quit();
+        if (quitApplication) quitApplication();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 namespace spanwell {
 
-// SIGTERM, SIGINT and SIGHUP end the event loop the way quitting does (the
-// window closes, destructors run), instead of killing the process mid-step.
-// Call once, after the application object exists.
-void quitOnTerminationSignals();
+// SIGTERM, SIGINT and SIGHUP call `quit` from the event loop of the main
+// thread (the way quitting from the menu does, so that the application ends
+// the way it always ends), instead of killing the process mid-step. Call
+// after the application object exists; a later call replaces `quit`.
+void quitOnTerminationSignals(std::function<void()> quit);
 
 }  // namespace spanwell

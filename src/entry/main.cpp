@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/OstrelApp.h"
+#include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "entry/AllScreens.h"
 #include "scan/SnapshotStore.h"
@@ -36,19 +38,33 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+    answerHelpAndVersion(argc, argv);
     int status = 0;
     {
         qtHandler = qInstallMessageHandler(startupMessages);
         QApplication app(argc, argv);
         qInstallMessageHandler(qtHandler);
+        checkCommandLine(app);
+        // One Spanwell per session, settled before anything else is made: a
+        // later launch (the application menu is how a person gets the
+        // window back) brings the running one's window forward and ends.
+        std::unique_ptr<SingleInstance> instance = SingleInstance::claim(InstancePlace::ofThisSession());
+        if (!instance->isFirst()) {
+            if (instance->wasAnswered()) return 0;
+            std::fprintf(stderr, "spanwell: Spanwell is running already, but it does not answer.\n");
+            return 1;
+        }
         const QPalette platformPalette = setUpApplication(app);
-        quitOnTerminationSignals();
         OstrelApp shell(AppEnvironment::ofThisSession(allScreens(), platformPalette));
+        quitOnTerminationSignals([&shell] { shell.quit(); });
+        instance->onShowRequested([&shell] { shell.openMainWindow(); });
         // The saved scan is read before the window shows, so that the first
         // picture is the restored scan and no window waits on the disk.
         shell.launch();
         shell.mainWindow().show();
         status = QApplication::exec();
+        // A launch from now on starts afresh.
+        instance.reset();
     }
     // Scans and readings may still run on their threads; the process ends
     // without tearing down what they use, once the last saved scan is

@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(calls[0].icon, QStringLiteral("spanwell"));
         QCOMPARE(calls[0].summary, QStringLiteral("1.5 MB freed"));
         QCOMPARE(calls[0].body, QStringLiteral("3 items removed."));
-        QCOMPARE(calls[0].hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("spanwell"));
+        QCOMPARE(calls[0].hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral(SPANWELL_APP_ID));
         QCOMPARE(calls[0].timeout, -1);
     }
 

@@ -11,8 +11,12 @@ using namespace spanwell;
 class TerminationSignalsTest : public QObject {
     Q_OBJECT
 private slots:
-    void aTerminationSignalEndsTheEventLoop() {
-        quitOnTerminationSignals();
+    void aTerminationSignalCallsTheQuitGivenFromTheEventLoop() {
+        int quits = 0;
+        quitOnTerminationSignals([&quits] {
+            ++quits;
+            QCoreApplication::exit(0);
+        });
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
             QTimer guard;
             guard.setSingleShot(true);
@@ -21,6 +25,7 @@ private slots:
             QTimer::singleShot(0, [signal] { ::raise(signal); });
             QCOMPARE(QCoreApplication::exec(), 0);  // quit, not the five-second guard
         }
+        QCOMPARE(quits, 3);
     }
 };
 

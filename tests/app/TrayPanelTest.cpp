@@ -223,12 +223,16 @@ private slots:
     }
 
     void theMenusQuitAndThePanelsAreOneCommand() {
+        {
+            TrayApp tray(true);
+            tray.app->mainWindow().commands()->quitAction()->trigger();
+            QCOMPARE(tray.quits, 1);
+        }
         TrayApp tray(true);
-        tray.app->mainWindow().commands()->quitAction()->trigger();
-        QCOMPARE(tray.quits, 1);
         tray.app->trayIcon()->openPanel();
         tray.app->trayIcon()->panel()->actionButton(PanelAction::quit)->click();
-        QCOMPARE(tray.quits, 2);
+        QCOMPARE(tray.quits, 1);
+        QVERIFY(tray.app->isQuitting());
     }
 
     void theFreeSpaceTurnsRedBelowTenPercent() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Drive.h"
+#include "base/ProjectIdentity.h"
 
 namespace drive {
 
@@ -53,7 +54,11 @@ constexpr Command commands[] = {
 };
 
 int usage(FILE* out) {
-    std::fputs("usage: spanwell-drive COMMAND [ARGUMENTS] [--json]\ncommands:\n  help          this text\n", out);
+    std::fputs("usage: spanwell-drive COMMAND [ARGUMENTS] [--json]\n"
+               "       spanwell-drive --version\n"
+               "commands:\n"
+               "  help          this text (also -h or --help)\n",
+               out);
     for (const Command& c : commands)
         std::fprintf(out, "  %-13.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
                      static_cast<int>(c.help.size()), c.help.data());
@@ -64,7 +69,12 @@ int usage(FILE* out) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> words(argv + 1, argv + argc);
-    if (words.empty() || words[0] == "help" || words[0] == "--help") return usage(stdout);
+    if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") return usage(stdout);
+    if (words[0] == "--version" && words.size() == 1) {
+        const std::string_view version = spanwell::projectVersion();
+        std::printf("spanwell-drive %.*s\n", static_cast<int>(version.size()), version.data());
+        return 0;
+    }
     drive::Arguments args;
     for (size_t i = 1; i < words.size(); ++i) {
         if (words[i] == "--json") args.json = true;

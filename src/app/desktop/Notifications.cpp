@@ -6,6 +6,9 @@
 #include <QDebug>
 #include <QVariantMap>
 
+#include "app/Texts.h"
+#include "base/ProjectIdentity.h"
+
 namespace spanwell {
 
 DBusNotifications::DBusNotifications(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
@@ -21,7 +24,7 @@ void DBusNotifications::post(const QString& title, const QString& body) {
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's default)
     call << QStringLiteral("Spanwell") << uint(0) << QStringLiteral("spanwell") << title << body << QStringList()
-         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("spanwell")}} << int(-1);
+         << QVariantMap{{QStringLiteral("desktop-entry"), fromUtf8(applicationId())}} << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         QDBusPendingReply<uint> reply = *done;

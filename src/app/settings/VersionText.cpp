@@ -1,10 +1,7 @@
 #include "app/settings/SettingsModel.h"
+#include "base/ProjectIdentity.h"
 
-// The build system names this build's version and build number (either may
-// be empty).
-#ifndef SPANWELL_VERSION
-#define SPANWELL_VERSION ""
-#endif
+// The build system names this build's number (it may be empty).
 #ifndef SPANWELL_BUILD_NUMBER
 #define SPANWELL_BUILD_NUMBER ""
 #endif
@@ -13,13 +10,13 @@ namespace spanwell {
 
 namespace {
 
-std::optional<std::string> given(const char* text) {
-    if (*text == '\0') return std::nullopt;
+std::optional<std::string> given(std::string_view text) {
+    if (text.empty()) return std::nullopt;
     return std::string(text);
 }
 
 }  // namespace
 
-std::string buildVersionText() { return versionText(given(SPANWELL_VERSION), given(SPANWELL_BUILD_NUMBER)); }
+std::string buildVersionText() { return versionText(given(projectVersion()), given(SPANWELL_BUILD_NUMBER)); }
 
 }  // namespace spanwell

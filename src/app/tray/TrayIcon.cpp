@@ -70,6 +70,11 @@ MenuBarPanel* TrayIcon::panel() const { return panel_.data(); }
 
 void TrayIcon::show() { icon_->show(); }
 
+void TrayIcon::hide() {
+    if (panel_) panel_->close();
+    icon_->hide();
+}
+
 QString TrayIcon::toolTip() const { return icon_->toolTip(); }
 
 void TrayIcon::openPanel() {

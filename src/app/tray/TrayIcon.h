@@ -34,6 +34,8 @@ public:
     ~TrayIcon() override;
 
     void show();
+    // Takes the icon off the tray, closing its panel.
+    void hide();
     // Opens the panel near the icon (a new one when none is open).
     void openPanel();
     // The open panel; null when it is closed.

@@ -1,0 +1,155 @@
+// Quitting ends the application whatever is on screen: with a tray (where
+// closing the main window only hides it), with the cleanup sheet open, and
+// with a cleanup under way, which stops and is accounted for first.
+#include <signal.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/AppFixture.h"
+#include "app/CleanupSheetHost.h"
+#include "app/MainWindow.h"
+#include "app/MenuCommands.h"
+#include "app/RootView.h"
+#include "app/ShellHarness.h"
+#include "app/TerminationSignals.h"
+#include "app/TestRegistry.h"
+#include "app/tray/MenuBarPanel.h"
+#include "app/tray/TrayIcon.h"
+#include "scan/SnapshotStore.h"
+
+using namespace spanwell;
+using namespace spanwell::testing;
+
+namespace {
+
+enum class Way { menu, panel, sigterm, sigint, sighup };
+
+// Quits `app` the way a person or the session does.
+void quitBy(Way way, OstrelApp& app) {
+    switch (way) {
+    case Way::menu: app.mainWindow().commands()->quitAction()->trigger(); break;
+    case Way::panel:
+        app.trayIcon()->openPanel();
+        app.trayIcon()->panel()->actionButton(PanelAction::quit)->click();
+        break;
+    case Way::sigterm: ::raise(SIGTERM); break;
+    case Way::sigint: ::raise(SIGINT); break;
+    case Way::sighup: ::raise(SIGHUP); break;
+    }
+}
+
+// Stages the cache folder of `home` from the dashboard's plan: the cleanup sheet opens.
+void stageCaches(OstrelApp& app, const std::string& home) {
+    OstrelStore& store = app.store();
+    PlanItem item;
+    item.id = UUID::random();
+    item.name = "Application and browser caches";
+    item.bytes = 2'000'000;
+    item.risk = CleanupRisk::safe;
+    item.action = PlanAction::deleteContents({FileURL(home + "/.cache")});
+    store.plan.set({item});
+    store.selectedPlanItems.set({item.id});
+    store.screen.set(Screen::dashboard);
+    store.prepareCleanup();
+    ShellHarness::deliver();
+}
+
+bool sheetShown(OstrelApp& app) {
+    CleanupSheetHost* sheet = app.mainWindow().rootView()->sheet();
+    return sheet && sheet->isVisible();
+}
+
+}  // namespace
+
+class QuitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyWayOfQuittingEndsTheApplicationWithATrayAndWithTheSheetOpen() {
+        const struct {
+            const char* name;
+            Way way;
+        } ways[] = {
+            {"File > Quit", Way::menu}, {"the panel's Quit", Way::panel}, {"SIGTERM", Way::sigterm},
+            {"SIGINT", Way::sigint},    {"SIGHUP", Way::sighup},
+        };
+        for (const auto& w : ways) {
+            for (bool withSheet : {false, true}) {
+                const QByteArray name = QByteArray(w.name) + (withSheet ? " with the sheet open" : "");
+                AppFixture fixture(true);
+                OstrelApp& app = fixture.makeApp();
+                quitOnTerminationSignals([&app] { app.quit(); });
+                QVERIFY2(app.trayIcon() && app.trayIcon()->icon()->isVisible(), name);
+                app.mainWindow().show();
+                if (withSheet) {
+                    stageCaches(app, fixture.home().toStdString());
+                    QVERIFY2(sheetShown(app), name);
+                }
+                QVERIFY2(AppFixture::runEventLoop([&] { quitBy(w.way, app); }) == 0, name);
+                QVERIFY2(app.isQuitting(), name);
+                QVERIFY2(!app.trayIcon()->icon()->isVisible(), name);
+                QVERIFY2(!app.mainWindow().isVisible() && !sheetShown(app), name);
+            }
+        }
+        quitOnTerminationSignals({});
+    }
+
+    void quittingDuringACleanupStopsItAndAppliesWhatItDid() {
+        AppFixture fixture(true);
+        const std::string caches = fixture.home().toStdString() + "/.cache";
+        std::atomic<bool> running{false};
+        std::atomic<bool> sawStop{false};
+        CleanupOutcome outcome;
+        outcome.bytesFreed = 1'000'000;
+        outcome.itemsRemoved = 1;
+        outcome.emptiedFolders = {caches};
+        OstrelApp& app = fixture.makeApp([&](StorePorts& ports) {
+            // Works until it is told to stop, as the cleaner does between items.
+            ports.cleanup = [&, outcome](const std::vector<PlanAction>&, const std::vector<StagedItem>&,
+                                         const CleanupToken& token, bool, const Cleaner::Progress&) {
+                running = true;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!token.isStopped() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                sawStop = token.isStopped();
+                return outcome;
+            };
+        });
+        ScanResult scan = ScanResult::empty();
+        scan.volume.name = "Disk";
+        scan.temporaryItems = {TempItem{"Application and browser caches", {FileURL(caches)}, 2'000'000}};
+        app.store().applyScan(scan, false);
+        app.mainWindow().show();
+        stageCaches(app, fixture.home().toStdString());
+        QVERIFY(sheetShown(app));
+        app.store().startCleanup(true);
+        QTRY_VERIFY(running);
+
+        // A later launch asks for the window meanwhile.
+        QCOMPARE(AppFixture::runEventLoop([&app] {
+                     app.quit();
+                     app.openMainWindow();
+                 }),
+                 0);
+        QVERIFY(sawStop);
+        // Nothing came back on screen while the run wound up.
+        QVERIFY(!app.mainWindow().isVisible() && !sheetShown(app));
+        QCOMPARE(app.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::finished));
+        // The run's outcome was applied: the sheet's summary has it, the
+        // emptied place left the model, and the scan was saved without it.
+        QCOMPARE(app.store().lastOutcome.get(), std::optional<CleanupOutcome>(outcome));
+        QVERIFY(app.store().scan->temporaryItems.empty());
+        SnapshotStore::waitForBackgroundSaves();
+        std::optional<ScanResult> saved = SnapshotStore::loadFrom(fixture.path("data/Ostrel/snapshot.plist").toStdString());
+        QVERIFY(saved);
+        QVERIFY(saved->temporaryItems.empty());
+    }
+};
+
+SPANWELL_UI_TEST(QuitTest)
+#include "QuitTest.moc"
