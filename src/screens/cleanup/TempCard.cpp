@@ -9,11 +9,11 @@
 #include "app/Appearance.h"
 #include "app/Texts.h"
 #include "app/components/CardChrome.h"
+#include "app/components/CheckMark.h"
 #include "app/components/MeterBar.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "model/NamedColor.h"
-#include "screens/cleanup/CheckMark.h"
 #include "screens/cleanup/TemporaryFilesModel.h"
 
 namespace spanwell {
@@ -21,23 +21,6 @@ namespace spanwell {
 namespace {
 constexpr qreal cornerRadius = 14;
 }  // namespace
-
-TickBox::TickBox(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void TickBox::setOn(bool on) {
-    on_ = on;
-    update();
-}
-
-QSize TickBox::sizeHint() const { return {checkMarkSize + 2, checkMarkSize + 2}; }
-
-void TickBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintCheckMark(painter, QRectF(1, 1, checkMarkSize, checkMarkSize), on_, palette());
-}
 
 TempCard::TempCard(const TempItem& item, double fraction, double sizeScale, QWidget* parent)
     : QWidget(parent),
