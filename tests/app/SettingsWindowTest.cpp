@@ -279,6 +279,7 @@ private slots:
         SettingToggle* thinning = shown.window.automation()->toggle("thinSnapshots");
         QVERIFY(!thinning->isEnabled());
         QVERIFY(!thinning->button()->isChecked());
+        QCOMPARE(thinning->titleLabel()->tone(), Tone::tertiary);
         QCOMPARE(thinning->noteLabel()->text(), QStringLiteral("This system has no local snapshots for Spanwell to thin."));
         QTest::mouseClick(thinning->button(), Qt::LeftButton);
         QVERIFY(!thinning->button()->isChecked());

@@ -140,6 +140,8 @@ void AutomationSettings::refresh() {
         toggles_.at(row.key)->setShownState(boolSetting(settings_, row.key, row.fallback));
     SettingToggle* thinning = toggles_.at("thinSnapshots");
     thinning->setEnabled(thinningAvailable_);
+    // Its title steps back with it, so that the row reads as out of use.
+    thinning->titleLabel()->setTone(thinningAvailable_ ? Tone::primary : Tone::tertiary);
     if (!thinningAvailable_) thinning->setShownState(false);
     const double threshold = autoCleanThresholdGB(settings_);
     {
