@@ -13,12 +13,17 @@ CleanupSheetHost::CleanupSheetHost(Dismiss dismiss, QWidget* parent) : QDialog(p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The sheet is as large as the step it shows, and follows it: each step,
+    // and a step whose content grows or shrinks, sizes it anew.
+    column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CleanupSheetHost::present(CleanupPhase phase, QWidget* content) {
     phase_ = phase;
     if (content_) {
         layout()->removeWidget(content_);
+        // Out of sight now; it goes after this turn (its own button may have led here).
+        content_->hide();
         content_->deleteLater();
     }
     content_ = content;

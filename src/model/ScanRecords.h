@@ -77,13 +77,17 @@ struct InstalledApp {
     friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
 };
 
-// A launch agent or daemon. Identity: label.
+// A launch agent or daemon, or an autostart entry. Identity: label (an
+// agent's label, an entry's file name).
 struct LoginItem {
     std::string label{};
     FileURL url{};
     bool runsAtLoad = false;
     bool isUserScoped = false;
     bool isEnabled = false;
+    // The name an autostart entry gives itself (its Name value); none for an
+    // agent, or an entry without one.
+    std::optional<std::string> name{};
 
     std::string kindText() const;
 

@@ -44,6 +44,16 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
     {"System agents need administrator rights", "System entries need administrator rights"},
     {"Runs at login \u00B7 ^[%lld launch agent](inflect: true)",
      "Runs at login \u00B7 ^[%lld autostart entry](inflect: true)"},
+    {"User agent", "Your entry"},
+    {"System agent", "System entry"},
+    {"Enable or disable this agent", "Turn this entry on or off"},
+    // An application's autostart entries, in the Background column.
+    {"^[%lld agent](inflect: true)", "^[%lld entry](inflect: true)"},
+    // An application's leftovers here are its folders in the home folder.
+    {"Sizes include containers, caches and preferences that survive a drag to the Trash.",
+     "Sizes include the settings, caches and data it leaves in your home folder."},
+    // The category of the XDG videos folder, by that folder's own name.
+    {"Movies", "Videos"},
     // The duplicate search reads the XDG user folders, where films are kept in Videos.
     {"Spanwell compares files of %@ or more in Documents, Downloads, Desktop, Movies, Pictures and Music by "
      "SHA-256 content hash, not by name.",

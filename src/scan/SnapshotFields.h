@@ -161,6 +161,7 @@ struct Fields<LoginItem> {
         field("runsAtLoad", &LoginItem::runsAtLoad),
         field("isUserScoped", &LoginItem::isUserScoped),
         field("isEnabled", &LoginItem::isEnabled),
+        field("name", &LoginItem::name),
     };
 };
 

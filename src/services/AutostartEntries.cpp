@@ -111,6 +111,7 @@ std::vector<AutostartEntry> readAutostartEntries(const Layout& layout, const std
             entry.id = std::move(name);
             entry.path = std::move(path);
             entry.isUserScoped = folder.isUserScoped;
+            entry.name = file->string(group, "Name").value_or("");
             entry.exec = file->string(group, "Exec").value_or("");
             entry.execArguments = splitExecLine(entry.exec).value_or(std::vector<std::string>{});
             entry.runsAtLoad = file->string(group, "Type") == "Application" && !entry.execArguments.empty();

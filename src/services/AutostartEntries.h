@@ -11,6 +11,7 @@ namespace spanwell {
 struct AutostartEntry {
     std::string id;              // the desktop-file id: its file name, "name.desktop"
     std::string path;            // the file that defines it
+    std::string name;            // its Name value, escapes decoded; empty when none
     bool isUserScoped = false;   // that file is in the user's own autostart folder
     bool runsAtLoad = false;     // an application entry with a command to run
     bool isEnabled = false;      // it will start at login in this session

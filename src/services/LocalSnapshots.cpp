@@ -66,9 +66,11 @@ std::vector<Snapshot> parseSnapshotListing(std::string_view listing) {
     return snapshots;
 }
 
+bool canThinLocalSnapshots(const Layout& layout) { return !layout.tools.tmutil.empty(); }
+
 std::vector<Snapshot> listLocalSnapshots(const Layout& layout, std::chrono::milliseconds timeLimit) {
     // Linux has no local-snapshot tool: the list is empty.
-    if (layout.tools.tmutil.empty()) return {};
+    if (!canThinLocalSnapshots(layout)) return {};
     return parseSnapshotListing(runProcess(layout.tools.tmutil, {"listlocalsnapshots", "/"}, false, timeLimit));
 }
 

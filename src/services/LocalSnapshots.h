@@ -23,6 +23,9 @@ std::string formatSnapshotDate(Date date);
 // sort). Other lines are skipped.
 std::vector<Snapshot> parseSnapshotListing(std::string_view listing);
 
+// Whether the layout has a tool that lists and thins local snapshots (none on Linux).
+bool canThinLocalSnapshots(const Layout& layout);
+
 // The local snapshots of the startup disk, newest first. Empty when the
 // layout has no snapshot tool or the tool lists nothing.
 std::vector<Snapshot> listLocalSnapshots(const Layout& layout, std::chrono::milliseconds timeLimit = processTimeLimit);

@@ -88,6 +88,7 @@ std::vector<LoginItem> autostartItems(const Layout& layout) {
         item.runsAtLoad = entry.runsAtLoad;
         item.isUserScoped = entry.isUserScoped;
         item.isEnabled = entry.isEnabled;
+        if (!entry.name.empty()) item.name = std::move(entry.name);
         items.push_back(std::move(item));
     }
     return items;

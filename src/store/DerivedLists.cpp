@@ -11,6 +11,7 @@
 #include "model/Formatters.h"
 #include "platform/CurrentLocale.h"
 #include "services/CleanupPlan.h"
+#include "services/LocalSnapshots.h"
 #include "store/OstrelStore.h"
 #include "store/SearchQuery.h"
 
@@ -138,6 +139,8 @@ std::vector<Snapshot> OstrelStore::filteredSnapshots() const {
     if (query.isEmpty()) return scan->snapshots;
     return keeping(scan->snapshots, [&](const Snapshot& snapshot) { return query.matches({snapshot.name, snapshot.dateText()}); });
 }
+
+bool OstrelStore::canThinSnapshots() const { return canThinLocalSnapshots(ports_->layout); }
 
 std::vector<LoginItem> OstrelStore::sortedLoginItems() const {
     struct Keyed {

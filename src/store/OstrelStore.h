@@ -158,6 +158,8 @@ public:
     std::vector<DuplicateGroup> filteredDuplicates() const;    // duplicates, searchText
     std::vector<Snapshot> filteredSnapshots() const;           // scan, searchText
     std::vector<LoginItem> sortedLoginItems() const;           // scan
+    // This system has local snapshots that can be thinned (never on Linux).
+    bool canThinSnapshots() const;
     // 1, or below 1/1.15 when the walk counted far more than the volume uses.
     double sizeScale() const;                                  // scan
     // The on-disk bytes of a node of the scan's tree.

@@ -213,6 +213,13 @@ private slots:
         QCOMPARE(figures.files, std::string("1"));
         QVERIFY(figures.path == "~/Films" || figures.path == harness.home() + "/Films");
 
+        // A folded group of small items shows the folder that holds them, a path that exists.
+        const NodePtr fold = item(harness.home() + "/Films/\u200B12 smaller items", 40);
+        figures = inspectorFigures(store, *fold);
+        QVERIFY2(figures.path == "~/Films" || figures.path == harness.home() + "/Films", figures.path.c_str());
+        const NodePtr topFold = item("/\u200B3 smaller items", 40);
+        QCOMPARE(inspectorFigures(store, *topFold).path, std::string("/"));
+
         // A volume of 0 bytes: "0".
         scan.volume.total = 0;
         store.scan.set(scan);

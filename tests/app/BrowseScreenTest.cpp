@@ -29,6 +29,13 @@ NodePtr item(std::string id, int64_t bytes, std::optional<std::vector<NodePtr>> 
     return node;
 }
 
+// `node` counting `files` files.
+NodePtr counting(const NodePtr& node, int64_t files) {
+    auto copy = std::make_shared<DirectoryNode>(*node);
+    copy->fileCount = files;
+    return copy;
+}
+
 // "/" holding /data (Films with two films, and a folded group of small
 // items holding /data/notes) and /srv, with a file /srv/log.
 ScanResult browseScan(ShellHarness& harness) {
@@ -177,6 +184,62 @@ private slots:
         QCOMPARE(screen.tableSelection(), std::optional<std::string>("/"));
         QVERIFY(table->isExpanded(screen.row("/srv")));
         QCOMPARE(screen.view->breadcrumb()->shownCrumbs(), std::vector<size_t>{0});
+    }
+
+    void aNewTreeUnderTheOpenScreenIsShownWhole() {
+        // The screen shows a saved scan of another home, its selection picked
+        // through the treemap inside a folded group; the scan that ends finds
+        // a tree that holds none of it and counts other files, so the crumbs,
+        // the file count, the table, the inspector and its treemap all change
+        // in one turn, while the crumbs' own widgets are still being shown.
+        ShellHarness harness;
+        ScanResult saved = harness.result(0);
+        saved.tree = item("/elsewhere", 9'000,
+                          std::vector<NodePtr>{item(
+                              "/elsewhere/a folder with a rather long name", 9'000,
+                              std::vector<NodePtr>{
+                                  item("/elsewhere/a folder with a rather long name/Projects", 6'000),
+                                  item("/elsewhere/a folder with a rather long name/\u200B2 smaller items", 3'000,
+                                       std::vector<NodePtr>{
+                                           item("/elsewhere/a folder with a rather long name/notes", 2'000,
+                                                std::vector<NodePtr>{}),
+                                           item("/elsewhere/a folder with a rather long name/todo", 1'000)})})});
+        saved.tree = counting(saved.tree, 7);
+        saved.volume.total = 20'000;
+        auto view = showing(harness, saved);
+        harness.store().browseSelection.set(
+            std::string("/elsewhere/a folder with a rather long name/\u200B2 smaller items"));
+        ShellHarness::deliver();
+        TreemapView* map = view->inspector()->treemap();
+        QCOMPARE(map->tiles().size(), size_t(2));
+        QTest::mouseClick(map, Qt::LeftButton, {}, map->tileRect(map->tiles()[0]).center().toPoint());
+        ShellHarness::deliver();
+        QCOMPARE(harness.store().browseSelection.get(),
+                 std::optional<std::string>("/elsewhere/a folder with a rather long name/notes"));
+        QCOMPARE(view->breadcrumb()->shownCrumbs(), (std::vector<size_t>{0, 1, 2, 3}));
+        QCoreApplication::processEvents();
+
+        ScanResult found = browseScan(harness);
+        found.tree = counting(found.tree, 1'234'567);
+        harness.store().applyScan(found, true);
+        ShellHarness::deliver();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(view->model()->tree(), harness.store().browseRoot());
+        QCOMPARE(view->breadcrumb()->shownCrumbs(), std::vector<size_t>{0});
+        QCOMPARE(view->breadcrumb()->crumbButton(0)->text(), QStringLiteral("/"));
+        QCOMPARE(view->breadcrumb()->filesText(), QStringLiteral("1.2M files"));
+        // No crumb of the old path is left on show.
+        int shownButtons = 0;
+        for (QAbstractButton* button : view->breadcrumb()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button != view->breadcrumb()->inspectorButton()) ++shownButtons;
+        QCOMPARE(shownButtons, 1);
+        const QModelIndexList rows = view->table()->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(view->model()->idAt(rows.front()), std::string("/"));
+        QCOMPARE(view->inspector()->shownName(), QStringLiteral("/"));
+        QCOMPARE(map->tiles().size(), size_t(2));
+        QCOMPARE(map->tiles()[0].id, std::string("/data"));
     }
 
     void theBreadcrumbNamesThePathAndItsCrumbsSelect() {

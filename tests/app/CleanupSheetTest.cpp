@@ -11,6 +11,7 @@
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/LinearProgress.h"
+#include "app/components/MetricValue.h"
 #include "app/components/ToneLabel.h"
 #include "screens/cleanup/CleanupSheet.h"
 #include "screens/cleanup/ConfirmStep.h"
@@ -67,6 +68,47 @@ struct SheetWorld {
     }
 
     OstrelStore& store() { return harness.store(); }
+
+    // Once the layouts have done what the last change asked: the sheet is
+    // shown, exactly as high as its step asks, and no part of the step has
+    // less than the height it needs.
+    bool sheetFits() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        CleanupSheetHost* sheet = window->rootView()->sheet();
+        QWidget* content = sheet ? sheet->content() : nullptr;
+        if (!content || !sheet->isVisible()) return false;
+        // A step with wrapped text asks for the height its width gives.
+        const int asked = content->hasHeightForWidth() ? content->heightForWidth(content->width())
+                                                       : content->sizeHint().height();
+        if (content->height() != asked || sheet->height() != content->height()) {
+            qWarning("the step is %d high and asks for %d; the sheet is %d high", content->height(), asked,
+                     sheet->height());
+            return false;
+        }
+        // (Lists scroll what does not fit in their fixed height.)
+        const auto inList = [content](QWidget* part) {
+            for (QWidget* w = part; w && w != content; w = w->parentWidget())
+                if (qobject_cast<QAbstractScrollArea*>(w)) return true;
+            return false;
+        };
+        for (QWidget* part : content->findChildren<QWidget*>())
+            if (part->isVisibleTo(content) && !inList(part) && part->height() < part->minimumSizeHint().height()) {
+                qWarning("a %s is cut", part->metaObject()->className());
+                return false;
+            }
+        // The figures and the buttons lie whole inside the sheet.
+        QList<QWidget*> whole;
+        for (auto* figure : content->findChildren<MetricValue*>()) whole << figure;
+        for (auto* button : content->findChildren<ActionButton*>()) whole << button;
+        for (QWidget* part : whole)
+            if (part->isVisibleTo(content) &&
+                !sheet->rect().contains(QRect(part->mapTo(sheet, QPoint(0, 0)), part->size()))) {
+                qWarning("a %s reaches out of the sheet", part->metaObject()->className());
+                return false;
+            }
+        return true;
+    }
 
     ShellHarness harness;
     std::unique_ptr<MainWindow> window;
@@ -275,6 +317,60 @@ private slots:
         // The tiles tell the emptying too: no "Freed on disk" of the cleanup beside it.
         QCOMPARE(summary->shownTiles().front(), (SummaryTile{"Removed", "2.4 GB"}));
         QCOMPARE(summary->shownTiles().size(), size_t{2});
+    }
+
+    // Each step sizes the sheet to its own content, taller or shorter than the
+    // step before it, and so does a step whose content grows.
+    void theSheetTakesTheHeightOfTheStepItShows() {
+        SheetWorld world;
+        world.harness.settings().set("useTrash", false);
+        world.harness.nextCleanup.bytesFreed = 3'000'000;
+        world.harness.nextCleanup.itemsRemoved = 12;
+        for (int i = 0; i < 3; ++i) world.harness.nextCleanup.failures.push_back("~/locked/" + std::to_string(i));
+        CleanupSheetHost* sheet = world.window->rootView()->sheet();
+
+        // One row: a short confirmation, then a taller summary.
+        world.stage(3'000'000);
+        sheet = world.window->rootView()->sheet();
+        QVERIFY2(world.sheetFits(), "a short confirmation");
+        const int shortConfirmation = sheet->height();
+        QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
+        world.finishRun();
+        SummaryStep* summary = world.step<SummaryStep>();
+        QVERIFY(summary);
+        QCOMPARE(summary->findChildren<MetricValue*>().size(), qsizetype{2});
+        QVERIFY2(world.sheetFits(), "the summary");
+        QVERIFY(sheet->height() > shortConfirmation);
+        // The measurement adds a tile; the failures open below the tiles.
+        world.harness.main.advance(std::chrono::seconds(2));
+        world.finishRun();
+        QCOMPARE(summary->shownTiles().size(), size_t{3});
+        QVERIFY2(world.sheetFits(), "the measured summary");
+        const int closed = sheet->height();
+        summary->failuresToggle()->click();
+        QVERIFY2(world.sheetFits(), "the summary with its failures open");
+        QVERIFY(sheet->height() > closed);
+        world.store().closeCleanupSheet();
+        world.finishRun();
+
+        // Many rows: a tall confirmation, then a short progress step.
+        std::vector<PlanItem> items;
+        for (int i = 0; i < 12; ++i) items.push_back(planItem(250'000));
+        world.store().plan.set(items);
+        std::unordered_set<UUID> all;
+        for (const PlanItem& item : items) all.insert(item.id);
+        world.store().selectedPlanItems.set(all);
+        world.store().prepareCleanup();
+        ShellHarness::deliver();
+        QVERIFY(world.step<ConfirmStep>());
+        QVERIFY2(world.sheetFits(), "a tall confirmation");
+        const int tallConfirmation = sheet->height();
+        QVERIFY(tallConfirmation > shortConfirmation);
+        QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
+        ShellHarness::deliver();
+        QVERIFY(world.step<ProgressStep>());
+        QVERIFY2(world.sheetFits(), "the progress");
+        QVERIFY(sheet->height() < tallConfirmation);
     }
 
     void hundredsOfFailuresAreCountedAndTheFirst50Listed() {

@@ -20,6 +20,7 @@
 #include "app/components/LinearProgress.h"
 #include "app/components/MeterBar.h"
 #include "app/components/MeterRow.h"
+#include "app/Typography.h"
 #include "app/components/MetricValue.h"
 #include "app/components/NoMatches.h"
 #include "app/components/Pill.h"
@@ -136,6 +137,23 @@ private slots:
         value.resize(value.minimumSizeHint().width(), value.height());
         QVERIFY(value.currentFit().elided);
         QCOMPARE(value.currentFit().pixelSize, 15.0);
+    }
+
+    // Text does not shrink exactly in proportion to its size: the size chosen
+    // is one whose figure really fits, so that nothing of it is cut off.
+    void aShrunkFigureFitsItsWidthWhole() {
+        for (const QString& text : {QStringLiteral("SN730 NVMe 512GB"), QStringLiteral("1,234,567,890"),
+                                    QStringLiteral("WDC WD40EFRX-68N32N0")}) {
+            MetricValue value(text, QString(), 20);
+            const int natural = value.sizeHint().width();
+            for (int width = natural / 2 + 1; width <= natural; ++width) {
+                value.resize(width, value.sizeHint().height());
+                const MetricFit fit = value.currentFit();
+                if (fit.elided) continue;
+                const qreal drawn = QFontMetricsF(sizedFont(fit.pixelSize, QFont::DemiBold)).horizontalAdvance(text);
+                QVERIFY2(drawn <= width, qPrintable(text + QStringLiteral(" at %1: %2").arg(width).arg(drawn)));
+            }
+        }
     }
 
     void pillGeometryAndFill() {

@@ -5,6 +5,7 @@
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
+#include "app/components/CheckMark.h"
 #include "app/components/MeterBar.h"
 #include "app/components/Pill.h"
 #include "screens/overview/LiveActivityCard.h"
@@ -62,6 +63,10 @@ private slots:
         QCOMPARE(card->selectedTotal()->value(), QStringLiteral("3 MB"));
         QVERIFY(card->approveButton()->isEnabled());
         QCOMPARE(card->rows()[1]->pill()->text(), QStringLiteral("Review"));
+        // The ticks are the lists' own check boxes, not the platform's.
+        QVERIFY(card->findChildren<QCheckBox*>().isEmpty());
+        QCOMPARE(card->findChildren<TickBox*>().size(), qsizetype{2});
+        QCOMPARE(card->rows()[0]->checkBox()->accessibleName(), QStringLiteral("Caches"));
 
         // A click flips the membership in the store, whatever the box hands over.
         QTest::mouseClick(card->rows()[1]->checkBox(), Qt::LeftButton);

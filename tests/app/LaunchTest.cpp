@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,11 @@
 #include "app/OstrelApp.h"
 #include "app/RootView.h"
 #include "app/TestRegistry.h"
+#include "entry/AllScreens.h"
+#include "screens/cleanup/BreadcrumbBar.h"
+#include "screens/cleanup/BrowseBySizeView.h"
+#include "screens/cleanup/BrowseTreeModel.h"
+#include "screens/cleanup/FolderDetails.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "scan/SnapshotStore.h"
@@ -55,6 +61,7 @@ public:
         environment.settings = settings.get();
         environment.layout = Layout::linux(path("home").toStdString(), path("root").toStdString());
         environment.desktop = std::move(desktop.services);
+        environment.screens = screens;
         app = std::make_unique<OstrelApp>(std::move(environment));
         return *app;
     }
@@ -82,6 +89,7 @@ public:
     std::unique_ptr<Settings> settings;
     std::shared_ptr<RecordingAnalyticsClient> analytics;
     FakeDesktop desktop;
+    ScreenTable screens;  // the stand-ins, unless a test sets the real screens
     std::unique_ptr<OstrelApp> app;
 
 private:
@@ -210,6 +218,61 @@ private slots:
         QVERIFY(!app.monitor().isSampling().get());
         home.settings->set("liveSampling", true);
         QTRY_VERIFY(app.monitor().isSampling().get());
+    }
+
+    void aScanThatEndsUnderTheBrowseScreenReplacesWhatItShows() {
+        // The saved scan is of another home: when the launch's scan ends, the
+        // open browse screen gets a tree that holds none of it, with another
+        // file count, deep inside which its selection was.
+        TemporaryHome home;
+        for (const char* name : {"home/Documents/report.txt", "home/Music/song.ogg", "home/.cache/x/y.bin"}) {
+            QDir().mkpath(QFileInfo(QString::fromUtf8(home.path(name))).path());
+            QFile file(QString::fromUtf8(home.path(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        ScanResult saved = savedScan();
+        auto folder = [](std::string id, int64_t files, std::vector<NodePtr> children) {
+            auto node = std::make_shared<DirectoryNode>();
+            node->name = id.substr(id.rfind('/') + 1);
+            node->id = std::move(id);
+            node->bytes = 4096 * files;
+            node->fileCount = files;
+            node->children = std::move(children);
+            return NodePtr(node);
+        };
+        const std::string deep = "/home/someone else/Pictures/\u200B3 smaller items/holiday";
+        auto root = std::make_shared<DirectoryNode>(*saved.tree);
+        root->fileCount = 168'421;
+        root->children = std::vector<NodePtr>{folder(
+            "/home/someone else", 168'421,
+            {folder("/home/someone else/Pictures", 168'421,
+                    {folder("/home/someone else/Pictures/\u200B3 smaller items", 3, {folder(deep, 3, {})})})})};
+        saved.tree = root;
+        QDir().mkpath(home.path("data/Ostrel"));
+        QVERIFY(SnapshotStore::saveTo(home.savedScanPath(), saved));
+
+        home.screens = allScreens();
+        OstrelApp& app = home.makeApp();
+        MainWindow& window = app.mainWindow();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        app.launch();
+        QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+3")));
+        app.store().browseSelection.set(deep);
+        QCoreApplication::processEvents();
+        auto* view = window.findChild<BrowseBySizeView*>();
+        QVERIFY(view);
+        QCOMPARE(view->breadcrumb()->shownCrumbs().size(), size_t(5));
+
+        QVERIFY(home.settled());
+        QTRY_COMPARE(view->model()->tree(), app.store().browseRoot());
+        QCoreApplication::processEvents();
+        const std::string rootID = app.store().browseRoot()->id;
+        QCOMPARE(app.store().browseSelection.get(), std::optional<std::string>(rootID));
+        QCOMPARE(view->breadcrumb()->shownCrumbs(), std::vector<size_t>{0});
+        QCOMPARE(view->inspector()->shownName().toStdString(), app.store().browseRoot()->name);
     }
 
     void theSchedulerStartsWithTheLaunch() {

@@ -165,16 +165,18 @@ private slots:
         };
         const Case cases[] = {
             {{141'300'000'000, 5e6, true, true}, "141.3 GB", "Spanwell \u2014 141.3 GB free"},
-            {{141'300'000'000, 5e6, false, true}, "5 MB/s", "Spanwell \u2014 141.3 GB free\n5 MB/s"},
-            // The placeholder scan has no free space: the rate stands in, even with free space on.
-            {{0, 5e6, true, true}, "5 MB/s", "Spanwell \u2014 Zero KB free\n5 MB/s"},
-            {{0, 5e6, true, false}, std::nullopt, "Spanwell \u2014 Zero KB free"},
-            {{141'300'000'000, 5e6, false, false}, std::nullopt, "Spanwell \u2014 141.3 GB free"},
+            {{141'300'000'000, 5e6, false, true}, "5 MB/s", "Spanwell \u2014 disk write 5 MB/s"},
+            // Before the first scan the free space is not known: the rate stands in, even with free space on.
+            {{0, 5e6, true, true}, "5 MB/s", "Spanwell \u2014 disk write 5 MB/s"},
+            // Nothing beside the icon: the name alone, whether the free space is known or not.
+            {{0, 5e6, true, false}, std::nullopt, "Spanwell"},
+            {{141'300'000'000, 5e6, false, false}, std::nullopt, "Spanwell"},
         };
         for (const Case& c : cases) {
             QCOMPARE(c.label.shownText(), c.shown);
             QCOMPARE(c.label.toolTip(), c.toolTip);
-            QVERIFY(QString::fromStdString(c.label.toolTip()).startsWith(QString::fromStdString(c.label.accessibilityLabel())));
+            // The accessible text names the free space whatever is shown.
+            QVERIFY(c.label.accessibilityLabel().ends_with(" free"));
         }
     }
 };

@@ -29,6 +29,12 @@ namespace {
 using Paths = std::vector<std::string>;
 using Kind = RecordingAnalyticsClient::Call::Kind;
 
+// A system with a tool that thins local snapshots (never run here), so that
+// every switch of the settings can be switched.
+const std::function<void(StorePorts&)> thinnableSnapshots = [](StorePorts& ports) {
+    ports.layout.tools.tmutil = "/nonexistent/snapshot-tool";
+};
+
 // A harness whose analytics land in a recording client that is set up and
 // opted in, so that every event the window sends is seen.
 struct Recorded {
@@ -72,7 +78,7 @@ struct Recorded {
         return words;
     }
 
-    ShellHarness harness;
+    ShellHarness harness{thinnableSnapshots};
     std::shared_ptr<RecordingAnalyticsClient> analytics;
 };
 
@@ -281,6 +287,27 @@ private slots:
         automation->toggle("autoClean")->button()->click();
         QVERIFY(!automation->isThresholdRowShown());
         QCOMPARE(settings.read<double>("autoCleanThresholdGB").value, 20.0);
+    }
+
+    void whereNothingCanBeThinnedTheThinningSwitchIsOff() {
+        ShellHarness harness;  // this system's layout: no local snapshots
+        QVERIFY(!harness.store().canThinSnapshots());
+        harness.settings().set("thinSnapshots", true);
+        ShownSettings shown(harness);
+        SettingToggle* thinning = shown.window.automation()->toggle("thinSnapshots");
+        QVERIFY(!thinning->isEnabled());
+        QVERIFY(!thinning->button()->isChecked());
+        QCOMPARE(thinning->titleLabel()->tone(), Tone::tertiary);
+        QCOMPARE(thinning->noteLabel()->text(), QStringLiteral("This system has no local snapshots for Spanwell to thin."));
+        QTest::mouseClick(thinning->button(), Qt::LeftButton);
+        QVERIFY(!thinning->button()->isChecked());
+        QCOMPARE(harness.settings().read<bool>("thinSnapshots").value, true);  // left as it was stored
+        // A change of another switch leaves it off.
+        shown.window.automation()->toggle("autoClean")->button()->click();
+        QVERIFY(!thinning->isEnabled());
+        QVERIFY(!thinning->button()->isChecked());
+        // Every other switch can be switched.
+        QVERIFY(shown.window.automation()->toggle("lowPriorityScan")->isEnabled());
     }
 
     void withNoStoredValuesTheAutomationTabShowsItsDefaults() {

@@ -6,6 +6,7 @@
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
+#include "app/components/ToneLabel.h"
 #include "screens/overview/SnapshotsModel.h"
 #include "screens/overview/SnapshotsView.h"
 #include "screens/overview/VolumeCard.h"
@@ -141,6 +142,27 @@ private slots:
         harness.store().searchText.set("03-05");
         view.thinButton()->click();
         QVERIFY(harness.store().cleanupPhase.get().has_value());
+    }
+
+    void theNoteOnThinningShowsOnlyWhereSnapshotsCanBeThinned() {
+        QCOMPARE(thinningFootnote(false), std::nullopt);
+        QCOMPARE(thinningFootnote(true),
+                 std::optional<std::string>(
+                     "Thinning may ask for administrator rights. The freed space appears shortly after."));
+        {
+            ShellHarness harness;  // this system: nothing to thin
+            SnapshotsView view(harness.context());
+            QVERIFY(!view.footnote());
+            for (ToneLabel* label : view.findChildren<ToneLabel*>())
+                QVERIFY2(!label->text().startsWith(QStringLiteral("Thinning")), qPrintable(label->text()));
+        }
+        const std::function<void(StorePorts&)> withSnapshotTool = [](StorePorts& ports) {
+            ports.layout.tools.tmutil = "/nonexistent/snapshot-tool";  // never run here
+        };
+        ShellHarness harness(withSnapshotTool);
+        SnapshotsView view(harness.context());
+        QVERIFY(view.footnote());
+        QCOMPARE(view.footnote()->text(), QString::fromStdString(*thinningFootnote(true)));
     }
 
     void aVolumeCardShowsItsVolumeInTheFileManager() {

@@ -91,6 +91,16 @@ private slots:
              "day." + nearlyFull +
                  " At this rate the remaining 2.4 GB would be consumed in about 1 day if nothing were freed.",
              "2 GB per day"},
+            {"under half a day left: within a day", input(800'000'000, day, 2'000'000'000), true,
+             "Since booting 1d ago this computer has written 2 GB to the internal drive. That averages 2 GB per "
+             "day." + nearlyFull +
+                 " At this rate the remaining 800 MB would be consumed within a day if nothing were freed.",
+             "2 GB per day"},
+            {"most of a day left: within a day", input(1'900'000'000, day, 2'000'000'000), true,
+             "Since booting 1d ago this computer has written 2 GB to the internal drive. That averages 2 GB per "
+             "day." + nearlyFull +
+                 " At this rate the remaining 1.9 GB would be consumed within a day if nothing were freed.",
+             "2 GB per day"},
             {"no volume figures", input(0, day, 2'000'000'000, 0), true,
              "Since booting 1d ago this computer has written 2 GB to the internal drive. That averages 2 GB per "
              "day." + nearlyFull,

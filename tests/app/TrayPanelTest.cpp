@@ -143,7 +143,9 @@ private slots:
     void theTooltipCarriesTheLabelAndFollowsTheSettings() {
         TrayApp tray(true);
         TrayIcon* icon = tray.app->trayIcon();
-        QVERIFY(icon->toolTip().startsWith(QStringLiteral("Spanwell \u2014 Zero KB free")));
+        // Before the first scan no free space is known: the write rate.
+        QVERIFY(icon->toolTip().startsWith(QStringLiteral("Spanwell \u2014 disk write ")));
+        QVERIFY(icon->toolTip().endsWith(QStringLiteral("/s")));
         ScanResult scan = ScanResult::empty();
         scan.volume.total = 500'000'000'000;
         scan.volume.free = 141'300'000'000;
@@ -152,8 +154,14 @@ private slots:
         QCOMPARE(icon->toolTip(), QStringLiteral("Spanwell \u2014 141.3 GB free"));
         tray.settings->set("menuBarFreeSpace", false);
         ShellHarness::deliver();
-        QVERIFY(icon->toolTip().startsWith(QStringLiteral("Spanwell \u2014 141.3 GB free\n")));
-        QVERIFY(icon->toolTip().endsWith(QStringLiteral("/s")));
+        QVERIFY(icon->toolTip().startsWith(QStringLiteral("Spanwell \u2014 disk write ")));
+        QVERIFY(!icon->toolTip().contains(QStringLiteral("free")));
+        tray.settings->set("menuBarRate", false);
+        ShellHarness::deliver();
+        QCOMPARE(icon->toolTip(), QStringLiteral("Spanwell"));
+        tray.settings->set("menuBarFreeSpace", true);
+        ShellHarness::deliver();
+        QCOMPARE(icon->toolTip(), QStringLiteral("Spanwell \u2014 141.3 GB free"));
     }
 
     void oneSettingsWindowIsRaisedAgain() {

@@ -100,7 +100,8 @@ private slots:
     void theSummaryAndPillTexts() {
         QCOMPARE(agentsTint(app("A", 1, std::nullopt, 0)), NamedColor::secondary);
         QCOMPARE(agentsTint(app("A", 1, std::nullopt, 2)), NamedColor::orange);
-        QCOMPARE(app("A", 1, std::nullopt, 1).agentsText(), std::string("1 agent"));
+        QCOMPARE(app("A", 1, std::nullopt, 1).agentsText(), std::string("1 entry"));
+        QCOMPARE(app("A", 1, std::nullopt, 2).agentsText(), std::string("2 entries"));
         QCOMPARE(app("A", 1, std::nullopt, 0).agentsText(), std::string("None"));
     }
 
@@ -110,13 +111,23 @@ private slots:
         QCOMPARE(user.tint, NamedColor::secondary);
         QVERIFY(user.canSwitch);
         QVERIFY(!user.isOn);
-        QCOMPARE(user.tooltip, std::string("Enable or disable this agent"));
+        QCOMPARE(user.tooltip, std::string("Turn this entry on or off"));
+        QCOMPARE(user.label, std::string("clock"));
+        QCOMPARE(user.kind, std::string("Your entry"));
         const LoginItemRow system = loginItemRow(loginItem("backup", false, true));
         QCOMPARE(system.symbol, std::string("lock.shield"));
         QCOMPARE(system.tint, NamedColor::orange);
         QVERIFY(!system.canSwitch);
         QVERIFY(system.isOn);
         QCOMPARE(system.tooltip, std::string("System entries need administrator rights"));
+        QCOMPARE(system.kind, std::string("System entry"));
+        // An entry that names itself shows that name, and its file name below it.
+        LoginItem named = loginItem("org.example.Clock.desktop", true, true);
+        named.name = "Clock";
+        QCOMPARE(loginItemRow(named).label, std::string("Clock"));
+        QCOMPARE(loginItemRow(named).kind, std::string("Your entry \u00B7 org.example.Clock.desktop"));
+        named.isUserScoped = false;
+        QCOMPARE(loginItemRow(named).kind, std::string("System entry \u00B7 org.example.Clock.desktop"));
         QCOMPARE(loginItemsHeading(0), std::string("Runs at login \u00B7 0 autostart entries"));
         QCOMPARE(loginItemsHeading(1), std::string("Runs at login \u00B7 1 autostart entry"));
     }
@@ -258,6 +269,27 @@ private slots:
         QCOMPARE(view.table()->horizontalHeader()->count(), 5);
     }
 
+    void theScreenNamesThisSystemsPlaces() {
+        ShellHarness harness;
+        ScanResult scan = harness.result(1);
+        scan.apps = {app("Krita", 2'000'000, std::nullopt, 1)};
+        LoginItem named = loginItem("org.example.Clock.desktop", true, true);
+        named.name = "Clock";
+        scan.loginItems = {named, loginItem("backup", false, true)};
+        harness.store().scan.set(scan);
+        UnusedAppsView view(harness.context());
+        QStringList texts;
+        for (ToneLabel* label : view.findChildren<ToneLabel*>()) texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("Sizes include the settings, caches and data it leaves in your home folder.")));
+        QVERIFY(texts.contains(QStringLiteral("Runs at login \u00B7 2 autostart entries")));
+        QVERIFY(texts.contains(QStringLiteral("Clock")));
+        QVERIFY(texts.contains(QStringLiteral("Your entry \u00B7 org.example.Clock.desktop")));
+        QVERIFY(texts.contains(QStringLiteral("System entry")));
+        QVERIFY(!texts.filter(QStringLiteral("agent"), Qt::CaseInsensitive).size());
+        const QModelIndex background = view.table()->model()->index(0, AppsTableModel::backgroundColumn);
+        QCOMPARE(background.data().toString(), QStringLiteral("1 entry"));
+    }
+
     void anApplicationsIconComesFromItsEntryWithoutWaiting() {
         QTemporaryDir folder;
         const QString png = folder.filePath(QStringLiteral("red.png"));
@@ -311,7 +343,7 @@ private slots:
         QVERIFY(!backup->isEnabled());
         QCOMPARE(backup->toolTip(), QStringLiteral("System entries need administrator rights"));
         QVERIFY(clock->isEnabled());
-        QCOMPARE(clock->toolTip(), QStringLiteral("Enable or disable this agent"));
+        QCOMPARE(clock->toolTip(), QStringLiteral("Turn this entry on or off"));
 
         QTest::mouseClick(clock, Qt::LeftButton);
         QCOMPARE(asked, (std::vector<std::pair<bool, std::string>>{{true, "clock"}}));

@@ -111,7 +111,7 @@ TEST_F(ScanRecordsTest, InstalledAppTexts) {
     struct Agents {
         int64_t count;
         const char* text;
-    } agents[] = {{0, "None"}, {1, "1 agent"}, {3, "3 agents"}};
+    } agents[] = {{0, "None"}, {1, "1 entry"}, {3, "3 entries"}};  // an application's autostart entries
     for (const auto& a : agents) {
         InstalledApp app;
         app.backgroundAgents = a.count;
@@ -134,8 +134,8 @@ TEST_F(ScanRecordsTest, InstalledAppTotalBytesStaysWithinRange) {
 }
 
 TEST_F(ScanRecordsTest, LoginItemKindAndSnapshotDate) {
-    EXPECT_EQ((LoginItem{"org.example.sync", FileURL("/a"), true, true, true}).kindText(), "User agent");
-    EXPECT_EQ((LoginItem{"org.example.helper", FileURL("/b"), true, false, true}).kindText(), "System agent");
+    EXPECT_EQ((LoginItem{"org.example.sync", FileURL("/a"), true, true, true}).kindText(), "Your entry");
+    EXPECT_EQ((LoginItem{"org.example.helper", FileURL("/b"), true, false, true}).kindText(), "System entry");
 
     Snapshot snapshot{"snap-2024-03-05-154200", localDate(2024, 3, 5, 15, 42)};
     EXPECT_EQ(snapshot.dateText(), "Mar 5, 3:42\u202FPM");

@@ -18,9 +18,21 @@ TEST(Localization, InflectedNounsAgreeWithTheirCount) {
     struct Case {
         long long count;
         const char* expected;
-    } cases[] = {{0, "0 agents"}, {1, "1 agent"}, {3, "3 agents"}, {-1, "-1 agents"}, {11, "11 agents"}};
+    } cases[] = {{0, "0 launch agents"}, {1, "1 launch agent"}, {3, "3 launch agents"}, {-1, "-1 launch agents"},
+                 {11, "11 launch agents"}};
     for (const auto& c : cases)
+        EXPECT_EQ(localizedFormat("^[%lld launch agent](inflect: true)", {c.count}), c.expected) << c.count;
+    // A key of this build's wording table agrees in its own noun.
+    const struct {
+        long long count;
+        const char* expected;
+    } entries[] = {{0, "0 entries"}, {1, "1 entry"}, {2, "2 entries"}};
+    for (const auto& c : entries)
         EXPECT_EQ(localizedFormat("^[%lld agent](inflect: true)", {c.count}), c.expected) << c.count;
+    EXPECT_EQ(localizedFormat("Runs at login \u00B7 ^[%lld launch agent](inflect: true)", {1LL}),
+              "Runs at login \u00B7 1 autostart entry");
+    EXPECT_EQ(localizedFormat("Runs at login \u00B7 ^[%lld launch agent](inflect: true)", {3LL}),
+              "Runs at login \u00B7 3 autostart entries");
     EXPECT_EQ(localizedFormat("Found ^[%lld copy](inflect: true) in %@", {2LL, std::string("~")}),
               "Found 2 copies in ~");
 }
@@ -67,6 +79,12 @@ TEST(Localization, TextsNamingAnotherPlatformTakeThisBuildsWording) {
         {"Quick Look thumbnails", "Thumbnails"},
         {"As reported by IOKit", "As reported by the kernel"},
         {"System agents need administrator rights", "System entries need administrator rights"},
+        {"User agent", "Your entry"},
+        {"System agent", "System entry"},
+        {"Enable or disable this agent", "Turn this entry on or off"},
+        {"Sizes include containers, caches and preferences that survive a drag to the Trash.",
+         "Sizes include the settings, caches and data it leaves in your home folder."},
+        {"Movies", "Videos"},
         {"Spanwell measures your home folder, applications and system caches. Grant Full Disk Access for a "
          "complete picture.",
          "Spanwell measures your home folder, applications and system caches."},

@@ -56,7 +56,8 @@ ScanResult sampleScan() {
     InstalledApp never{FileURL("/home/u/Applications/Old"), "Old", 10, 0, std::nullopt, 0, ""};
     InstalledApp unknown{FileURL("/home/u/Applications/Daily"), "Daily", 10, 0, std::nullopt, 0, "", true};
     s.apps = {opened, never, unknown};
-    s.loginItems = {{"tool.desktop", FileURL("/home/u/.config/autostart/tool.desktop"), true, true, false}};
+    s.loginItems = {{"tool.desktop", FileURL("/home/u/.config/autostart/tool.desktop"), true, true, false, "Tool"},
+                    {"plain.desktop", FileURL("/etc/xdg/autostart/plain.desktop"), true, false, true}};
     s.snapshots = {{"snap-1", Date{7.5e8}}};
     s.trashBytes = 4096;
     s.scannedAt = Date{7.6e8};
@@ -136,6 +137,7 @@ void expectSameScan(const ScanResult& a, const ScanResult& b) {
         EXPECT_EQ(a.loginItems[i].runsAtLoad, b.loginItems[i].runsAtLoad);
         EXPECT_EQ(a.loginItems[i].isUserScoped, b.loginItems[i].isUserScoped);
         EXPECT_EQ(a.loginItems[i].isEnabled, b.loginItems[i].isEnabled);
+        EXPECT_EQ(a.loginItems[i].name, b.loginItems[i].name);
     }
     ASSERT_EQ(a.snapshots.size(), b.snapshots.size());
     for (size_t i = 0; i < a.snapshots.size(); ++i) {

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Downloads", 500, C::pink},
                       {"System Data", 400, C::indigo},
                       {"Music", 250, C::yellow},
-                      {"Movies", 250, C::green},
+                      {"Videos", 250, C::green},  // the "Movies" row, in this build's wording
                       {"Desktop", 5, C::gray},
                       {"Trash", 3, C::red}}},
         // The user's Library smaller than its Developer folder adds nothing, never less.
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                      1000,
                      {{"Other", 700, C::gray}, {"Developer", 300, C::orange}}},
         CategoryCase{"rowsReachTheTotal", {{"~/Music", 600}, {"~/Movies", 400}}, 1000,
-                     {{"Music", 600, C::yellow}, {"Movies", 400, C::green}}},
+                     {{"Music", 600, C::yellow}, {"Videos", 400, C::green}}},
         CategoryCase{"rowsPassTheTotal", {{"~/Music", 600}, {"~/Movies", 400}}, 900,
-                     {{"Music", 600, C::yellow}, {"Movies", 400, C::green}}},
+                     {{"Music", 600, C::yellow}, {"Videos", 400, C::green}}},
         CategoryCase{"oneByteLeftIsOther", {{"~/Music", 600}}, 601,
                      {{"Music", 600, C::yellow}, {"Other", 1, C::gray}}},
         // A damaged index: sums stop at the ends of the range instead of wrapping.

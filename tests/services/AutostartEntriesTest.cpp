@@ -98,6 +98,25 @@ TEST_F(Autostart, EnabledAndRunsAtLoadFollowTheEntry) {
     }
 }
 
+TEST_F(Autostart, TheNameIsTheEntrysOwnUnlocalizedName) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain", app, "Clock"},
+        {"escapes decoded", "[Desktop Entry]\nType=Application\nName=Clock\\sand\\sAlarms\nExec=c\n", "Clock and Alarms"},
+        {"the unlocalized key", "[Desktop Entry]\nName[de]=Uhr\nName=Clock\nExec=c\n", "Clock"},
+        {"in the entry's own group", "[Desktop Entry]\nExec=c\n[Desktop Action x]\nName=Other\n", ""},
+        {"none", "[Desktop Entry]\nExec=c\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTestFile(system() + "/clock.desktop", c.text);
+        EXPECT_EQ(only().name, c.shown);
+    }
+}
+
 TEST_F(Autostart, UserFilesHideSystemFilesOfTheSameId) {
     writeTestFile(system() + "/clock.desktop", app);
     writeTestFile(system() + "/mail.desktop", "[Desktop Entry]\nType=Application\nExec=mail\n");
@@ -135,6 +154,7 @@ TEST_F(Autostart, OnlyVisibleReadableDesktopFilesAreListed) {
     AutostartEntry entry = only();
     EXPECT_EQ(entry.id, "viewer.desktop");
     EXPECT_EQ(entry.path, user() + "/viewer.desktop");
+    EXPECT_EQ(entry.name, "");
     EXPECT_EQ(entry.exec, "\"/opt/My Viewer/viewer\" --minimized %F");
     EXPECT_EQ(entry.execArguments, (Strings{"/opt/My Viewer/viewer", "--minimized"}));
     EXPECT_TRUE(entry.runsAtLoad);
@@ -160,13 +180,14 @@ TEST_F(Autostart, ScanUsesTheEnvironmentAndSortsByLabel) {
     ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     Layout current = Layout::fromEnvironment(tmp / "home");
 
-    std::vector<std::tuple<std::string, std::string, bool, bool, bool>> seen;
+    // Each item carries the name its entry gives (none where it gives none).
+    std::vector<std::tuple<std::string, std::string, bool, bool, bool, std::optional<std::string>>> seen;
     for (const auto& i : scanLoginItems(current))
-        seen.emplace_back(i.label, i.url.path, i.runsAtLoad, i.isUserScoped, i.isEnabled);
+        seen.emplace_back(i.label, i.url.path, i.runsAtLoad, i.isUserScoped, i.isEnabled, i.name);
     EXPECT_EQ(seen, (decltype(seen){
-                        {"Z.desktop", tmp / "config/autostart/Z.desktop", true, true, false},
-                        {"a.desktop", system() + "/a.desktop", false, false, true},
-                        {"b.desktop", tmp / "config/autostart/b.desktop", true, true, true},
+                        {"Z.desktop", tmp / "config/autostart/Z.desktop", true, true, false, "Clock"},
+                        {"a.desktop", system() + "/a.desktop", false, false, true, std::nullopt},
+                        {"b.desktop", tmp / "config/autostart/b.desktop", true, true, true, "Clock"},
                     }));
     EXPECT_EQ(disabledLoginItemLabels(current), (std::set<std::string>{"Z.desktop"}));
 }

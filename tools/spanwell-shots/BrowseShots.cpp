@@ -90,6 +90,16 @@ NodePtr projects() {
                   0);
 }
 
+// The home folder's small entries, folded into one row as a scan folds them.
+NodePtr smallerItems() {
+    return folder(in("\u200Bsmaller"),
+                  {folder(in("Documents"), {}, 4, 1'100 * mb, 1'840), folder(in(".local"), {}, 0, 640 * mb, 920),
+                   folder(in(".mozilla"), {}, 0, 410 * mb, 311), folder(in("Desktop"), {}, 9, 260 * mb, 38),
+                   folder(in(".ssh"), {}, 120, 0, 6), folder(in("Templates"), {}, 400, 0, 0),
+                   file(in(".bash_history"), 2 * mb, 0), file(in(".bashrc"), 4'000, 300)},
+                  1, 0, 0, "8 smaller items");
+}
+
 NodePtr browseTree(int64_t used) {
     NodePtr robin = folder(
         home,
@@ -103,7 +113,7 @@ NodePtr browseTree(int64_t used) {
                 2),
          folder(in("Pictures"), {camera(), folder(in("Pictures/Scans"), {}, 200, 2'400 * mb, 310)}, 3),
          folder(in("Music"), {}, 150, 5'200 * mb, 2'311),
-         folder(in("\u200Bsmaller"), {}, 1, 2'600 * mb, 3'120, "38 smaller items")},
+         smallerItems()},
         0);
     NodePtr opt = folder("/opt", {folder("/opt/android-studio", {}, 60, 38'200 * mb, 17'289)}, 60);
     NodePtr usr = folder("/usr",
@@ -161,6 +171,10 @@ std::vector<ShotState> browseShotStates() {
          mainSize},
         {"browse-dark", "browse by size in the dark palette", [] { return browseWindow(in("Pictures"), ColorScheme::dark); },
          mainSize},
+        {"browse-fold", "browse by size, the home folder's smaller items selected: their folder's path",
+         [] { return browseWindow(in("\u200Bsmaller")); }, mainSize},
+        {"browse-fold-dark", "browse by size, the smaller items selected, in the dark palette",
+         [] { return browseWindow(in("\u200Bsmaller"), ColorScheme::dark); }, mainSize},
         {"treemap-one", "the inspector's treemap of a folder with one child", [] { return browseWindow("/opt"); },
          mainSize},
         {"treemap-few", "the inspector's treemap of a folder with a few children",

@@ -402,13 +402,18 @@ void withApps(OstrelStore& store) {
         app.backgroundAgents = l.agents;
         apps.push_back(std::move(app));
     }
+    // Autostart entries as the system lists them: by file name, most with a name of their own.
     const std::vector<LoginItem> logins = {
-        {"org.gnome.SettingsDaemon.Wacom", FileURL("/etc/xdg/autostart/org.gnome.SettingsDaemon.Wacom.desktop"),
-         true, false, true},
-        {"signal-desktop", FileURL("/home/robin/.config/autostart/signal-desktop.desktop"), true, true, true},
-        {"tracker-miner-fs-3", FileURL("/etc/xdg/autostart/tracker-miner-fs-3.desktop"), true, false, true},
-        {"zoom-tray", FileURL("/home/robin/.config/autostart/zoom-tray.desktop"), true, true, false},
-        {"zoom-updater", FileURL("/home/robin/.config/autostart/zoom-updater.desktop"), true, true, true},
+        {"org.gnome.SettingsDaemon.Wacom.desktop",
+         FileURL("/etc/xdg/autostart/org.gnome.SettingsDaemon.Wacom.desktop"), true, false, true,
+         "GNOME Settings Daemon's wacom plugin"},
+        {"signal-desktop.desktop", FileURL("/home/robin/.config/autostart/signal-desktop.desktop"), true, true, true,
+         "Signal"},
+        {"tracker-miner-fs-3.desktop", FileURL("/etc/xdg/autostart/tracker-miner-fs-3.desktop"), true, false, true,
+         "Tracker File System Miner"},
+        {"zoom-tray.desktop", FileURL("/home/robin/.config/autostart/zoom-tray.desktop"), true, true, false},
+        {"zoom-updater.desktop", FileURL("/home/robin/.config/autostart/zoom-updater.desktop"), true, true, true,
+         "Zoom Updater"},
     };
     store.scan.modify([&](ScanResult& scan) {
         scan.apps = apps;

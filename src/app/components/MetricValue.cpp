@@ -64,8 +64,17 @@ QSize MetricValue::minimumSizeHint() const {
 }
 
 MetricFit MetricValue::currentFit() const {
-    qreal natural = QFontMetricsF(valueFont(size_)).horizontalAdvance(value_);
-    return fitMetric(natural, width() - unitWidth(), size_);
+    const qreal available = width() - unitWidth();
+    MetricFit fit = fitMetric(QFontMetricsF(valueFont(size_)).horizontalAdvance(value_), available, size_);
+    // Glyphs do not shrink exactly with the size: smaller steps until the
+    // figure really fits, or it is cut at the smallest size.
+    const qreal smallest = size_ * smallestScale;
+    while (!fit.elided && fit.pixelSize < size_ &&
+           QFontMetricsF(valueFont(fit.pixelSize)).horizontalAdvance(value_) > available) {
+        if (fit.pixelSize <= smallest) fit.elided = true;
+        else fit.pixelSize = std::max(smallest, fit.pixelSize * 0.97);
+    }
+    return fit;
 }
 
 void MetricValue::paintEvent(QPaintEvent*) {

@@ -105,6 +105,11 @@ AutomationSettings::AutomationSettings(Settings& settings, QWidget* parent) : QW
 
 bool AutomationSettings::isThresholdRowShown() const { return thresholdRow_->isVisibleTo(this); }
 
+void AutomationSettings::setSnapshotThinningAvailable(bool available) {
+    thinningAvailable_ = available;
+    refresh();
+}
+
 void AutomationSettings::settingChanged(const std::string& key) {
     if (auto reported = reportedKeys.find(key); reported != reportedKeys.end()) {
         const bool fallback = key == "useTrash";
@@ -133,6 +138,11 @@ void AutomationSettings::thresholdMoved(int position) {
 void AutomationSettings::refresh() {
     for (const ToggleRow& row : automationRows)
         toggles_.at(row.key)->setShownState(boolSetting(settings_, row.key, row.fallback));
+    SettingToggle* thinning = toggles_.at("thinSnapshots");
+    thinning->setEnabled(thinningAvailable_);
+    // Its title steps back with it, so that the row reads as out of use.
+    thinning->titleLabel()->setTone(thinningAvailable_ ? Tone::primary : Tone::tertiary);
+    if (!thinningAvailable_) thinning->setShownState(false);
     const double threshold = autoCleanThresholdGB(settings_);
     {
         QSignalBlocker quiet(slider_);

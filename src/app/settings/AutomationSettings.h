@@ -30,6 +30,9 @@ public:
     ToneLabel* thresholdLabel() const { return thresholdText_; }
     // Whether the threshold row is shown (within a shown window).
     bool isThresholdRowShown() const;
+    // Where no snapshot can be thinned, the thinning switch shows off and
+    // cannot be switched (whatever is stored).
+    void setSnapshotThinningAvailable(bool available);
 
 private:
     void settingChanged(const std::string& key);
@@ -43,6 +46,7 @@ private:
     QWidget* thresholdRow_;
     QSlider* slider_;
     ToneLabel* thresholdText_;
+    bool thinningAvailable_ = true;
 };
 
 // The Menu Bar tab: what the tray icon's label and the panel show. It

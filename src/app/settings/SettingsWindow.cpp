@@ -9,6 +9,7 @@
 
 #include "app/Appearance.h"
 #include "app/Icons.h"
+#include "app/StoreBridge.h"
 #include "app/Texts.h"
 #include "app/desktop/DesktopServices.h"
 #include "app/settings/AutomationSettings.h"
@@ -37,6 +38,7 @@ SettingsWindow::SettingsWindow(const ViewContext& context, std::vector<std::stri
       automation_(new AutomationSettings(context.settings)),
       menuBar_(new MenuBarSettings(context.settings)),
       exclusions_(new ExclusionSettings(context.settings, context.desktop.folderPicker.get())) {
+    automation_->setSnapshotThinningAvailable(context.bridge.store().canThinSnapshots());
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(localizedText("Settings"));
     setFixedSize(640, 480);

@@ -23,8 +23,10 @@ std::string asItStands(std::string_view text) { return std::string(linuxWording(
 
 }  // namespace
 
+bool MenuBarLabel::showsFreeSpace() const { return free > 0 && showFreeSpace; }
+
 std::optional<std::string> MenuBarLabel::shownText() const {
-    if (free > 0 && showFreeSpace) return formatBytes(free);
+    if (showsFreeSpace()) return formatBytes(free);
     if (showRate) return formatByteRate(writeRate);
     return std::nullopt;
 }
@@ -34,10 +36,9 @@ std::string MenuBarLabel::accessibilityLabel() const {
 }
 
 std::string MenuBarLabel::toolTip() const {
-    std::string tip = accessibilityLabel();
-    // The free space is named already; a write rate is added below it.
-    if (!(free > 0 && showFreeSpace) && showRate) tip += "\n" + formatByteRate(writeRate);
-    return tip;
+    if (showsFreeSpace()) return accessibilityLabel();
+    if (showRate) return localizedFormat("Spanwell \u2014 disk write %@", {formatByteRate(writeRate)});
+    return localized("Spanwell");
 }
 
 MenuBarLabel makeMenuBarLabel(const ScanResult& scan, const SystemSample& sample, const Settings& settings) {

@@ -17,21 +17,22 @@ class Settings;
 struct ScanResult;
 
 // What the tray icon says of the disk: the free space of the scanned boot
-// volume, else the disk's write rate, else nothing; and the accessible text,
-// which always names the free space. A tray shows no text beside its icon, so
-// both go into the icon's tooltip.
+// volume while it is known and shown, else the disk's write rate while that
+// is shown, else nothing. A tray shows no text beside its icon, so the
+// tooltip says what the label shows, and the name alone when it shows nothing.
 struct MenuBarLabel {
     int64_t free = 0;
     double writeRate = 0;
     bool showFreeSpace = true;
     bool showRate = true;
 
+    bool showsFreeSpace() const;
     // The free space while it is known and shown, else the write rate while
     // that is shown, else nothing.
     std::optional<std::string> shownText() const;
-    // "Spanwell — <bytes> free".
+    // "Spanwell — <bytes> free", whatever the label shows.
     std::string accessibilityLabel() const;
-    // The accessible text, and under it the write rate when that is what the label shows.
+    // "Spanwell — <bytes> free", "Spanwell — disk write <rate>" or "Spanwell".
     std::string toolTip() const;
 };
 

@@ -22,9 +22,8 @@ class SystemColorScheme;
 // free area.
 QPoint panelPosition(QSize panel, QRect iconGeometry, QPoint pointer, QRect available);
 
-// The application's tray icon: a drive, whose tooltip carries the menu-bar
-// label (the free space, else the write rate, and the free space for
-// assistive technology). Activating it opens the panel as a popup in the
+// The application's tray icon: a drive, whose tooltip says what the menu-bar
+// label shows (the free space, else the write rate, else the name alone). Activating it opens the panel as a popup in the
 // desktop's own colour scheme; the panel is made anew at each opening.
 class TrayIcon : public QObject {
     Q_OBJECT

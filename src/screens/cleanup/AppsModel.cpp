@@ -27,8 +27,9 @@ LoginItemRow loginItemRow(const LoginItem& item) {
     LoginItemRow row;
     row.symbol = item.isUserScoped ? "person.crop.circle" : "lock.shield";
     row.tint = item.isUserScoped ? NamedColor::secondary : NamedColor::orange;
-    row.label = item.label;
-    row.kind = item.kindText();
+    // An entry that names itself is shown by that name, its file name below it.
+    row.label = item.name ? *item.name : item.label;
+    row.kind = item.name ? localizedFormat("%@ \u00B7 %@", {item.kindText(), item.label}) : item.kindText();
     row.isOn = item.isEnabled;
     row.canSwitch = item.isUserScoped;
     row.tooltip = localized(item.isUserScoped ? "Enable or disable this agent" : "System agents need administrator rights");

@@ -24,15 +24,15 @@ std::optional<NamedColor> lastOpenedTint(const InstalledApp& app, Date now = Dat
 // The "Background" pill's tint: orange with agents, else the secondary colour.
 NamedColor agentsTint(const InstalledApp& app);
 
-// "Runs at login · <n> launch agents".
+// "Runs at login · <n> launch agents" ("autostart entries" here).
 std::string loginItemsHeading(size_t count);
 
 // One row of the login-items pane.
 struct LoginItemRow {
     std::string symbol;  // "person.crop.circle" for the user's own entries, else "lock.shield"
     NamedColor tint;     // secondary, or orange for system entries
-    std::string label;
-    std::string kind;
+    std::string label;  // the entry's own name, else its label
+    std::string kind;   // "Your entry" or "System entry", and the label under a name
     bool isOn = false;
     bool canSwitch = false;  // only the user's own entries
     std::string tooltip;

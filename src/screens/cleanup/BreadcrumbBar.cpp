@@ -167,8 +167,14 @@ void BreadcrumbBar::rebuild() {
     std::vector<size_t> shown = fittingCrumbs(widths, ellipsisWidth, crumbsRoom());
     builtForWidth_ = trail_->width();
 
+    // The old crumbs go after this turn, never here: a crumb being shown
+    // activates the layouts above it, which resize the trail, which rebuilds
+    // the crumbs while that crumb's own show is still on the stack.
     while (QLayoutItem* item = trailLayout_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     buttons_.clear();

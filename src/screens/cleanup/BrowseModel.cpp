@@ -113,8 +113,10 @@ std::optional<std::string> browseFailureText(const std::optional<BrowseRemovalFa
 InspectorFigures inspectorFigures(const OstrelStore& store, const DirectoryNode& node) {
     InspectorFigures figures;
     figures.name = shownName(node.name);
-    // The joined root of several volumes has no path to show.
-    if (!node.id.empty()) figures.path = shownName(displayPath(FileURL(node.id)));
+    // The joined root of several volumes has no path to show; a folded group
+    // of small items shows the folder that holds them (its id is no path).
+    if (const std::optional<std::string> path = revealedPath(node.id))
+        figures.path = shownName(displayPath(FileURL(*path)));
     figures.size = formatBytes(store.diskBytes(node));
     figures.shareOfVolume = shareOfVolumeText(store, node);
     figures.files = formatCompactCount(node.fileCount);

@@ -9,7 +9,7 @@
 #include "app/Typography.h"
 #include "app/components/ToneLabel.h"
 #include "model/NamedColor.h"
-#include "screens/cleanup/CheckMark.h"
+#include "app/components/CheckMark.h"
 #include "screens/cleanup/ListRoles.h"
 
 namespace spanwell {

@@ -9,11 +9,11 @@
 #include "app/Appearance.h"
 #include "app/Texts.h"
 #include "app/components/CardChrome.h"
+#include "app/components/CheckMark.h"
 #include "app/components/MeterBar.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "model/NamedColor.h"
-#include "screens/cleanup/CheckMark.h"
 #include "screens/cleanup/TemporaryFilesModel.h"
 
 namespace spanwell {
@@ -21,25 +21,6 @@ namespace spanwell {
 namespace {
 constexpr qreal cornerRadius = 14;
 }  // namespace
-
-TickBox::TickBox(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void TickBox::setOn(bool on) {
-    on_ = on;
-    update();
-}
-
-// Room round the box for the focus ring.
-QSize TickBox::sizeHint() const { return {checkMarkSize + 8, checkMarkSize + 8}; }
-
-void TickBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintCheckMark(painter, QRectF(4, 4, checkMarkSize, checkMarkSize), on_, palette());
-    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), 6, schemeOf(*this));
-}
 
 TempCard::TempCard(const TempItem& item, double fraction, double sizeScale, QWidget* parent)
     : QWidget(parent),

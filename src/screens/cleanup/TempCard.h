@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include "app/Appearance.h"
+#include "app/components/CheckMark.h"
 #include "model/ScanRecords.h"
 
 class QHBoxLayout;
@@ -13,24 +13,6 @@ namespace spanwell {
 
 class MeterBar;
 class ToneLabel;
-
-// The check box of a card: drawn like the tables' ones; a click only reports
-// itself (the card decides what it toggles).
-class TickBox : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit TickBox(QWidget* parent = nullptr);
-    // What the box shows (not a state of its own to toggle).
-    void setOn(bool on);
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool on_ = false;
-};
 
 // One cleanable location on the temporary files screen: its check box, name,
 // place, bar and cost, and its size. A click anywhere on the card does what a

@@ -24,6 +24,11 @@ std::string emptySnapshotListText(bool scanHasSnapshots) {
     return localized("No snapshot matches the search.");
 }
 
+std::optional<std::string> thinningFootnote(bool canThin) {
+    if (!canThin) return std::nullopt;
+    return localized("Thinning may ask for administrator rights. The freed space appears shortly after.");
+}
+
 VolumeCardLook volumeCardLook(const VolumeInfo& volume) {
     VolumeCardLook look;
     const int64_t used = saturatingSubtract(volume.total, volume.free);

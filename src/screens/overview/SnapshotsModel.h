@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/Date.h"
@@ -32,6 +33,10 @@ std::string snapshotCountText(size_t count);
 // What the list says when it shows no row: there are none at all, or the
 // search leaves none.
 std::string emptySnapshotListText(bool scanHasSnapshots);
+
+// The footnote under the list: how thinning goes; nothing where no snapshot
+// can be thinned.
+std::optional<std::string> thinningFootnote(bool canThin);
 
 // A volume card's figures.
 struct VolumeCardLook {

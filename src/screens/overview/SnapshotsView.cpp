@@ -112,12 +112,12 @@ SnapshotsView::SnapshotsView(const ViewContext& context, QWidget* parent)
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     snapshots->contentLayout()->addLayout(rows_);
-    auto* footnote = new ToneLabel(
-        localizedText("Thinning may ask for administrator rights. The freed space appears shortly after."),
-        TextStyle::caption, Tone::tertiary);
-    footnote->setWordWrap(true);
-    footnote->setContentsMargins(18, 12, 18, 12);
-    snapshots->addWidget(footnote);
+    if (const std::optional<std::string> note = thinningFootnote(context_.bridge.store().canThinSnapshots())) {
+        footnote_ = new ToneLabel(fromUtf8(*note), TextStyle::caption, Tone::tertiary);
+        footnote_->setWordWrap(true);
+        footnote_->setContentsMargins(18, 12, 18, 12);
+        snapshots->addWidget(footnote_);
+    }
     scroll->addSection(snapshots);
 
     auto* mounted = new CaptionLabel(localizedText("Mounted volumes"));

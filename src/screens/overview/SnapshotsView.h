@@ -11,6 +11,7 @@ namespace spanwell {
 class ActionButton;
 class AdaptiveGrid;
 class MetricValue;
+class ToneLabel;
 class VolumeCard;
 
 // The snapshots and volumes screen: the local snapshots of the last scan,
@@ -22,6 +23,8 @@ public:
     explicit SnapshotsView(const ViewContext& context, QWidget* parent = nullptr);
 
     ActionButton* thinButton() const { return thin_; }
+    // The note on thinning under the list; null where nothing can be thinned.
+    ToneLabel* footnote() const { return footnote_; }
     QString countText() const;
     // The texts of the list: each snapshot row's name, or the one text
     // saying there is none to show.
@@ -35,6 +38,7 @@ private:
     const ViewContext& context_;
     MetricValue* count_;
     ActionButton* thin_;
+    ToneLabel* footnote_ = nullptr;
     QVBoxLayout* rows_;
     AdaptiveGrid* volumes_;
 };

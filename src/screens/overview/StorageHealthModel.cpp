@@ -35,7 +35,12 @@ std::string writeNarrative(const StorageHealth& health, const StorageHealthInput
         text += localized(" A large share of it is the disk working harder because it is nearly full.");
     if (volume.free > 0 && daily > 0) {
         const double days = static_cast<double>(volume.free) / daily;
-        if (days < projectionDays)
+        // Under a day left, a count of days would read "about 0 days".
+        if (days < 1)
+            text += localizedFormat(
+                " At this rate the remaining %@ would be consumed within a day if nothing were freed.",
+                {formatBytes(volume.free)});
+        else if (days < projectionDays)
             text += localizedFormat(
                 " At this rate the remaining %@ would be consumed in about ^[%lld day](inflect: true) if nothing were "
                 "freed.",

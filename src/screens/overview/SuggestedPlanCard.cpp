@@ -1,6 +1,5 @@
 #include "screens/overview/SuggestedPlanCard.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,6 +11,7 @@
 #include "app/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/CardHeader.h"
+#include "app/components/CheckMark.h"
 #include "app/components/MetricValue.h"
 #include "app/components/Pill.h"
 #include "app/components/ToneLabel.h"
@@ -34,7 +34,7 @@ QWidget* padded(QWidget* content, int horizontal, int top, int bottom) {
 }  // namespace
 
 PlanRow::PlanRow(StoreBridge& bridge, PlanItem item, ColorScheme scheme, QWidget* parent)
-    : QWidget(parent), bridge_(bridge), item_(std::move(item)), check_(new QCheckBox) {
+    : QWidget(parent), bridge_(bridge), item_(std::move(item)), check_(new TickBox) {
     const RiskPill risk = riskPill(item_.risk);
     pill_ = new Pill(fromUtf8(risk.text), namedColor(risk.tint, scheme));
     auto* name = new ToneLabel(fromUtf8(displayText(item_.name)), TextStyle::body);
@@ -62,13 +62,12 @@ PlanRow::PlanRow(StoreBridge& bridge, PlanItem item, ColorScheme scheme, QWidget
     row->addWidget(size_, 0, Qt::AlignVCenter);
 
     // The box shows the store's set; a click asks for a flip, whatever state the box hands over.
-    connect(check_, &QCheckBox::clicked, this, &PlanRow::toggle);
+    connect(check_, &QAbstractButton::clicked, this, &PlanRow::toggle);
     refresh();
 }
 
 void PlanRow::refresh() {
-    const QSignalBlocker quiet(check_);
-    check_->setChecked(bridge_.store().selectedPlanItems->contains(item_.id));
+    check_->setOn(bridge_.store().selectedPlanItems->contains(item_.id));
 }
 
 void PlanRow::mouseReleaseEvent(QMouseEvent* event) {

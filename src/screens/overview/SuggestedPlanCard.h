@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/Appearance.h"
+#include "app/components/CheckMark.h"
 #include "app/components/FlushCard.h"
 #include "model/PlanRecords.h"
 
-class QCheckBox;
 class QVBoxLayout;
 
 namespace spanwell {
@@ -26,7 +26,8 @@ public:
     // `scheme`: the palette the row will show in (its pill is tinted for it).
     PlanRow(StoreBridge& bridge, PlanItem item, ColorScheme scheme, QWidget* parent = nullptr);
     const PlanItem& item() const { return item_; }
-    QCheckBox* checkBox() const { return check_; }
+    // The tick, the lists' own check box.
+    TickBox* checkBox() const { return check_; }
     ToneLabel* sizeLabel() const { return size_; }
     Pill* pill() const { return pill_; }
     // Shows the tick as the store holds it.
@@ -40,7 +41,7 @@ private:
 
     StoreBridge& bridge_;
     PlanItem item_;
-    QCheckBox* check_;
+    TickBox* check_;
     ToneLabel* size_;
     Pill* pill_;
 };

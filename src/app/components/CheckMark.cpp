@@ -1,7 +1,8 @@
-#include "screens/cleanup/CheckMark.h"
+#include "app/components/CheckMark.h"
 
 #include <QPainter>
 #include <QPalette>
+#include <QSignalBlocker>
 
 #include "app/Appearance.h"
 
@@ -26,6 +27,28 @@ void paintCheckMark(QPainter& painter, const QRectF& box, bool on, const QPalett
         painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
     }
     painter.restore();
+}
+
+TickBox::TickBox(QWidget* parent) : QAbstractButton(parent) {
+    // Checkable, so that assistive technology hears it as ticked or not.
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TickBox::setOn(bool on) {
+    const QSignalBlocker quiet(this);
+    setChecked(on);
+    update();
+}
+
+// Room round the box for the focus ring.
+QSize TickBox::sizeHint() const { return {checkMarkSize + 8, checkMarkSize + 8}; }
+
+void TickBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintCheckMark(painter, QRectF(4, 4, checkMarkSize, checkMarkSize), isChecked(), palette());
+    if (hasFocus()) paintFocusRing(painter, QRectF(rect()), 6, schemeOf(*this));
 }
 
 }  // namespace spanwell
