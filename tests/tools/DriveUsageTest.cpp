@@ -32,7 +32,7 @@ TEST(DriveUsage, HelpAndVersionAreAnsweredOnStandardOutput) {
 }
 
 TEST(DriveUsage, AnUnknownCommandIsAnErrorWithTheUsage) {
-    for (const std::string& word : {"--versions", "-x", "versions"}) {
+    for (const std::string word : {"--versions", "-x", "versions"}) {
         const fx::ProgramRun run = fx::runProgram(SPANWELL_DRIVE_PATH, {word}, true);
         EXPECT_EQ(run.status, 2) << word;
         EXPECT_NE(run.output.find("spanwell-drive: unknown command '" + word + "'"), std::string::npos) << run.output;
