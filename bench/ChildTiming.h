@@ -68,6 +68,19 @@ inline Run best(const std::vector<Run>& runs) {
     return out;
 }
 
+// The median time and the median peak of several runs, each taken on its
+// own (with an even count, the upper of the two middle values).
+inline Run median(const std::vector<Run>& runs) {
+    std::vector<double> seconds, peaks;
+    for (const Run& r : runs) {
+        seconds.push_back(r.seconds);
+        peaks.push_back(r.peakMB);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(peaks.begin(), peaks.end());
+    return Run{seconds[seconds.size() / 2], peaks[peaks.size() / 2]};
+}
+
 // This program's own path, for running itself in another mode.
 inline std::string selfPath() {
     char self[4096];

@@ -64,17 +64,26 @@ build_drive
 
 mkdir -p "$DIR"
 DATA=$(cd "$DIR" && pwd)/spanwell-duplicates-bench-$SET
+# A data set this script made holds a marker, .shape, that names the setting
+# it was made with (or "partial" while it is made); only such a folder is
+# ever removed.
+marker=$DATA/.shape
 work=$(mktemp -d)
 cleanup() {
     rm -rf "$work"
-    ((KEEP)) || rm -rf "$DATA" "$DATA.shape"
+    if ((!KEEP)) && [[ -f "$marker" ]]; then rm -rf "$DATA"; fi
 }
 trap cleanup EXIT
 
-if [[ "$(cat "$DATA.shape" 2>/dev/null)" != "$shape" || ! -d "$DATA" ]]; then
+if [[ "$(cat "$marker" 2>/dev/null)" != "$shape" ]]; then
+    if [[ -e "$DATA" && ! -f "$marker" ]]; then
+        echo "$DATA exists and was not made by this script; move it away or choose another --dir" >&2
+        exit 1
+    fi
     echo "generating the $SET data set in $DATA ..." >&2
     rm -rf "$DATA"
     mkdir -p "$DATA"
+    echo partial >"$marker"
     python3 - "$DATA" $shape <<'EOF'
 import math, os, random, sys
 top, kind, target, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
@@ -158,7 +167,7 @@ else:
         files += 1 + extras(original, size, rng.randint(1, 3))[0]
 os.symlink(folders[1], os.path.join(folders[-1], "folder-link"))
 EOF
-    echo "$shape" >"$DATA.shape"
+    echo "$shape" >"$marker"
     sync
 fi
 
@@ -260,7 +269,7 @@ files, total = 0, 0
 for folder, _, entries in os.walk(data):
     for name in entries:
         path = os.path.join(folder, name)
-        if not os.path.islink(path):
+        if not os.path.islink(path) and path != os.path.join(data, ".shape"):
             files += 1
             total += os.lstat(path).st_size
 print(f"data set: {files} files, {total / 1e9:.2f} GB; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.1f} at the end")

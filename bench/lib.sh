@@ -13,9 +13,16 @@ install_missing() {
     fi
 }
 
-# Builds spanwell-drive in release mode and sets $drive to it.
+# Builds the targets named in the project's build folder, `build`, in
+# release mode: the folder and the build type that scripts/test.sh and
+# scripts/run.sh use, so that a benchmark compiles only what they have not.
+build_targets() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build --target "$@" >/dev/null
+}
+
+# Builds spanwell-drive and sets $drive to it.
 build_drive() {
-    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build-release --target spanwell-drive >/dev/null
-    drive=$PWD/build-release/spanwell-drive
+    build_targets spanwell-drive
+    drive=$PWD/build/spanwell-drive
 }

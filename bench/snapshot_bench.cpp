@@ -3,20 +3,26 @@
 // tree's memory and the peak memory a restore needs beyond the tree it makes.
 //
 //   snapshot_bench [NODES] [RUNS]
+//   snapshot_bench NODES FILE [RUNS]
 //
-// The file is written in a temporary folder that is removed at the end.
+// The scan is saved to FILE, else in a new folder in $TMPDIR (else /tmp).
+// The file, and the folder made for it, are removed however the benchmark
+// ends (an error, an interrupt or a termination included), unless KEEP is set
+// in the environment (and is not 0): the file then stays, for the launch
+// benchmarks to read.
 #include <malloc.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,21 +154,82 @@ bool runChild(const char* mode, const std::string& argument, RestoreFigures& out
            std::sscanf(text.c_str(), "%lf %lld %lld %zu", &out.seconds, &out.peak, &out.tree, &out.hash) == 4;
 }
 
-}  // namespace
+// What the benchmark leaves on the disk: the saved file and, when the
+// benchmark made it, its folder. Both are removed with async-signal-safe
+// calls only, so that a handler of SIGINT or SIGTERM can do it too; the save
+// runs with those signals held back, so that no half-written temporary file
+// is ever left beside the file.
+char filePath[4096];
+char folderPath[4096];
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--restore") == 0) return restoreOnce(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--touch") == 0) return touchOnce(argv[2]);
-    size_t nodes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
-    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+void removeWhatWasWritten() {
+    if (filePath[0]) unlink(filePath);
+    if (folderPath[0]) rmdir(folderPath);
+}
 
-    char folderTemplate[] = "/tmp/spanwell-snapshot-bench-XXXXXX";
-    if (!mkdtemp(folderTemplate)) {
-        std::perror("mkdtemp");
+void removeAndDie(int signal) {
+    removeWhatWasWritten();
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t endingSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : endingSignals) sigaddset(&set, s);
+    return set;
+}
+
+// Removes the file at every exit of main, unless it is to be kept.
+struct RemoveAtExit {
+    bool keep;
+    ~RemoveAtExit() {
+        if (!keep) removeWhatWasWritten();
+    }
+};
+
+bool isCount(const char* text) {
+    if (!*text) return false;
+    for (const char* c = text; *c; ++c)
+        if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
+    return true;
+}
+
+bool keepRequested() {
+    const char* keep = std::getenv("KEEP");
+    return keep && *keep && std::strcmp(keep, "0") != 0;
+}
+
+int benchmark(size_t nodes, const char* file, int runs, bool keep) {
+    std::string path;
+    if (file) {
+        path = file;
+    } else {
+        const char* base = std::getenv("TMPDIR");
+        std::string folderTemplate = std::string(base && *base ? base : "/tmp") + "/spanwell-snapshot-bench-XXXXXX";
+        if (!mkdtemp(folderTemplate.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        if (folderTemplate.size() + 32 > sizeof folderPath) {
+            rmdir(folderTemplate.c_str());
+            std::fprintf(stderr, "TMPDIR is too long\n");
+            return 1;
+        }
+        std::strcpy(folderPath, folderTemplate.c_str());
+        path = folderTemplate + "/snapshot.plist";
+    }
+    if (path.size() >= sizeof filePath) {
+        std::fprintf(stderr, "the file's path is too long\n");
         return 1;
     }
-    const std::string folder = folderTemplate;
-    const std::string path = folder + "/snapshot.plist";
+    std::strcpy(filePath, path.c_str());
+
+    const sigset_t ending = endingSignalSet();
+    if (!keep)
+        for (int s : endingSignals) signal(s, removeAndDie);
 
     ScanResult scan;
     scan.tree = makeTree(nodes);
@@ -174,12 +241,17 @@ int main(int argc, char** argv) {
         malloc_trim(0);
         resetPeak();
         long long atSave = statusBytes("VmRSS");
+        sigset_t before;
+        pthread_sigmask(SIG_BLOCK, &ending, &before);
         auto start = std::chrono::steady_clock::now();
-        if (!SnapshotStore::saveTo(path, scan)) {
+        const bool saved = SnapshotStore::saveTo(path, scan);
+        const double seconds = secondsSince(start);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (!saved) {
             std::fprintf(stderr, "save failed\n");
             return 1;
         }
-        saveSeconds.push_back(secondsSince(start));
+        saveSeconds.push_back(seconds);
         savePeak = std::max(savePeak, statusBytes("VmHWM") - atSave);
     }
     struct stat st {};
@@ -205,8 +277,9 @@ int main(int argc, char** argv) {
     double extra = median(peaks) - tree;
 
     std::printf("nodes                   %zu (medians of %d runs)\n", nodes, runs);
-    std::printf("file                    %.1f MB (%.1f bytes per node)\n", st.st_size / 1e6,
-                static_cast<double>(st.st_size) / static_cast<double>(nodes));
+    std::printf("file                    %.1f MB (%.1f bytes per node)%s%s\n", st.st_size / 1e6,
+                static_cast<double>(st.st_size) / static_cast<double>(nodes), keep ? ", kept at " : "",
+                keep ? path.c_str() : "");
     std::printf("save                    %.3f s\n", median(saveSeconds));
     std::printf("peak during save        %.1f MB beyond the process before it\n", savePeak / 1e6);
     std::printf("restore                 %.3f s (fresh process)\n", median(restoreSeconds));
@@ -214,6 +287,24 @@ int main(int argc, char** argv) {
                 median(floorSeconds));
     std::printf("restored tree           %.1f MB\n", tree / 1e6);
     std::printf("extra peak of restore   %.1f MB (%.2f x the tree)\n", extra / 1e6, extra / tree);
-    std::filesystem::remove_all(folder);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--restore") == 0) return restoreOnce(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--touch") == 0) return touchOnce(argv[2]);
+    size_t nodes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+    const char* file = argc > 2 && !isCount(argv[2]) ? argv[2] : nullptr;
+    const int runsAt = file ? 3 : 2;
+    int runs = argc > runsAt ? std::max(1, std::atoi(argv[runsAt])) : 5;
+
+    RemoveAtExit remover{keepRequested()};
+    try {
+        return benchmark(nodes, file, runs, remover.keep);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }

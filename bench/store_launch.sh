@@ -6,8 +6,8 @@
 #   bench/store_launch.sh [NODES] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release --target snapshot_bench store_launch_bench spanwell-drive >/dev/null
+source bench/lib.sh
+build_targets snapshot_bench store_launch_bench spanwell-drive
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,6 +16,6 @@ mkdir -p "$work/home" "$work/root" "$work/data/Ostrel" "$work/config/Ostrel"
 echo '{"scanOnLaunch": false}' >"$work/config/Ostrel/settings.json"
 
 echo "bench/snapshot (in process):"
-KEEP=1 build-release/bench/snapshot_bench "${1:-1000000}" "$work/data/Ostrel/snapshot.plist" | sed 's/^/  /'
+KEEP=1 build/bench/snapshot_bench "${1:-1000000}" "$work/data/Ostrel/snapshot.plist" "${2:-3}" | sed 's/^/  /'
 echo "store launch against the bare restore:"
-build-release/bench/store_launch_bench "$work" "$PWD/build-release/spanwell-drive" "${2:-3}" | sed 's/^/  /'
+build/bench/store_launch_bench "$work" "$PWD/build/spanwell-drive" "${2:-3}" | sed 's/^/  /'

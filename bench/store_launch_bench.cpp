@@ -18,8 +18,8 @@
 #include "ChildTiming.h"
 #include "scan/SnapshotStore.h"
 
-using bench::best;
 using bench::measure;
+using bench::median;
 using bench::Run;
 
 int main(int argc, char** argv) {
@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
         bare.push_back(measure({self, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment));
         launch.push_back(measure({drive, "store", "launch"}, environment));
     }
-    const Run b = best(bare);
-    const Run l = best(launch);
-    std::printf("bare restore, own process     %.3f s   peak %.1f MB   (best of %d)\n", b.seconds, b.peakMB, runs);
+    const Run b = median(bare);
+    const Run l = median(launch);
+    std::printf("bare restore, own process     %.3f s   peak %.1f MB   (medians of %d)\n", b.seconds, b.peakMB, runs);
     std::printf("store launch, scan applied    %.3f s   peak %.1f MB\n", l.seconds, l.peakMB);
     std::printf("ratio                         %.2f x time   %.2f x memory   (goal: 1.3 x at most)\n",
                 l.seconds / b.seconds, l.peakMB / b.peakMB);

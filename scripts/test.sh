@@ -22,6 +22,10 @@ shots=$(mktemp -d /tmp/spanwell-shots.XXXXXX)
 QT_QPA_PLATFORM=offscreen build/spanwell-shots --out "$shots" > /dev/null
 echo "spanwell-shots: pictures in $shots"
 
+# Every benchmark once at a tiny size, on the build above: one that no
+# longer runs fails here.
+bash scripts/bench-check.sh
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DSPANWELL_SANITIZE=ON -DSPANWELL_FUZZ=ON
