@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Times a full scan (walk, categories, catalogue, applications, login items,
 # snapshots, volumes, Trash and the save) against walking the same roots
-# alone, to show what the stages after the walk cost.
+# alone, to show what the stages after the walk cost. Two figures:
+#   on show   until the scan's result is ready, which is when the store shows
+#             it (the store saves it afterwards, in the background);
+#   spent     until the result is also saved: written and synced to disk.
 #   bench/scan.sh [ROUNDS]
 # The roots are the current layout's scan roots that exist. Each round runs
 # `spanwell-drive scan` once and `spanwell-drive walk` once per root, one after
 # the other (in turns which first), so that both meet the same load; the
-# figures are medians over the rounds (min–max), and the overhead is the
+# figures are medians over the rounds (min–max), and each overhead is the
 # median of the rounds' own ratios.
 # Both are compared by the time each process reports for its work (the
 # "seconds" of --json): the walks would otherwise pay one process start per
@@ -33,25 +36,26 @@ def run(*args):
 # The roots the scan walks, read from its own summary (this run also warms the caches).
 roots = [r["id"] for r in run("scan")[0]["roots"]]
 print("roots:", " ".join(roots))
-scan, walk, scanWall, walkWall, ratios = [], [], [], [], []
+shown, spent, walk, shownRatios, spentRatios = [], [], [], [], []
 for round in range(rounds):
     # Every other round the walks go first, so that neither side always
     # meets the caches or the load the other one left.
     for step in ("scan", "walk") if round % 2 == 0 else ("walk", "scan"):
         if step == "scan":
-            summary, wall = run("scan")
-            scan.append(summary["seconds"])
-            scanWall.append(wall)
+            summary, _ = run("scan")
+            shown.append(summary["scanSeconds"])
+            spent.append(summary["seconds"])
         else:
-            walked = [run("walk", root) for root in roots]
-            walk.append(sum(w[0]["seconds"] for w in walked))
-            walkWall.append(sum(w[1] for w in walked))
-    ratios.append(scan[-1] / walk[-1] - 1)
+            walk.append(sum(run("walk", root)[0]["seconds"] for root in roots))
+    shownRatios.append(shown[-1] / walk[-1] - 1)
+    spentRatios.append(spent[-1] / walk[-1] - 1)
 
 def show(values):
     return f"{statistics.median(values):.3f} s ({min(values):.3f}–{max(values):.3f})"
+def overhead(ratios):
+    return f"{100 * statistics.median(ratios):+.1f} % (rounds {100 * min(ratios):+.1f} % to {100 * max(ratios):+.1f} %)"
 print(f"{rounds} rounds; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.1f} at the end")
-print(f"walk of the same roots  {show(walk)}   wall with {len(roots)} process starts {show(walkWall)}")
-print(f"full scan               {show(scan)}   wall with 1 process start {show(scanWall)}")
-print(f"stages after the walk   {100 * statistics.median(ratios):+.1f} % (rounds {100 * min(ratios):+.1f} % to {100 * max(ratios):+.1f} %)")
+print(f"walk of the same roots       {show(walk)}")
+print(f"full scan, until on show     {show(shown)}   over the walk {overhead(shownRatios)}")
+print(f"full scan, saved and synced  {show(spent)}   over the walk {overhead(spentRatios)}")
 PY

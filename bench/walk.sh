@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Compares the walk of `spanwell-drive walk` with du, ncdu and gdu on a
-# generated tree whose pages are in the cache, and prints a table: median wall
-# time, ratio to `du -sx`, peak memory and our system calls per entry.
+# Compares the walk of `spanwell-drive walk` with a one-thread floor program
+# (bench/walk-floor.c: the same system calls, nothing built), du, ncdu and gdu
+# on a generated tree whose pages are in the cache, and prints a table: median
+# wall time, ratios to the floor and to `du -sx`, peak memory and our system
+# calls per entry. The floor, our walk and du run interleaved (in turns which
+# first), and their ratios are the medians of each round's own; ncdu and gdu
+# are timed by hyperfine.
 #
 #   bench/walk.sh
 #
@@ -13,7 +17,7 @@
 #   SEED=1                 the tree's shape and sizes follow from it
 #   TREE=/var/tmp/spanwell-walk-bench   where the tree goes (kept for the next run)
 #   GENERATE=1             0: walk TREE as it stands (for instance /usr); nothing is made or removed
-#   RUNS=10                timed runs of each command
+#   RUNS=10                timed runs of each command (rounds of the interleaved three)
 # Installs what it needs with apt-get (run it as root, or have the tools).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +32,7 @@ RUNS=${RUNS:-10}
 GENERATE=${GENERATE:-1}
 
 source bench/lib.sh
-install_missing du:coreutils ncdu:ncdu gdu:gdu hyperfine:hyperfine strace:strace /usr/bin/time:time python3:python3 \
+install_missing gcc:gcc du:coreutils ncdu:ncdu gdu:gdu hyperfine:hyperfine strace:strace /usr/bin/time:time python3:python3 \
     script:bsdutils
 build_drive
 
@@ -72,20 +76,39 @@ trap 'rm -rf "$work"' EXIT
 # No user exclusions and no settings file outside the work folder.
 export XDG_CONFIG_HOME=$work/config
 
+gcc -O2 -o "$work/walk-floor" bench/walk-floor.c
+
 # gdu's sequential mode: --sequential where it has one, else one core.
 gdu_sequential="-m 1"
 gdu --help 2>&1 | grep -q -- '--sequential' && gdu_sequential="--sequential"
 
-# Every output goes into the work folder, never to a device.
-names=("spanwell-drive walk --json" "du -sx" "ncdu -0 -o FILE" "gdu -n -p" "gdu -n -p $gdu_sequential")
-commands=("$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o $work/ncdu.json $TREE" "gdu -n -p $TREE"
-          "gdu -n -p $gdu_sequential $TREE")
+# Every output goes into the work folder, never to a device. The first three
+# run interleaved; the rest under hyperfine.
+names=("walk floor (gcc -O2)" "spanwell-drive walk --json" "du -sx" "ncdu -0 -o FILE" "gdu -n -p"
+       "gdu -n -p $gdu_sequential")
+commands=("$work/walk-floor $TREE" "$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o $work/ncdu.json $TREE"
+          "gdu -n -p $TREE" "gdu -n -p $gdu_sequential $TREE")
+interleaved=3
 
 # Warm the cache, so that every tool reads the same in-memory tree.
 du -sx "$TREE" >/dev/null
 "$drive" walk "$TREE" >/dev/null
 
-hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$work/times.json" "${commands[@]}" >&2
+python3 - "$RUNS" "$work/interleaved.json" "${commands[@]:0:interleaved}" <<'EOF'
+import json, statistics, subprocess, sys, time
+runs, out, commands = int(sys.argv[1]), sys.argv[2], [c.split() for c in sys.argv[3:]]
+walls = [[] for _ in commands]
+for round in range(runs):
+    for k in range(len(commands)):
+        i = (round + k) % len(commands)
+        started = time.monotonic()
+        subprocess.run(commands[i], stdout=subprocess.DEVNULL, check=True)
+        walls[i].append(time.monotonic() - started)
+json.dump({"medians": [statistics.median(w) for w in walls],
+           "toFloor": [statistics.median(w[r] / walls[0][r] for r in range(runs)) for w in walls],
+           "toDu": [statistics.median(w[r] / walls[2][r] for r in range(runs)) for w in walls]}, open(out, "w"))
+EOF
+hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$work/times.json" "${commands[@]:interleaved}" >&2
 
 for i in "${!commands[@]}"; do
     peak=0
@@ -99,7 +122,7 @@ done
 
 # ncdu keeps no tree when it exports; its browser does. Its memory with the
 # tree held is read by quitting the browser once the scan must be over.
-ncdu_seconds=$(python3 -c 'import json,sys; print(int(3 * json.load(open(sys.argv[1]))["results"][2]["median"]) + 3)' \
+ncdu_seconds=$(python3 -c 'import json,sys; print(int(3 * json.load(open(sys.argv[1]))["results"][0]["median"]) + 3)' \
     "$work/times.json")
 (sleep "$ncdu_seconds"; printf q) |
     /usr/bin/time -f '%M' -o "$work/ncdu-browser.txt" script -qfec "ncdu -x $TREE" "$work/typescript" >/dev/null 2>&1 || true
@@ -107,10 +130,15 @@ ncdu_seconds=$(python3 -c 'import json,sys; print(int(3 * json.load(open(sys.arg
 "$drive" walk "$TREE" --json >"$work/walk.json"
 strace -f -c -o "$work/strace.txt" "$drive" walk "$TREE" >/dev/null
 
-python3 - "$work" "${names[@]}" <<'EOF'
-import json, sys
-work, names = sys.argv[1], sys.argv[2:]
-times = [r["median"] for r in json.load(open(f"{work}/times.json"))["results"]]
+python3 - "$work" "$interleaved" "${names[@]}" <<'EOF'
+import json, os, sys
+work, interleaved, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+paired = json.load(open(f"{work}/interleaved.json"))
+timed = [r["median"] for r in json.load(open(f"{work}/times.json"))["results"]]
+times = paired["medians"] + timed
+floor, du = times[0], times[2]
+toFloor = paired["toFloor"] + [t / floor for t in timed]
+toDu = paired["toDu"] + [t / du for t in timed]
 peaks = [int(open(f"{work}/peak.{i}").read()) for i in range(len(names))]
 walk = json.load(open(f"{work}/walk.json"))
 entries = walk["files"] + walk["folders"] - 1  # every listed entry; the root is not listed
@@ -119,20 +147,20 @@ for line in open(f"{work}/strace.txt"):
     parts = line.split()
     if len(parts) >= 5 and parts[0][0].isdigit() and parts[-1] != "total":
         calls[parts[-1]] = int(parts[3])
-du = times[1]
 print(f"tree: {walk['folders']} folders, {walk['files']} files, {walk['bytes']} bytes")
+print(f"load average {os.getloadavg()[0]:.1f}; the first {interleaved} rows interleaved, their ratios paired by round")
 print()
-print("| command | median wall time | ratio to du -sx | peak memory | syscalls per entry |")
-print("|---|---|---|---|---|")
+print("| command | median wall time | ratio to the floor | ratio to du -sx | peak memory | syscalls per entry |")
+print("|---|---|---|---|---|---|")
 for i, name in enumerate(names):
     per = ""
-    if i == 0:
+    if i == 1:
         stats = calls.get("newfstatat", 0) + calls.get("fstatat64", 0) + calls.get("statx", 0)
         per = f"{stats / entries:.3f} fstatat, {sum(calls.values()) / entries:.3f} in all"
-    print(f"| {name} | {times[i] * 1000:.0f} ms | {times[i] / du:.2f}x | {peaks[i] / 1024:.1f} MiB | {per} |")
+    print(f"| {name} | {times[i] * 1000:.0f} ms | {toFloor[i]:.2f}x | {toDu[i]:.2f}x | {peaks[i] / 1024:.1f} MiB | {per} |")
 try:
     browser = int(open(f"{work}/ncdu-browser.txt").read().split()[-1])
-    print(f"| ncdu -x (browser, tree kept; memory only) | | | {browser / 1024:.1f} MiB | |")
+    print(f"| ncdu -x (browser, tree kept; memory only) | | | | {browser / 1024:.1f} MiB | |")
 except (OSError, ValueError, IndexError):
     pass
 EOF

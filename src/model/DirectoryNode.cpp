@@ -177,8 +177,21 @@ std::optional<std::vector<NodePtr>> sortedChildren(const DirectoryNode& node) {
 }
 
 void sortNodesBySize(std::vector<NodePtr>& nodes) {
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const NodePtr& a, const NodePtr& b) { return a->bytes > b->bytes; });
+    auto larger = [](const NodePtr& a, const NodePtr& b) { return a->bytes > b->bytes; };
+    // Most lists are short, and a walk sorts one per folder: those are sorted
+    // in place, where std::stable_sort would first take a buffer from the heap.
+    constexpr size_t sortedInPlace = 32;
+    if (nodes.size() > sortedInPlace) {
+        std::stable_sort(nodes.begin(), nodes.end(), larger);
+        return;
+    }
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        if (!larger(nodes[i], nodes[i - 1])) continue;
+        NodePtr moving = std::move(nodes[i]);
+        size_t to = i;
+        for (; to > 0 && larger(moving, nodes[to - 1]); --to) nodes[to] = std::move(nodes[to - 1]);
+        nodes[to] = std::move(moving);
+    }
 }
 
 bool operator==(const DirectoryNode& a, const DirectoryNode& b) {

@@ -14,8 +14,6 @@ namespace {
 // Marks the synthetic entries: no real path holds U+200B after a "/".
 constexpr std::string_view syntheticMark = "\u200B";
 
-std::string syntheticPrefix(const std::string& folder) { return folder == "/" ? "/" : folder + "/"; }
-
 std::string nodeName(const std::string& path) {
     if (path == "/") return path;
     size_t slash = path.rfind('/');
@@ -36,10 +34,16 @@ int64_t sumFiles(const std::vector<NodePtr>& nodes, size_t from = 0) {
     return sum;
 }
 
+std::shared_ptr<DirectoryNode> newNode(NodeBlocks* blocks) {
+    return blocks ? blocks->make() : std::make_shared<DirectoryNode>();
+}
+
 std::shared_ptr<DirectoryNode> syntheticNode(const std::string& folder, std::string_view kind, std::string name,
-                                             int64_t bytes, int64_t fileCount) {
-    auto node = std::make_shared<DirectoryNode>();
-    node->id = syntheticPrefix(folder);
+                                             int64_t bytes, int64_t fileCount, NodeBlocks* blocks) {
+    auto node = newNode(blocks);
+    node->id.reserve(folder.size() + 1 + syntheticMark.size() + kind.size());
+    node->id.append(folder);
+    if (folder != "/") node->id.push_back('/');
     node->id.append(syntheticMark).append(kind);
     node->name = std::move(name);
     node->bytes = bytes;
@@ -49,19 +53,19 @@ std::shared_ptr<DirectoryNode> syntheticNode(const std::string& folder, std::str
 
 // The small children folded into one "smaller items" entry (with a "more
 // tiny items" entry last when there are more than the cap).
-NodePtr foldSmallChildren(const std::string& folder, std::vector<NodePtr> small, int64_t smallBytes) {
+NodePtr foldSmallChildren(const std::string& folder, std::vector<NodePtr> small, int64_t smallBytes,
+                          NodeBlocks* blocks) {
     const size_t count = small.size();
-    std::stable_sort(small.begin(), small.end(),
-                     [](const NodePtr& a, const NodePtr& b) { return a->bytes > b->bytes; });
+    sortNodesBySize(small);
     int64_t smallFiles = sumFiles(small);
     if (count > smallChildCap) {
         auto more = syntheticNode(folder, "more", std::to_string(count - smallChildCap) + " more tiny items",
-                                  sumBytes(small, smallChildCap), sumFiles(small, smallChildCap));
+                                  sumBytes(small, smallChildCap), sumFiles(small, smallChildCap), blocks);
         small.resize(smallChildCap);
         small.push_back(std::move(more));
     }
     auto smaller =
-        syntheticNode(folder, "smaller", std::to_string(count) + " smaller items", smallBytes, smallFiles);
+        syntheticNode(folder, "smaller", std::to_string(count) + " smaller items", smallBytes, smallFiles, blocks);
     smaller->children = std::move(small);
     return smaller;
 }
@@ -104,8 +108,8 @@ FolderContents folderContents(const std::string& folderPath, const DirectoryEntr
 }
 
 NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, int64_t ownBytes,
-                       int64_t fileCount, std::optional<Date> newest) {
-    auto node = std::make_shared<DirectoryNode>();
+                       int64_t fileCount, std::optional<Date> newest, NodeBlocks* blocks) {
+    auto node = newNode(blocks);
     node->id = path;
     node->name = nodeName(path);
     node->bytes = saturatingAdd(ownBytes, sumBytes(children));
@@ -116,14 +120,21 @@ NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, i
     size_t smallCount = 0;
     for (const auto& child : children) smallCount += child->bytes < smallChildThreshold;
     if (smallCount >= 2) {
-        std::vector<NodePtr> big, small;
+        // The small ones stay in `children`, in their order; the big ones move out.
+        std::vector<NodePtr> big;
         big.reserve(children.size() - smallCount + 1);
-        small.reserve(smallCount);
-        for (auto& child : children) (child->bytes < smallChildThreshold ? small : big).push_back(std::move(child));
-        int64_t smallBytes = sumBytes(small);
+        size_t kept = 0;
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (children[i]->bytes >= smallChildThreshold)
+                big.push_back(std::move(children[i]));
+            else if (kept++ != i)
+                children[kept - 1] = std::move(children[i]);
+        }
+        children.resize(kept);
+        int64_t smallBytes = sumBytes(children);
         // Empty small children carry nothing worth showing: their bytes and
         // files are already in this node's counts.
-        if (smallBytes > 0) big.push_back(foldSmallChildren(path, std::move(small), smallBytes));
+        if (smallBytes > 0) big.push_back(foldSmallChildren(path, std::move(children), smallBytes, blocks));
         children = std::move(big);
     }
     if (!children.empty()) {
@@ -133,9 +144,9 @@ NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, i
     return node;
 }
 
-NodePtr withoutChildren(const NodePtr& node) {
+NodePtr withoutChildren(const NodePtr& node, NodeBlocks* blocks) {
     if (!node->children) return node;
-    auto leaf = std::make_shared<DirectoryNode>();
+    auto leaf = newNode(blocks);
     leaf->id = node->id;
     leaf->name = node->name;
     leaf->bytes = node->bytes;

@@ -12,6 +12,7 @@
 #include "model/ScanRecords.h"
 #include "base/Date.h"
 #include "scan/DirectoryReader.h"
+#include "scan/NodeBlocks.h"
 
 namespace spanwell {
 
@@ -104,11 +105,12 @@ FolderContents folderContents(const std::string& folderPath, const DirectoryEntr
 
 // The node of a folder: `children` in the order the walk appended them,
 // `fileCount` its own files plus those of every walked subfolder. Small
-// children are folded into one "smaller items" entry.
+// children are folded into one "smaller items" entry. With `blocks`, the new
+// nodes are made in them (a whole tree's worth of nodes), else each on its own.
 NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, int64_t ownBytes,
-                       int64_t fileCount, std::optional<Date> newest);
+                       int64_t fileCount, std::optional<Date> newest, NodeBlocks* blocks = nullptr);
 
 // The same node without its children: how a package shows in its parent.
-NodePtr withoutChildren(const NodePtr& node);
+NodePtr withoutChildren(const NodePtr& node, NodeBlocks* blocks = nullptr);
 
 }  // namespace spanwell

@@ -72,6 +72,8 @@ private:
     int top_ = -1;  // the caller's descriptor of the top folder
     FolderLineage lineage_;
     DirectoryReader reader_;
+    // The nodes of the tree, side by side rather than one heap block each.
+    NodeBlocks nodes_;
     std::string path_;
     std::vector<Frame> stack_;
     std::vector<Pending> pending_;  // every frame's subfolders, deepest last
@@ -238,8 +240,10 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
         // A measure makes the top's node only; below it, each folder's bytes
         // go into its parent's own.
         NodePtr node;
-        if (!context_.measureOnly || topIndex == 0)
-            node = makeFolderNode(path_, std::move(top.children), top.ownBytes, top.fileCount, top.newest);
+        if (!context_.measureOnly)
+            node = makeFolderNode(path_, std::move(top.children), top.ownBytes, top.fileCount, top.newest, &nodes_);
+        else if (topIndex == 0)
+            node = makeFolderNode(path_, {}, top.ownBytes, top.fileCount, top.newest);
         const int64_t bytes = node ? node->bytes : top.ownBytes;
         const int64_t fileCount = top.fileCount;
         if (context_.sizeIndexPaths.count(path_)) out_.sizeIndex.emplace(path_, bytes);
@@ -262,7 +266,7 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
             continue;
         }
         // A package shows as one leaf that still carries all it holds.
-        parent.children.push_back(isPackage ? withoutChildren(node) : std::move(node));
+        parent.children.push_back(isPackage ? withoutChildren(node, &nodes_) : std::move(node));
         if (reports && stack_.size() == 1 && reports->throttle.ready())
             reports->report(makeFolderNode(path_, parent.children, parent.ownBytes, parent.fileCount, parent.newest));
     }

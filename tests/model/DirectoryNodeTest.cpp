@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "model/DirectoryNode.h"
@@ -192,6 +193,23 @@ TEST(DirectoryNodeSorting, EqualSizesKeepTheirOrder) {
     EXPECT_EQ(idsOf(*parent->children), std::vector<std::string>({"A", "B", "C"}));
     EXPECT_FALSE(sortedChildren(*folder("P", {})));
     EXPECT_FALSE(sortedChildren(*leaf("P", 1)));
+}
+
+TEST(DirectoryNodeSorting, ShortAndLongListsSortAlike) {
+    // Short lists are sorted in place, long ones otherwise: both sides of the
+    // boundary, with many equal sizes, in an order that only a stable sort keeps.
+    for (size_t count : {0, 1, 2, 3, 31, 32, 33, 200}) {
+        std::vector<NodePtr> nodes;
+        for (size_t i = 0; i < count; ++i)
+            nodes.push_back(leaf("n" + std::to_string(i), static_cast<int64_t>((i * 7919) % 5)));
+        std::vector<std::string> expected = idsOf(nodes);
+        std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            auto size = [](const std::string& id) { return (std::stoul(id.substr(1)) * 7919) % 5; };
+            return size(a) > size(b);
+        });
+        sortNodesBySize(nodes);
+        EXPECT_EQ(idsOf(nodes), expected) << count << " nodes";
+    }
 }
 
 TEST(DirectoryNodeEquality, EveryFieldCounts) {

@@ -8,6 +8,7 @@
 
 #include "platform/Cancellation.h"
 #include "scan/FileScanner.h"
+#include "scan/NodeBlocks.h"
 #include "scan/ScanError.h"
 #include "scan/ScanFixture.h"
 #include "support/FileFixtures.h"
@@ -235,6 +236,19 @@ TEST_F(FileScannerMeasure, WalksAVolumeUnderItsOwnName) {
     auto missing = scanner().measure(home + "/nothing", "Gone", {});
     EXPECT_EQ(missing.root->bytes, 0);
     EXPECT_EQ(missing.unreadableDirectories, 1);
+}
+
+TEST_F(FileScannerMeasure, TheTreeIsMadeInNodeBlocksThatGoWithIt) {
+    // Folded small folders, a package shown as a leaf, and plain folders.
+    for (int i = 0; i < 30; ++i) file(home + "/vol/small" + std::to_string(i) + "/x", 4096);
+    file(home + "/vol/Tool.app/Contents/bin", 30 * MB);
+    file(home + "/vol/big/y", 26 * MB);
+    const size_t before = NodeBlocks::blocksInUse();
+    auto result = scanner().measure(home + "/vol", "Backup", {});
+    ASSERT_TRUE(findNode(result.root, home + "/vol/Tool.app"));
+    EXPECT_GT(NodeBlocks::blocksInUse(), before);
+    result = {};
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before);
 }
 
 using FileScannerRefresh = ScanFixture;

@@ -28,6 +28,7 @@ protected:
     // one run to the next (times, progress stages, the free space of volumes).
     static Json comparable(Json summary) {
         summary.erase("seconds");
+        summary.erase("scanSeconds");
         summary.erase("stages");
         for (Json& volume : summary["volumes"]) volume.erase("free");
         return summary;

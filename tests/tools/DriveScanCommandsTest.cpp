@@ -55,8 +55,10 @@ TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
     EXPECT_EQ(scanned["roots"].size(), 1u);
     EXPECT_EQ(scanned["stages"].front(), "Reading volumes");
     for (const char* key : {"fileCount", "unreadableDirectories", "categories", "temporaryItems", "largeFiles",
-                            "volumes", "seconds"})
+                            "volumes", "seconds", "scanSeconds"})
         EXPECT_TRUE(scanned.contains(key)) << key;
+    // Until the result was ready, then with its save.
+    EXPECT_LE(scanned["scanSeconds"].get<double>(), scanned["seconds"].get<double>());
 
     std::string python = runProcess("/usr/bin/python3",
                                     {"-c", "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
@@ -68,6 +70,7 @@ TEST_F(DriveScanCommands, ScanSavesWhatShowPrintsAndRefreshSeesAChangedFolder) {
     Json shown = driveJson({"show"});
     scanned.erase("stages");
     scanned.erase("seconds");
+    scanned.erase("scanSeconds");
     shown.erase("seconds");
     EXPECT_EQ(shown, scanned);
 

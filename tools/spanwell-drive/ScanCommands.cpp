@@ -105,8 +105,12 @@ int scan(const Arguments& args) {
         std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
         return 1;
     }
+    // What the user waits for ends here: the store shows the result and saves it meanwhile.
+    const double scanned = since(started);
     const int status = saveForLater(result);
-    print(args, summary(result, since(started), stages));
+    Json out = summary(result, since(started), stages);
+    out["scanSeconds"] = scanned;
+    print(args, out);
     return status;
 }
 
