@@ -1,5 +1,9 @@
 #include "model/PlanRecords.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 #include "base/SaturatingMath.h"
 #include "platform/Localization.h"
 
@@ -24,14 +28,28 @@ std::string DuplicateGroup::subtitle() const {
     return localizedFormat("^[%lld copy](inflect: true) \u00B7 identical SHA-256", {static_cast<long long>(copies.size())});
 }
 
+bool DuplicateGroup::sharesKeeperFile(const DuplicateCopy& copy) const {
+    if (copy.isKeeper || !copy.device || !copy.inode) return false;
+    return std::any_of(copies.begin(), copies.end(), [&copy](const DuplicateCopy& keeper) {
+        return keeper.isKeeper && keeper.device == copy.device && keeper.inode == copy.inode;
+    });
+}
+
 std::vector<FileURL> DuplicateGroup::removableURLs() const {
     std::vector<FileURL> urls;
     for (const DuplicateCopy& copy : copies)
-        if (!copy.isKeeper) urls.push_back(copy.url);
+        if (!copy.isKeeper && !sharesKeeperFile(copy)) urls.push_back(copy.url);
     return urls;
 }
 
-int64_t DuplicateGroup::extraCopies() const { return copies.empty() ? 0 : static_cast<int64_t>(copies.size()) - 1; }
+int64_t DuplicateGroup::extraCopies() const {
+    // A copy whose file is unknown counts as a file of its own.
+    std::set<std::pair<uint64_t, uint64_t>> files;
+    int64_t count = 0;
+    for (const DuplicateCopy& copy : copies)
+        if (!copy.device || !copy.inode || files.emplace(*copy.device, *copy.inode).second) ++count;
+    return count == 0 ? 0 : count - 1;
+}
 
 int64_t DuplicateGroup::extraBytes() const { return saturatingMultiply(eachBytes, extraCopies()); }
 

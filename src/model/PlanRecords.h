@@ -89,11 +89,15 @@ struct DuplicateGroup {
 
     // "3 copies · identical SHA-256".
     std::string subtitle() const;
-    // Every copy that is not a keeper, in order.
+    // Whether `copy` is another hard link of the keeper's file: removing it
+    // frees nothing and leaves nothing of the keeper behind, so it is kept.
+    bool sharesKeeperFile(const DuplicateCopy& copy) const;
+    // Every copy that is neither a keeper nor a link of the keeper's file, in order.
     std::vector<FileURL> removableURLs() const;
-    // The copies beyond the one kept: the copies less one, 0 without copies.
+    // The files beyond the one kept: the distinct files less one (copies
+    // that are links of one file count as one), 0 without copies.
     int64_t extraCopies() const;
-    // The bytes those copies hold (eachBytes times extraCopies, held at the int64 limits).
+    // The bytes those files hold (eachBytes times extraCopies, held at the int64 limits).
     int64_t extraBytes() const;
 
     friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;

@@ -53,6 +53,7 @@ struct EntryStatus {
     int64_t accessed = 0;
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint64_t links = 1;
     bool mountRoot = false;
 };
 
@@ -72,6 +73,7 @@ bool statusByFstatat(int folder, const char* name, EntryStatus& out) {
     out.accessed = status.st_atim.tv_sec;
     out.device = static_cast<uint64_t>(status.st_dev);
     out.inode = static_cast<uint64_t>(status.st_ino);
+    out.links = static_cast<uint64_t>(status.st_nlink);
     out.mountRoot = false;
     return true;
 }
@@ -80,7 +82,8 @@ bool statusAt(int folder, const char* name, EntryStatus& out) {
     if (haveStatx.load(std::memory_order_relaxed)) {
         struct statx status;
         constexpr unsigned wanted =
-            STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_ATIME;
+            STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME |
+                                  STATX_ATIME;
         if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &status) == 0) {
             out.mode = status.stx_mode;
             out.blocks = static_cast<int64_t>(status.stx_blocks);
@@ -90,6 +93,7 @@ bool statusAt(int folder, const char* name, EntryStatus& out) {
             out.accessed = status.stx_atime.tv_sec;
             out.device = static_cast<uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor));
             out.inode = status.stx_ino;
+            out.links = status.stx_nlink;
             out.mountRoot = (status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
             return true;
         }
@@ -254,6 +258,7 @@ bool DirectoryReader::next(Entry& entry) {
             entry.accessed.reset();
         entry.deviceID = status.device;
         entry.inode = status.inode;
+        entry.linkCount = status.links;
         // A bind mount shows the same device as its parent: only the mount
         // itself, or a folder met again, tells it apart.
         entry.leavesTree = entry.isDirectory && (status.mountRoot || status.device != lineage_->device() ||

@@ -102,6 +102,7 @@ public:
         std::optional<Date> accessed;
         uint64_t deviceID = 0;
         uint64_t inode = 0;
+        uint64_t linkCount = 1;  // the file's hard links
         // A folder that no walk, measure or search enters: the root of
         // another mount (a bind mount of the same file system included), on
         // another device than the walk's, one of the folders the listing

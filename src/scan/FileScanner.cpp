@@ -101,10 +101,12 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
 
     std::vector<NodePtr> finished;
     FileTreeResult result;
+    // One record for every root: a file linked from two roots counts in the first.
+    HardLinks links;
     for (size_t i = 0; i < rootsToWalk.size(); ++i) {
         const std::string& root = rootsToWalk[i];
         const std::vector<FileIdentity> otherTops = otherThan(tops, i);
-        const WalkContext context{excluded, sizePaths, counters, stop, false, &otherTops};
+        const WalkContext context{excluded, sizePaths, counters, stop, false, &otherTops, &links};
         RootReports reports{throttle, [&](const NodePtr& unfinished) {
                                 reportPartialTree(unfinished, finished, partialTree, displayName);
                             }};
@@ -121,6 +123,7 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
     settings_.set(lastDirectoryCountKey, directories);
     result.peakFootprint = counters.peakFootprint();
     result.directoriesVisited = directories;
+    result.hardLinks = links.claimed();
     send(progress, {localized("Finished"), "", directories, counters.bytes(), 1.0});
 
     auto root = joinedRoot(displayName, std::move(finished));
@@ -138,7 +141,8 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
     Counters counters(localized("Measuring"), progress, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
     const std::string path = withoutOneTrailingSlash(volumePath);
-    const WalkContext context{excluded, noSizePaths, counters, stop};
+    HardLinks links;
+    const WalkContext context{excluded, noSizePaths, counters, stop, false, nullptr, &links};
     TreePartial walked = walkTree(path, context);
 
     auto named = std::make_shared<DirectoryNode>(*walked.node);
@@ -150,6 +154,7 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
     result.unreadableDirectories = walked.unreadable;
     result.peakFootprint = counters.peakFootprint();
     result.directoriesVisited = counters.directories();
+    result.hardLinks = links.claimed();
     return result;
 }
 
@@ -225,14 +230,16 @@ std::string FileScanner::reachableFolder(const std::string& folderPath, const Re
 }
 
 FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, const RefreshSetup& setup,
-                                                std::stop_token stop) const {
+                                                std::stop_token stop, const std::vector<CountedLink>& counted) const {
     Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
     const std::vector<FileIdentity> otherTops = setup.otherTops(folderPath);
-    const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop, false, &otherTops};
+    HardLinks links(HardLinks::countedOutside(counted, folderPath));
+    const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop, false, &otherTops, &links};
     UniqueFd folder = openForRefresh(folderPath, setup);
     TreePartial walked = walkTree(folderPath, folder.get(), context);
-    return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable};
+    return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable,
+            links.claimed()};
 }
 
 }  // namespace spanwell

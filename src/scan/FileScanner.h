@@ -29,6 +29,7 @@ struct FileTreeResult {
     SizeIndex sizeIndex;
     int64_t peakFootprint = 0;  // the largest footprint sampled (every 512 folders)
     int64_t directoriesVisited = 0;
+    std::vector<CountedLink> hardLinks;  // the files with several links, where each is counted
 };
 
 // Walks folder trees and measures them: the scan roots of a full scan, another
@@ -48,6 +49,7 @@ public:
         SizeIndex sizeIndex;
         std::vector<LargeFile> largeFiles;  // in walk order
         int64_t unreadable = 0;
+        std::vector<CountedLink> hardLinks;  // the files with several links counted in the folder
     };
 
     using ProgressCallback = std::function<void(const ScanProgress&)>;
@@ -93,8 +95,11 @@ public:
     // scan walked it: the folder is opened from the top holding it (see
     // RefreshSetup::topHolding) without following a link or entering another
     // mount on the way, and the walk stays on that top's file system. A
-    // folder that cannot be reached so is an unreadable empty folder.
-    SubtreeResult refresh(const std::string& folderPath, const RefreshSetup& setup, std::stop_token stop = {}) const;
+    // folder that cannot be reached so is an unreadable empty folder. A
+    // file that `counted` (the scan's hard-link record) counts outside the
+    // folder counts 0 in it.
+    SubtreeResult refresh(const std::string& folderPath, const RefreshSetup& setup, std::stop_token stop = {},
+                          const std::vector<CountedLink>& counted = {}) const;
 
     // The folder a refresh of `folderPath` walks so that the result is the
     // full scan's: the folder itself when it can be reached as refresh()

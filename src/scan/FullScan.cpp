@@ -13,6 +13,7 @@
 #include "platform/Localization.h"
 #include "platform/MountTable.h"
 #include "scan/Catalogue.h"
+#include "scan/HardLinks.h"
 #include "scan/IncrementalRefresh.h"
 #include "scan/ScanRoots.h"
 
@@ -118,6 +119,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
 
     std::vector<NodePtr> trees{walk.root};
     std::vector<LargeFile> largeFiles = std::move(walk.largeFiles);
+    std::vector<CountedLink> hardLinks = std::move(walk.hardLinks);
     std::vector<VolumeRoot> volumeRoots{{walk.root->id, volume.name, usedBytes(volume), walk.root->bytes}};
     const std::set<uint64_t> rootDevices = scanRootDevices(layout);
     for (const VolumeInfo& other : volumes) {
@@ -134,6 +136,8 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
         trees.push_back(measured.root);
         largeFiles.insert(largeFiles.end(), std::make_move_iterator(measured.largeFiles.begin()),
                           std::make_move_iterator(measured.largeFiles.end()));
+        hardLinks.insert(hardLinks.end(), std::make_move_iterator(measured.hardLinks.begin()),
+                         std::make_move_iterator(measured.hardLinks.end()));
         volumeRoots.push_back({measured.root->id, other.name, usedBytes(other), measured.root->bytes});
     }
 
@@ -170,6 +174,8 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     result.fsEventsSinceId = eventId;
     result.volumeRoots = std::move(volumeRoots);
     result.fullScannedAt = Date::now();
+    HardLinks::sortByPath(hardLinks);
+    if (!hardLinks.empty()) result.hardLinks = std::move(hardLinks);
     return result;
 }
 

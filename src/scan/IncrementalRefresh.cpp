@@ -8,6 +8,7 @@
 #include "base/PathText.h"
 #include "scan/Catalogue.h"
 #include "scan/ExcludedPaths.h"
+#include "scan/HardLinks.h"
 #include "scan/StorageCategories.h"
 
 namespace spanwell {
@@ -49,12 +50,14 @@ struct WorkingScan {
     NodePtr tree;
     SizeIndex sizeIndex;
     std::vector<LargeFile> largeFiles;
+    std::vector<CountedLink> hardLinks;
 
     void dropWithin(const std::string& folder) {
         sizeIndex = pruneSizeIndex(sizeIndex, folder);
         std::erase_if(largeFiles, [&](const LargeFile& file) {
             return pathIsWithin(withoutOneTrailingSlash(file.url.path), folder);
         });
+        std::erase_if(hardLinks, [&](const CountedLink& link) { return pathIsWithin(link.path, folder); });
     }
 
     // Takes a walk of `folder` in place of what was known below it.
@@ -64,6 +67,8 @@ struct WorkingScan {
         mergeSizeIndex(sizeIndex, walked.sizeIndex);
         largeFiles.insert(largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
                           std::make_move_iterator(walked.largeFiles.end()));
+        hardLinks.insert(hardLinks.end(), std::make_move_iterator(walked.hardLinks.begin()),
+                         std::make_move_iterator(walked.hardLinks.end()));
     }
 };
 
@@ -90,7 +95,7 @@ std::vector<std::string> followScanRoots(WorkingScan& scan, const std::vector<st
     for (const std::string& root : roots) {
         if (std::any_of(children.begin(), children.end(), [&](const NodePtr& c) { return c->id == root; })) continue;
         throwIfCancelled(stop);
-        FileScanner::SubtreeResult rescanned = scanner.refresh(root, setup, stop);
+        FileScanner::SubtreeResult rescanned = scanner.refresh(root, setup, stop, scan.hardLinks);
         children.push_back(rescanned.node);
         scan.replace(root, std::move(rescanned));
         walked.push_back(root);
@@ -244,7 +249,7 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
     for (const std::string& root : setup.roots)
         if (!excluded.count(root)) roots.push_back(root);
 
-    WorkingScan scan{old.tree, old.sizeIndex, old.largeFiles};
+    WorkingScan scan{old.tree, old.sizeIndex, old.largeFiles, old.hardLinks.value_or(std::vector<CountedLink>{})};
     const std::vector<std::string> walkedRoots = followScanRoots(scan, roots, scanner, setup, stop);
     if (!changedPaths.empty()) {
         std::set<std::string> changed;
@@ -263,7 +268,7 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
         collectNodeIDs(scan.tree, knownIds);
         for (const std::string& folder : topmostChangedDirectories(changed, knownIds, roots)) {
             throwIfCancelled(stop);
-            FileScanner::SubtreeResult rescanned = scanner.refresh(folder, setup, stop);
+            FileScanner::SubtreeResult rescanned = scanner.refresh(folder, setup, stop, scan.hardLinks);
             // The top of another volume keeps the volume's name.
             for (const VolumeRoot& volume : old.volumeRoots)
                 if (volume.id == folder && volume.id != "/") {
@@ -304,6 +309,9 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
     result.tree = std::move(tree);
     result.sizeIndex = std::move(sizeIndex);
     result.largeFiles = std::move(largeFiles);
+    HardLinks::sortByPath(scan.hardLinks);
+    result.hardLinks.reset();
+    if (!scan.hardLinks.empty()) result.hardLinks = std::move(scan.hardLinks);
     return result;
 }
 

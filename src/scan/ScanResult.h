@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/DirectoryNode.h"
 #include "model/ScanRecords.h"
 #include "base/Date.h"
+#include "scan/HardLinks.h"
 
 namespace spanwell {
 
@@ -45,6 +47,9 @@ struct ScanResult {
     uint64_t fsEventsSinceId = 0;
     std::vector<VolumeRoot> volumeRoots;
     Date fullScannedAt;
+    // The files with several links in the tree and the link that counts
+    // each (see HardLinks); absent when there are none.
+    std::optional<std::vector<CountedLink>> hardLinks;
 
     // The placeholder shown before any scan: "—" names, zero sizes, the
     // distant past, and a tree with the id "/" and no children.

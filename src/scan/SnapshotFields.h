@@ -72,6 +72,7 @@ struct Fields<ScanResult> {
         field("fsEventsSinceId", &ScanResult::fsEventsSinceId),
         field("volumeRoots", &ScanResult::volumeRoots),
         field("fullScannedAt", &ScanResult::fullScannedAt),
+        field("hardLinks", &ScanResult::hardLinks),
     };
 };
 
@@ -177,11 +178,17 @@ struct Fields<VolumeRoot> {
                                      field("measuredBytes", &VolumeRoot::measuredBytes)};
 };
 
+template <>
+struct Fields<CountedLink> {
+    static constexpr std::tuple list{field("device", &CountedLink::device), field("inode", &CountedLink::inode),
+                                     field("path", &CountedLink::path)};
+};
+
 // Every record above, for per-record state such as cached key references.
 template <class... Records>
 struct RecordList {};
 using Records = RecordList<SnapshotEnvelope, ScanResult, DirectoryNode, StoredURL, VolumeInfo, DeviceInfo,
-                           StorageCategory, LargeFile, TempItem, InstalledApp, LoginItem, Snapshot, VolumeRoot>;
+                           StorageCategory, LargeFile, TempItem, InstalledApp, LoginItem, Snapshot, VolumeRoot, CountedLink>;
 
 template <class Record>
 concept StoredRecord = requires { Fields<Record>::list; };

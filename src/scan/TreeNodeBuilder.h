@@ -12,6 +12,7 @@
 #include "model/ScanRecords.h"
 #include "base/Date.h"
 #include "scan/DirectoryReader.h"
+#include "scan/HardLinks.h"
 #include "scan/NodeBlocks.h"
 
 namespace spanwell {
@@ -36,11 +37,12 @@ class FolderTally {
 public:
     // `folderPath` is borrowed as scratch space and always left as it was.
     // With `excludeFiles`, a file whose path is excluded is left out too
-    // (the walk itself tests only folders).
+    // (the walk itself tests only folders). With `links`, a file's blocks
+    // count only at the link that claims it (see HardLinks).
     FolderTally(std::string& folderPath, uint64_t walkDevice, const PathSet& excluded,
-                std::vector<LargeFile>& largeFiles, bool excludeFiles = false)
+                std::vector<LargeFile>& largeFiles, bool excludeFiles = false, HardLinks* links = nullptr)
         : path_(folderPath), device_(walkDevice), excluded_(excluded), largeFiles_(largeFiles),
-          excludeFiles_(excludeFiles) {}
+          excludeFiles_(excludeFiles), links_(links) {}
 
     // Counts one entry (a DirectoryEntries::Child or a DirectoryReader::Entry).
     // True for a subfolder the walk descends into: same device, not the root
@@ -50,8 +52,12 @@ public:
         noteDate(std::optional<Date>(entry.modified));
         if (!entry.isDirectory) {
             if (excludeFiles_ && isExcluded(entry.name)) return false;
-            LargeFile* large =
-                addFile(entry.name, entry.allocatedBytes, entry.accessed, std::optional<Date>(entry.modified));
+            int64_t bytes = entry.allocatedBytes;
+            if constexpr (requires { entry.linkCount; }) {
+                if (entry.linkCount > 1 && links_ && !links_->claim(entry.deviceID, entry.inode, path_, entry.name))
+                    bytes = 0;
+            }
+            LargeFile* large = addFile(entry.name, bytes, entry.accessed, std::optional<Date>(entry.modified));
             // A large file may be taken away later: which file it was goes with it.
             if constexpr (requires { entry.inode; }) {
                 if (large) {
@@ -83,6 +89,7 @@ private:
     const PathSet& excluded_;
     std::vector<LargeFile>& largeFiles_;
     const bool excludeFiles_;
+    HardLinks* links_;
     int64_t ownBytes_ = 0;
     int64_t fileCount_ = 0;
     std::optional<Date> newest_;

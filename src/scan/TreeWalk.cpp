@@ -22,7 +22,8 @@ namespace {
 
 class TreeWalk {
 public:
-    TreeWalk(const WalkContext& context, TreePartial& out) : context_(context), out_(out) {}
+    TreeWalk(const WalkContext& context, TreePartial& out)
+        : context_(context), out_(out), links_(context.links ? *context.links : ownLinks_) {}
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
 
@@ -69,6 +70,8 @@ private:
 
     const WalkContext& context_;
     TreePartial& out_;
+    HardLinks ownLinks_;
+    HardLinks& links_;
     int top_ = -1;  // the caller's descriptor of the top folder
     FolderLineage lineage_;
     DirectoryReader reader_;
@@ -96,7 +99,7 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
     lineage_.push(inode);
 
     throwIfCancelled(context_.stop);
-    FolderTally tally(path_, lineage_.device(), context_.excluded, out_.largeFiles, context_.measureOnly);
+    FolderTally tally(path_, lineage_.device(), context_.excluded, out_.largeFiles, context_.measureOnly, &links_);
     // A folder removed since its parent was listed is empty, not unreadable.
     bool unreadable = !vanished;
     if (fd >= 0) {

@@ -9,6 +9,7 @@
 #include "model/DirectoryNode.h"
 #include "model/ScanRecords.h"
 #include "platform/NoFollowPath.h"
+#include "scan/HardLinks.h"
 #include "scan/ScanResult.h"
 #include "scan/TreeNodeBuilder.h"
 #include "scan/WalkCounters.h"
@@ -38,6 +39,9 @@ struct WalkContext {
     // another, or holding another) is left out like a mount: its own walk
     // measures it, once.
     const std::vector<FileIdentity>* otherTops = nullptr;
+    // The files with several links already counted, shared by the walks of
+    // one scan; null: the walk counts each file once within itself.
+    HardLinks* links = nullptr;
 };
 
 // Partial trees of a root: after each of its subfolders is done, when the

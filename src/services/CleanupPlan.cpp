@@ -121,8 +121,9 @@ PlanItem duplicatesLine(const std::vector<DuplicateGroup>& groups) {
                   CleanupRisk::review, {}};
     std::vector<FileURL> urls;
     for (const DuplicateGroup& group : groups) {
-        // Every copy but one frees its size, whichever copies are marked keepers.
-        for (size_t i = 1; i < group.copies.size(); ++i) item.bytes = saturatingAdd(item.bytes, group.eachBytes);
+        // Every file but one frees its size, whichever copies are marked
+        // keepers; further links of one file free nothing more.
+        item.bytes = saturatingAdd(item.bytes, group.extraBytes());
         auto removable = group.removableURLs();
         urls.insert(urls.end(), removable.begin(), removable.end());
     }

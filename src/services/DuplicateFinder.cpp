@@ -67,8 +67,12 @@ void appendGroups(const std::vector<size_t>& members, const std::vector<Duplicat
         if (added) byDigest.push_back({content->digest, {}});
         byDigest[at->second].second.push_back(member);
     }
-    for (const auto& [digest, same] : byDigest)
-        if (same.size() >= 2) out.push_back(makeGroup(digest, files[same.front()].size, same, files, hasher));
+    for (const auto& [digest, same] : byDigest) {
+        if (same.size() < 2) continue;
+        // The links of one file are found and compared, but are no copies of each other.
+        DuplicateGroup group = makeGroup(digest, files[same.front()].size, same, files, hasher);
+        if (group.extraCopies() > 0) out.push_back(std::move(group));
+    }
 }
 
 }  // namespace

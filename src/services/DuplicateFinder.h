@@ -17,7 +17,8 @@ inline constexpr int64_t duplicateMinimumBytes = 5'000'000;
 // The regular files below `roots` (searched in the order given; a root inside
 // another, or the same folder twice, is searched once) whose contents are
 // identical, one group per content. Each group lists its copies newest first,
-// the newest being the keeper; groups whose extra copies take the most bytes
+// the newest being the keeper; a content that only the links of one file
+// hold is no group; groups whose extra copies take the most bytes
 // come first. Progress reports go to `progress` on the caller's thread:
 // "Indexing candidates" every 2,000 candidates, "Hashing" every 5 size
 // groups begun. Throws CancellationError, checked before each root, each

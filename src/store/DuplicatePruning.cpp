@@ -18,7 +18,8 @@ std::optional<std::vector<DuplicateGroup>> withoutRemovedCopies(
             continue;
         }
         changed = true;
-        if (remaining.copies.size() < 2) continue;
+        // Left with links of one file only: nothing to offer.
+        if (remaining.extraCopies() == 0) continue;
         auto& copies = remaining.copies;
         if (std::none_of(copies.begin(), copies.end(), [](const DuplicateCopy& copy) { return copy.isKeeper; })) {
             auto newest = std::max_element(copies.begin(), copies.end(), [](const auto& a, const auto& b) {

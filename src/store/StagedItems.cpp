@@ -46,7 +46,7 @@ public:
         for (const InstalledApp& app : sources.scan.apps) apps_.try_emplace(key(app.url), &app);
         for (const DuplicateGroup& group : sources.duplicates)
             for (const DuplicateCopy& copy : group.copies)
-                if (!copy.isKeeper) copies_.try_emplace(key(copy.url), &group, &copy);
+                if (!copy.isKeeper && !group.sharesKeeperFile(copy)) copies_.try_emplace(key(copy.url), &group, &copy);
         for (const TempItem& item : sources.scan.temporaryItems)
             for (const FileURL& url : item.urls) cachePlaces_.insert(key(url));
     }

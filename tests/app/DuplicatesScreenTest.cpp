@@ -108,6 +108,24 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    void aLinkOfTheKeptFileReadsAsKept() {
+        DuplicateGroup linked = group("a", "a.jpg", 1'000'000, 3);
+        const uint64_t inodes[] = {5, 5, 6};  // the first two copies are one file
+        for (size_t i = 0; i < linked.copies.size(); ++i) {
+            linked.copies[i].device = 1;
+            linked.copies[i].inode = inodes[i];
+        }
+        DuplicateGroupsModel model;
+        model.setGroups({linked});
+        const QModelIndex a = model.index(0, 0);
+        QCOMPARE(a.data(DuplicateGroupsModel::extraBytesRole).toString(), QString::fromStdString(formatBytes(1'000'000)));
+        const char* pills[] = {"Keep", "Keep", "Trash"};
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(model.index(row, 0, a).data(DuplicateGroupsModel::pillRole).toString(), QString(pills[row]));
+            QCOMPARE(model.index(row, 0, a).data(DuplicateGroupsModel::isKeeperRole).toBool(), row < 2);
+        }
+    }
+
     void theHeaderCountsEveryGroupWhileTheSearchHidesSome() {
         ShellHarness harness;
         OstrelStore& store = harness.store();

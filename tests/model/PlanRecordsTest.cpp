@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "model/PlanRecords.h"
@@ -121,4 +122,35 @@ TEST(DuplicateGroupValue, SubtitleCountsEveryCopy) {
     EXPECT_EQ(group.subtitle(), "2 copies \u00B7 identical SHA-256");
     group.copies.push_back({FileURL("/z"), {}, false});
     EXPECT_EQ(group.subtitle(), "3 copies \u00B7 identical SHA-256");
+}
+
+TEST(DuplicateGroupValue, LinksOfTheKeepersFileAreKeptAndEachFileCountsOnce) {
+    const FileURL x("/d/x"), xLink("/e/x"), y("/d/y"), yLink("/e/y"), z("/d/z");
+    auto copy = [](const FileURL& url, bool keeper, std::optional<uint64_t> inode) {
+        return DuplicateCopy{url, {}, keeper, inode ? std::optional<uint64_t>(7) : std::nullopt, inode};
+    };
+    using Copies = std::vector<DuplicateCopy>;
+    struct Case {
+        const char* what;
+        Copies copies;
+        std::vector<FileURL> removable;
+        int64_t extra;
+    } cases[] = {
+        {"links of one file", {copy(x, true, 1), copy(xLink, false, 1)}, {}, 0},
+        {"a copy besides the keeper's link", {copy(x, true, 1), copy(xLink, false, 1), copy(y, false, 2)}, {y}, 1},
+        {"a copy with two links", {copy(x, true, 1), copy(y, false, 2), copy(yLink, false, 2)}, {y, yLink}, 1},
+        {"files unknown count each", {copy(x, true, std::nullopt), copy(xLink, false, std::nullopt)}, {xLink}, 1},
+        {"three files, the keeper's linked twice",
+         {copy(xLink, false, 1), copy(x, true, 1), copy(y, false, 2), copy(z, false, 3), copy(yLink, false, 2)},
+         {y, z, yLink},
+         2},
+    };
+    for (const auto& c : cases) {
+        const DuplicateGroup group{"ab12", "x", 1'000, c.copies};
+        EXPECT_EQ(group.removableURLs(), c.removable) << c.what;
+        EXPECT_EQ(group.extraCopies(), c.extra) << c.what;
+        EXPECT_EQ(group.extraBytes(), 1'000 * c.extra) << c.what;
+        for (const DuplicateCopy& one : c.copies)
+            EXPECT_EQ(group.sharesKeeperFile(one), !one.isKeeper && one.inode && one.inode == 1u) << c.what;
+    }
 }

@@ -59,7 +59,7 @@ TEST_F(WalkEdgeCases, OddNamesAndSpecialFilesAreCountedAsTheyAre) {
     ASSERT_EQ(::symlink("..", (tree + "/up").c_str()), 0);
     ASSERT_EQ(::symlink("self", (tree + "/self").c_str()), 0);
     ASSERT_EQ(::symlink(invalid.c_str(), (tree + "/again").c_str()), 0);
-    // Hard links count once per name, as each name holds the blocks.
+    // A second hard link is one more file, but its blocks count once.
     ASSERT_EQ(::link((tree + "/" + std::string(255, 'n')).c_str(), (tree + "/hard").c_str()), 0);
     // A sparse file counts what it occupies.
     int sparse = ::open((tree + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -68,7 +68,7 @@ TEST_F(WalkEdgeCases, OddNamesAndSpecialFilesAreCountedAsTheyAre) {
 
     auto result = scanner().refresh(tree);
     ::close(sock);
-    EXPECT_EQ(result.node->bytes, a + 2 * b);
+    EXPECT_EQ(result.node->bytes, a + b);
     EXPECT_EQ(result.node->fileCount, 6 + (device ? 1 : 0));
     EXPECT_EQ(result.unreadable, 0);
     NodePtr odd = findNode(result.node, invalid);

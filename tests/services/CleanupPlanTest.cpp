@@ -185,6 +185,18 @@ TEST(CleanupPlan, DuplicateFilesFreeAllButOneCopyPerGroup) {
     EXPECT_EQ(plan[0].detail, "3 groups · newest copy kept");
     EXPECT_EQ(plan[0].bytes, 7 + 15);
     EXPECT_EQ(paths(urlsOf(plan[0])), (std::vector<std::string>{"/d/b1", "/d/d1", "/d/d2", "/d/d3"}));
+
+    // Links of one file free its size once, and the keeper's links nothing.
+    DuplicateGroup linked = group("e", 1000, {true, false, false, false});
+    const uint64_t inodes[] = {1, 1, 2, 2};
+    for (size_t i = 0; i < linked.copies.size(); ++i) {
+        linked.copies[i].device = 9;
+        linked.copies[i].inode = inodes[i];
+    }
+    plan = buildCleanupPlan(ScanResult{}, {linked}, h.linux, now);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].bytes, 1000);
+    EXPECT_EQ(paths(urlsOf(plan[0])), (std::vector<std::string>{"/d/e2", "/d/e3"}));
 }
 
 TEST(CleanupPlan, AllLinesInOrderAndFreshIdsOnEachBuild) {

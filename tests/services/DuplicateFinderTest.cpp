@@ -183,20 +183,38 @@ TEST_F(DuplicateFinderTest, HiddenFilesCountAndPackageContentsDoNot) {
     EXPECT_EQ(sortedPaths(groups[0]), (std::vector<std::string>{at("r/.hidden/.one"), at("r/.two")}));
 }
 
-TEST_F(DuplicateFinderTest, HardLinksAreCopiesAndSymbolicLinksAreNot) {
+TEST_F(DuplicateFinderTest, HardLinksAreComparedButOfferNothingAndSymbolicLinksAreNotFollowed) {
     sparseFile(at("a/file"), fiveMB, {{9, 'l'}});
     ASSERT_EQ(::mkdir(at("b").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(at("c").c_str(), 0755), 0);
     ASSERT_EQ(::link(at("a/file").c_str(), at("b/link").c_str()), 0);
     ASSERT_EQ(::symlink(at("a/file").c_str(), at("a/symbolic").c_str()), 0);
     ASSERT_EQ(::symlink(at("a").c_str(), at("c/folder-link").c_str()), 0);
-    // Of the same size, with other ends: the links still pair with each other.
+    // Of the same size, with other ends.
     sparseFile(at("c/other"), fiveMB, {{0, 'o'}});
 
+    // The two links are one file: nothing to recover, no group.
+    EXPECT_TRUE(find({"a", "b", "c"}).empty());
+
+    // A real copy, older, with two links of its own: the group holds every
+    // link, keeps the keeper's other link, and recovers the copy once.
+    sparseFile(at("c/copy"), fiveMB, {{9, 'l'}}, someUnixTime - 50);
+    ASSERT_EQ(::link(at("c/copy").c_str(), at("c/copy-link").c_str()), 0);
     auto groups = find({"a", "b", "c"});
     ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(copyPaths(groups)[0], (std::vector<std::string>{at("a/file"), at("b/link")}));
-    EXPECT_EQ(groups[0].id, sha256Of(at("a/file")));
+    const DuplicateGroup& group = groups[0];
+    EXPECT_EQ(group.id, sha256Of(at("a/file")));
+    ASSERT_EQ(group.copies.size(), 4u);
+    EXPECT_EQ(sortedPaths(group),
+              (std::vector<std::string>{at("a/file"), at("b/link"), at("c/copy"), at("c/copy-link")}));
+    EXPECT_EQ(group.copies[0].url.path, at("a/file"));
+    EXPECT_TRUE(group.sharesKeeperFile(group.copies[1]));
+    EXPECT_EQ(group.extraCopies(), 1);
+    EXPECT_EQ(group.extraBytes(), fiveMB);
+    std::vector<std::string> removable;
+    for (const FileURL& url : group.removableURLs()) removable.push_back(url.path);
+    std::sort(removable.begin(), removable.end());
+    EXPECT_EQ(removable, (std::vector<std::string>{at("c/copy"), at("c/copy-link")}));
 }
 
 TEST_F(DuplicateFinderTest, OverlappingRootsAndLinkedRootsSearchEachFolderOnce) {
@@ -261,14 +279,15 @@ TEST_F(DuplicateFinderTest, OtherMountsBelowARootAreNotSearched) {
 // Copies are told apart by their directory entries: a folder reached again
 // through another root (here a bind mount of the first) is searched once, so
 // that one entry is never both the keeper and an extra copy, and the other
-// link of the file is still found.
+// link of the file is still found beside an older copy.
 TEST_F(DuplicateFinderTest, OneDirectoryEntryIsOneCopyWhateverRootsReachIt) {
     sparseFile(at("docs/a"), fiveMB, {{0, 'e'}});
     ASSERT_EQ(::mkdir(at("downloads").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(at("desk").c_str(), 0755), 0);
     ASSERT_EQ(::link(at("docs/a").c_str(), at("desk/b").c_str()), 0);
+    sparseFile(at("desk/c"), fiveMB, {{0, 'e'}}, someUnixTime - 100);
     const std::string docs = at("docs"), downloads = at("downloads"), desk = at("desk");
-    const std::string expected = docs + "/a\n" + desk + "/b\n";
+    const std::string expected = docs + "/a\n" + desk + "/b\n" + desk + "/c\n";
     const Layout& layout = this->layout;
     fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
         if (!fx::privateMounts(reason) || !fx::bindMount(docs, downloads, reason)) return std::nullopt;
@@ -279,7 +298,7 @@ TEST_F(DuplicateFinderTest, OneDirectoryEntryIsOneCopyWhateverRootsReachIt) {
         return found == expected ? 0 : 200 + static_cast<int64_t>(groups[0].copies.size());
     });
     if (!result.supported) GTEST_SKIP() << result.reason;
-    EXPECT_EQ(result.value, 0) << "the group is not " << docs << "/a and " << desk << "/b";
+    EXPECT_EQ(result.value, 0) << "the group is not " << docs << "/a, " << desk << "/b and " << desk << "/c";
 }
 
 TEST_F(DuplicateFinderTest, SpecialFilesWithCandidateNamesAreLeftAlone) {

@@ -126,11 +126,12 @@ TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) 
 
 TEST_F(DuplicateCopyCheckTest, OnlyTheExtraCopiesOfTrashActionsAreStagedAsCopies) {
     const std::string h = sandbox.home();
-    const auto copyOf = [](const std::string& path, double seconds, bool keeper) {
-        return DuplicateCopy{FileURL(path), Date{seconds}, keeper, 7, 11};
+    const auto copyOf = [](const std::string& path, double seconds, bool keeper, uint64_t inode) {
+        return DuplicateCopy{FileURL(path), Date{seconds}, keeper, 7, inode};
     };
-    DuplicateGroup group{"a", "a.bin", size, {copyOf(h + "/k/a.bin", 30, true), copyOf(h + "/c/a.bin", 20, false)}};
-    DuplicateGroup keeperless{"b", "b.bin", size, {copyOf(h + "/c/b.bin", 20, false), copyOf(h + "/d/b.bin", 10, false)}};
+    DuplicateGroup group{"a", "a.bin", size, {copyOf(h + "/k/a.bin", 30, true, 11), copyOf(h + "/c/a.bin", 20, false, 12)}};
+    DuplicateGroup keeperless{
+        "b", "b.bin", size, {copyOf(h + "/c/b.bin", 20, false, 13), copyOf(h + "/d/b.bin", 10, false, 14)}};
     const ScanResult scan = ScanResult::empty();
     const std::vector<DuplicateGroup> groups{group, keeperless};
     const Layout layout = Layout::linux(h, sandbox / "system");
@@ -139,7 +140,7 @@ TEST_F(DuplicateCopyCheckTest, OnlyTheExtraCopiesOfTrashActionsAreStagedAsCopies
          PlanAction::trash({FileURL(h + "/k/a.bin"), FileURL("/elsewhere"), FileURL(h + "/c/a.bin"), FileURL(h + "/d/b.bin")})},
         StagingSources{scan, groups, layout, {}, {}});
     const auto copyItem = [](const DuplicateCopy& copy) {
-        ListedItem listed{copy.url.path, S_IFREG, 7, 11, size, std::nullopt, copy.modified, std::nullopt};
+        ListedItem listed{copy.url.path, S_IFREG, 7, copy.inode, size, std::nullopt, copy.modified, std::nullopt};
         return listed;
     };
     const auto refused = [](const std::string& path, const char* reason) {
@@ -155,6 +156,28 @@ TEST_F(DuplicateCopyCheckTest, OnlyTheExtraCopiesOfTrashActionsAreStagedAsCopies
                          {copyItem(group.copies[1]), copyItem(group.copies[0]), true, {}},
                          {copyItem(keeperless.copies[1]), std::nullopt, true, {}},
                      }));
+}
+
+TEST_F(DuplicateCopyCheckTest, ALinkOfTheKeepersFileIsNeverStaged) {
+    const std::string h = sandbox.home();
+    const auto copyOf = [](const std::string& path, bool keeper, uint64_t inode) {
+        return DuplicateCopy{FileURL(path), Date{20}, keeper, 7, inode};
+    };
+    // /k/a.bin and /l/a.bin are one file; /c/a.bin is another.
+    const DuplicateGroup group{"a", "a.bin", size,
+                               {copyOf(h + "/k/a.bin", true, 11), copyOf(h + "/l/a.bin", false, 11),
+                                copyOf(h + "/c/a.bin", false, 12)}};
+    const ScanResult scan = ScanResult::empty();
+    const Layout layout = Layout::linux(h, sandbox / "system");
+    const std::vector<StagedItem> items =
+        stagedItems({PlanAction::trash(group.removableURLs()), PlanAction::trash({FileURL(h + "/l/a.bin")})},
+                    StagingSources{scan, {group}, layout, {}, {}});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].listed.path, h + "/c/a.bin");
+    EXPECT_TRUE(items[0].keeper);
+    EXPECT_EQ(items[0].refusal, "");
+    EXPECT_EQ(items[1].listed.path, h + "/l/a.bin");
+    EXPECT_EQ(items[1].refusal, "not listed by the scan");
 }
 
 TEST_F(DuplicateCopyCheckTest, AKeeperRemovedEarlierInTheSameRunKeepsItsCopy) {

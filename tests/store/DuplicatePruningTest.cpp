@@ -75,5 +75,21 @@ TEST(DuplicatePruning, AGroupThatHadNoKeeperGetsOneOnceItChanges) {
     EXPECT_EQ(describe(*pruned), std::vector<std::string>{"a2: /a2* /a3"});
 }
 
+TEST(DuplicatePruning, AGroupLeftWithLinksOfOneFileIsDropped) {
+    // /k/a and /l/a are links of one file; /y/b is a copy of its own.
+    DuplicateGroup group = groupOf("a", {{"/k/a", 30, true}, {"/l/a", 30, false}, {"/y/b", 10, false}});
+    for (DuplicateCopy& copy : group.copies) {
+        copy.device = 1;
+        copy.inode = copy.url.path == "/y/b" ? 2 : 1;
+    }
+    auto pruned = withoutRemovedCopies({group}, [](const std::string& path) { return path == "/y/b"; });
+    ASSERT_TRUE(pruned);
+    EXPECT_TRUE(pruned->empty());
+    // Removing the keeper leaves its other link, which keeps: a copy is still offered.
+    pruned = withoutRemovedCopies({group}, [](const std::string& path) { return path == "/k/a"; });
+    ASSERT_TRUE(pruned);
+    EXPECT_EQ(describe(*pruned), std::vector<std::string>{"a: /l/a* /y/b"});
+}
+
 }  // namespace
 }  // namespace spanwell

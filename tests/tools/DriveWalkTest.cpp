@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -50,19 +51,25 @@ TEST_F(DriveWalk, TheDriversByteCountMatchesFind) {
 
     ScopedEnvironmentVariable config("XDG_CONFIG_HOME", folder / "config");
     ProgramRun walked = runProgram(SPANWELL_DRIVE_PATH, {"walk", tree, "--json"});
-    ProgramRun found = runProgram("find", {tree, "-xdev", "!", "-type", "d", "!", "-type", "l", "-printf", "%b\n"});
+    ProgramRun found =
+        runProgram("find", {tree, "-xdev", "!", "-type", "d", "!", "-type", "l", "-printf", "%i %b\n"});
     ASSERT_EQ(walked.status, 0) << walked.output;
     ASSERT_EQ(found.status, 0) << found.output;
-    int64_t foundBytes = 0;  // find counts blocks of 512 bytes
-    std::istringstream blocks(found.output);
-    for (int64_t count; blocks >> count;) foundBytes += count * 512;
+    // find counts blocks of 512 bytes; a file with two links counts once.
+    int64_t foundBytes = 0;
+    std::set<uint64_t> inodes;
+    std::istringstream lines(found.output);
+    uint64_t inode;
+    for (int64_t count; lines >> inode >> count;)
+        if (inodes.insert(inode).second) foundBytes += count * 512;
     auto report = nlohmann::json::parse(walked.output);
     EXPECT_EQ(report["bytes"].get<int64_t>(), foundBytes);
-    EXPECT_GT(report["bytes"].get<int64_t>(), 2 * 201 * MB);
+    EXPECT_GT(report["bytes"].get<int64_t>(), 201 * MB);
+    EXPECT_LT(report["bytes"].get<int64_t>(), 2 * 201 * MB);
     EXPECT_EQ(report["files"].get<int64_t>(), 40 * 2 + 4);
     EXPECT_EQ(report["folders"].get<int64_t>(), 1 + 7 + 21 + 40 + 1);
     EXPECT_EQ(report["unreadable"].get<int64_t>(), 0);
-    ASSERT_EQ(report["largeFiles"].size(), 2u);
+    ASSERT_EQ(report["largeFiles"].size(), 1u);  // the linked large file, once
     EXPECT_EQ(report["largeFiles"][0]["kind"], "BIN");
     EXPECT_GT(report["peakFootprint"].get<int64_t>(), 0);
     EXPECT_GE(report["seconds"].get<double>(), 0);

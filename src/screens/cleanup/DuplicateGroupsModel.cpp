@@ -57,14 +57,17 @@ QVariant DuplicateGroupsModel::data(const QModelIndex& index, int role) const {
             default: return {};
         }
     }
-    const DuplicateCopy& copy = groups_[index.internalId() - 1].copies[index.row()];
+    const DuplicateGroup& group = groups_[index.internalId() - 1];
+    const DuplicateCopy& copy = group.copies[index.row()];
+    // A link of the kept file is kept with it.
+    const bool kept = copy.isKeeper || group.sharesKeeperFile(copy);
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return fromUtf8(displayPath(copy.url));
         case pathRole: return QByteArray::fromStdString(copy.url.path);
         case dateRole: return fromUtf8(copyDateText(copy.modified));
-        case isKeeperRole: return copy.isKeeper;
-        case pillRole: return copy.isKeeper ? localizedText("Keep") : localizedText("Trash");
+        case isKeeperRole: return kept;
+        case pillRole: return kept ? localizedText("Keep") : localizedText("Trash");
         default: return {};
     }
 }
