@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/StoreBridge.h"
-#include "app/ViewContext.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/bridge/ViewContext.h"
 #include "app/desktop/DesktopServices.h"
 #include "kit/Executors.h"
 #include "platform/Layout.h"

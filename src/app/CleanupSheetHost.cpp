@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 
 namespace spanwell {
 

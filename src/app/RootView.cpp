@@ -4,14 +4,14 @@
 #include <QPainter>
 #include <QSplitter>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/CleanupNotification.h"
 #include "app/CleanupSheetHost.h"
 #include "app/DetailView.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarView.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/desktop/DesktopServices.h"
 #include "platform/Settings.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/PlaceholderModel.h"
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QStackedLayout;
 

@@ -1,7 +1,7 @@
 #include "app/ScreenTable.h"
 
 #include "app/SidebarModel.h"
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/UnavailableView.h"
 #include "model/RawValueEnum.h"
 

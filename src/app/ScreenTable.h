@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "model/Navigation.h"
 #include "store/StoreStates.h"
 

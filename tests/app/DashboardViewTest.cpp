@@ -1,7 +1,7 @@
 #include <QCheckBox>
 #include <QTest>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "app/DesktopFakes.h"
-#include "app/QtMainExecutor.h"
-#include "app/StoreBridge.h"
+#include "app/bridge/QtMainExecutor.h"
+#include "app/bridge/StoreBridge.h"
 #include "app/TestRegistry.h"
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "app/components/ActionButton.h"
 #include "platform/Settings.h"
 #include "screens/cleanup/DuplicateGroupsModel.h"

@@ -17,7 +17,7 @@
 #include "app/ShellHarness.h"
 #include "app/SidebarView.h"
 #include "app/TestRegistry.h"
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/ToolbarSearchField.h"
 #include "app/components/ActionButton.h"
 #include "app/components/SegmentedControl.h"

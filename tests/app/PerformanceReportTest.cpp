@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
 #include "app/ShownSizes.h"
 #include "app/TestRegistry.h"

@@ -1,7 +1,7 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
 #include "app/SidebarModel.h"
 #include "app/SidebarView.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/TreemapLayout.h"

@@ -19,9 +19,9 @@
 #include <QTimer>
 
 #include "BrowseShots.h"
+#include "ComponentGallery.h"
 #include "ShotFixture.h"
-#include "app/Appearance.h"
-#include "app/ComponentGallery.h"
+#include "app/style/Appearance.h"
 #include "app/DetailView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QSignalBlocker>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 namespace spanwell {
 

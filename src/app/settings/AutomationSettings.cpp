@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <string_view>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingReports.h"
 #include "app/settings/SettingsForm.h"

@@ -6,7 +6,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/ToneLabel.h"
 #include "app/components/UnavailableView.h"

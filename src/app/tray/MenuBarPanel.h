@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "app/tray/PanelModel.h"
 
 class QHBoxLayout;

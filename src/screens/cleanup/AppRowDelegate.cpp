@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QPainter>
 
-#include "app/Appearance.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Typography.h"
 #include "app/components/ToneLabel.h"
 #include "screens/cleanup/AppsTableModel.h"
 #include "screens/cleanup/ListRoles.h"

@@ -1,7 +1,7 @@
 #include "screens/cleanup/AppsTableModel.h"
 
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/AppIcons.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 namespace spanwell {
 

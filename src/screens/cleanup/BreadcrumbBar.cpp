@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/ToneLabel.h"
 
 namespace spanwell {

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "app/AppActions.h"
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/FlushCard.h"
 #include "screens/cleanup/BreadcrumbBar.h"
 #include "screens/cleanup/BrowseModel.h"

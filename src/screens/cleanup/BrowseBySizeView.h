@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QMenu;
 class QModelIndex;

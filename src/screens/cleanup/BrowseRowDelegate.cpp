@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/components/MeterBar.h"
 #include "screens/cleanup/BrowseTreeModel.h"
 

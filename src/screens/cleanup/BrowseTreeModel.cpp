@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/BrowseModel.h"
 #include "screens/cleanup/ShownName.h"

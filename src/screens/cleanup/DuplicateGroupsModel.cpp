@@ -1,6 +1,6 @@
 #include "screens/cleanup/DuplicateGroupsModel.h"
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "model/Formatters.h"
 #include "model/NamedColor.h"
 #include "screens/cleanup/DuplicatesModel.h"

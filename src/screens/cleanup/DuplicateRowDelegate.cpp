@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/ToneLabel.h"
 #include "screens/cleanup/DuplicateGroupsModel.h"
 #include "screens/cleanup/RowPainting.h"

@@ -6,9 +6,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/FlushCard.h"
 #include "app/components/ProgressBlock.h"

@@ -3,9 +3,9 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "screens/cleanup/DuplicatesModel.h"
 
 class QStackedLayout;

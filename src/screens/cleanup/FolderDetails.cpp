@@ -10,10 +10,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/Card.h"
 #include "app/components/MetricValue.h"

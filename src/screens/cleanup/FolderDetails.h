@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 namespace spanwell {
 

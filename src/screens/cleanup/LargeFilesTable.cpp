@@ -2,8 +2,8 @@
 
 #include <QFont>
 
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "model/NamedColor.h"

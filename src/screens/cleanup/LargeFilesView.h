@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "base/Date.h"
 
 class QMenu;

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/Appearance.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Typography.h"
 #include "app/components/ToneLabel.h"
 #include "model/NamedColor.h"
 #include "app/components/CheckMark.h"

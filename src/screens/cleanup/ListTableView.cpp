@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-#include "app/Typography.h"
+#include "app/style/Typography.h"
 
 namespace spanwell {
 

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/AppsModel.h"

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/LinearProgress.h"
 #include "app/components/ToneLabel.h"

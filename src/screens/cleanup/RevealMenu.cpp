@@ -2,7 +2,7 @@
 
 #include <QMenu>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/desktop/FileRevealer.h"
 
 namespace spanwell {

@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "app/Typography.h"
+#include "app/style/Typography.h"
 #include "app/components/Pill.h"
 
 namespace spanwell {

@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/ToneLabel.h"
 #include "screens/cleanup/BarMaterial.h"

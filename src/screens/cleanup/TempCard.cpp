@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
 #include "app/components/CardChrome.h"
 #include "app/components/CheckMark.h"
 #include "app/components/MeterBar.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/components/CheckMark.h"
 #include "model/ScanRecords.h"
 

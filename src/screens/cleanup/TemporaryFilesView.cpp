@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/Card.h"
 #include "app/components/MetricValue.h"

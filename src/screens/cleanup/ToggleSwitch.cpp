@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 namespace spanwell {
 

@@ -6,9 +6,9 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/ShownName.h"
 

@@ -7,8 +7,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/NoMatches.h"
 #include "app/components/ToneLabel.h"
 #include "app/desktop/DesktopServices.h"

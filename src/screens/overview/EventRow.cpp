@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/components/ColorDot.h"
-#include "app/Appearance.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
 #include "app/components/ToneLabel.h"
 #include "screens/overview/PerformanceReportModel.h"
 

@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "screens/overview/DashboardModel.h"
 
 namespace spanwell {

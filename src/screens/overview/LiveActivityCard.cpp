@@ -6,9 +6,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/CardHeader.h"
 #include "app/components/MeterBar.h"
 #include "app/components/MeterRow.h"

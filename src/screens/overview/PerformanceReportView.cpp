@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/AdaptiveGrid.h"
 #include "app/components/Card.h"
 #include "app/components/CardHeader.h"

@@ -8,10 +8,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/AdaptiveGrid.h"
 #include "app/components/CaptionLabel.h"

@@ -5,10 +5,10 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShownSizes.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/CardHeader.h"
 #include "app/components/CheckMark.h"

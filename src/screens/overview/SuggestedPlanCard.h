@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/components/CheckMark.h"
 #include "app/components/FlushCard.h"
 #include "model/PlanRecords.h"

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
 #include "app/components/MeterBar.h"
 #include "app/components/Pill.h"
 #include "app/components/ToneLabel.h"

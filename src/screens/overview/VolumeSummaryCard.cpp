@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Appearance.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"

@@ -1,11 +1,11 @@
-#include "app/ComponentGallery.h"
+#include "ComponentGallery.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/Card.h"

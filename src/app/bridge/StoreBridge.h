@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/FieldSignals.h"
+#include "app/bridge/FieldSignals.h"
 #include "services/LiveMonitor.h"
 #include "store/OstrelStore.h"
 

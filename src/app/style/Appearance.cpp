@@ -1,4 +1,4 @@
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

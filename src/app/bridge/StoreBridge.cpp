@@ -1,4 +1,4 @@
-#include "app/StoreBridge.h"
+#include "app/bridge/StoreBridge.h"
 
 namespace spanwell {
 

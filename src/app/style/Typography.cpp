@@ -1,4 +1,4 @@
-#include "app/Typography.h"
+#include "app/style/Typography.h"
 
 #include <QApplication>
 #include <algorithm>

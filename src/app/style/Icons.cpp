@@ -1,4 +1,4 @@
-#include "app/Icons.h"
+#include "app/style/Icons.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 
 namespace spanwell {
 

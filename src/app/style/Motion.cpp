@@ -1,4 +1,4 @@
-#include "app/Motion.h"
+#include "app/style/Motion.h"
 
 namespace spanwell {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/components/ScreenScroll.h"
 
 namespace spanwell {

@@ -1,4 +1,4 @@
-#include "app/QtMainExecutor.h"
+#include "app/bridge/QtMainExecutor.h"
 
 #include <sys/timerfd.h>
 #include <unistd.h>

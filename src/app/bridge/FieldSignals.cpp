@@ -1,4 +1,4 @@
-#include "app/FieldSignals.h"
+#include "app/bridge/FieldSignals.h"
 
 namespace spanwell {
 
