@@ -16,7 +16,7 @@ using ScreenFactory = std::function<QWidget*(const ViewContext& context)>;
 using CleanupSheetFactory = std::function<QWidget*(CleanupPhase phase, const ViewContext& context)>;
 
 // Which view each screen is. The screens' folders fill it in (each with its
-// own function); a screen left out shows its stand-in.
+// own function); a screen or sheet left out is left blank.
 class ScreenTable {
 public:
     void set(Screen screen, ScreenFactory factory);
@@ -30,11 +30,5 @@ private:
     std::array<ScreenFactory, 9> screens_;
     CleanupSheetFactory cleanupSheet_;
 };
-
-// The factory of a screen's stand-in: its symbol and title, and a line saying
-// that the screen is not in this version yet.
-ScreenFactory standInScreen(Screen screen);
-// The stand-in content of the cleanup sheet: the phase told in words.
-CleanupSheetFactory standInCleanupSheet();
 
 }  // namespace spanwell

@@ -150,7 +150,7 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return store.screen.get() == screen && detail->screenView(); }, waitLimit),
                      name.data());
             QCoreApplication::processEvents();
-            QVERIFY2(!detail->screenView()->objectName().startsWith(QStringLiteral("standIn-")), name.data());
+            QVERIFY2(allScreens().hasOwnView(screen), name.data());
             QVERIFY2(detail->screenView()->isVisible(), name.data());
             QCOMPARE(app.mainWindow().windowTitle().section(QStringLiteral(" \u2014 "), 0, 0),
                      QString::fromStdString(title(screen)));

@@ -149,11 +149,11 @@ private slots:
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QCOMPARE(sheet->parentWidget(), &window);
-        QCOMPARE(sheet->content()->objectName(), QStringLiteral("standIn-cleanup-confirming"));
+        QCOMPARE(sheet->content()->objectName(), QStringLiteral("placeholder-cleanup-confirming"));
         QPointer<QWidget> confirming = sheet->content();
         store.cleanupPhase.set(CleanupPhase::running);
         ShellHarness::deliver();
-        QCOMPARE(sheet->content()->objectName(), QStringLiteral("standIn-cleanup-running"));
+        QCOMPARE(sheet->content()->objectName(), QStringLiteral("placeholder-cleanup-running"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(confirming.isNull());  // a new phase, a new sheet
         store.cleanupPhase.set(std::nullopt);

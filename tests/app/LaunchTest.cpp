@@ -10,6 +10,7 @@
 #include "app/LaunchEvent.h"
 #include "app/MainWindow.h"
 #include "app/OstrelApp.h"
+#include "app/PlaceholderScreens.h"
 #include "app/RootView.h"
 #include "app/TestRegistry.h"
 #include "entry/AllScreens.h"
@@ -89,7 +90,7 @@ public:
     std::unique_ptr<Settings> settings;
     std::shared_ptr<RecordingAnalyticsClient> analytics;
     FakeDesktop desktop;
-    ScreenTable screens;  // the stand-ins, unless a test sets the real screens
+    ScreenTable screens = placeholderScreens();  // unless a test sets the real screens
     std::unique_ptr<OstrelApp> app;
 
 private:

@@ -9,6 +9,7 @@
 
 #include "app/AppActions.h"
 #include "app/DesktopFakes.h"
+#include "app/PlaceholderScreens.h"
 #include "app/ScreenTable.h"
 #include "app/bridge/StoreBridge.h"
 #include "app/bridge/ViewContext.h"
@@ -53,7 +54,7 @@ public:
     FakeDesktop desktop;
     ManualExecutor main;
     ManualWorkers workers;
-    ScreenTable screens;
+    ScreenTable screens = placeholderScreens();
     std::vector<std::string> events;
     // What the scan port answers, and the scans it was asked for.
     ScanResult nextScan;
