@@ -27,9 +27,9 @@
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "scan/SnapshotStore.h"
-#include "screens/cleanup/BrowseBySizeView.h"
-#include "screens/cleanup/BrowseTreeModel.h"
-#include "screens/cleanup/TreemapView.h"
+#include "screens/cleanup/browse/BrowseBySizeView.h"
+#include "screens/cleanup/browse/BrowseTreeModel.h"
+#include "screens/cleanup/browse/TreemapView.h"
 #include "store/OstrelStore.h"
 
 using namespace spanwell;

@@ -6,7 +6,7 @@
 
 #include "app/style/Appearance.h"
 #include "app/CleanupNotification.h"
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/DetailView.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarView.h"

@@ -3,8 +3,8 @@
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/BrowseModel.h"
-#include "screens/cleanup/ShownName.h"
+#include "screens/cleanup/browse/BrowseModel.h"
+#include "screens/cleanup/browse/ShownName.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <map>
 
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/DesktopFakes.h"
 #include "app/DetailView.h"
 #include "app/MainWindow.h"
@@ -30,8 +30,8 @@
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "services/RecordingAnalyticsClient.h"
-#include "screens/cleanup/ConfirmStep.h"
-#include "screens/cleanup/SummaryStep.h"
+#include "app/sheet/ConfirmStep.h"
+#include "app/sheet/SummaryStep.h"
 #include "screens/overview/SuggestedPlanCard.h"
 
 using namespace spanwell;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/TestRegistry.h"
-#include "screens/cleanup/CleanupSheetModel.h"
+#include "app/sheet/CleanupSheetModel.h"
 
 using namespace spanwell;
 

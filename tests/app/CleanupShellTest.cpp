@@ -5,7 +5,7 @@
 
 #include "app/BusFakes.h"
 #include "app/CleanupNotification.h"
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"

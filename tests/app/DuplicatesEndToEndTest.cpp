@@ -14,10 +14,10 @@
 #include "app/bridge/ViewContext.h"
 #include "app/components/ActionButton.h"
 #include "platform/Settings.h"
-#include "screens/cleanup/DuplicateGroupsModel.h"
-#include "screens/cleanup/CleanupSheet.h"
-#include "screens/cleanup/ConfirmStep.h"
-#include "screens/cleanup/DuplicatesView.h"
+#include "screens/cleanup/duplicates/DuplicateGroupsModel.h"
+#include "app/sheet/CleanupSheet.h"
+#include "app/sheet/ConfirmStep.h"
+#include "screens/cleanup/duplicates/DuplicatesView.h"
 #include "store/SystemStorePorts.h"
 
 using namespace spanwell;

@@ -22,8 +22,8 @@
 #include "app/components/ActionButton.h"
 #include "app/components/SegmentedControl.h"
 #include "entry/AllScreens.h"
-#include "screens/cleanup/BrowseBySizeView.h"
-#include "screens/cleanup/FolderDetails.h"
+#include "screens/cleanup/browse/BrowseBySizeView.h"
+#include "screens/cleanup/browse/FolderDetails.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -11,13 +11,13 @@
 #include "app/components/NoMatches.h"
 #include "app/components/SegmentedControl.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/FootnoteBar.h"
-#include "screens/cleanup/LargeFilesModel.h"
-#include "screens/cleanup/LargeFilesTable.h"
-#include "screens/cleanup/LargeFilesView.h"
-#include "screens/cleanup/ListRoles.h"
-#include "screens/cleanup/SelectionBar.h"
-#include "screens/cleanup/StableSortProxy.h"
+#include "screens/cleanup/large/FootnoteBar.h"
+#include "screens/cleanup/large/LargeFilesModel.h"
+#include "screens/cleanup/large/LargeFilesTable.h"
+#include "screens/cleanup/large/LargeFilesView.h"
+#include "app/components/lists/ListRoles.h"
+#include "app/components/lists/SelectionBar.h"
+#include "app/components/lists/StableSortProxy.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -19,8 +19,11 @@ LAYERS = [
     ["store"],          # the central store and the engine's wiring to this machine
     ["app/style", "app/bridge"],  # colours, type, icons, texts, motion; the store's bridge to Qt
     ["app/components", "app/desktop"],  # the shared widgets; the desktop's services
-    ["app"],            # the Qt shell; app/settings and app/tray belong to it
-    ["screens/cleanup", "screens/overview"],
+    ["app/components/lists"],  # the widgets every list screen shares
+    ["app"],            # the Qt shell; app/settings, app/tray and app/sheet belong to it
+    ["screens/cleanup/browse", "screens/cleanup/duplicates", "screens/cleanup/apps",
+     "screens/cleanup/large", "screens/cleanup/temporary"],  # a folder per cleanup screen
+    ["screens/cleanup", "screens/overview"],  # siblings: neither includes the other, nor what is inside it
     ["entry"],          # the program's entry and the table that names every screen's view
 ]
 ENGINE_TOP = LAYERS.index(["store"])

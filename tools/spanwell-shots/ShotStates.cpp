@@ -27,7 +27,7 @@
 #include "app/RootView.h"
 #include "app/SidebarView.h"
 #include "app/components/ActionButton.h"
-#include "screens/cleanup/CleanupSheet.h"
+#include "app/sheet/CleanupSheet.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 #include "platform/Paths.h"

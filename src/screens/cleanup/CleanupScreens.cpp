@@ -1,12 +1,12 @@
 #include "screens/cleanup/CleanupScreens.h"
 
 #include "app/ScreenTable.h"
-#include "screens/cleanup/BrowseBySizeView.h"
-#include "screens/cleanup/CleanupSheet.h"
-#include "screens/cleanup/DuplicatesView.h"
-#include "screens/cleanup/LargeFilesView.h"
-#include "screens/cleanup/TemporaryFilesView.h"
-#include "screens/cleanup/UnusedAppsView.h"
+#include "screens/cleanup/browse/BrowseBySizeView.h"
+#include "app/sheet/CleanupSheet.h"
+#include "screens/cleanup/duplicates/DuplicatesView.h"
+#include "screens/cleanup/large/LargeFilesView.h"
+#include "screens/cleanup/temporary/TemporaryFilesView.h"
+#include "screens/cleanup/apps/UnusedAppsView.h"
 
 namespace spanwell {
 

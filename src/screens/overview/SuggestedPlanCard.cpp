@@ -11,7 +11,7 @@
 #include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/CardHeader.h"
-#include "app/components/CheckMark.h"
+#include "app/components/lists/CheckMark.h"
 #include "app/components/MetricValue.h"
 #include "app/components/Pill.h"
 #include "app/components/ToneLabel.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/style/Appearance.h"
-#include "app/components/CheckMark.h"
+#include "app/components/lists/CheckMark.h"
 #include "app/components/FlushCard.h"
 #include "model/PlanRecords.h"
 
