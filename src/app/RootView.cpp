@@ -10,6 +10,7 @@
 #include "app/DetailView.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarView.h"
+#include "app/sheet/CleanupSheet.h"
 #include "app/bridge/StoreBridge.h"
 #include "app/style/Texts.h"
 #include "app/desktop/DesktopServices.h"
@@ -87,7 +88,7 @@ void RootView::presentCleanupSheet() {
         sheet_ = new CleanupSheetHost([&store] { store.closeCleanupSheet(); }, window());
     }
     // The phase is the sheet's identity: a new phase gets new content.
-    if (sheet_->phase() != phase) sheet_->present(*phase, screens_.makeCleanupSheet(*phase, context_));
+    if (sheet_->phase() != phase) sheet_->present(*phase, makeCleanupSheet(*phase, context_));
 }
 
 void RootView::notifyCleanupFinished() {

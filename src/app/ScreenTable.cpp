@@ -17,17 +17,11 @@ size_t indexOf(Screen screen) {
 
 void ScreenTable::set(Screen screen, ScreenFactory factory) { screens_[indexOf(screen)] = std::move(factory); }
 
-void ScreenTable::setCleanupSheet(CleanupSheetFactory factory) { cleanupSheet_ = std::move(factory); }
-
 bool ScreenTable::hasOwnView(Screen screen) const { return static_cast<bool>(screens_[indexOf(screen)]); }
 
 QWidget* ScreenTable::makeScreen(Screen screen, const ViewContext& context) const {
     const ScreenFactory& factory = screens_[indexOf(screen)];
     return factory ? factory(context) : new QWidget;
-}
-
-QWidget* ScreenTable::makeCleanupSheet(CleanupPhase phase, const ViewContext& context) const {
-    return cleanupSheet_ ? cleanupSheet_(phase, context) : new QWidget;
 }
 
 }  // namespace spanwell

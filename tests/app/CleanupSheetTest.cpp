@@ -37,7 +37,6 @@ PlanItem planItem(int64_t bytes) {
 // A main window over a harness whose sheet is the real one.
 struct SheetWorld {
     SheetWorld() {
-        harness.screens.setCleanupSheet(makeCleanupSheet);
         window = std::make_unique<MainWindow>(harness.context(), harness.screens);
         window->show();
     }

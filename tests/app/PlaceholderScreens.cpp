@@ -22,9 +22,6 @@ ScreenTable placeholderScreens() {
         const QString name = QStringLiteral("placeholder-") + QString::fromStdString(std::string(rawValue(screen)));
         table.set(screen, [name](const ViewContext&) { return namedView(name); });
     }
-    table.setCleanupSheet([](CleanupPhase phase, const ViewContext&) {
-        return namedView(QStringLiteral("placeholder-cleanup-") + QString::fromStdString(std::string(rawValue(phase))));
-    });
     return table;
 }
 

@@ -4,9 +4,8 @@
 
 namespace spanwell::testing {
 
-// A table whose every screen is a plain view named "placeholder-<screen>"
-// and whose cleanup sheet is a plain view named "placeholder-cleanup-<phase>":
-// for tests of the shell that need views but none of the real screens.
+// A table whose every screen is a plain view named "placeholder-<screen>": for
+// tests of the shell that need views but none of the real screens.
 ScreenTable placeholderScreens();
 
 }  // namespace spanwell::testing

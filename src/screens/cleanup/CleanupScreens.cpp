@@ -2,7 +2,6 @@
 
 #include "app/ScreenTable.h"
 #include "screens/cleanup/browse/BrowseBySizeView.h"
-#include "app/sheet/CleanupSheet.h"
 #include "screens/cleanup/duplicates/DuplicatesView.h"
 #include "screens/cleanup/large/LargeFilesView.h"
 #include "screens/cleanup/temporary/TemporaryFilesView.h"
@@ -11,13 +10,11 @@
 namespace spanwell {
 
 void addCleanupScreens(ScreenTable& table) {
-    // Each screen's own view takes its stand-in's place here, and the sheet's.
     table.set(Screen::browse, [](const ViewContext& c) { return new BrowseBySizeView(c); });
     table.set(Screen::duplicates, [](const ViewContext& c) { return new DuplicatesView(c); });
     table.set(Screen::apps, [](const ViewContext& c) { return new UnusedAppsView(c); });
     table.set(Screen::largeFiles, [](const ViewContext& c) { return new LargeFilesView(c); });
     table.set(Screen::temporary, [](const ViewContext& c) { return new TemporaryFilesView(c); });
-    table.setCleanupSheet(makeCleanupSheet);
 }
 
 }  // namespace spanwell
