@@ -8,7 +8,7 @@
 
 #include "app/AppActions.h"
 #include "app/style/Appearance.h"
-#include "app/DetailModel.h"
+#include "app/DetailLook.h"
 #include "app/ScanPlaceholder.h"
 #include "app/ScanProgressBar.h"
 #include "app/ScreenTable.h"

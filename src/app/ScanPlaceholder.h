@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/PlaceholderModel.h"
+#include "app/ScanPlaceholderLook.h"
 #include "app/bridge/ViewContext.h"
 
 class QStackedLayout;

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "app/style/Appearance.h"
-#include "app/PlaceholderModel.h"
+#include "app/ScanPlaceholderLook.h"
 #include "app/style/Texts.h"
 #include "app/components/LinearProgress.h"
 #include "app/components/ToneLabel.h"

@@ -12,7 +12,7 @@
 #include "app/AppActions.h"
 #include "app/style/Appearance.h"
 #include "app/style/Icons.h"
-#include "app/SidebarModel.h"
+#include "app/SidebarLook.h"
 #include "app/bridge/StoreBridge.h"
 #include "app/style/Texts.h"
 #include "app/style/Typography.h"

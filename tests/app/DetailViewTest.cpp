@@ -1,9 +1,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/DetailModel.h"
+#include "app/DetailLook.h"
 #include "app/DetailView.h"
-#include "app/PlaceholderModel.h"
+#include "app/ScanPlaceholderLook.h"
 #include "app/ScanPlaceholder.h"
 #include "app/ScanProgressBar.h"
 #include "app/ShellHarness.h"

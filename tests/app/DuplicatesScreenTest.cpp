@@ -11,7 +11,7 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/duplicates/DuplicateGroupsModel.h"
-#include "screens/cleanup/duplicates/DuplicatesModel.h"
+#include "screens/cleanup/duplicates/DuplicatesLook.h"
 #include "screens/cleanup/duplicates/DuplicatesView.h"
 
 using namespace spanwell;

@@ -11,7 +11,7 @@
 #include "model/Formatters.h"
 #include "screens/cleanup/large/FootnoteBar.h"
 #include "app/components/lists/SelectionBar.h"
-#include "app/components/lists/SelectionBarModel.h"
+#include "app/components/lists/SelectionBarLook.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -3,7 +3,7 @@
 
 #include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
-#include "app/SidebarModel.h"
+#include "app/SidebarLook.h"
 #include "app/SidebarView.h"
 #include "app/TestRegistry.h"
 #include "app/components/StatusDot.h"

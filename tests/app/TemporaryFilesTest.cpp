@@ -11,7 +11,7 @@
 #include "model/Formatters.h"
 #include "app/components/AdaptiveGrid.h"
 #include "screens/cleanup/temporary/TempCard.h"
-#include "screens/cleanup/temporary/TemporaryFilesModel.h"
+#include "screens/cleanup/temporary/TemporaryFilesLook.h"
 #include "screens/cleanup/temporary/TemporaryFilesView.h"
 
 using namespace spanwell;

@@ -14,7 +14,7 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/apps/AppIcons.h"
-#include "screens/cleanup/apps/AppsModel.h"
+#include "screens/cleanup/apps/AppsLook.h"
 #include "screens/cleanup/apps/AppsTableModel.h"
 #include "screens/cleanup/apps/LoginItemsPane.h"
 #include "app/components/lists/SelectionBar.h"

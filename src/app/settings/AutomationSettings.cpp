@@ -9,7 +9,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingReports.h"
 #include "app/settings/SettingsForm.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "store/Automation.h"
 
 namespace spanwell {

@@ -11,7 +11,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/components/UnavailableView.h"
 #include "app/desktop/FolderPicker.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "model/Formatters.h"
 #include "scan/ExcludedPaths.h"
 

@@ -14,7 +14,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingReports.h"
 #include "app/settings/SettingsForm.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "model/RawValueEnum.h"
 #include "services/Analytics.h"
 

@@ -18,7 +18,7 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "platform/Settings.h"
-#include "app/sheet/CleanupSheetModel.h"
+#include "app/sheet/CleanupSheetLook.h"
 #include "app/sheet/ShortList.h"
 
 namespace spanwell {

@@ -9,7 +9,7 @@
 #include "app/components/ActionButton.h"
 #include "app/components/LinearProgress.h"
 #include "app/components/ToneLabel.h"
-#include "app/sheet/CleanupSheetModel.h"
+#include "app/sheet/CleanupSheetLook.h"
 
 namespace spanwell {
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "app/bridge/ViewContext.h"
-#include "app/sheet/CleanupSheetModel.h"
+#include "app/sheet/CleanupSheetLook.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -22,7 +22,7 @@
 #include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingReports.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "platform/PlatformWording.h"
 
 namespace spanwell {

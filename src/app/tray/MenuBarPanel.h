@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/bridge/ViewContext.h"
-#include "app/tray/PanelModel.h"
+#include "app/tray/PanelLook.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

@@ -13,7 +13,7 @@
 #include "app/desktop/SystemColorScheme.h"
 #include "app/settings/SettingReports.h"
 #include "app/tray/MenuBarPanel.h"
-#include "app/tray/PanelModel.h"
+#include "app/tray/PanelLook.h"
 
 namespace spanwell {
 

@@ -9,7 +9,7 @@
 #include "app/style/Appearance.h"
 #include "app/style/Texts.h"
 #include "app/components/ToneLabel.h"
-#include "screens/overview/PerformanceReportModel.h"
+#include "screens/overview/PerformanceReportLook.h"
 
 namespace spanwell {
 

@@ -5,7 +5,7 @@
 #include "app/style/Appearance.h"
 #include "app/style/Texts.h"
 #include "app/style/Typography.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 namespace spanwell {
 

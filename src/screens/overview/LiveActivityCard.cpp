@@ -14,7 +14,7 @@
 #include "app/components/MeterRow.h"
 #include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 namespace spanwell {
 

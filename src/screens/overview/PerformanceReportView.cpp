@@ -12,7 +12,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/components/UnavailableView.h"
 #include "screens/overview/EventRow.h"
-#include "screens/overview/PerformanceReportModel.h"
+#include "screens/overview/PerformanceReportLook.h"
 #include "screens/overview/SeriesCard.h"
 
 namespace spanwell {

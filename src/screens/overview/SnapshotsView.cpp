@@ -23,7 +23,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/desktop/DesktopServices.h"
 #include "model/Formatters.h"
-#include "screens/overview/SnapshotsModel.h"
+#include "screens/overview/SnapshotsLook.h"
 #include "screens/overview/VolumeCard.h"
 
 namespace spanwell {

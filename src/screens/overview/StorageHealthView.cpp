@@ -17,7 +17,7 @@
 #include "app/components/ScreenScroll.h"
 #include "app/components/ToneLabel.h"
 #include "screens/overview/LinearGauge.h"
-#include "screens/overview/StorageHealthModel.h"
+#include "screens/overview/StorageHealthLook.h"
 
 namespace spanwell {
 

@@ -16,7 +16,7 @@
 #include "app/components/Pill.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 namespace spanwell {
 

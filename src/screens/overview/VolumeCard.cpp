@@ -13,7 +13,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/desktop/FileRevealer.h"
 #include "model/Formatters.h"
-#include "screens/overview/SnapshotsModel.h"
+#include "screens/overview/SnapshotsLook.h"
 
 namespace spanwell {
 

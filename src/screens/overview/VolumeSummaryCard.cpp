@@ -14,7 +14,7 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/overview/CategoryBar.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 #include "screens/overview/HealthGauge.h"
 
 namespace spanwell {

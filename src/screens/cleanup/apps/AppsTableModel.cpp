@@ -5,7 +5,7 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/apps/AppIcons.h"
-#include "screens/cleanup/apps/AppsModel.h"
+#include "screens/cleanup/apps/AppsLook.h"
 #include "app/components/lists/ListRoles.h"
 #include "app/components/lists/TickSet.h"
 #include "store/OstrelStore.h"

@@ -14,7 +14,7 @@
 #include "app/style/Texts.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/apps/AppsModel.h"
+#include "screens/cleanup/apps/AppsLook.h"
 #include "app/components/lists/BarMaterial.h"
 #include "app/components/lists/ToggleSwitch.h"
 

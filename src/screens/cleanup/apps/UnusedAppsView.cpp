@@ -14,13 +14,13 @@
 #include "app/desktop/DesktopServices.h"
 #include "screens/cleanup/apps/AppIcons.h"
 #include "screens/cleanup/apps/AppRowDelegate.h"
-#include "screens/cleanup/apps/AppsModel.h"
+#include "screens/cleanup/apps/AppsLook.h"
 #include "screens/cleanup/apps/AppsTableModel.h"
 #include "app/components/lists/ListTableView.h"
 #include "screens/cleanup/apps/LoginItemsPane.h"
 #include "app/components/lists/RevealMenu.h"
 #include "app/components/lists/SelectionBar.h"
-#include "app/components/lists/SelectionBarModel.h"
+#include "app/components/lists/SelectionBarLook.h"
 #include "app/components/lists/StableSortProxy.h"
 
 namespace spanwell {

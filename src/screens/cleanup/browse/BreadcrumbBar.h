@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/cleanup/browse/BrowseModel.h"
+#include "screens/cleanup/browse/BrowseLook.h"
 
 class QAbstractButton;
 class QHBoxLayout;

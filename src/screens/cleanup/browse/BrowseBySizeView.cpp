@@ -16,7 +16,7 @@
 #include "app/style/Texts.h"
 #include "app/components/FlushCard.h"
 #include "screens/cleanup/browse/BreadcrumbBar.h"
-#include "screens/cleanup/browse/BrowseModel.h"
+#include "screens/cleanup/browse/BrowseLook.h"
 #include "screens/cleanup/browse/BrowseRowDelegate.h"
 #include "screens/cleanup/browse/BrowseTreeModel.h"
 #include "screens/cleanup/browse/FolderDetails.h"

@@ -5,7 +5,7 @@
 #include "app/style/Texts.h"
 #include "app/style/Typography.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/browse/BrowseModel.h"
+#include "screens/cleanup/browse/BrowseLook.h"
 #include "screens/cleanup/browse/ShownName.h"
 #include "store/OstrelStore.h"
 

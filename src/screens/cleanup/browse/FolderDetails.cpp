@@ -18,7 +18,7 @@
 #include "app/components/Card.h"
 #include "app/components/MetricValue.h"
 #include "app/components/ToneLabel.h"
-#include "screens/cleanup/browse/BrowseModel.h"
+#include "screens/cleanup/browse/BrowseLook.h"
 #include "screens/cleanup/browse/TreemapView.h"
 #include "store/BrowseReveal.h"
 

@@ -3,7 +3,7 @@
 #include "app/style/Texts.h"
 #include "model/Formatters.h"
 #include "model/NamedColor.h"
-#include "screens/cleanup/duplicates/DuplicatesModel.h"
+#include "screens/cleanup/duplicates/DuplicatesLook.h"
 
 namespace spanwell {
 

@@ -6,7 +6,7 @@
 #include "app/style/Appearance.h"
 
 #include "app/bridge/ViewContext.h"
-#include "screens/cleanup/duplicates/DuplicatesModel.h"
+#include "screens/cleanup/duplicates/DuplicatesLook.h"
 
 class QStackedLayout;
 class QVBoxLayout;

@@ -15,11 +15,11 @@
 #include "app/desktop/FileRevealer.h"
 #include "model/AgeFilter.h"
 #include "screens/cleanup/large/FootnoteBar.h"
-#include "screens/cleanup/large/LargeFilesModel.h"
-#include "screens/cleanup/large/LargeFilesTable.h"
+#include "screens/cleanup/large/LargeFilesLook.h"
+#include "screens/cleanup/large/LargeFilesTableModel.h"
 #include "app/components/lists/ListCellDelegate.h"
 #include "app/components/lists/ListTableView.h"
-#include "app/components/lists/SelectionBarModel.h"
+#include "app/components/lists/SelectionBarLook.h"
 #include "app/components/lists/SelectionBar.h"
 #include "app/components/lists/StableSortProxy.h"
 
@@ -43,11 +43,11 @@ LargeFilesView::LargeFilesView(const ViewContext& context, std::function<Date()>
       context_(context),
       agePicker_(makeAgePicker()),
       selectionBar_(new SelectionBar(agePicker_, [this] { context_.bridge.store().prepareCleanup(); })),
-      model_(new LargeFilesTable(context.bridge.store(), std::move(now), this)),
+      model_(new LargeFilesTableModel(context.bridge.store(), std::move(now), this)),
       sorted_(new StableSortProxy(this)),
       table_(makeListTable()),
       footnote_(new FootnoteBar(fromUtf8(largeFilesFootnote()))),
-      sortColumn_(LargeFilesTable::sizeColumn),
+      sortColumn_(LargeFilesTableModel::sizeColumn),
       sortOrder_(Qt::DescendingOrder) {
     connect(agePicker_, &SegmentedControl::activated, this, [this](int index) {
         context_.bridge.store().ageFilter.set(allCases<AgeFilter>()[static_cast<size_t>(index)]);
@@ -58,18 +58,18 @@ LargeFilesView::LargeFilesView(const ViewContext& context, std::function<Date()>
     table_->setItemDelegate(new ListCellDelegate(table_));
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setSectionResizeMode(LargeFilesTable::fileColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(LargeFilesTableModel::fileColumn, QHeaderView::Stretch);
     header->setMinimumSectionSize(22);
-    table_->setColumnWidth(LargeFilesTable::tickColumn, 30);
-    table_->setColumnWidth(LargeFilesTable::sizeColumn, 96);
-    table_->setColumnWidth(LargeFilesTable::lastOpenedColumn, 96);
-    table_->setColumnWidth(LargeFilesTable::kindColumn, 100);
+    table_->setColumnWidth(LargeFilesTableModel::tickColumn, 30);
+    table_->setColumnWidth(LargeFilesTableModel::sizeColumn, 96);
+    table_->setColumnWidth(LargeFilesTableModel::lastOpenedColumn, 96);
+    table_->setColumnWidth(LargeFilesTableModel::kindColumn, 100);
     table_->verticalHeader()->setDefaultSectionSize(42);
     // Largest first each time the screen is made.
     table_->sortByColumn(sortColumn_, sortOrder_);
     table_->setSortingEnabled(true);
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int column, Qt::SortOrder order) {
-        if (column != LargeFilesTable::tickColumn) {
+        if (column != LargeFilesTableModel::tickColumn) {
             sortColumn_ = column;
             sortOrder_ = order;
             return;
@@ -80,7 +80,7 @@ LargeFilesView::LargeFilesView(const ViewContext& context, std::function<Date()>
         sorted_->sort(sortColumn_, sortOrder_);
     });
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.column() != LargeFilesTable::tickColumn) revealRow(index.row());
+        if (index.column() != LargeFilesTableModel::tickColumn) revealRow(index.row());
     });
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this, &LargeFilesView::showContextMenu);

@@ -12,7 +12,7 @@ class QTableView;
 namespace spanwell {
 
 class FootnoteBar;
-class LargeFilesTable;
+class LargeFilesTableModel;
 class NoMatches;
 class SegmentedControl;
 class SelectionBar;
@@ -35,7 +35,7 @@ public:
     SegmentedControl* agePicker() const { return agePicker_; }
     FootnoteBar* footnoteBar() const { return footnote_; }
     QTableView* table() const { return table_; }
-    LargeFilesTable* tableModel() const { return model_; }
+    LargeFilesTableModel* tableModel() const { return model_; }
     StableSortProxy* sortedRows() const { return sorted_; }
     // The empty state; null while rows are listed.
     NoMatches* noMatches() const { return noMatches_; }
@@ -57,7 +57,7 @@ private:
     const ViewContext& context_;
     SegmentedControl* agePicker_;
     SelectionBar* selectionBar_;
-    LargeFilesTable* model_;
+    LargeFilesTableModel* model_;
     StableSortProxy* sorted_;
     QTableView* table_;
     FootnoteBar* footnote_;

@@ -14,7 +14,7 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "model/NamedColor.h"
-#include "screens/cleanup/temporary/TemporaryFilesModel.h"
+#include "screens/cleanup/temporary/TemporaryFilesLook.h"
 
 namespace spanwell {
 

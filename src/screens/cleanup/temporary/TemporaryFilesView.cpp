@@ -15,7 +15,7 @@
 #include "app/desktop/FileRevealer.h"
 #include "app/components/AdaptiveGrid.h"
 #include "screens/cleanup/temporary/TempCard.h"
-#include "screens/cleanup/temporary/TemporaryFilesModel.h"
+#include "screens/cleanup/temporary/TemporaryFilesLook.h"
 #include "app/components/lists/TickSet.h"
 
 namespace spanwell {

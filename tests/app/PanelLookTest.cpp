@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "app/TestRegistry.h"
-#include "app/tray/PanelModel.h"
+#include "app/tray/PanelLook.h"
 #include "scan/ScanResult.h"
 
 using namespace spanwell;
@@ -32,7 +32,7 @@ std::vector<int64_t> values(const std::vector<SpaceSegment>& segments) {
 
 }  // namespace
 
-class PanelModelTest : public QObject {
+class PanelLookTest : public QObject {
     Q_OBJECT
 private slots:
     void theHeaderTellsTheFreeSpaceAndWhetherItIsLow() {
@@ -181,5 +181,5 @@ private slots:
     }
 };
 
-SPANWELL_UI_TEST(PanelModelTest)
-#include "PanelModelTest.moc"
+SPANWELL_UI_TEST(PanelLookTest)
+#include "PanelLookTest.moc"

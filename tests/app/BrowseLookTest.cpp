@@ -3,7 +3,7 @@
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/browse/BrowseModel.h"
+#include "screens/cleanup/browse/BrowseLook.h"
 #include "screens/cleanup/browse/ShownName.h"
 
 using namespace spanwell;
@@ -59,7 +59,7 @@ ScanResult twoVolumes() {
 
 }  // namespace
 
-class BrowseModelTest : public QObject {
+class BrowseLookTest : public QObject {
     Q_OBJECT
 private slots:
     void shareAndColourOfEachRow() {
@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-SPANWELL_UI_TEST(BrowseModelTest)
-#include "BrowseModelTest.moc"
+SPANWELL_UI_TEST(BrowseLookTest)
+#include "BrowseLookTest.moc"

@@ -1,4 +1,4 @@
-#include "screens/cleanup/large/LargeFilesModel.h"
+#include "screens/cleanup/large/LargeFilesLook.h"
 
 #include "base/PathText.h"
 #include "model/Formatters.h"

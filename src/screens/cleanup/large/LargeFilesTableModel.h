@@ -15,13 +15,13 @@ class OstrelStore;
 // files in the store's order (the sort proxy orders them). The ticks are the
 // store's: a click on a row's check box toggles its file in
 // `selectedLargeFiles`, whatever state it is handed.
-class LargeFilesTable : public QAbstractTableModel {
+class LargeFilesTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { tickColumn, fileColumn, sizeColumn, lastOpenedColumn, kindColumn, columnTotal };
 
     // `now` dates the ages shown (the store's clock).
-    explicit LargeFilesTable(OstrelStore& store, std::function<Date()> now = &Date::now, QObject* parent = nullptr);
+    explicit LargeFilesTableModel(OstrelStore& store, std::function<Date()> now = &Date::now, QObject* parent = nullptr);
 
     // Takes the store's filtered list again.
     void reload();

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/TestRegistry.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "model/RawValueEnum.h"
 #include "platform/Settings.h"
 
@@ -25,7 +25,7 @@ std::unique_ptr<Settings> settingsFile(const QTemporaryDir& folder, const std::s
 
 }  // namespace
 
-class SettingsModelTest : public QObject {
+class SettingsLookTest : public QObject {
     Q_OBJECT
 private slots:
     void storedValuesOfTheWrongTypeGiveTheDefaults() {
@@ -152,5 +152,5 @@ private slots:
     }
 };
 
-SPANWELL_UI_TEST(SettingsModelTest)
-#include "SettingsModelTest.moc"
+SPANWELL_UI_TEST(SettingsLookTest)
+#include "SettingsLookTest.moc"

@@ -1,4 +1,4 @@
-#include "screens/overview/StorageHealthModel.h"
+#include "screens/overview/StorageHealthLook.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "screens/cleanup/apps/AppsModel.h"
+#include "screens/cleanup/apps/AppsLook.h"
 
 #include "model/Formatters.h"
 #include "platform/Localization.h"

@@ -8,7 +8,7 @@
 
 #include "model/HistoryRecords.h"
 #include "model/NamedColor.h"
-#include "screens/overview/SeriesChartModel.h"
+#include "screens/overview/SeriesChartLook.h"
 
 namespace spanwell {
 

@@ -1,4 +1,4 @@
-#include "screens/overview/PerformanceReportModel.h"
+#include "screens/overview/PerformanceReportLook.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/TestRegistry.h"
-#include "app/sheet/CleanupSheetModel.h"
+#include "app/sheet/CleanupSheetLook.h"
 
 using namespace spanwell;
 
@@ -53,7 +53,7 @@ CleanupOutcome split(int64_t bytes, int64_t items, int64_t trashed, int64_t tras
 
 }  // namespace
 
-class CleanupSheetModelTest : public QObject {
+class CleanupSheetLookTest : public QObject {
     Q_OBJECT
 private slots:
     void theConfirmTitleShowsTheScaledSum() {
@@ -208,5 +208,5 @@ private slots:
     }
 };
 
-SPANWELL_UI_TEST(CleanupSheetModelTest)
-#include "CleanupSheetModelTest.moc"
+SPANWELL_UI_TEST(CleanupSheetLookTest)
+#include "CleanupSheetLookTest.moc"

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/DetailModel.h"
+#include "app/DetailLook.h"
 
 #include "model/Formatters.h"
 #include "platform/CurrentLocale.h"

@@ -1,4 +1,4 @@
-#include "screens/overview/SnapshotsModel.h"
+#include "screens/overview/SnapshotsLook.h"
 
 #include "base/SaturatingMath.h"
 #include "model/Formatters.h"

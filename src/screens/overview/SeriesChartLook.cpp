@@ -1,4 +1,4 @@
-#include "screens/overview/SeriesChartModel.h"
+#include "screens/overview/SeriesChartLook.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "app/PlaceholderModel.h"
+#include "app/ScanPlaceholderLook.h"
 
 #include "model/Formatters.h"
 #include "platform/Localization.h"

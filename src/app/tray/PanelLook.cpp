@@ -1,4 +1,4 @@
-#include "app/tray/PanelModel.h"
+#include "app/tray/PanelLook.h"
 
 #include <algorithm>
 #include <cmath>

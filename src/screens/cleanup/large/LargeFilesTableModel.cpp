@@ -1,4 +1,4 @@
-#include "screens/cleanup/large/LargeFilesTable.h"
+#include "screens/cleanup/large/LargeFilesTableModel.h"
 
 #include <QFont>
 
@@ -7,41 +7,41 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "model/NamedColor.h"
-#include "screens/cleanup/large/LargeFilesModel.h"
+#include "screens/cleanup/large/LargeFilesLook.h"
 #include "app/components/lists/ListRoles.h"
 #include "app/components/lists/TickSet.h"
 #include "store/OstrelStore.h"
 
 namespace spanwell {
 
-LargeFilesTable::LargeFilesTable(OstrelStore& store, std::function<Date()> now, QObject* parent)
+LargeFilesTableModel::LargeFilesTableModel(OstrelStore& store, std::function<Date()> now, QObject* parent)
     : QAbstractTableModel(parent), store_(store), now_(std::move(now)) {
     reload();
 }
 
-void LargeFilesTable::reload() {
+void LargeFilesTableModel::reload() {
     beginResetModel();
     shownAt_ = now_();
     rows_ = store_.filteredLargeFiles();
     endResetModel();
 }
 
-void LargeFilesTable::ticksChanged() {
+void LargeFilesTableModel::ticksChanged() {
     if (!rows_.empty()) emit dataChanged(index(0, tickColumn), index(rowCount() - 1, tickColumn), {Qt::CheckStateRole});
 }
 
-int LargeFilesTable::rowCount(const QModelIndex& parent) const {
+int LargeFilesTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int LargeFilesTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnTotal; }
+int LargeFilesTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnTotal; }
 
-QVariant LargeFilesTable::data(const QModelIndex& index, int role) const {
+QVariant LargeFilesTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     return cell(file(index.row()), index.column(), role);
 }
 
-QVariant LargeFilesTable::cell(const LargeFile& file, int column, int role) const {
+QVariant LargeFilesTableModel::cell(const LargeFile& file, int column, int role) const {
     const Qt::Alignment trailing = Qt::AlignRight | Qt::AlignVCenter;
     switch (column) {
         case tickColumn:
@@ -77,7 +77,7 @@ QVariant LargeFilesTable::cell(const LargeFile& file, int column, int role) cons
     }
 }
 
-QVariant LargeFilesTable::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant LargeFilesTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnTotal) return {};
     if (role == Qt::DisplayRole) {
         static constexpr const char* titles[] = {"", "File", "Size", "Last opened", "Kind"};
@@ -89,14 +89,14 @@ QVariant LargeFilesTable::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-Qt::ItemFlags LargeFilesTable::flags(const QModelIndex& index) const {
+Qt::ItemFlags LargeFilesTableModel::flags(const QModelIndex& index) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (index.column() == tickColumn) flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
 
-bool LargeFilesTable::setData(const QModelIndex& index, const QVariant&, int role) {
+bool LargeFilesTableModel::setData(const QModelIndex& index, const QVariant&, int role) {
     if (role != Qt::CheckStateRole || index.column() != tickColumn ||
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;

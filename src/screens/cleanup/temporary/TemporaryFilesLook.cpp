@@ -1,4 +1,4 @@
-#include "screens/cleanup/temporary/TemporaryFilesModel.h"
+#include "screens/cleanup/temporary/TemporaryFilesLook.h"
 
 #include <algorithm>
 

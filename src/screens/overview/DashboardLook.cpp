@@ -1,4 +1,4 @@
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 #include <algorithm>
 #include <cmath>

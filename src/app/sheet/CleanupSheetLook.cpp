@@ -1,4 +1,4 @@
-#include "app/sheet/CleanupSheetModel.h"
+#include "app/sheet/CleanupSheetLook.h"
 
 #include <algorithm>
 #include <cmath>

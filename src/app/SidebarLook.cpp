@@ -1,4 +1,4 @@
-#include "app/SidebarModel.h"
+#include "app/SidebarLook.h"
 
 #include "app/ShownSizes.h"
 #include "model/Formatters.h"

@@ -1,4 +1,4 @@
-#include "screens/cleanup/browse/BrowseModel.h"
+#include "screens/cleanup/browse/BrowseLook.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/components/lists/SelectionBarModel.h"
+#include "app/components/lists/SelectionBarLook.h"
 
 #include "model/Formatters.h"
 

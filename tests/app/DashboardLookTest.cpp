@@ -8,7 +8,7 @@
 #include "app/ShownSizes.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -56,7 +56,7 @@ const std::string nearlyFull = " With free space under 10% much of that is the d
 
 }  // namespace
 
-class DashboardModelTest : public QObject {
+class DashboardLookTest : public QObject {
     Q_OBJECT
 private slots:
     void theFreeSpaceColourAndSentenceFollowTheFreeShare() {
@@ -345,5 +345,5 @@ private slots:
     }
 };
 
-SPANWELL_UI_TEST(DashboardModelTest)
-#include "DashboardModelTest.moc"
+SPANWELL_UI_TEST(DashboardLookTest)
+#include "DashboardLookTest.moc"

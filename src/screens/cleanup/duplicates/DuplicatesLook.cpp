@@ -1,4 +1,4 @@
-#include "screens/cleanup/duplicates/DuplicatesModel.h"
+#include "screens/cleanup/duplicates/DuplicatesLook.h"
 
 #include "model/Formatters.h"
 #include "platform/CurrentLocale.h"
