@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "app/StoreBridge.h"
-#include "app/ViewContext.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/bridge/ViewContext.h"
 #include "app/desktop/DesktopServices.h"
 #include "kit/Executors.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "scan/SnapshotStore.h"
-#include "screens/cleanup/BrowseBySizeView.h"
-#include "screens/cleanup/BrowseTreeModel.h"
-#include "screens/cleanup/TreemapView.h"
+#include "screens/cleanup/browse/BrowseBySizeView.h"
+#include "screens/cleanup/browse/BrowseTreeModel.h"
+#include "screens/cleanup/browse/TreemapView.h"
 #include "store/OstrelStore.h"
 
 using namespace spanwell;

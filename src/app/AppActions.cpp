@@ -4,8 +4,8 @@
 #include <QAction>
 
 #include "app/MenuStates.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 
 namespace spanwell {
 

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <memory>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QAbstractButton;
 class QAction;

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 namespace spanwell {
 

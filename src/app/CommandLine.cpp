@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <vector>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "base/ProjectIdentity.h"
 
 namespace spanwell {

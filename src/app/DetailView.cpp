@@ -7,13 +7,13 @@
 #include <QVBoxLayout>
 
 #include "app/AppActions.h"
-#include "app/Appearance.h"
-#include "app/DetailModel.h"
+#include "app/style/Appearance.h"
+#include "app/DetailLook.h"
 #include "app/ScanPlaceholder.h"
 #include "app/ScanProgressBar.h"
 #include "app/ScreenTable.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/ToolbarSearchField.h"
 #include "app/components/ActionButton.h"
 #include "app/components/SegmentedControl.h"

@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 namespace spanwell {
 

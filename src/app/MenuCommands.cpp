@@ -4,8 +4,8 @@
 #include <QMenuBar>
 
 #include "app/AppActions.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "model/RawValueEnum.h"
 
 namespace spanwell {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <map>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "model/Navigation.h"
 
 class QAction;

@@ -8,7 +8,7 @@
 
 #include "app/AppearanceManager.h"
 #include "app/ScreenTable.h"
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "app/desktop/DesktopServices.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"

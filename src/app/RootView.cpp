@@ -4,14 +4,15 @@
 #include <QPainter>
 #include <QSplitter>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/CleanupNotification.h"
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/DetailView.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarView.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/sheet/CleanupSheet.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/desktop/DesktopServices.h"
 #include "platform/Settings.h"
 
@@ -87,7 +88,7 @@ void RootView::presentCleanupSheet() {
         sheet_ = new CleanupSheetHost([&store] { store.closeCleanupSheet(); }, window());
     }
     // The phase is the sheet's identity: a new phase gets new content.
-    if (sheet_->phase() != phase) sheet_->present(*phase, screens_.makeCleanupSheet(*phase, context_));
+    if (sheet_->phase() != phase) sheet_->present(*phase, makeCleanupSheet(*phase, context_));
 }
 
 void RootView::notifyCleanupFinished() {

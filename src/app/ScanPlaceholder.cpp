@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "app/AppActions.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/ProgressBlock.h"
 #include "app/components/ToneLabel.h"

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/PlaceholderModel.h"
-#include "app/ViewContext.h"
+#include "app/ScanPlaceholderLook.h"
+#include "app/bridge/ViewContext.h"
 
 class QStackedLayout;
 

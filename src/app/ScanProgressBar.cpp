@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/Appearance.h"
-#include "app/PlaceholderModel.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/ScanPlaceholderLook.h"
+#include "app/style/Texts.h"
 #include "app/components/LinearProgress.h"
 #include "app/components/ToneLabel.h"
 

@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "app/AppActions.h"
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/SidebarModel.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/SidebarLook.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/ActionButton.h"
 #include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "model/Navigation.h"
 
 class QListWidget;

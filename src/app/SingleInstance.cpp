@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <utility>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "base/ProjectIdentity.h"
 
 namespace spanwell {

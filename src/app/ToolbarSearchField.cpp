@@ -4,11 +4,11 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 
 namespace spanwell {
 

@@ -4,7 +4,7 @@
 
 namespace spanwell {
 
-// Every screen's view and the cleanup sheet, as the screens' folders give them.
+// Every screen's view, as the screens' folders give them.
 ScreenTable allScreens();
 
 }  // namespace spanwell

@@ -11,13 +11,13 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/AppearanceManager.h"
 #include "app/DesktopFakes.h"
 #include "app/MainWindow.h"
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
-#include "app/Typography.h"
+#include "app/style/Typography.h"
 #include "app/desktop/SystemColorScheme.h"
 
 using namespace spanwell;

@@ -7,12 +7,12 @@
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
-#include "screens/cleanup/BreadcrumbBar.h"
+#include "screens/cleanup/browse/BreadcrumbBar.h"
 #include "app/components/ToneLabel.h"
-#include "screens/cleanup/BrowseBySizeView.h"
-#include "screens/cleanup/BrowseTreeModel.h"
-#include "screens/cleanup/FolderDetails.h"
-#include "screens/cleanup/TreemapView.h"
+#include "screens/cleanup/browse/BrowseBySizeView.h"
+#include "screens/cleanup/browse/BrowseTreeModel.h"
+#include "screens/cleanup/browse/FolderDetails.h"
+#include "screens/cleanup/browse/TreemapView.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -9,7 +9,7 @@
 #include "model/Formatters.h"
 #include "platform/Layout.h"
 #include "scan/FileScanner.h"
-#include "screens/cleanup/BrowseTreeModel.h"
+#include "screens/cleanup/browse/BrowseTreeModel.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <map>
 
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/DesktopFakes.h"
 #include "app/DetailView.h"
 #include "app/MainWindow.h"
@@ -30,8 +30,8 @@
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "services/RecordingAnalyticsClient.h"
-#include "screens/cleanup/ConfirmStep.h"
-#include "screens/cleanup/SummaryStep.h"
+#include "app/sheet/ConfirmStep.h"
+#include "app/sheet/SummaryStep.h"
 #include "screens/overview/SuggestedPlanCard.h"
 
 using namespace spanwell;
@@ -150,7 +150,7 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return store.screen.get() == screen && detail->screenView(); }, waitLimit),
                      name.data());
             QCoreApplication::processEvents();
-            QVERIFY2(!detail->screenView()->objectName().startsWith(QStringLiteral("standIn-")), name.data());
+            QVERIFY2(allScreens().hasOwnView(screen), name.data());
             QVERIFY2(detail->screenView()->isVisible(), name.data());
             QCOMPARE(app.mainWindow().windowTitle().section(QStringLiteral(" \u2014 "), 0, 0),
                      QString::fromStdString(title(screen)));

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
@@ -13,10 +13,10 @@
 #include "app/components/LinearProgress.h"
 #include "app/components/MetricValue.h"
 #include "app/components/ToneLabel.h"
-#include "screens/cleanup/CleanupSheet.h"
-#include "screens/cleanup/ConfirmStep.h"
-#include "screens/cleanup/ProgressStep.h"
-#include "screens/cleanup/SummaryStep.h"
+#include "app/sheet/CleanupSheet.h"
+#include "app/sheet/ConfirmStep.h"
+#include "app/sheet/ProgressStep.h"
+#include "app/sheet/SummaryStep.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -37,7 +37,6 @@ PlanItem planItem(int64_t bytes) {
 // A main window over a harness whose sheet is the real one.
 struct SheetWorld {
     SheetWorld() {
-        harness.screens.setCleanupSheet(makeCleanupSheet);
         window = std::make_unique<MainWindow>(harness.context(), harness.screens);
         window->show();
     }

@@ -5,10 +5,12 @@
 
 #include "app/BusFakes.h"
 #include "app/CleanupNotification.h"
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
+#include "app/sheet/ConfirmStep.h"
+#include "app/sheet/ProgressStep.h"
 #include "app/TestRegistry.h"
 #include "app/desktop/Notifications.h"
 
@@ -149,11 +151,11 @@ private slots:
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QCOMPARE(sheet->parentWidget(), &window);
-        QCOMPARE(sheet->content()->objectName(), QStringLiteral("standIn-cleanup-confirming"));
+        QVERIFY(qobject_cast<ConfirmStep*>(sheet->content()));
         QPointer<QWidget> confirming = sheet->content();
         store.cleanupPhase.set(CleanupPhase::running);
         ShellHarness::deliver();
-        QCOMPARE(sheet->content()->objectName(), QStringLiteral("standIn-cleanup-running"));
+        QVERIFY(qobject_cast<ProgressStep*>(sheet->content()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(confirming.isNull());  // a new phase, a new sheet
         store.cleanupPhase.set(std::nullopt);

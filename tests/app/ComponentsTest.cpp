@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
-#include "app/Appearance.h"
-#include "app/Motion.h"
+#include "app/style/Appearance.h"
+#include "app/style/Motion.h"
 #include "app/TestRegistry.h"
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/Card.h"
@@ -20,7 +20,7 @@
 #include "app/components/LinearProgress.h"
 #include "app/components/MeterBar.h"
 #include "app/components/MeterRow.h"
-#include "app/Typography.h"
+#include "app/style/Typography.h"
 #include "app/components/MetricValue.h"
 #include "app/components/NoMatches.h"
 #include "app/components/Pill.h"

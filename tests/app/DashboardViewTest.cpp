@@ -1,11 +1,11 @@
 #include <QCheckBox>
 #include <QTest>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
-#include "app/components/CheckMark.h"
+#include "app/components/lists/CheckMark.h"
 #include "app/components/MeterBar.h"
 #include "app/components/Pill.h"
 #include "screens/overview/LiveActivityCard.h"

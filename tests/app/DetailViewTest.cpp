@@ -1,9 +1,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/DetailModel.h"
+#include "app/DetailLook.h"
 #include "app/DetailView.h"
-#include "app/PlaceholderModel.h"
+#include "app/ScanPlaceholderLook.h"
 #include "app/ScanPlaceholder.h"
 #include "app/ScanProgressBar.h"
 #include "app/ShellHarness.h"
@@ -170,18 +170,18 @@ private slots:
         store.applyScan(harness.result(3), false);
         DetailView view(harness.context(), harness.screens);
         QPointer<QWidget> first = view.screenView();
-        QCOMPARE(first->objectName(), QStringLiteral("standIn-dashboard"));
+        QCOMPARE(first->objectName(), QStringLiteral("placeholder-dashboard"));
         store.scanState.set(ScanState::running(progress("Walking", "")));
         ShellHarness::deliver();
         QCOMPARE(view.screenView(), first.data());  // other changes keep the screen's view
         store.screen.set(Screen::largeFiles);
         ShellHarness::deliver();
-        QCOMPARE(view.screenView()->objectName(), QStringLiteral("standIn-largeFiles"));
+        QCOMPARE(view.screenView()->objectName(), QStringLiteral("placeholder-largeFiles"));
         store.screen.set(Screen::dashboard);
         ShellHarness::deliver();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
-        QCOMPARE(view.screenView()->objectName(), QStringLiteral("standIn-dashboard"));
+        QCOMPARE(view.screenView()->objectName(), QStringLiteral("placeholder-dashboard"));
     }
 
     void theAppearancePickerWritesTheStoreAndFollowsIt() {

@@ -8,16 +8,16 @@
 #include <memory>
 
 #include "app/DesktopFakes.h"
-#include "app/QtMainExecutor.h"
-#include "app/StoreBridge.h"
+#include "app/bridge/QtMainExecutor.h"
+#include "app/bridge/StoreBridge.h"
 #include "app/TestRegistry.h"
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "app/components/ActionButton.h"
 #include "platform/Settings.h"
-#include "screens/cleanup/DuplicateGroupsModel.h"
-#include "screens/cleanup/CleanupSheet.h"
-#include "screens/cleanup/ConfirmStep.h"
-#include "screens/cleanup/DuplicatesView.h"
+#include "screens/cleanup/duplicates/DuplicateGroupsModel.h"
+#include "app/sheet/CleanupSheet.h"
+#include "app/sheet/ConfirmStep.h"
+#include "screens/cleanup/duplicates/DuplicatesView.h"
 #include "store/SystemStorePorts.h"
 
 using namespace spanwell;

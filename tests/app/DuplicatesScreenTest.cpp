@@ -10,9 +10,9 @@
 #include "app/components/ProgressBlock.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/DuplicateGroupsModel.h"
-#include "screens/cleanup/DuplicatesModel.h"
-#include "screens/cleanup/DuplicatesView.h"
+#include "screens/cleanup/duplicates/DuplicateGroupsModel.h"
+#include "screens/cleanup/duplicates/DuplicatesLook.h"
+#include "screens/cleanup/duplicates/DuplicatesView.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

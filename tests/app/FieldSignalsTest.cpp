@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/FieldSignals.h"
+#include "app/bridge/FieldSignals.h"
 #include "app/TestRegistry.h"
 
 using namespace spanwell;

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "app/Icons.h"
+#include "app/style/Icons.h"
 #include "app/TestRegistry.h"
 
 using namespace spanwell;

@@ -17,13 +17,13 @@
 #include "app/ShellHarness.h"
 #include "app/SidebarView.h"
 #include "app/TestRegistry.h"
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/ToolbarSearchField.h"
 #include "app/components/ActionButton.h"
 #include "app/components/SegmentedControl.h"
 #include "entry/AllScreens.h"
-#include "screens/cleanup/BrowseBySizeView.h"
-#include "screens/cleanup/FolderDetails.h"
+#include "screens/cleanup/browse/BrowseBySizeView.h"
+#include "screens/cleanup/browse/FolderDetails.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -11,13 +11,13 @@
 #include "app/components/NoMatches.h"
 #include "app/components/SegmentedControl.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/FootnoteBar.h"
-#include "screens/cleanup/LargeFilesModel.h"
-#include "screens/cleanup/LargeFilesTable.h"
-#include "screens/cleanup/LargeFilesView.h"
-#include "screens/cleanup/ListRoles.h"
-#include "screens/cleanup/SelectionBar.h"
-#include "screens/cleanup/StableSortProxy.h"
+#include "screens/cleanup/large/FootnoteBar.h"
+#include "screens/cleanup/large/LargeFilesLook.h"
+#include "screens/cleanup/large/LargeFilesTableModel.h"
+#include "screens/cleanup/large/LargeFilesView.h"
+#include "app/components/lists/ListRoles.h"
+#include "app/components/lists/SelectionBar.h"
+#include "app/components/lists/StableSortProxy.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -46,7 +46,7 @@ QStringList shownNames(const LargeFilesView& view) {
     QStringList names;
     const StableSortProxy& rows = *view.sortedRows();
     for (int row = 0; row < rows.rowCount(); ++row)
-        names << rows.index(row, LargeFilesTable::fileColumn).data().toString();
+        names << rows.index(row, LargeFilesTableModel::fileColumn).data().toString();
     return names;
 }
 
@@ -80,9 +80,9 @@ private slots:
         // Ages: red from twelve whole months, the secondary tone below.
         const StableSortProxy& rows = *view.sortedRows();
         for (int row = 0; row < rows.rowCount(); ++row) {
-            const QModelIndex age = rows.index(row, LargeFilesTable::lastOpenedColumn);
+            const QModelIndex age = rows.index(row, LargeFilesTableModel::lastOpenedColumn);
             const bool red = age.data(tintRole).isValid();
-            const QString name = rows.index(row, LargeFilesTable::fileColumn).data().toString();
+            const QString name = rows.index(row, LargeFilesTableModel::fileColumn).data().toString();
             QCOMPARE(red, name == "m12.iso");
             if (name == "m11.iso") QCOMPARE(age.data().toString(), QStringLiteral("11 months"));
             if (name == "m12.iso") QCOMPARE(age.data().toString(), QStringLiteral("1 year"));
@@ -114,18 +114,18 @@ private slots:
             LargeFilesView view(harness.context());
             QCOMPARE(shownNames(view), (QStringList{"a.iso", "b.iso", "c.iso", "d.iso"}));
             QHeaderView* header = view.table()->horizontalHeader();
-            QCOMPARE(header->sortIndicatorSection(), int(LargeFilesTable::sizeColumn));
+            QCOMPARE(header->sortIndicatorSection(), int(LargeFilesTableModel::sizeColumn));
             QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
             // By name, then by kind (ties in the store's order); the check boxes do not sort.
-            view.table()->sortByColumn(LargeFilesTable::fileColumn, Qt::AscendingOrder);
+            view.table()->sortByColumn(LargeFilesTableModel::fileColumn, Qt::AscendingOrder);
             QCOMPARE(shownNames(view), (QStringList{"a.iso", "b.iso", "c.iso", "d.iso"}));
-            view.table()->sortByColumn(LargeFilesTable::fileColumn, Qt::DescendingOrder);
+            view.table()->sortByColumn(LargeFilesTableModel::fileColumn, Qt::DescendingOrder);
             QCOMPARE(shownNames(view), (QStringList{"d.iso", "c.iso", "b.iso", "a.iso"}));
-            view.table()->sortByColumn(LargeFilesTable::kindColumn, Qt::DescendingOrder);
+            view.table()->sortByColumn(LargeFilesTableModel::kindColumn, Qt::DescendingOrder);
             QCOMPARE(shownNames(view), (QStringList{"d.iso", "b.iso", "a.iso", "c.iso"}));
-            header->setSortIndicator(LargeFilesTable::tickColumn, Qt::AscendingOrder);
-            QCOMPARE(header->sortIndicatorSection(), int(LargeFilesTable::kindColumn));
+            header->setSortIndicator(LargeFilesTableModel::tickColumn, Qt::AscendingOrder);
+            QCOMPARE(header->sortIndicatorSection(), int(LargeFilesTableModel::kindColumn));
             QCOMPARE(shownNames(view), (QStringList{"d.iso", "b.iso", "a.iso", "c.iso"}));
 
             // The sort holds when the store's list changes.
@@ -141,12 +141,12 @@ private slots:
         ShellHarness harness;
         const std::string h = harness.home();
         show(harness, {largeFile(h + "/a.iso", 900'000'000, 7), largeFile(h + "/b.iso", 400'000'000, 7)});
-        LargeFilesTable table(harness.store());
+        LargeFilesTableModel table(harness.store());
         QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const QModelIndex a = table.index(0, LargeFilesTable::tickColumn);
+        const QModelIndex a = table.index(0, LargeFilesTableModel::tickColumn);
         QCOMPARE(a.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QVERIFY(a.flags().testFlag(Qt::ItemIsUserCheckable));
-        QVERIFY(!table.index(0, LargeFilesTable::fileColumn).flags().testFlag(Qt::ItemIsUserCheckable));
+        QVERIFY(!table.index(0, LargeFilesTableModel::fileColumn).flags().testFlag(Qt::ItemIsUserCheckable));
         QCOMPARE(a.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Select a.iso"));
         // Handed "unchecked" while off, it still ticks; handed "checked" while on, it unticks.
         const struct {
@@ -158,7 +158,7 @@ private slots:
             QCOMPARE(harness.store().selectedLargeFiles->contains(FileURL(h + "/a.iso")), step.ticked);
             QCOMPARE(a.data(Qt::CheckStateRole).toInt(), int(step.ticked ? Qt::Checked : Qt::Unchecked));
         }
-        QVERIFY(!table.setData(table.index(0, LargeFilesTable::sizeColumn), int(Qt::Checked), Qt::CheckStateRole));
+        QVERIFY(!table.setData(table.index(0, LargeFilesTableModel::sizeColumn), int(Qt::Checked), Qt::CheckStateRole));
         QVERIFY(harness.store().selectedLargeFiles->empty());
     }
 
@@ -179,7 +179,7 @@ private slots:
 
         // A click on the first row's check box (largest first: a.mkv).
         QTableView& table = *view.table();
-        const QRect box = table.visualRect(view.sortedRows()->index(0, LargeFilesTable::tickColumn));
+        const QRect box = table.visualRect(view.sortedRows()->index(0, LargeFilesTableModel::tickColumn));
         QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, box.center());
         QCOMPARE(store.selectedLargeFiles.get(), (std::unordered_set<FileURL>{FileURL(h + "/Videos/a.mkv")}));
         ShellHarness::deliver();
@@ -254,7 +254,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTableView& table = *view.table();
-        const QRect second = table.visualRect(view.sortedRows()->index(1, LargeFilesTable::fileColumn));
+        const QRect second = table.visualRect(view.sortedRows()->index(1, LargeFilesTableModel::fileColumn));
         // A double click: the first click, then the second one's press, double click and release.
         QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, second.center());
         QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, second.center());
@@ -278,16 +278,16 @@ private slots:
         show(harness, {largeFile("/data/films/a\nb.mkv", 900'000'000, 30, "Matroska video")});
         LargeFilesView view(harness.context());
         QCOMPARE(view.footnoteBar()->text(), QString::fromStdString(largeFilesFootnote()));
-        const LargeFilesTable& table = *view.tableModel();
+        const LargeFilesTableModel& table = *view.tableModel();
         QStringList titles;
         for (int column = 0; column < table.columnCount(); ++column)
             titles << table.headerData(column, Qt::Horizontal).toString();
         QCOMPARE(titles, (QStringList{"", "File", "Size", "Last opened", "Kind"}));
-        QCOMPARE(table.index(0, LargeFilesTable::fileColumn).data(subtitleRole).toString(), QStringLiteral("/data/films"));
-        QCOMPARE(table.index(0, LargeFilesTable::sizeColumn).data().toString(), QString::fromStdString(formatBytes(900'000'000)));
-        QCOMPARE(table.index(0, LargeFilesTable::sizeColumn).data(sortValueRole).toLongLong(), 900'000'000);
-        QCOMPARE(table.index(0, LargeFilesTable::lastOpenedColumn).data().toString(), QStringLiteral("2 years"));
-        QCOMPARE(table.index(0, LargeFilesTable::kindColumn).data().toString(), QStringLiteral("Matroska video"));
+        QCOMPARE(table.index(0, LargeFilesTableModel::fileColumn).data(subtitleRole).toString(), QStringLiteral("/data/films"));
+        QCOMPARE(table.index(0, LargeFilesTableModel::sizeColumn).data().toString(), QString::fromStdString(formatBytes(900'000'000)));
+        QCOMPARE(table.index(0, LargeFilesTableModel::sizeColumn).data(sortValueRole).toLongLong(), 900'000'000);
+        QCOMPARE(table.index(0, LargeFilesTableModel::lastOpenedColumn).data().toString(), QStringLiteral("2 years"));
+        QCOMPARE(table.index(0, LargeFilesTableModel::kindColumn).data().toString(), QStringLiteral("Matroska video"));
         QAbstractItemModelTester tester(view.sortedRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         // Painting a name holding a newline.
         view.resize(900, 400);

@@ -10,13 +10,14 @@
 #include "app/LaunchEvent.h"
 #include "app/MainWindow.h"
 #include "app/OstrelApp.h"
+#include "app/PlaceholderScreens.h"
 #include "app/RootView.h"
 #include "app/TestRegistry.h"
 #include "entry/AllScreens.h"
-#include "screens/cleanup/BreadcrumbBar.h"
-#include "screens/cleanup/BrowseBySizeView.h"
-#include "screens/cleanup/BrowseTreeModel.h"
-#include "screens/cleanup/FolderDetails.h"
+#include "screens/cleanup/browse/BreadcrumbBar.h"
+#include "screens/cleanup/browse/BrowseBySizeView.h"
+#include "screens/cleanup/browse/BrowseTreeModel.h"
+#include "screens/cleanup/browse/FolderDetails.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "scan/SnapshotStore.h"
@@ -89,7 +90,7 @@ public:
     std::unique_ptr<Settings> settings;
     std::shared_ptr<RecordingAnalyticsClient> analytics;
     FakeDesktop desktop;
-    ScreenTable screens;  // the stand-ins, unless a test sets the real screens
+    ScreenTable screens = placeholderScreens();  // unless a test sets the real screens
     std::unique_ptr<OstrelApp> app;
 
 private:

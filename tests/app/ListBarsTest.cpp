@@ -9,9 +9,9 @@
 #include "app/components/ActionButton.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/FootnoteBar.h"
-#include "screens/cleanup/SelectionBar.h"
-#include "screens/cleanup/SelectionBarModel.h"
+#include "screens/cleanup/large/FootnoteBar.h"
+#include "app/components/lists/SelectionBar.h"
+#include "app/components/lists/SelectionBarLook.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

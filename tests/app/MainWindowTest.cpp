@@ -13,7 +13,7 @@
 #include "app/ShellHarness.h"
 #include "app/SidebarView.h"
 #include "app/TestRegistry.h"
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "model/RawValueEnum.h"
 
 using namespace spanwell;

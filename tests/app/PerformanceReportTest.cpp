@@ -3,18 +3,18 @@
 #include <cmath>
 #include <random>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
 #include "app/ShownSizes.h"
 #include "app/TestRegistry.h"
 #include "app/components/ToneLabel.h"
 #include "screens/overview/EventRow.h"
 #include "screens/overview/MonotoneCurve.h"
-#include "screens/overview/PerformanceReportModel.h"
+#include "screens/overview/PerformanceReportLook.h"
 #include "screens/overview/PerformanceReportView.h"
 #include "screens/overview/SeriesCard.h"
 #include "screens/overview/SeriesChart.h"
-#include "screens/overview/SeriesChartModel.h"
+#include "screens/overview/SeriesChartLook.h"
 #include "services/Timeline.h"
 
 using namespace spanwell;

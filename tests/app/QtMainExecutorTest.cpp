@@ -4,7 +4,7 @@
 #include <QThread>
 #include <thread>
 
-#include "app/QtMainExecutor.h"
+#include "app/bridge/QtMainExecutor.h"
 #include "app/TestRegistry.h"
 
 using namespace spanwell;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/AppFixture.h"
-#include "app/CleanupSheetHost.h"
+#include "app/sheet/CleanupSheetHost.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
 #include "app/RootView.h"

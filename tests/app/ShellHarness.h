@@ -9,9 +9,10 @@
 
 #include "app/AppActions.h"
 #include "app/DesktopFakes.h"
+#include "app/PlaceholderScreens.h"
 #include "app/ScreenTable.h"
-#include "app/StoreBridge.h"
-#include "app/ViewContext.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/bridge/ViewContext.h"
 #include "kit/Executors.h"
 #include "platform/Settings.h"
 #include "store/OstrelStore.h"
@@ -53,7 +54,7 @@ public:
     FakeDesktop desktop;
     ManualExecutor main;
     ManualWorkers workers;
-    ScreenTable screens;
+    ScreenTable screens = placeholderScreens();
     std::vector<std::string> events;
     // What the scan port answers, and the scans it was asked for.
     ScanResult nextScan;

@@ -1,9 +1,9 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
-#include "app/SidebarModel.h"
+#include "app/SidebarLook.h"
 #include "app/SidebarView.h"
 #include "app/TestRegistry.h"
 #include "app/components/StatusDot.h"

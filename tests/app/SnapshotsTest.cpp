@@ -7,7 +7,7 @@
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/ToneLabel.h"
-#include "screens/overview/SnapshotsModel.h"
+#include "screens/overview/SnapshotsLook.h"
 #include "screens/overview/SnapshotsView.h"
 #include "screens/overview/VolumeCard.h"
 

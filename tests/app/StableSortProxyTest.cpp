@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "app/TestRegistry.h"
-#include "screens/cleanup/StableSortProxy.h"
+#include "app/components/lists/StableSortProxy.h"
 
 using namespace spanwell;
 

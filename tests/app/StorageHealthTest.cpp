@@ -7,7 +7,7 @@
 #include "app/components/AdaptiveGrid.h"
 #include "app/components/Card.h"
 #include "screens/overview/LinearGauge.h"
-#include "screens/overview/StorageHealthModel.h"
+#include "screens/overview/StorageHealthLook.h"
 #include "screens/overview/StorageHealthView.h"
 
 using namespace spanwell;

@@ -10,9 +10,9 @@
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "app/components/AdaptiveGrid.h"
-#include "screens/cleanup/TempCard.h"
-#include "screens/cleanup/TemporaryFilesModel.h"
-#include "screens/cleanup/TemporaryFilesView.h"
+#include "screens/cleanup/temporary/TempCard.h"
+#include "screens/cleanup/temporary/TemporaryFilesLook.h"
+#include "screens/cleanup/temporary/TemporaryFilesView.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
 #include "platform/CurrentLocale.h"
 
 namespace spanwell::testing {

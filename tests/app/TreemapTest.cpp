@@ -5,11 +5,11 @@
 #include <limits>
 #include <random>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/TreemapLayout.h"
-#include "screens/cleanup/TreemapView.h"
+#include "screens/cleanup/browse/TreemapLayout.h"
+#include "screens/cleanup/browse/TreemapView.h"
 
 using namespace spanwell;
 

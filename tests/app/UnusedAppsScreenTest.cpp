@@ -13,14 +13,14 @@
 #include "app/components/NoMatches.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
-#include "screens/cleanup/AppIcons.h"
-#include "screens/cleanup/AppsModel.h"
-#include "screens/cleanup/AppsTableModel.h"
-#include "screens/cleanup/LoginItemsPane.h"
-#include "screens/cleanup/SelectionBar.h"
-#include "screens/cleanup/StableSortProxy.h"
-#include "screens/cleanup/ToggleSwitch.h"
-#include "screens/cleanup/UnusedAppsView.h"
+#include "screens/cleanup/apps/AppIcons.h"
+#include "screens/cleanup/apps/AppsLook.h"
+#include "screens/cleanup/apps/AppsTableModel.h"
+#include "screens/cleanup/apps/LoginItemsPane.h"
+#include "app/components/lists/SelectionBar.h"
+#include "app/components/lists/StableSortProxy.h"
+#include "app/components/lists/ToggleSwitch.h"
+#include "screens/cleanup/apps/UnusedAppsView.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ShotFixture.h"
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/MainWindow.h"
 
 namespace spanwell::shots {

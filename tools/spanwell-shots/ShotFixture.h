@@ -6,8 +6,8 @@
 
 #include "app/AppActions.h"
 #include "app/ScreenTable.h"
-#include "app/StoreBridge.h"
-#include "app/ViewContext.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/bridge/ViewContext.h"
 #include "app/desktop/DesktopServices.h"
 #include "kit/Executors.h"
 #include "platform/Settings.h"

@@ -19,15 +19,15 @@
 #include <QTimer>
 
 #include "BrowseShots.h"
+#include "ComponentGallery.h"
 #include "ShotFixture.h"
-#include "app/Appearance.h"
-#include "app/ComponentGallery.h"
+#include "app/style/Appearance.h"
 #include "app/DetailView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/SidebarView.h"
 #include "app/components/ActionButton.h"
-#include "screens/cleanup/CleanupSheet.h"
+#include "app/sheet/CleanupSheet.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 #include "platform/Paths.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ShotStates.h"
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/Motion.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/style/Motion.h"
 #include "platform/CurrentLocale.h"
 
 using namespace spanwell;

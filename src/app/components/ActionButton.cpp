@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/style/Typography.h"
 
 namespace spanwell {
 

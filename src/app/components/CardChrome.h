@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QRectF>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 class QPainter;
 

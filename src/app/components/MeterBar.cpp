@@ -4,8 +4,8 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "app/Appearance.h"
-#include "app/Motion.h"
+#include "app/style/Appearance.h"
+#include "app/style/Motion.h"
 
 namespace spanwell {
 

@@ -1,6 +1,6 @@
 #include "app/components/NoMatches.h"
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 
 namespace spanwell {
 

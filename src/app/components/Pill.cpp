@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/Typography.h"
+#include "app/style/Typography.h"
 
 namespace spanwell {
 

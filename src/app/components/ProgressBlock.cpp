@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/LinearProgress.h"
 #include "app/components/ToneLabel.h"

@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/Appearance.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Typography.h"
 
 namespace spanwell {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-#include "app/Motion.h"
+#include "app/style/Motion.h"
 
 namespace spanwell {
 

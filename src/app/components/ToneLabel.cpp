@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 namespace spanwell {
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <optional>
 
-#include "app/Typography.h"
+#include "app/style/Typography.h"
 
 namespace spanwell {
 

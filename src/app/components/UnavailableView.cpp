@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/Icons.h"
+#include "app/style/Icons.h"
 #include "app/components/ToneLabel.h"
 
 namespace spanwell {

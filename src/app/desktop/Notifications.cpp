@@ -6,7 +6,7 @@
 #include <QDebug>
 #include <QVariantMap>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "base/ProjectIdentity.h"
 
 namespace spanwell {

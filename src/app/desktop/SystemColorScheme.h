@@ -5,7 +5,7 @@
 #include <QObject>
 #include <optional>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 
 namespace spanwell {
 

@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 #include <string_view>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingReports.h"
 #include "app/settings/SettingsForm.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "store/Automation.h"
 
 namespace spanwell {

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QSlider;
 

@@ -6,12 +6,12 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "app/Texts.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/ToneLabel.h"
 #include "app/components/UnavailableView.h"
 #include "app/desktop/FolderPicker.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "model/Formatters.h"
 #include "scan/ExcludedPaths.h"
 

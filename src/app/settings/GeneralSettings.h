@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "model/AppearancePreference.h"
 #include "model/ScanSchedule.h"
 #include "platform/Layout.h"

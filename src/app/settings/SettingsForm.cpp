@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/components/FlushCard.h"
 #include "app/components/ToneLabel.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QTabWidget;
 

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "base/ProjectIdentity.h"
 
 // The build system names this build's number (it may be empty).

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "app/AppActions.h"
-#include "app/Appearance.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/FlushCard.h"
 #include "app/components/MeterBar.h"
@@ -22,7 +22,7 @@
 #include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingReports.h"
-#include "app/settings/SettingsModel.h"
+#include "app/settings/SettingsLook.h"
 #include "platform/PlatformWording.h"
 
 namespace spanwell {

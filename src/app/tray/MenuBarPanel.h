@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "app/ViewContext.h"
-#include "app/tray/PanelModel.h"
+#include "app/bridge/ViewContext.h"
+#include "app/tray/PanelLook.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

@@ -6,14 +6,14 @@
 #include <QSystemTrayIcon>
 #include <algorithm>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/desktop/SystemColorScheme.h"
 #include "app/settings/SettingReports.h"
 #include "app/tray/MenuBarPanel.h"
-#include "app/tray/PanelModel.h"
+#include "app/tray/PanelLook.h"
 
 namespace spanwell {
 

@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QSystemTrayIcon;
 

@@ -5,7 +5,7 @@ namespace spanwell {
 class ScreenTable;
 
 // The cleanup screens: browse by size, large and old files, duplicates,
-// temporary files and unused applications, and the cleanup sheet.
+// temporary files and unused applications.
 void addCleanupScreens(ScreenTable& table);
 
 }  // namespace spanwell

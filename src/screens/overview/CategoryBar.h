@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 class QGridLayout;
 

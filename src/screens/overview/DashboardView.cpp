@@ -2,7 +2,7 @@
 
 #include <QBoxLayout>
 
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 #include "screens/overview/LiveActivityCard.h"
 #include "screens/overview/StatTileRow.h"
 #include "screens/overview/SuggestedPlanCard.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 #include "app/components/ScreenScroll.h"
 
 class QBoxLayout;

@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "app/components/ColorDot.h"
-#include "app/Appearance.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
 #include "app/components/ToneLabel.h"
-#include "screens/overview/PerformanceReportModel.h"
+#include "screens/overview/PerformanceReportLook.h"
 
 namespace spanwell {
 

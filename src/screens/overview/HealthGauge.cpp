@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
-#include "screens/overview/DashboardModel.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
+#include "screens/overview/DashboardLook.h"
 
 namespace spanwell {
 

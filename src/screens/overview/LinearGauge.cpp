@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/components/MeterBar.h"
 
 namespace spanwell {

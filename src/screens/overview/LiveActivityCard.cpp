@@ -6,15 +6,15 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/CardHeader.h"
 #include "app/components/MeterBar.h"
 #include "app/components/MeterRow.h"
 #include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 namespace spanwell {
 

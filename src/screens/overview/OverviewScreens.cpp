@@ -9,7 +9,6 @@
 namespace spanwell {
 
 void addOverviewScreens(ScreenTable& table) {
-    // Each screen's own view takes its stand-in's place here.
     table.set(Screen::dashboard, [](const ViewContext& c) { return new DashboardView(c); });
     table.set(Screen::report, [](const ViewContext& c) { return new PerformanceReportView(c); });
     table.set(Screen::ssd, [](const ViewContext& c) { return new StorageHealthView(c); });

@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/AdaptiveGrid.h"
 #include "app/components/Card.h"
 #include "app/components/CardHeader.h"
@@ -12,7 +12,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/components/UnavailableView.h"
 #include "screens/overview/EventRow.h"
-#include "screens/overview/PerformanceReportModel.h"
+#include "screens/overview/PerformanceReportLook.h"
 #include "screens/overview/SeriesCard.h"
 
 namespace spanwell {

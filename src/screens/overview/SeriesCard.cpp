@@ -5,9 +5,9 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/MetricValue.h"
 #include "app/components/Pill.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/components/Card.h"
-#include "screens/overview/PerformanceReportModel.h"
+#include "screens/overview/PerformanceReportLook.h"
 
 class QHBoxLayout;
 

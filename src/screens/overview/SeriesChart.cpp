@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/ToneLabel.h"
 #include "platform/CurrentLocale.h"
 #include "screens/overview/MonotoneCurve.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/NamedColor.h"
-#include "screens/overview/SeriesChartModel.h"
+#include "screens/overview/SeriesChartLook.h"
 
 namespace spanwell {
 

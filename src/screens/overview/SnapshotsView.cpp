@@ -8,10 +8,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/AdaptiveGrid.h"
 #include "app/components/CaptionLabel.h"
@@ -23,7 +23,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/desktop/DesktopServices.h"
 #include "model/Formatters.h"
-#include "screens/overview/SnapshotsModel.h"
+#include "screens/overview/SnapshotsLook.h"
 #include "screens/overview/VolumeCard.h"
 
 namespace spanwell {

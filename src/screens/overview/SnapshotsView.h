@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QVBoxLayout;
 

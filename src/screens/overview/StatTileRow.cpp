@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/components/ColorDot.h"
-#include "app/Appearance.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/CardChrome.h"
 #include "app/components/MeterBar.h"

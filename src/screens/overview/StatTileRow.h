@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <array>
 
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 class QGridLayout;
 class QTimer;

@@ -4,10 +4,10 @@
 #include <QEvent>
 #include <QLabel>
 
-#include "app/Appearance.h"
-#include "app/Icons.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Icons.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/AdaptiveGrid.h"
 #include "app/components/CaptionLabel.h"
@@ -17,7 +17,7 @@
 #include "app/components/ScreenScroll.h"
 #include "app/components/ToneLabel.h"
 #include "screens/overview/LinearGauge.h"
-#include "screens/overview/StorageHealthModel.h"
+#include "screens/overview/StorageHealthLook.h"
 
 namespace spanwell {
 

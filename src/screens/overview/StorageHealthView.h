@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/ViewContext.h"
+#include "app/bridge/ViewContext.h"
 
 class QBoxLayout;
 class QLabel;

@@ -5,18 +5,18 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/Appearance.h"
+#include "app/style/Appearance.h"
 #include "app/ShownSizes.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
 #include "app/components/CardHeader.h"
-#include "app/components/CheckMark.h"
+#include "app/components/lists/CheckMark.h"
 #include "app/components/MetricValue.h"
 #include "app/components/Pill.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 
 namespace spanwell {
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/Appearance.h"
-#include "app/components/CheckMark.h"
+#include "app/style/Appearance.h"
+#include "app/components/lists/CheckMark.h"
 #include "app/components/FlushCard.h"
 #include "model/PlanRecords.h"
 

@@ -6,14 +6,14 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/Appearance.h"
-#include "app/Texts.h"
+#include "app/style/Appearance.h"
+#include "app/style/Texts.h"
 #include "app/components/MeterBar.h"
 #include "app/components/Pill.h"
 #include "app/components/ToneLabel.h"
 #include "app/desktop/FileRevealer.h"
 #include "model/Formatters.h"
-#include "screens/overview/SnapshotsModel.h"
+#include "screens/overview/SnapshotsLook.h"
 
 namespace spanwell {
 

@@ -6,15 +6,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Appearance.h"
-#include "app/StoreBridge.h"
-#include "app/Texts.h"
-#include "app/Typography.h"
+#include "app/style/Appearance.h"
+#include "app/bridge/StoreBridge.h"
+#include "app/style/Texts.h"
+#include "app/style/Typography.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 #include "screens/overview/CategoryBar.h"
-#include "screens/overview/DashboardModel.h"
+#include "screens/overview/DashboardLook.h"
 #include "screens/overview/HealthGauge.h"
 
 namespace spanwell {

@@ -1,0 +1,89 @@
+#include "app/settings/SettingsLook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/RawValueEnum.h"
+#include "scan/DirectoryReader.h"
+
+namespace spanwell {
+
+namespace {
+
+constexpr int defaultThreshold = 15;
+
+// The raw value in lower case: every raw value of these choices is one word.
+std::string lowerCased(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+}  // namespace
+
+bool boolSetting(const Settings& settings, std::string_view key, bool fallback) {
+    return settings.read<bool>(key).valueOr(fallback);
+}
+
+ScanSchedule scheduleSetting(const Settings& settings) {
+    return fromRawValue<ScanSchedule>(settings.read<std::string>("scanSchedule").value).value_or(ScanSchedule::daily);
+}
+
+std::string caseName(ScanSchedule schedule) { return lowerCased(rawValue(schedule)); }
+std::string caseName(AppearancePreference appearance) { return lowerCased(rawValue(appearance)); }
+
+int thresholdSliderPosition(double threshold) {
+    if (std::isnan(threshold)) return defaultThreshold;
+    return static_cast<int>(std::lround(std::clamp(threshold, double(thresholdMinimum), double(thresholdMaximum))));
+}
+
+double thresholdForSliderPosition(int position) {
+    const int clamped = std::clamp(position, thresholdMinimum, thresholdMaximum);
+    // Halves go up: a position midway between two steps takes the larger.
+    const int steps = (clamped + thresholdStep / 2) / thresholdStep;
+    return std::clamp(steps * thresholdStep, thresholdMinimum, thresholdMaximum);
+}
+
+long long thresholdLabelNumber(double threshold) {
+    if (std::isnan(threshold)) return defaultThreshold;
+    // 2^63 as a double: every truncated value below it (and at or above its
+    // negation) is a whole number of 64 bits.
+    constexpr double limit = 9'223'372'036'854'775'808.0;
+    if (threshold >= limit) return thresholdMaximum;
+    if (threshold < -limit) return thresholdMinimum;
+    return static_cast<long long>(std::trunc(threshold));
+}
+
+std::string versionText(const std::optional<std::string>& version, const std::optional<std::string>& build) {
+    return version.value_or("1.4") + " (" + build.value_or("312") + ")";
+}
+
+bool everyScanRootReadable(const std::vector<std::string>& roots) {
+    return std::all_of(roots.begin(), roots.end(), [](const std::string& root) {
+        struct stat status {};
+        if (::lstat(root.c_str(), &status) != 0) return true;  // not there: not scanned either
+        return !readDirectory(root, noAccessDates).unreadable;
+    });
+}
+
+std::optional<std::vector<std::string>> withExclusionsAdded(std::vector<std::string> stored,
+                                                            const std::vector<std::string>& chosen) {
+    bool added = false;
+    for (const std::string& path : chosen) {
+        if (std::find(stored.begin(), stored.end(), path) != stored.end()) continue;
+        stored.push_back(path);
+        // Byte order of UTF-8 is code-point order.
+        std::sort(stored.begin(), stored.end());
+        added = true;
+    }
+    if (!added) return std::nullopt;
+    return stored;
+}
+
+std::vector<std::string> storedExclusions(const Settings& settings) {
+    return settings.read<std::vector<std::string>>("excludedPaths").value;
+}
+
+}  // namespace spanwell

@@ -1,0 +1,39 @@
+#include "screens/cleanup/apps/AppsLook.h"
+
+#include "model/Formatters.h"
+#include "platform/Localization.h"
+
+namespace spanwell {
+
+std::string unusedAppsHeading(const ScanResult& scan, Date now) {
+    return localizedFormat("%lld of ^[%lld app](inflect: true) untouched for 6 months or more",
+                           {static_cast<long long>(scan.unusedApps(now).size()), static_cast<long long>(scan.apps.size())});
+}
+
+std::optional<NamedColor> lastOpenedTint(const InstalledApp& app, Date now) {
+    if (app.monthsSinceOpened(now) >= 6) return NamedColor::orange;
+    return std::nullopt;
+}
+
+NamedColor agentsTint(const InstalledApp& app) {
+    return app.backgroundAgents > 0 ? NamedColor::orange : NamedColor::secondary;
+}
+
+std::string loginItemsHeading(size_t count) {
+    return localizedFormat("Runs at login \u00B7 ^[%lld launch agent](inflect: true)", {static_cast<long long>(count)});
+}
+
+LoginItemRow loginItemRow(const LoginItem& item) {
+    LoginItemRow row;
+    row.symbol = item.isUserScoped ? "person.crop.circle" : "lock.shield";
+    row.tint = item.isUserScoped ? NamedColor::secondary : NamedColor::orange;
+    // An entry that names itself is shown by that name, its file name below it.
+    row.label = item.name ? *item.name : item.label;
+    row.kind = item.name ? localizedFormat("%@ \u00B7 %@", {item.kindText(), item.label}) : item.kindText();
+    row.isOn = item.isEnabled;
+    row.canSwitch = item.isUserScoped;
+    row.tooltip = localized(item.isUserScoped ? "Enable or disable this agent" : "System agents need administrator rights");
+    return row;
+}
+
+}  // namespace spanwell
