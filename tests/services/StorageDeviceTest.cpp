@@ -131,21 +131,26 @@ TEST(StorageDevice, SmartctlThatMisbehaves) {
     Laptop m;
     const std::string tool = m.layout.tools.smartctl;
     const std::string device = m.folder / "dev/nvme0n1";
+    // A tool that hangs is given a short limit, which it must meet; one that
+    // ends by itself is given a limit that a loaded machine also meets.
+    using std::chrono::milliseconds;
+    const milliseconds hangs{500}, ends{20000};
     struct Case {
         const char* body;
+        milliseconds limit;
         const char* verdict;
     } cases[] = {
-        {"exec sleep 30", "Not reported"},
-        {"echo 'SMART overall-health self-assessment test result: PASSED'; exec sleep 30", "Not reported"},
-        {"head -c 3000000 /dev/zero | tr '\\0' x; echo; echo 'SMART Health Status: OK'", "OK"},
-        {"head -c 3000000 /dev/zero | tr '\\0' x >&2; echo 'SMART Health Status: OK'", "OK"},
-        {"printf 'SMART overall-health self-assessment test result: \\377\\376'", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"echo 'Resultat: R\\303\\251ussi'; exit 2", "Not reported"},
-        {"exit 4", "Not reported"},
+        {"exec sleep 30", hangs, "Not reported"},
+        {"echo 'SMART overall-health self-assessment test result: PASSED'; exec sleep 30", hangs, "Not reported"},
+        {"head -c 3000000 /dev/zero | tr '\\0' x; echo; echo 'SMART Health Status: OK'", ends, "OK"},
+        {"head -c 3000000 /dev/zero | tr '\\0' x >&2; echo 'SMART Health Status: OK'", ends, "OK"},
+        {"printf 'SMART overall-health self-assessment test result: \\377\\376'", ends, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"echo 'Resultat: R\\303\\251ussi'; exit 2", ends, "Not reported"},
+        {"exit 4", ends, "Not reported"},
     };
     for (const auto& c : cases) {
         writeTool(tool, c.body);
-        EXPECT_EQ(readSMARTStatus(m.layout, device, std::chrono::milliseconds(500)), c.verdict) << c.body;
+        EXPECT_EQ(readSMARTStatus(m.layout, device, c.limit), c.verdict) << c.body;
     }
 }
 
