@@ -72,11 +72,14 @@ std::optional<RemovalReason> RemovalScope::check(std::string_view given, bool wh
     const std::string path = trimTrailingSlashes(given);
     if (wholeItem) {
         const std::optional<PathStatus> own = statusNoFollow(path);
-        const std::optional<FileIdentity> identity =
-            own && own->identity.isDirectory() ? std::optional<FileIdentity>(own->identity) : std::nullopt;
+        // A folder given by another name (a link above it, a bind mount) is
+        // the protected folder when it is the same directory.
+        const bool isFolder = own && own->identity.isDirectory();
         for (const std::string& folder : protectedFolders()) {
             if (isWithin(folder, path)) return RemovalReason::protectedFolder;
-            if (identity && followedIdentity(folder) == identity) return RemovalReason::protectedFolder;
+            if (!isFolder) continue;
+            const std::optional<FileIdentity> followed = followedIdentity(folder);
+            if (followed && *followed == own->identity) return RemovalReason::protectedFolder;
         }
     }
     const std::string* top = deepestTop(path, tops_, nullptr);
