@@ -13,6 +13,7 @@
 #include "app/StoreBridge.h"
 #include "app/Texts.h"
 #include "app/desktop/DesktopServices.h"
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 
 namespace spanwell {
@@ -91,7 +92,7 @@ void RootView::presentCleanupSheet() {
 }
 
 void RootView::notifyCleanupFinished() {
-    const bool notifyAfter = context_.settings.read<bool>("notifyAfter").valueOr(true);
+    const bool notifyAfter = context_.settings.get(setting::notifyAfter);
     const std::optional<NotificationText> text =
         cleanupNotification(context_.bridge.store().finishedCleanup.get(), notifyAfter);
     if (text && context_.desktop.notifications) context_.desktop.notifications->post(fromUtf8(text->title), fromUtf8(text->body));

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/desktop/Notifications.h"
 
@@ -168,6 +169,7 @@ private slots:
             bool dismissed;
         } cases[] = {{CleanupPhase::confirming, true}, {CleanupPhase::running, false}, {CleanupPhase::finished, true}};
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QWidget parent;
             int asked = 0;
             CleanupSheetHost sheet([&asked] { ++asked; }, &parent);

@@ -1,5 +1,6 @@
 #include "screens/cleanup/CleanupSheet.h"
 
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 #include "screens/cleanup/ConfirmStep.h"
 #include "screens/cleanup/ProgressStep.h"
@@ -15,7 +16,7 @@ QWidget* makeCleanupSheet(CleanupPhase phase, const ViewContext& context) {
     QWidget* step = nullptr;
     switch (phase) {
         case CleanupPhase::confirming:
-            step = new ConfirmStep(context, context.settings.read<bool>("useTrash").valueOr(true));
+            step = new ConfirmStep(context, context.settings.get(setting::useTrash));
             break;
         case CleanupPhase::running: step = new ProgressStep(context); break;
         case CleanupPhase::finished: step = new SummaryStep(context); break;
