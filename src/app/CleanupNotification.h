@@ -23,7 +23,7 @@ struct NotificationText {
 NotificationText cleanupNotificationText(const FinishedCleanup& finished);
 
 // What to post when the store tells of a finished cleanup: nothing when the
-// person switched notifications off ("notifyAfter") or there is no cleanup.
+// person switched notifications off (setting::notifyAfter) or there is no cleanup.
 std::optional<NotificationText> cleanupNotification(const std::optional<FinishedCleanup>& finished,
                                                     bool notifyAfter);
 

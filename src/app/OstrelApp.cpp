@@ -21,6 +21,7 @@
 #include "app/style/Texts.h"
 #include "app/tray/TrayIcon.h"
 #include "base/ProjectIdentity.h"
+#include "model/UserSettings.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
 #include "store/Automation.h"
@@ -132,9 +133,9 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     window_->setHideOnClose([this] { return tray_ && trayAvailable(); });
     connect(window_.get(), &MainWindow::closed, this, &OstrelApp::quit);
 
-    // A change of "liveSampling" made anywhere in the process starts or stops the monitor.
+    // A change of live sampling made anywhere in the process starts or stops the monitor.
     settingsObserver_ = settings.addObserver([this](const std::string& key) {
-        if (key == "liveSampling")
+        if (key == setting::liveSampling.key)
             QMetaObject::invokeMethod(this, [this] { if (launched_) applyLiveSampling(); }, Qt::QueuedConnection);
     });
 }
@@ -153,7 +154,7 @@ void OstrelApp::launch() {
     Settings& settings = *env_.settings;
     applyLiveSampling();
     automation_->start(store_);
-    store_->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
+    store_->restoreSnapshot(settings.get(setting::scanOnLaunch));
     Analytics::client()->capture("app_launched", nonEmpty(appLaunchedProperties(settings)));
     if (env_.desktop.notifications) env_.desktop.notifications->requestPermission();
 }
@@ -220,12 +221,12 @@ void OstrelApp::endWhenCleanupIsApplied() {
     else QCoreApplication::exit(0);
 }
 
-void OstrelApp::applyLiveSampling() { monitor_->setSampling(env_.settings->read<bool>("liveSampling").valueOr(true)); }
+void OstrelApp::applyLiveSampling() { monitor_->setSampling(env_.settings->get(setting::liveSampling)); }
 
 
 void OstrelApp::tellStartProblems() const {
     const Settings& settings = *env_.settings;
-    settings.value("scanOnLaunch");  // reads the file, so that its state is known
+    settings.get(setting::scanOnLaunch);  // reads the file, so that its state is known
     switch (settings.fileState()) {
     case Settings::FileState::unreadable:
         qWarning("Spanwell: the settings file %s cannot be read; settings changed now hold until Spanwell quits",

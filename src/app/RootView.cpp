@@ -14,6 +14,7 @@
 #include "app/bridge/StoreBridge.h"
 #include "app/style/Texts.h"
 #include "app/desktop/DesktopServices.h"
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 
 namespace spanwell {
@@ -92,7 +93,7 @@ void RootView::presentCleanupSheet() {
 }
 
 void RootView::notifyCleanupFinished() {
-    const bool notifyAfter = context_.settings.read<bool>("notifyAfter").valueOr(true);
+    const bool notifyAfter = context_.settings.get(setting::notifyAfter);
     const std::optional<NotificationText> text =
         cleanupNotification(context_.bridge.store().finishedCleanup.get(), notifyAfter);
     if (text && context_.desktop.notifications) context_.desktop.notifications->post(fromUtf8(text->title), fromUtf8(text->body));

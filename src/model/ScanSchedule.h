@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include "model/RawValueEnum.h"
 
 namespace spanwell {
 
-// How often the scheduler rescans; the "scanSchedule" setting holds the text.
+// How often the scheduler rescans; the schedule setting holds the text.
 enum class ScanSchedule { daily, weekly, manual };
 
 template <>
@@ -15,5 +17,16 @@ struct RawValues<ScanSchedule> {
         {ScanSchedule::manual, "Manual"},
     }};
 };
+
+// Seconds between two scheduled full scans; nothing for manual, which never
+// scans by itself.
+constexpr std::optional<double> scheduleInterval(ScanSchedule schedule) {
+    switch (schedule) {
+        case ScanSchedule::daily: return 86'400;
+        case ScanSchedule::weekly: return 604'800;
+        case ScanSchedule::manual: return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 }  // namespace spanwell

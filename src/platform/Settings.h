@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/SettingsDocument.h"
+#include "platform/SettingsEntry.h"
 
 namespace spanwell {
 
@@ -67,6 +68,12 @@ public:
     template <class T>
     SettingRead<T> read(std::string_view key) const;
     SettingValues all() const;
+    // The value of a setting entry (see SettingsEntry.h): what is stored, read
+    // as the entry reads it, or its default.
+    template <class Entry>
+    typename Entry::Value get(const Entry& entry) const {
+        return entry.decode(value(entry.key));
+    }
 
     // Stores `value` under `key` and writes the file. False when the key or
     // value cannot be stored (the setting is then unchanged) or the file could
@@ -74,6 +81,11 @@ public:
     bool set(std::string_view key, SettingValue value);
     // Removes `key`, with the same result as set().
     bool remove(std::string_view key);
+    // Stores `value` in the entry's stored form, with the same result as set().
+    template <class Entry, class V>
+    bool put(const Entry& entry, V&& value) {
+        return set(entry.key, entry.encode(std::forward<V>(value)));
+    }
 
     // Called with the key after each change made through this store, outside
     // the store's lock, on the thread that made the change.

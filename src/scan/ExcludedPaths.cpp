@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "base/PathText.h"
+#include "model/UserSettings.h"
 
 namespace spanwell {
 
-namespace {
-
-constexpr std::string_view excludedPathsKey = "excludedPaths";
-
-}  // namespace
-
 PathSet loadExcludedPaths(const Settings& settings, const std::string& home) {
     PathSet excluded;
-    for (const std::string& entry : settings.read<std::vector<std::string>>(excludedPathsKey).value)
+    for (const std::string& entry : settings.get(setting::excludedPaths))
         excluded.insert(withoutOneTrailingSlash(expandTilde(entry, home)));
     return excluded;
 }
@@ -28,9 +23,9 @@ bool isExcludedFromWalk(std::string_view path, const PathSet& excluded, const st
 }
 
 void removeExcludedPath(Settings& settings, const std::string& path) {
-    auto entries = settings.read<std::vector<std::string>>(excludedPathsKey).value;
+    std::vector<std::string> entries = settings.get(setting::excludedPaths);
     std::erase(entries, path);
-    settings.set(excludedPathsKey, std::move(entries));
+    settings.put(setting::excludedPaths, std::move(entries));
 }
 
 }  // namespace spanwell

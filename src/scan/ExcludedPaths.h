@@ -9,7 +9,7 @@
 
 namespace spanwell {
 
-// The folders the user excluded from scans ("excludedPaths"): "~" and "~/…"
+// The folders the user excluded from scans (setting::excludedPaths): "~" and "~/…"
 // expanded against `home`, one trailing "/" dropped ("/" stays "/"). An absent
 // setting, or one that is not a list of texts, excludes nothing.
 PathSet loadExcludedPaths(const Settings& settings, const std::string& home);

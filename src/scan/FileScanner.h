@@ -118,7 +118,7 @@ public:
     static constexpr int64_t defaultMemoryBudget = 1'200'000'000;
     static constexpr int64_t defaultCheckInterval = 512;
 
-    // The user's excluded folders (the "excludedPaths" setting, expanded).
+    // The user's excluded folders (setting::excludedPaths, expanded).
     PathSet excludedPaths() const;
 
 private:

@@ -31,7 +31,7 @@ AnalyticsConfiguration configuration(const Settings& settings) {
 
 }  // namespace
 
-bool isEnabled(const Settings& settings) { return settings.read<bool>(enabledKey).valueOr(true); }
+bool isEnabled(const Settings& settings) { return settings.get(setting::analyticsEnabled); }
 
 void configure(Settings& settings) {
     std::shared_ptr<AnalyticsClient> chosen;
@@ -51,13 +51,13 @@ void configure(Settings& settings) {
 void setEnabled(bool enabled, Settings& settings) {
     std::shared_ptr<AnalyticsClient> shared = client();
     if (enabled) {
-        settings.set(enabledKey, true);
+        settings.put(setting::analyticsEnabled, true);
         shared->optIn();
         shared->capture("analytics_opt_in");
     } else {
         shared->capture("analytics_opt_out");
         shared->flush();
-        settings.set(enabledKey, false);
+        settings.put(setting::analyticsEnabled, false);
         shared->optOut();
     }
 }

@@ -2,14 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 #include "services/AnalyticsClient.h"
 
 namespace spanwell::Analytics {
 
 // The setting that holds the user's choice.
-inline constexpr const char* enabledKey = "analyticsEnabled";
+inline constexpr std::string_view enabledKey = setting::analyticsEnabled.key;
 
 // The user's choice: the stored Boolean; true when there is none or the
 // stored value is of another type.

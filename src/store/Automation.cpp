@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/SaturatingMath.h"
+#include "model/UserSettings.h"
 
 namespace spanwell {
 
@@ -15,20 +16,8 @@ using namespace std::chrono_literals;
 constexpr auto wakeInterval = 300s;
 constexpr auto idleAfter = 120s;
 constexpr double autoCleanInterval = 3'600;
-constexpr double defaultThresholdGB = 15.0;
-
-// The setting's number, integer or real; nothing for any other value.
-std::optional<double> numberSetting(const Settings& settings, std::string_view key) {
-    if (auto real = settings.read<double>(key); real.hasValue()) return real.value;
-    if (auto whole = settings.read<int64_t>(key); whole.hasValue()) return static_cast<double>(whole.value);
-    return std::nullopt;
-}
 
 }  // namespace
-
-double autoCleanThresholdGB(const Settings& settings) {
-    return numberSetting(settings, "autoCleanThresholdGB").value_or(defaultThresholdGB);
-}
 
 Automation::Automation(MainExecutor& main, WorkerExecutor& workers, AutomationPorts ports)
     : main_(main), workers_(workers), ports_(std::move(ports)) {}
@@ -39,8 +28,7 @@ std::shared_ptr<Automation> Automation::create(MainExecutor& main, WorkerExecuto
 
 void Automation::start(const std::shared_ptr<OstrelStore>& store) {
     store_ = store;
-    const SettingRead<Date> stored = ports_.settings->read<Date>("lastScheduledScan");
-    lastScheduledScan.set(stored.hasValue() ? std::optional<Date>(stored.value) : std::nullopt);
+    lastScheduledScan.set(ports_.settings->get(setting::lastScheduledScan));
     if (timer.get()) timer->value().cancel();
     timer.set(startTask(main_, workers_, loop(weak_from_this())));
 }
@@ -65,22 +53,21 @@ Task Automation::loop(std::weak_ptr<Automation> automation) {
 }
 
 void Automation::checkScheduledScan(OstrelStore& store) {
-    const std::string schedule = ports_.settings->read<std::string>("scanSchedule").valueOr("");
-    if (schedule == "Manual") return;
-    const double interval = schedule == "Weekly" ? 604'800 : 86'400;
+    const std::optional<double> interval = scheduleInterval(ports_.settings->get(setting::scanSchedule));
+    if (!interval) return;
     const Date current = now();
     // Counted from the last scan this scheduler started, not from the user's scans.
     const Date last = lastScheduledScan.get().value_or(Date::distantPast());
-    if (current.since(last) < interval || !isUserIdle()) return;
+    if (current.since(last) < *interval || !isUserIdle()) return;
     lastScheduledScan.set(current);
-    ports_.settings->set("lastScheduledScan", current);
+    ports_.settings->put(setting::lastScheduledScan, current);
     store.startFullScan();
 }
 
 void Automation::checkAutoClean(OstrelStore& store) {
-    if (!ports_.settings->read<bool>("autoClean").valueOr(false)) return;
+    if (!ports_.settings->get(setting::autoClean)) return;
     if (!store.hasScanned.get()) return;
-    const double threshold = autoCleanThresholdGB(*ports_.settings);
+    const double threshold = ports_.settings->get(setting::autoCleanThresholdGB);
     const double freeGB = static_cast<double>(store.scan->volume.free) / 1'000'000'000.0;
     if (!(freeGB < threshold)) return;
     const Date current = now();
@@ -90,7 +77,7 @@ void Automation::checkAutoClean(OstrelStore& store) {
     // The hourly slot is used, and the event sent, only by a cleanup that
     // starts: not while an earlier cleaner is still at work, nor when the
     // plan has nothing safe to clean.
-    const bool thinSnapshots = ports_.settings->read<bool>("thinSnapshots").valueOr(false);
+    const bool thinSnapshots = ports_.settings->get(setting::thinSnapshots);
     if (!store.canStartAutoClean(thinSnapshots)) return;
     lastAutoClean.set(current);
     if (ports_.capture)

@@ -19,9 +19,9 @@ namespace spanwell {
 
 // What the scheduler reads and reports through.
 struct AutomationPorts {
-    // "scanSchedule", "lastScheduledScan", "autoClean", "autoCleanThresholdGB", "thinSnapshots"; never null.
+    // The schedule, the last scheduled scan, automatic cleaning, its threshold and thinning; never null.
     Settings* settings = nullptr;
-    // The wall clock: "lastScheduledScan" is stored as a date.
+    // The wall clock: the last scheduled scan is stored as a date.
     std::function<Date()> now;
     // Null: the user never counts as idle, so nothing starts unattended.
     std::shared_ptr<IdleTimeSource> idle;
@@ -31,12 +31,8 @@ struct AutomationPorts {
     std::function<void(const std::string& event, const EventProperties& properties)> capture;
 };
 
-// The threshold of automatic cleaning in decimal gigabytes: the stored
-// "autoCleanThresholdGB", integer or real, else 15.
-double autoCleanThresholdGB(const Settings& settings);
-
-// The two unattended jobs: a scheduled full scan ("scanSchedule" daily or
-// weekly) and an automatic cleanup when free space runs low ("autoClean").
+// The two unattended jobs: a scheduled full scan (schedule daily or weekly)
+// and an automatic cleanup when free space runs low (automatic cleaning on).
 // Every five minutes on the main executor's clock (which counts suspend) it
 // looks at the store, the settings, the user's idle time and the power
 // supply, and asks the store to start one or both; it never scans or cleans
@@ -55,7 +51,7 @@ public:
     void checkScheduledScan(OstrelStore& store);
     void checkAutoClean(OstrelStore& store);
 
-    // When this scheduler last started a scan; kept in "lastScheduledScan" too.
+    // When this scheduler last started a scan; kept in the settings too.
     Field<std::optional<Date>> lastScheduledScan;
     // When it last started an automatic cleanup; for this process only.
     Field<std::optional<Date>> lastAutoClean;

@@ -5,6 +5,7 @@
 
 #include "base/SaturatingMath.h"
 #include "model/RawValueEnum.h"
+#include "model/UserSettings.h"
 #include "services/CleanupPlan.h"
 #include "services/HealthScore.h"
 
@@ -60,14 +61,12 @@ SystemSample OstrelStore::latestSample() const {
 // ---- Small helpers ----
 
 bool OstrelStore::lowPriorityScanEnabled() const {
-    return ports_->settings->read<bool>("lowPriorityScan").valueOr(true);
+    return ports_->settings->get(setting::lowPriorityScan);
 }
 
 bool OstrelStore::isScheduledScanDue(const ScanResult& scan) const {
-    const std::string schedule = ports_->settings->read<std::string>("scanSchedule").valueOr("");
-    if (schedule == "Manual") return false;
-    const double interval = schedule == "Weekly" ? 604'800 : 86'400;
-    return now().since(scan.fullScannedAt) >= interval;
+    const std::optional<double> interval = scheduleInterval(ports_->settings->get(setting::scanSchedule));
+    return interval && now().since(scan.fullScannedAt) >= *interval;
 }
 
 void OstrelStore::saveSnapshot(ScanResult copy) const {

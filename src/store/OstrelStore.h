@@ -102,14 +102,17 @@ public:
     // The last browse removal that was refused or failed, for the inspector;
     // absent after one that succeeded.
     Field<std::optional<BrowseRemovalFailure>> browseRemovalFailure;
+    // Whether every existing folder of the last checkRootsReadable can be
+    // listed; absent until its answer arrives.
+    Field<std::optional<bool>> rootsReadable;
 
     const std::shared_ptr<LiveMonitor>& monitor() const { return monitor_; }
 
     // ---- Small helpers of the scan-driving operations ----
 
-    // The "lowPriorityScan" setting: true unless a Boolean false is stored.
+    // The low-priority scan setting: true unless a Boolean false is stored.
     bool lowPriorityScanEnabled() const;
-    // Whether "scanSchedule" asks for a full scan now, counted from `scan`'s last full scan.
+    // Whether the scan schedule asks for a full scan now, counted from `scan`'s last full scan.
     bool isScheduledScanDue(const ScanResult& scan) const;
     // Queues a background save of `copy` (a copy of the scan taken by the caller).
     void saveSnapshot(ScanResult copy) const;
@@ -231,6 +234,10 @@ public:
     bool canStartAutoClean(bool thinSnapshots) const;   // plan, cleanupWorking
     // Empties the Trash in a task of its own.
     TaskHandle emptyTrash();
+    // Asks on a worker whether each of `roots` that exists can be listed;
+    // rootsReadable is absent until the answer lands there (and stays so
+    // without the port).
+    TaskHandle checkRootsReadable(std::vector<std::string> roots);
 
 private:
     OstrelStore(MainExecutor& main, WorkerExecutor& workers, std::shared_ptr<const StorePorts> ports,
@@ -313,6 +320,8 @@ private:
 
     // Emptying the Trash.
     static Task emptyTrashTask(std::weak_ptr<OstrelStore> store);
+    // Reading whether the scan roots can be listed.
+    static Task rootsReadableTask(std::weak_ptr<OstrelStore> store, std::vector<std::string> roots);
 
     MainExecutor& main_;
     WorkerExecutor& workers_;

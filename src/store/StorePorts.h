@@ -49,7 +49,7 @@ struct StorePorts {
 
     // The places the plan builder reads, and the home folder that searches show as "~".
     Layout layout;
-    // "lowPriorityScan" and "scanSchedule"; never null.
+    // The low-priority scan setting and the schedule; never null.
     Settings* settings = nullptr;
     // The wall clock, for dates that are stored or compared with stored ones.
     std::function<Date()> now;
@@ -98,6 +98,8 @@ struct StorePorts {
     // What a path holds now, as a list records it (listedNow); read when an
     // application's leftovers are staged.
     std::function<std::optional<ListedItem>(const std::string& path)> readItem;
+    // Worker: whether each of `roots` that exists can be listed.
+    std::function<bool(const std::vector<std::string>& roots)> rootsReadable;
     // Any thread: the allocated bytes in the Trash.
     std::function<int64_t()> trashBytes;
     // Worker: the local snapshots, newest first.

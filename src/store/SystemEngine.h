@@ -22,7 +22,7 @@ FileScanner systemFileScanner(Layout layout, Settings& settings);
 FileScanner systemFileScanner();
 
 // A Cleaner over `layout` that keeps the folders excluded in `settings` as
-// they are now ("excludedPaths"): every road that cleans takes it from here.
+// they are now (setting::excludedPaths): every road that cleans takes it from here.
 Cleaner systemCleaner(const Layout& layout, const Settings& settings);
 
 }  // namespace spanwell

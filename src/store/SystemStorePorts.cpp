@@ -5,6 +5,7 @@
 #include "platform/IoPriority.h"
 #include "scan/FullScan.h"
 #include "scan/IncrementalRefresh.h"
+#include "scan/RootAccess.h"
 #include "scan/ScanRoots.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
@@ -72,6 +73,7 @@ StorePorts systemStorePorts(std::shared_ptr<LiveMonitor> monitor, Layout layout,
         return Cleaner(layout).run({PlanAction::trash({FileURL(item.listed.path)})}, {item}, CleanupToken(), true, {});
     };
     ports.readItem = [](const std::string& path) { return listedNow(path); };
+    ports.rootsReadable = [](const std::vector<std::string>& roots) { return everyScanRootReadable(roots); };
     ports.trashBytes = [layout] { return Cleaner(layout).trashBytes(); };
     ports.localSnapshots = [layout] { return listLocalSnapshots(layout); };
     ports.leftoverURLs = [layout](const FileURL& app) { return leftoverURLs(app, layout); };

@@ -16,11 +16,13 @@
 #include "app/DesktopFakes.h"
 #include "app/MainWindow.h"
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/style/Typography.h"
 #include "app/desktop/SystemColorScheme.h"
 
 using namespace spanwell;
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -78,7 +80,10 @@ private slots:
             {AppearancePreference::system, std::nullopt, darkPlatform, ColorScheme::dark},
             {AppearancePreference::system, std::nullopt, lightPlatform, ColorScheme::light},
         };
-        for (const auto& c : cases) QCOMPARE(resolveScheme(c.preference, c.desktop, c.platform), c.shown);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(resolveScheme(c.preference, c.desktop, c.platform), c.shown);
+        }
     }
 
     void portalValuesAndTheirWrapping() {
@@ -134,6 +139,7 @@ private slots:
             } grounds[] = {{"window", c.window}, {"card", c.card}, {"base", p.color(QPalette::Base)},
                            {"sidebar", c.sidebar}, {"button", p.color(QPalette::Button)}};
             for (const auto& g : grounds) {
+                const TableRow tableRow(g, grounds);
                 const QString where = QStringLiteral("%1 in scheme %2").arg(QLatin1String(g.what)).arg(int(scheme));
                 QVERIFY2(contrast(focus.ring, g.ground) >= 3.0, qPrintable(where));
                 QVERIFY2(contrast(controlOutline(scheme), g.ground) >= 3.0, qPrintable(where));
@@ -158,6 +164,7 @@ private slots:
         for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             for (const QColor& ground : {themeColors(scheme).window, themeColors(scheme).card}) {
                 for (const auto& c : cases) {
+                    const TableRow tableRow(c, cases);
                     const QImage image = painted(c.element, c.state, scheme, ground, 16);
                     QVERIFY2(strongestContrast(image, ground) >= 3.0,
                              qPrintable(QStringLiteral("%1 in scheme %2").arg(QLatin1String(c.what)).arg(int(scheme))));
@@ -250,6 +257,7 @@ private slots:
         };
         QFont base(QStringLiteral("DejaVu Sans"), 9);
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QFont font = textFont(c.style, base);
             QCOMPARE(font.pixelSize(), c.pixels);
             QCOMPARE(font.weight() >= QFont::DemiBold, c.bold);

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/browse/BrowseLook.h"
@@ -88,6 +89,7 @@ private slots:
             {"the joined root", twoVolumes(), "", 100, NamedColor::red, "100.0% of its parent folder"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             store.scan.set(c.scan);
             const NodePtr node = nodeWithID(store.scan->tree, c.id);
             QVERIFY2(node, c.name);
@@ -144,6 +146,7 @@ private slots:
              {{"/", "/", false}, {"/\u200Bsmaller", "\u200Bsmaller", false}, {"/folded", "folded", true}}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             store.browseSelection.set(c.selection);
             QCOMPARE(breadcrumbCrumbs(store.browsePath()), c.crumbs);
             // The count of files is the scan's, whatever is selected.
@@ -168,7 +171,10 @@ private slots:
             {{40, 50, 60, 70}, 40 + 10 + 60 + 70 - 1, {0, 3}},
             {{40, 50, 60, 70}, 0, {0, 3}},
         };
-        for (const auto& c : cases) QCOMPARE(fittingCrumbs(c.widths, 10, c.room), c.shown);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(fittingCrumbs(c.widths, 10, c.room), c.shown);
+        }
         // A path thousands of folders deep shows a handful of crumbs.
         const std::vector<double> deep(3'000, 30);
         const std::vector<size_t> shown = fittingCrumbs(deep, 10, 600);
@@ -249,7 +255,10 @@ private slots:
             {"caf\u00E9 \u200B", "caf\u00E9 \u200B"},
             {"", ""},
         };
-        for (const auto& c : cases) QCOMPARE(shownName(c.raw), c.shown);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(shownName(c.raw), c.shown);
+        }
     }
 
     void theColumnsShareTheWidth() {
@@ -262,7 +271,10 @@ private slots:
             {100, {220, 96, 90, 78, 96}},
             {270 + 980, {720, 96, 260, 78, 96}},
         };
-        for (const auto& c : cases) QCOMPARE(browseColumnWidths(c.available), c.widths);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(browseColumnWidths(c.available), c.widths);
+        }
     }
 };
 

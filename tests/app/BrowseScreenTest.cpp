@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "screens/cleanup/browse/BreadcrumbBar.h"
@@ -276,6 +277,7 @@ private slots:
             {"a folder", "/data/Films", {reveal, "|", trash}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const QPoint at = c.id.empty() ? QPoint(200, screen.view->table()->viewport()->height() - 5)
                                            : screen.pointOf(c.id);
             std::unique_ptr<QMenu> menu(screen.view->contextMenuAt(at));
@@ -341,6 +343,7 @@ private slots:
             bool offered;
         } cases[] = {{home, false}, {usr, false}, {home + "/Films", true}, {usr + "/lib", true}};
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             view.table()->scrollTo(view.model()->indexOf(c.id));
             std::unique_ptr<QMenu> menu(view.contextMenuAt(view.table()->visualRect(view.model()->indexOf(c.id)).center()));
             QCOMPARE(actionTexts(*menu).last(), QStringLiteral("Move to Trash") + (c.offered ? "" : " (off)"));

@@ -18,6 +18,7 @@
 #include "app/OstrelApp.h"
 #include "app/RootView.h"
 #include "app/ShownSizes.h"
+#include "app/TestHome.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/ToneLabel.h"
@@ -69,29 +70,10 @@ void writeFile(const QString& path, const QByteArray& contents) {
 
 // A home with caches (over the catalogue's 1 MB), a duplicated photo and files no plan touches; the
 // application's data and settings beside it.
-class FixtureHome {
+class FixtureHome : public TestHome {
 public:
-    FixtureHome() {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            saved_.push_back({name, qgetenv(name)});
-        QDir(folder.path()).mkpath(QStringLiteral("root"));
-        qputenv("HOME", home().toUtf8());
-        qputenv("XDG_DATA_HOME", path("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
-        qputenv("XDG_CACHE_HOME", path("cache").toUtf8());
-        settings = std::make_unique<Settings>(path("config/settings.json").toStdString());
-        // Nothing leaves the machine.
-        Analytics::useClient(std::make_shared<RecordingAnalyticsClient>());
-    }
+    FixtureHome() { screens = allScreens(); }
 
-    ~FixtureHome() {
-        app.reset();
-        SnapshotStore::waitForBackgroundSaves();
-        for (const auto& [name, value] : saved_) qputenv(name, value);
-    }
-
-    QString path(const char* relative) const { return folder.path() + QLatin1Char('/') + relative; }
-    QString home() const { return path("home"); }
     QString trashFiles() const { return home() + QStringLiteral("/.local/share/Trash/files"); }
 
     void fill() {
@@ -105,23 +87,6 @@ public:
         writeFile(home() + "/Music/song.ogg", QByteArray(300'000, 's'));
     }
 
-    OstrelApp& makeApp() {
-        AppEnvironment environment;
-        environment.settings = settings.get();
-        environment.layout = Layout::linux(home().toStdString(), path("root").toStdString());
-        environment.desktop = std::move(desktop.services);
-        environment.screens = allScreens();
-        app = std::make_unique<OstrelApp>(std::move(environment));
-        return *app;
-    }
-
-    QTemporaryDir folder;
-    std::unique_ptr<Settings> settings;
-    FakeDesktop desktop;
-    std::unique_ptr<OstrelApp> app;
-
-private:
-    std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
 template <class Step>

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/sheet/CleanupSheetLook.h"
 
 using namespace spanwell;
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -69,7 +71,10 @@ private slots:
             {6'000'000'000, 0.5, "Remove 3 GB?"},
             {3, 0.5, "Remove 2 bytes?"},
         };
-        for (const auto& c : cases) QCOMPARE(confirmTitle(c.pending, c.scale), c.title);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(confirmTitle(c.pending, c.scale), c.title);
+        }
     }
 
     void largeRemovalsAskAgainOnTheUnscaledSum() {
@@ -81,7 +86,10 @@ private slots:
             {5'000'000'000, true, true},  {4'999'999'999, true, false}, {6'000'000'000, true, true},
             {5'000'000'000, false, false}, {0, true, false},              {INT64_MAX, false, false},
         };
-        for (const auto& c : cases) QCOMPARE(needsSecondConfirmation(c.pending, c.confirmLarge), c.asks);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(needsSecondConfirmation(c.pending, c.confirmLarge), c.asks);
+        }
         // The sheet's title shows 3 GB at a scale of 0.5; the dialog the 6 GB that set it off.
         QCOMPARE(secondConfirmationTitle(6'000'000'000), std::string("Remove 6 GB?"));
     }
@@ -149,6 +157,7 @@ private slots:
              "2.4 GB freed by emptying the Trash", emptied},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QVERIFY2(summaryHeadline(c.facts) == c.headline, c.name);
             QVERIFY2(summaryNote(c.facts) == c.note, c.name);
         }
@@ -201,6 +210,7 @@ private slots:
             {false, 2'000'000'000, std::nullopt},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             SummaryFacts f = facts(outcome(1, 1), std::nullopt, c.movedToTrash);
             f.trashBytes = c.trashBytes;
             QCOMPARE(trashLine(f), c.line);

@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/LinearProgress.h"
@@ -241,6 +242,7 @@ private slots:
             {"asking switched off", 9'000'000'000, false, false},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             SheetWorld world;
             world.harness.settings().set("confirmLarge", c.confirmLarge);
             world.stage(c.bytes);
@@ -357,7 +359,10 @@ private slots:
         for (int i = 0; i < 12; ++i) items.push_back(planItem(250'000));
         world.store().plan.set(items);
         std::unordered_set<UUID> all;
-        for (const PlanItem& item : items) all.insert(item.id);
+        for (const PlanItem& item : items) {
+            const TableRow tableRow(item, items);
+            all.insert(item.id);
+        }
         world.store().selectedPlanItems.set(all);
         world.store().prepareCleanup();
         ShellHarness::deliver();

@@ -11,6 +11,7 @@
 #include "app/ShellHarness.h"
 #include "app/sheet/ConfirmStep.h"
 #include "app/sheet/ProgressStep.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/desktop/Notifications.h"
 
@@ -170,6 +171,7 @@ private slots:
             bool dismissed;
         } cases[] = {{CleanupPhase::confirming, true}, {CleanupPhase::running, false}, {CleanupPhase::finished, true}};
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QWidget parent;
             int asked = 0;
             CleanupSheetHost sheet([&asked] { ++asked; }, &parent);

@@ -4,7 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
+
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -59,6 +62,7 @@ private slots:
             {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version")}, QString(), false},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const QByteArray asked = c.arguments.join(QLatin1Char(' ')).toUtf8();
             const Ran ran = runSpanwell(c.arguments, c.platform);
             QVERIFY2(ran.status == 0, asked + ": " + ran.errors.toUtf8());

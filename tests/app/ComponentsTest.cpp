@@ -9,6 +9,7 @@
 
 #include "app/style/Appearance.h"
 #include "app/style/Motion.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/style/Texts.h"
 #include "app/components/ActionButton.h"
@@ -31,6 +32,7 @@
 #include "app/components/UnavailableView.h"
 
 using namespace spanwell;
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -69,7 +71,10 @@ private slots:
             {1.7, 1},    {1e300, 1}, {std::numeric_limits<double>::infinity(), 1},
             {-std::numeric_limits<double>::infinity(), 0}, {std::nan(""), 0},
         };
-        for (const auto& c : cases) QCOMPARE(meterFraction(c.value), c.fraction);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(meterFraction(c.value), c.fraction);
+        }
     }
 
     void meterControlSizeFollowsTheRequestedHeight() {
@@ -77,7 +82,10 @@ private slots:
             qreal height;
             MeterSize size;
         } cases[] = {{2, MeterSize::mini}, {5, MeterSize::mini}, {5.5, MeterSize::small}, {6, MeterSize::small}};
-        for (const auto& c : cases) QCOMPARE(meterSize(c.height), c.size);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(meterSize(c.height), c.size);
+        }
         QVERIFY(meterThickness(MeterSize::mini) < meterThickness(MeterSize::small));
         MeterRow row(QStringLiteral("n"), 0.5, QStringLiteral("r"), Qt::red, 50, 50);
         QCOMPARE(row.bar()->controlSize(), MeterSize::mini);
@@ -109,7 +117,10 @@ private slots:
             {100, -5, 30, {15, true}},    // no room at all
             {0, 0, 30, {30, false}},      // an empty figure
         };
-        for (const auto& c : cases) QCOMPARE(fitMetric(c.natural, c.available, c.size), c.fit);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(fitMetric(c.natural, c.available, c.size), c.fit);
+        }
     }
 
     void aMetricWithoutUnitLeavesNoGap() {
@@ -171,7 +182,10 @@ private slots:
             const char* text;
             const char* shown;
         } cases[] = {{"Free space", "FREE SPACE"}, {"straße", "STRASSE"}, {"", ""}, {"3 GB", "3 GB"}};
-        for (const auto& c : cases) QCOMPARE(captionText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(captionText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
+        }
         CaptionLabel label(QStringLiteral("Free space"));
         QCOMPARE(label.text(), QStringLiteral("FREE SPACE"));
         QCOMPARE(label.accessibleName(), QStringLiteral("Free space"));
@@ -209,6 +223,7 @@ private slots:
             int width, nameWidth, readoutWidth;
         } cases[] = {{400, 150, 74}, {600, 100, 60}, {260, 150, 74}};
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             MeterRow row(QStringLiteral("A very long category name that cannot fit its column"), 0.4,
                          QStringLiteral("12.3 GB"), Qt::blue, c.nameWidth, c.readoutWidth);
             row.resize(c.width, 20);
@@ -311,7 +326,10 @@ private slots:
             const char* escaped;
         } cases[] = {{"Large & Old Files", "Large && Old Files"}, {"Snapshots & Volumes", "Snapshots && Volumes"},
                      {"A && B", "A &&&& B"}, {"Plain", "Plain"}, {"&", "&&"}};
-        for (const auto& c : cases) QCOMPARE(escapeMnemonic(QString::fromUtf8(c.text)), QString::fromUtf8(c.escaped));
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(escapeMnemonic(QString::fromUtf8(c.text)), QString::fromUtf8(c.escaped));
+        }
         QPushButton raw(QStringLiteral("Large & Old Files"));
         QVERIFY(!raw.shortcut().isEmpty());  // what the escaping prevents
         QPushButton button(controlText("Large & Old Files"));
@@ -325,6 +343,7 @@ private slots:
             std::optional<double> given, held;
         } cases[] = {{0.4, 0.4}, {-1, 0.0}, {3, 1.0}, {std::nan(""), 0.0}, {std::nullopt, std::nullopt}};
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             line.setFraction(c.given);
             QCOMPARE(line.fraction(), c.held);
         }

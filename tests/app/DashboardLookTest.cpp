@@ -6,6 +6,7 @@
 
 #include "app/ShellHarness.h"
 #include "app/ShownSizes.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
 #include "screens/overview/DashboardLook.h"
@@ -77,6 +78,7 @@ private slots:
             {"more free than total", volume(100, 300), std::nullopt, "300.0" + headroom, NamedColor::green},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QVERIFY2(freeSpaceColor(c.volume) == c.color, c.name);
             QCOMPARE(freeSpaceSentence(c.volume), c.sentence);
             QVERIFY2(statTiles(c.volume, sample(0), 0, 0, 1, now)[0].tint == c.tileTint, c.name);
@@ -100,6 +102,7 @@ private slots:
             {100, HealthBand::high, NamedColor::green, "Healthy"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QCOMPARE(healthBand(c.score), c.band);
             QCOMPARE(healthTint(c.band), c.tint);
             QCOMPARE(healthWord(c.band), c.word);
@@ -164,13 +167,16 @@ private slots:
              10,
              {{0, 5}, {5, 5}}},
         };
-        for (const auto& c : cases) QVERIFY2(barSpans(c.segments, c.width) == c.spans, c.name);
+        for (const auto& c : cases) QVERIFY2(barSpans(barSegments(c.segments), c.width) == c.spans, c.name);
         // Categories that sum to more than the volume still end at the bar's end.
         const std::vector<CategorySegment> crowded =
             categorySegments({{"A", 900, CategoryColor::blue}, {"B", 700, CategoryColor::teal}}, volume(1'000, 300), 1);
-        const std::vector<BarSpan> spans = barSpans(crowded, 190);
+        const std::vector<BarSpan> spans = barSpans(barSegments(crowded), 190);
         QCOMPARE(spans.back().start + spans.back().length, 190.0);
-        for (const BarSpan& span : spans) QVERIFY(span.length >= 0 && span.start + span.length <= 190.0 + 1e-9);
+        for (const BarSpan& span : spans) {
+            const TableRow tableRow(span, spans);
+            QVERIFY(span.length >= 0 && span.start + span.length <= 190.0 + 1e-9);
+        }
     }
 
     void statTilesFollowTheirBoundaries() {
@@ -187,6 +193,7 @@ private slots:
             {80, NamedColor::red, NamedColor::orange, "80"},
         };
         for (const auto& c : pressures) {
+            const TableRow tableRow(c, pressures);
             SystemSample s = sample(0);
             s.memoryPressure = c.pressure;
             const StatTileContent tile = statTiles(volume(1, 1), s, 0, 0, 1, now)[1];
@@ -238,6 +245,7 @@ private slots:
              {"Reclaimable now", "3 KB", "", 3.0, NamedColor::accent, "2 items in the suggested plan"}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const auto tiles = statTiles(c.volume, sample(0), c.items, c.reclaimable, c.scale, now);
             QVERIFY2(tiles[0] == c.available, c.name);
             QVERIFY2(tiles[3] == c.reclaim, c.name);
@@ -304,6 +312,7 @@ private slots:
             {"no total", 21'599, volume(0, 0), "", true},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             SystemSample s = sample(c.uptime);
             s.bytesWrittenSinceBoot = 12'000'000'000;
             const std::string expected = "Up " + s.uptimeText(now) + ", 12 GB written to the internal drive" + c.daily +
@@ -341,7 +350,10 @@ private slots:
             {856, 480, true}, {855, 480, false}, {856, 300, true}, {855, 0, false},
             {876, 500, true}, {875, 500, false}, {0, 480, false},
         };
-        for (const auto& c : cases) QCOMPARE(dashboardSideBySide(c.width, c.planIdeal), c.sideBySide);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(dashboardSideBySide(c.width, c.planIdeal), c.sideBySide);
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 #include "app/ScanPlaceholder.h"
 #include "app/ScanProgressBar.h"
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/LinearProgress.h"
@@ -65,6 +66,7 @@ private slots:
             {"failed before any result", false, false, ScanState::failed("boom", std::nullopt), now, "No scan yet"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             ShellHarness harness;
             OstrelStore& store = harness.store();
             if (c.hasScanned) {
@@ -102,6 +104,7 @@ private slots:
              "", "", "", {}, 0.25, "~/src"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const PlaceholderContent content = placeholderContent(c.state);
             QVERIFY2(content.kind == c.kind, c.name);
             QVERIFY2(content.title == c.title, c.name);

@@ -3,6 +3,7 @@
 #include <QTreeView>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/LinearProgress.h"
@@ -141,6 +142,7 @@ private slots:
             QStringList shown;
         } searches[] = {{"TALK", {"talk.mov"}}, {"nothing like it", {}}, {"  ", {"holiday.jpg", "talk.mov"}}};
         for (const auto& s : searches) {
+            const TableRow tableRow(s, searches);
             store.searchText.set(s.search);
             ShellHarness::deliver();
             QCOMPARE(shownGroupNames(view), s.shown);

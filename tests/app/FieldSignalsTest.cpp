@@ -4,9 +4,11 @@
 #include <string>
 
 #include "app/bridge/FieldSignals.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 
 using namespace spanwell;
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -74,6 +76,7 @@ private slots:
             {"changed and changed back still signals", [](FakeStore& s) { s.count.set(9); s.count.set(0); }, 0, 1, 0},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             FakeStore store;
             FakeBridge bridge(store);
             QSignalSpy names(&bridge, &FakeBridge::nameChanged);

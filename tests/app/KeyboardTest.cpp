@@ -16,6 +16,7 @@
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
 #include "app/SidebarView.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/style/Texts.h"
 #include "app/ToolbarSearchField.h"
@@ -117,6 +118,7 @@ private slots:
             {Qt::Key_V, Qt::AltModifier, "&View"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             shown.press(c.key, c.modifiers);
             QMenu* open = shown.openMenu();
             QVERIFY2(open, qPrintable(c.opens));
@@ -132,7 +134,10 @@ private slots:
             const char* key;
             QString menu;
         } cases[] = {{"File", "&File"}, {"Large & Old Files", "&Large && Old Files"}, {"", ""}};
-        for (const auto& c : cases) QCOMPARE(mnemonicText(c.key), c.menu);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(mnemonicText(c.key), c.menu);
+        }
     }
 
     void deleteDoesWhatTheScreensMoveToTrashDoes() {
@@ -147,6 +152,7 @@ private slots:
             {Screen::apps, [](OstrelStore& store) { store.selectedApps.set({FileURL("/data/apps/Old.AppImage")}); }},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             Shown shown;
             QVERIFY(shown.ok);
             shown.show(c.screen);
@@ -280,6 +286,7 @@ private slots:
             {"duplicates", {true, Screen::duplicates, true, 4, 4}, false},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QVERIFY2(canMoveToTrash(c.target) == c.enabled, c.what);
             QCOMPARE(menuStates(ScanState::idle(), ScanState::idle(), 0, c.target, false).moveToTrash, c.enabled);
         }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/NoMatches.h"
@@ -72,6 +73,7 @@ private slots:
         };
         LargeFilesView view(harness.context());
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             harness.store().ageFilter.set(c.filter);
             ShellHarness::deliver();
             QCOMPARE(shownNames(view), c.names);
@@ -154,6 +156,7 @@ private slots:
             bool ticked;
         } steps[] = {{int(Qt::Unchecked), true}, {int(Qt::Checked), false}, {QVariant(), true}, {int(Qt::Unchecked), false}};
         for (const auto& step : steps) {
+            const TableRow tableRow(step, steps);
             QVERIFY(table.setData(a, step.handed, Qt::CheckStateRole));
             QCOMPARE(harness.store().selectedLargeFiles->contains(FileURL(h + "/a.iso")), step.ticked);
             QCOMPARE(a.data(Qt::CheckStateRole).toInt(), int(step.ticked ? Qt::Checked : Qt::Unchecked));
@@ -226,6 +229,7 @@ private slots:
             {"a search that finds the file", "A.ISO", AgeFilter::any, false, false},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             store.searchText.set(c.search);
             store.ageFilter.set(c.filter);
             ShellHarness::deliver();

@@ -12,6 +12,8 @@
 #include "app/OstrelApp.h"
 #include "app/PlaceholderScreens.h"
 #include "app/RootView.h"
+#include "app/TestHome.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "entry/AllScreens.h"
 #include "screens/cleanup/browse/BreadcrumbBar.h"
@@ -30,42 +32,10 @@ using namespace spanwell::testing;
 
 namespace {
 
-// A home, a data folder and a config folder of the test's own, set in the
-// environment for as long as it lives (the saved scan and the history are
-// found through it), and an application over them with fake desktop services
-// and a recording analytics client.
-class TemporaryHome {
+// A home of the test's own, with what the launch tests read back.
+class TemporaryHome : public TestHome {
 public:
-    TemporaryHome() {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved_.push_back({name, qgetenv(name)});
-        QDir(folder.path()).mkpath(QStringLiteral("home"));
-        QDir(folder.path()).mkpath(QStringLiteral("root"));
-        qputenv("HOME", path("home"));
-        qputenv("XDG_DATA_HOME", path("data"));
-        qputenv("XDG_CONFIG_HOME", path("config"));
-        settings = std::make_unique<Settings>(path("config/settings.json").toStdString());
-        analytics = std::make_shared<RecordingAnalyticsClient>();
-        Analytics::useClient(analytics);
-    }
-
-    ~TemporaryHome() {
-        app.reset();
-        SnapshotStore::waitForBackgroundSaves();
-        for (const auto& [name, value] : saved_) qputenv(name, value);
-    }
-
-    QByteArray path(const char* relative) const { return (folder.path() + QLatin1Char('/') + relative).toUtf8(); }
     std::string savedScanPath() const { return path("data/Ostrel/snapshot.plist").toStdString(); }
-
-    OstrelApp& makeApp() {
-        AppEnvironment environment;
-        environment.settings = settings.get();
-        environment.layout = Layout::linux(path("home").toStdString(), path("root").toStdString());
-        environment.desktop = std::move(desktop.services);
-        environment.screens = screens;
-        app = std::make_unique<OstrelApp>(std::move(environment));
-        return *app;
-    }
 
     // The captured events' names, in order.
     std::vector<std::string> events() const { return analytics->events(); }
@@ -85,16 +55,6 @@ public:
     bool settled() {
         return QTest::qWaitFor([this] { return !app->store().scanState->isRunning(); }, 60'000);
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<Settings> settings;
-    std::shared_ptr<RecordingAnalyticsClient> analytics;
-    FakeDesktop desktop;
-    ScreenTable screens = placeholderScreens();  // unless a test sets the real screens
-    std::unique_ptr<OstrelApp> app;
-
-private:
-    std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
 ptrdiff_t indexOf(const std::vector<std::string>& events, const std::string& name) {
@@ -200,6 +160,7 @@ private slots:
              {{"scan_on_launch", true}, {"schedule", std::string("daily")}, {"auto_clean", false}}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QTemporaryDir folder;
             Settings settings((folder.path() + QStringLiteral("/settings.json")).toStdString());
             for (const auto& [key, value] : c.stored) QVERIFY(settings.set(key, value));
@@ -227,8 +188,8 @@ private slots:
         // file count, deep inside which its selection was.
         TemporaryHome home;
         for (const char* name : {"home/Documents/report.txt", "home/Music/song.ogg", "home/.cache/x/y.bin"}) {
-            QDir().mkpath(QFileInfo(QString::fromUtf8(home.path(name))).path());
-            QFile file(QString::fromUtf8(home.path(name)));
+            QDir().mkpath(QFileInfo(home.path(name)).path());
+            QFile file(home.path(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(4096, 'x'));
         }

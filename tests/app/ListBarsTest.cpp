@@ -4,6 +4,7 @@
 
 #include "app/DetailView.h"
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/ToolbarSearchField.h"
 #include "app/components/ActionButton.h"
@@ -42,6 +43,7 @@ private slots:
             {1234, 9'000'000'000'000, "1234 selected \u00B7 " + formatBytes(9'000'000'000'000), true},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QCOMPARE(selectionSummary(c.count, c.bytes), c.summary);
             QCOMPARE(selectionActionEnabled(c.count), c.enabled);
         }
@@ -135,7 +137,10 @@ private slots:
             {Screen::browse, std::nullopt},          {Screen::report, std::nullopt},
             {Screen::ssd, std::nullopt},
         };
-        for (const auto& c : cases) QCOMPARE(searchPrompt(c.screen), c.prompt);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(searchPrompt(c.screen), c.prompt);
+        }
     }
 
     void theToolbarFieldIsTheStoresOneSearchText() {

@@ -12,6 +12,7 @@
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
 #include "app/SidebarView.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/style/Texts.h"
 #include "model/RawValueEnum.h"
@@ -124,6 +125,7 @@ private slots:
             {failed, running(), -1, {true, false, false, false}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QCOMPARE(menuStates(c.scan, c.duplicates, c.trash), c.expected);
             // The window's entries show the same.
             ShellHarness harness;

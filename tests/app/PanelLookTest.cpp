@@ -1,10 +1,12 @@
 #include <QTest>
 
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/tray/PanelLook.h"
 #include "scan/ScanResult.h"
 
 using namespace spanwell;
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -26,7 +28,10 @@ ScanResult scanWith(int64_t total, std::vector<int64_t> categoryBytes) {
 
 std::vector<int64_t> values(const std::vector<SpaceSegment>& segments) {
     std::vector<int64_t> v;
-    for (const SpaceSegment& segment : segments) v.push_back(segment.value);
+    for (const SpaceSegment& segment : segments) {
+        const TableRow tableRow(segment, segments);
+        v.push_back(segment.value);
+    }
     return v;
 }
 
@@ -54,6 +59,7 @@ private slots:
             {"free space without a capacity", true, volume(0, 4'000'000'000), "4 GB", true, std::nullopt},
         };
         for (const Case& c : cases) {
+            const TableRow tableRow(c, cases);
             const PanelHeader header = panelHeader(c.hasScanned, false, c.volume);
             QVERIFY2(header.freeText == c.freeText, c.name);
             QVERIFY2(header.freeIsLow == c.low, c.name);
@@ -173,6 +179,7 @@ private slots:
             {{141'300'000'000, 5e6, false, false}, std::nullopt, "Spanwell"},
         };
         for (const Case& c : cases) {
+            const TableRow tableRow(c, cases);
             QCOMPARE(c.label.shownText(), c.shown);
             QCOMPARE(c.label.toolTip(), c.toolTip);
             // The accessible text names the free space whatever is shown.

@@ -6,6 +6,7 @@
 #include "app/style/Appearance.h"
 #include "app/ShellHarness.h"
 #include "app/ShownSizes.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ToneLabel.h"
 #include "screens/overview/EventRow.h"
@@ -159,6 +160,7 @@ private slots:
             {"a huge fall", values({9e18, -9e18}), SeriesFormat::bytes, "-9 EB", "\u22129.22 EB", NamedColor::red},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QVERIFY2(formatSeriesValue(c.format, latestValue(c.points)) == c.headline, c.name);
             QVERIFY2(seriesChangeText(c.points, c.format) == c.change, c.name);
             QVERIFY2(seriesChangeColor(c.points, c.format) == c.color, c.name);
@@ -179,10 +181,14 @@ private slots:
             {"", 1, false},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const QStringList lines = noteLines(QString::fromUtf8(c.text), font, 120, 2);
             QVERIFY2(lines.size() == c.lines, c.text);
             QVERIFY2(lines.back().endsWith(QChar(0x2026)) == c.cut, c.text);
-            for (const QString& line : lines) QVERIFY2(metrics.horizontalAdvance(line) <= 120, c.text);
+            for (const QString& line : lines) {
+                const TableRow tableRow(line, lines);
+                QVERIFY2(metrics.horizontalAdvance(line) <= 120, c.text);
+            }
             if (!c.cut) QCOMPARE(lines.join(QLatin1Char(' ')), QString::fromUtf8(c.text));
         }
     }
@@ -239,6 +245,7 @@ private slots:
                       {3, "+3", NamedColor::green},
                       {-4, "\u22124", NamedColor::secondary}};
         for (const auto& d : deltas) {
+            const TableRow tableRow(d, deltas);
             QCOMPARE(eventDeltaText(d.delta), std::string(d.text));
             QVERIFY(eventDeltaColor(d.delta) == d.color);
         }
@@ -277,6 +284,7 @@ private slots:
             {"not numbers left out", {{now, std::nan("")}, {Date::fromUnix(INFINITY), 3}, {now, 4}}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const std::vector<CurvePoint> placed = plotPoints(c.points, plot);
             QVERIFY2(!placed.empty(), c.name);
             for (size_t i = 0; i < placed.size(); ++i) {
@@ -310,6 +318,7 @@ private slots:
             {"centuries", Date::fromUnix(-1e12), Date::fromUnix(1e12)},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const std::vector<Date> dates = axisDates(c.first, c.last);
             QVERIFY2(!dates.empty() && dates.size() <= 4, c.name);
             for (size_t i = 1; i < dates.size(); ++i) QVERIFY2(dates[i - 1] < dates[i], c.name);

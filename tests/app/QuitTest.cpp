@@ -18,6 +18,7 @@
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
 #include "app/TerminationSignals.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/tray/MenuBarPanel.h"
 #include "app/tray/TrayIcon.h"
@@ -79,6 +80,7 @@ private slots:
             {"SIGINT", Way::sigint},    {"SIGHUP", Way::sighup},
         };
         for (const auto& w : ways) {
+            const TableRow tableRow(w, ways);
             for (bool withSheet : {false, true}) {
                 const QByteArray name = QByteArray(w.name) + (withSheet ? " with the sheet open" : "");
                 AppFixture fixture(true);

@@ -5,12 +5,15 @@
 #include <limits>
 #include <sys/stat.h>
 
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/settings/SettingsLook.h"
 #include "model/RawValueEnum.h"
 #include "platform/Settings.h"
+#include "scan/RootAccess.h"
 
 using namespace spanwell;
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -32,13 +35,14 @@ private slots:
         QTemporaryDir folder;
         auto settings = settingsFile(folder, R"({"scanOnLaunch": "no", "useTrash": 0, "autoClean": "true",
             "scanSchedule": 7, "excludedPaths": ["/a", 3], "autoCleanThresholdGB": "20", "liveSampling": false})");
-        QCOMPARE(boolSetting(*settings, "scanOnLaunch", true), true);
-        QCOMPARE(boolSetting(*settings, "useTrash", true), true);
-        QCOMPARE(boolSetting(*settings, "autoClean", false), false);
-        QCOMPARE(boolSetting(*settings, "liveSampling", true), false);
-        QCOMPARE(boolSetting(*settings, "absent", true), true);
-        QCOMPARE(scheduleSetting(*settings), ScanSchedule::daily);
+        QCOMPARE(settings->get(setting::scanOnLaunch), true);
+        QCOMPARE(settings->get(setting::useTrash), true);
+        QCOMPARE(settings->get(setting::autoClean), false);
+        QCOMPARE(settings->get(setting::liveSampling), false);
+        QCOMPARE(settings->get(BoolSetting{"absent", true}), true);
+        QCOMPARE(settings->get(setting::scanSchedule), ScanSchedule::daily);
         QVERIFY(storedExclusions(*settings).empty());
+        QCOMPARE(settings->get(setting::autoCleanThresholdGB), 15.0);
     }
 
     void theScheduleIsReadByItsStoredText() {
@@ -52,7 +56,7 @@ private slots:
         };
         for (const auto& [json, expected] : cases) {
             QTemporaryDir folder;
-            QCOMPARE(scheduleSetting(*settingsFile(folder, json)), expected);
+            QCOMPARE(settingsFile(folder, json)->get(setting::scanSchedule), expected);
         }
     }
 
@@ -147,6 +151,7 @@ private slots:
             {"bytes that are not UTF-8 are kept", {"/a"}, {"/\xFF"}, Paths{"/a", "/\xFF"}},
         };
         for (const Case& c : cases) {
+            const TableRow tableRow(c, cases);
             QVERIFY2(withExclusionsAdded(c.stored, c.chosen) == c.result, c.name);
         }
     }

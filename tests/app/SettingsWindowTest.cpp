@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/SegmentedControl.h"
@@ -152,8 +153,9 @@ private slots:
         QVERIFY(shown.window.automation()->toggle("useTrash")->button()->isChecked());
         QVERIFY(shown.window.menuBar()->toggle("menuBarMemory")->button()->isChecked());
         QCOMPARE(shown.window.general()->scheduleControl()->currentIndex(), 0);
+        // A threshold below the slider's range reads as its start, as the scheduler reads it.
         QCOMPARE(shown.window.automation()->thresholdSlider()->value(), 5);
-        QCOMPARE(shown.window.automation()->thresholdLabel()->text(), QStringLiteral("-3 GB"));
+        QCOMPARE(shown.window.automation()->thresholdLabel()->text(), QStringLiteral("5 GB"));
         QVERIFY(shown.window.exclusions()->paths().empty());
     }
 
@@ -189,6 +191,7 @@ private slots:
             {menuBar->toggle("menuBarMemory")->button(), "menuBarMemory", false},
         };
         for (const Toggle& toggle : toggles) {
+            const TableRow tableRow(toggle, toggles);
             QVERIFY2(!settings.value(toggle.key), toggle.key);
             toggle.button->click();
             const SettingRead<bool> stored = settings.read<bool>(toggle.key);
@@ -330,8 +333,17 @@ private slots:
         ShellHarness& harness = recorded.harness;
         const std::string base = harness.folder.path().toStdString();
         writeFile(base + "/plain-file", "x");
+        // The folders are read on a worker: the row is empty until the answer comes back.
+        const auto answer = [&harness] {
+            harness.main.runPending();
+            harness.workers.runAll();
+            harness.main.runPending();
+            ShellHarness::deliver();
+        };
         {
             ShownSettings readable(harness, {harness.folder.path().toStdString()});
+            QCOMPARE(readable.window.general()->accessLabel()->text(), QString());
+            answer();
             QCOMPARE(readable.window.general()->accessLabel()->text(), QStringLiteral("Granted"));
             QCOMPARE(readable.window.general()->unreadableLabel()->text(), QStringLiteral("0"));
             QVERIFY(readable.window.general()->versionLabel()->text().startsWith(
@@ -340,6 +352,7 @@ private slots:
             QVERIFY(readable.window.general()->findChildren<QPushButton*>().isEmpty());
         }
         ShownSettings unreadable(harness, {base + "/plain-file"});
+        answer();
         QCOMPARE(unreadable.window.general()->accessLabel()->text(), QStringLiteral("Not granted"));
         ScanResult scan = harness.result(2);
         scan.unreadableDirectories = 17;

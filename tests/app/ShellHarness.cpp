@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "platform/Layout.h"
+#include "scan/RootAccess.h"
 
 namespace spanwell::testing {
 
@@ -69,6 +70,7 @@ ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts, 
         return outcome;
     };
     ports.reveal = [this](const FileURL& item) { desktop.revealer->reveal(item.path); };
+    ports.rootsReadable = [](const std::vector<std::string>& roots) { return everyScanRootReadable(roots); };
     if (adjustPorts) adjustPorts(ports);
     if (withMonitor) {
         // Reads an empty folder, and never: sampling stops before its first reading runs.

@@ -5,6 +5,7 @@
 #include "app/ShellHarness.h"
 #include "app/SidebarLook.h"
 #include "app/SidebarView.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
@@ -86,6 +87,7 @@ private slots:
              "|||||Zero KB|||"},
         };
         for (const Case& c : cases) {
+            const TableRow tableRow(c, cases);
             ShellHarness harness;
             ScanResult scan = harness.result(3);
             c.fill(harness, scan);
@@ -127,6 +129,7 @@ private slots:
             {"rescanning", true, ScanState::running(progress), "Scanning…", NamedColor::orange},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             if (c.scanned && !store.hasScanned.get()) {
                 ScanResult scan = harness.result(3);
                 scan.scannedAt = now;
@@ -183,6 +186,7 @@ private slots:
             {Screen::ssd, "internaldrive", NamedColor::green},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QCOMPARE(sidebarRowLook(c.screen).symbol, std::string_view(c.symbol));
             QCOMPARE(sidebarRowLook(c.screen).tint, c.tint);
         }

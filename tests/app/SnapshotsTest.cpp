@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/ToneLabel.h"
@@ -51,6 +52,7 @@ private slots:
             {"dated ahead of the clock", -600, true, "Keep", NamedColor::green},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const SnapshotRowLook look = snapshotRowLook({"snap", now.adding(-c.age)}, now);
             QVERIFY2(look.recent == c.recent, c.name);
             QVERIFY2(look.pill == c.pill, c.name);
@@ -84,6 +86,7 @@ private slots:
              "Zero KB used", "5 KB free"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const VolumeCardLook look = volumeCardLook(c.volume);
             QVERIFY2(look.badge == c.badge, c.name);
             QVERIFY2(look.tint == c.tint, c.name);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/AdaptiveGrid.h"
@@ -110,6 +111,7 @@ private slots:
              "Needs 6 h uptime to project"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const StorageHealth health = storageHealth(c.in);
             QVERIFY2(health.lowSpace == c.lowSpace, c.name);
             QVERIFY2(health.narrative == c.narrative, (std::string(c.name) + ": " + health.narrative).c_str());
@@ -132,6 +134,7 @@ private slots:
             {"a negative free", 1'000, -1'000, -100, 2, 2'000, "-100.0"},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const StorageHealth health = storageHealth(input(c.free, day, 0, c.total));
             QVERIFY2(health.freePercent == c.freePercent, c.name);
             QVERIFY2(health.usedFraction == c.usedFraction, c.name);

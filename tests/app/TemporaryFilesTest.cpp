@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/MeterBar.h"
@@ -59,7 +60,10 @@ private slots:
             {tempItem("gone", {}, 3, "Safe"), {}, 3.0},                   // not of the scan: over 1 as well
             {all[2], {all[2], tempItem("d", {}, 0, "Safe")}, 0.0},        // only empty items: not a 0/0
         };
-        for (const auto& c : cases) QCOMPARE(tempBarFraction(c.item, c.all), c.fraction);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(tempBarFraction(c.item, c.all), c.fraction);
+        }
     }
 
     void byteFiguresAreScaledAndRounded() {
@@ -73,7 +77,10 @@ private slots:
             {3, 0.5, formatBytes(2)},  // 1.5 rounds away from zero
             {0, 0.8, formatBytes(0)},
         };
-        for (const auto& c : cases) QCOMPARE(scaledByteText(c.bytes, c.scale), c.text);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(scaledByteText(c.bytes, c.scale), c.text);
+        }
         QCOMPARE(tempPlaceText(tempItem("x", {}, 1, "Safe")), std::string("\u2014"));
         QCOMPARE(tempPlaceText(tempItem("x", {"/var/log/journal", "/tmp"}, 1, "Safe")), std::string("/var/log/journal"));
         QVERIFY(isSafeCost(tempItem("x", {}, 1, "Safe")));
@@ -85,7 +92,10 @@ private slots:
         const struct {
             int width, columns;
         } cases[] = {{0, 1}, {339, 1}, {340, 1}, {691, 1}, {692, 2}, {1044, 3}, {1100, 3}};
-        for (const auto& c : cases) QCOMPARE(gridColumns(c.width, 340, std::nullopt, 12).count, c.columns);
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(gridColumns(c.width, 340, std::nullopt, 12).count, c.columns);
+        }
     }
 
     void aCardsClickEqualsItsCheckBoxsClick() {
@@ -115,6 +125,7 @@ private slots:
         };
         bool ticked = false;
         for (const auto& click : clicks) {
+            const TableRow tableRow(click, clicks);
             switch (click.target) {
                 case Target::body: QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 6)); break;
                 case Target::checkBox: QTest::mouseClick(card->tickBox(), Qt::LeftButton); break;
@@ -202,6 +213,7 @@ private slots:
             {"a search that finds nothing", true, "xcode", true},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             ShellHarness harness;
             show(harness, c.withItems ? std::vector<TempItem>{tempItem("Logs", {}, 1'000, "Safe")} : std::vector<TempItem>{});
             harness.store().searchText.set(c.search);

@@ -13,9 +13,12 @@
 #include "app/MenuCommands.h"
 #include "app/OstrelApp.h"
 #include "app/ShellHarness.h"
+#include "app/TestHome.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/CaptionLabel.h"
 #include "app/components/MeterRow.h"
+#include "app/components/SegmentedBar.h"
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/tray/MenuBarPanel.h"
@@ -30,37 +33,16 @@ using namespace spanwell::testing;
 
 namespace {
 
-// An application over a temporary home (set in the environment while it
-// lives), with fake desktop services, a tray that is there or not as the
-// test says, and a quit that is only counted.
-class TrayApp {
+// An application over a temporary home, with a tray that is there or not
+// as the test says, and a quit that is only counted.
+class TrayApp : public TestHome {
 public:
     explicit TrayApp(bool tray) : trayThere(tray) {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved_.push_back({name, qgetenv(name)});
-        QDir(folder.path()).mkpath(QStringLiteral("home"));
-        QDir(folder.path()).mkpath(QStringLiteral("root"));
-        qputenv("HOME", path("home"));
-        qputenv("XDG_DATA_HOME", path("data"));
-        qputenv("XDG_CONFIG_HOME", path("config"));
-        settings = std::make_unique<Settings>(path("config/settings.json").toStdString());
-        Analytics::useClient(std::make_shared<RecordingAnalyticsClient>());
-        AppEnvironment environment;
-        environment.settings = settings.get();
-        environment.layout = Layout::linux(path("home").toStdString(), path("root").toStdString());
-        environment.desktop = std::move(desktop.services);
-        environment.trayAvailable = [this] { return trayThere; };
-        environment.quit = [this] { ++quits; };
-        app = std::make_unique<OstrelApp>(std::move(environment));
+        makeApp([this](AppEnvironment& environment) {
+            environment.trayAvailable = [this] { return trayThere; };
+            environment.quit = [this] { ++quits; };
+        });
     }
-
-    ~TrayApp() {
-        app.reset();
-        SnapshotStore::waitForBackgroundSaves();
-        Analytics::useClient(nullptr);
-        for (const auto& [name, value] : saved_) qputenv(name, value);
-    }
-
-    QByteArray path(const char* relative) const { return (folder.path() + QLatin1Char('/') + relative).toUtf8(); }
 
     // Closes the main window as the window manager does; whether the close was taken.
     bool closeMainWindow() {
@@ -69,15 +51,8 @@ public:
         return event.isAccepted();
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<Settings> settings;
-    FakeDesktop desktop;
     bool trayThere;
     int quits = 0;
-    std::unique_ptr<OstrelApp> app;
-
-private:
-    std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
 // A panel over a harness whose scan has `free` of `total` bytes free.
@@ -196,6 +171,7 @@ private slots:
             Qt::KeyboardModifiers modifiers;
         } closers[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
         for (const auto& closer : closers) {
+            const TableRow tableRow(closer, closers);
             tray.app->openSettings();
             QPointer<SettingsWindow> settings = tray.app->settingsWindow();
             QVERIFY(settings && settings->isVisible());

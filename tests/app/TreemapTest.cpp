@@ -6,12 +6,14 @@
 #include <random>
 
 #include "app/style/Appearance.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "model/Formatters.h"
 #include "screens/cleanup/browse/TreemapLayout.h"
 #include "screens/cleanup/browse/TreemapView.h"
 
 using namespace spanwell;
+using spanwell::testing::TableRow;
 
 namespace {
 
@@ -99,6 +101,7 @@ private slots:
              sixSixFour},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             const std::vector<TreemapTile> tiles = squarify(ofSizes(c.sizes));
             QVERIFY2(tiles.size() == c.rects.size(), c.name);
             for (size_t i = 0; i < tiles.size(); ++i)
@@ -110,7 +113,10 @@ private slots:
     void equalSizesKeepTheirInputOrderInLayoutAndPalette() {
         const std::vector<TreemapTile> tiles = squarify(ofSizes({4, 9, 4, 9, 4}));
         std::vector<std::string> names;
-        for (const TreemapTile& tile : tiles) names.push_back(tile.name);
+        for (const TreemapTile& tile : tiles) {
+            const TableRow tableRow(tile, tiles);
+            names.push_back(tile.name);
+        }
         QCOMPARE(names, (std::vector<std::string>{"n1", "n3", "n0", "n2", "n4"}));
         QCOMPARE(tiles[0].id, std::string("/t/n1"));
         QCOMPARE(tiles[0].bytes, int64_t(9));
@@ -173,6 +179,7 @@ private slots:
         QVERIFY(tiles.size() < 50'000);
         double covered = 0;
         for (const TreemapTile& tile : tiles) {
+            const TableRow tableRow(tile, tiles);
             QVERIFY(std::abs(tile.rect.width * tile.rect.height - 1.0 / 50'000) < 1e-12);
             covered += tile.rect.width * tile.rect.height;
         }
@@ -188,6 +195,7 @@ private slots:
         const std::vector<TreemapTile> tiles = squarify(ofSizes({1, huge, 1, 2, huge}));
         QCOMPARE(tiles.size(), size_t(5));
         for (const TreemapTile& tile : tiles) {
+            const TableRow tableRow(tile, tiles);
             const UnitRect& r = tile.rect;
             QVERIFY(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height));
             QVERIFY(r.x >= 0 && r.y >= 0 && r.x + r.width <= 1 + 1e-9 && r.y + r.height <= 1 + 1e-9);
@@ -205,6 +213,7 @@ private slots:
             {46.01, 20.01, {true, false}}, {500, 500, {true, true}}, {0, 0, {false, false}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             QVERIFY2(treemapLabels(c.width, c.height) == c.labels,
                      qPrintable(QStringLiteral("%1 x %2").arg(c.width).arg(c.height)));
         }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/ShellHarness.h"
+#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/components/ActionButton.h"
 #include "app/components/NoMatches.h"
@@ -83,6 +84,7 @@ private slots:
             {"last use unknown", std::nullopt, true, false},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             InstalledApp a = app("A", 1, c.lastOpened);
             a.lastOpenedUnknown = c.unknown;
             QVERIFY2(lastOpenedTint(a, now) == (c.orange ? std::optional(NamedColor::orange) : std::nullopt), c.what);
@@ -188,6 +190,7 @@ private slots:
             {AppsTableModel::backgroundColumn, Qt::DescendingOrder, {"zed", "émile", "P", "Q", "R", "Ada"}},
         };
         for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
             // Each from another order first: the result must not depend on it.
             sorted.sort(AppsTableModel::nameColumn, Qt::DescendingOrder);
             sorted.sort(c.column, c.order);
@@ -209,6 +212,7 @@ private slots:
             bool ticked;
         } clicks[] = {{Qt::Unchecked, true}, {Qt::Unchecked, false}, {Qt::Checked, true}, {Qt::Checked, false}};
         for (const auto& c : clicks) {
+            const TableRow tableRow(c, clicks);
             QVERIFY(table.setData(tickA, c.asked, Qt::CheckStateRole));
             QCOMPARE(store.selectedApps->contains(scan.apps[0].url), c.ticked);
             QCOMPARE(tickA.data(Qt::CheckStateRole).toInt(), c.ticked ? Qt::Checked : Qt::Unchecked);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/PathText.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -18,6 +19,7 @@ TEST(PathText, WithinComparesWholeComponents) {
         {"a", "/", false, false},     {"/a/b/", "/a/b", true, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(isWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
         EXPECT_EQ(isStrictlyWithin(c.path, c.folder), c.strictly) << c.path << " in " << c.folder;
     }
@@ -71,6 +73,7 @@ TEST(PathText, NestedPathsGoToTheOutermostThatHoldsThem) {
         {{"/srv", "/"}, {1, 1}, {"/"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         std::vector<std::string_view> views(c.paths.begin(), c.paths.end());
         EXPECT_EQ(outermostHolders(views), c.holders) << ::testing::PrintToString(c.paths);
         EXPECT_EQ(withoutNestedPaths(c.paths), c.kept) << ::testing::PrintToString(c.paths);

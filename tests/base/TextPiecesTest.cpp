@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/TextPieces.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -15,7 +16,10 @@ TEST(TextPieces, AsciiCaseRulesLeaveOtherBytesAlone) {
     } cases[] = {
         {"APP", "app", true}, {"app", "apps", false}, {"", "", true}, {"\xC3\x89", "\xC3\xA9", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+    }
 
     EXPECT_TRUE(endsWithIgnoringAsciiCase("Tool.APPIMAGE", ".AppImage"));
     EXPECT_FALSE(endsWithIgnoringAsciiCase("Tool.AppImag", ".AppImage"));

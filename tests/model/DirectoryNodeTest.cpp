@@ -6,6 +6,7 @@
 #include "model/DirectoryNode.h"
 #include "platform/CurrentLocale.h"
 #include "support/TreeBuilders.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -102,6 +103,7 @@ TEST_F(HomeTree, LookupAndBreadcrumb) {
         {"/var", {"<nothing>"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(idsOf(breadcrumb(home, c.target)), c.crumbs) << c.target;
         NodePtr found = nodeWithID(home, c.target);
         if (c.crumbs.front() == "<nothing>") EXPECT_FALSE(found) << c.target;
@@ -239,6 +241,7 @@ TEST(DirectoryNodeEquality, EveryFieldCounts) {
     EXPECT_EQ(hashValue(same), hashValue(reference));
     EXPECT_EQ(std::hash<DirectoryNode>{}(same), hashValue(reference));
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         DirectoryNode changed = base();
         c.apply(changed);
         EXPECT_FALSE(changed == reference) << c.change;

@@ -10,6 +10,7 @@
 #include "model/Formatters.h"
 #include "support/TemporaryFolder.h"
 #include "platform/CurrentLocale.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -69,8 +70,10 @@ TEST_F(FormattersTest, ByteCountsInEnglishAndGerman) {
         {-999'999, "-1 MB", "-1 MB"},
         {int64Min, "-9.22 EB", "-9,22 EB"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         expectEnglishAndGerman([&] { return formatBytes(c.bytes); }, c.english, c.german, std::to_string(c.bytes));
+    }
 }
 
 TEST_F(FormattersTest, ByteRatesEndInPerSecondWithoutASpace) {
@@ -88,7 +91,10 @@ TEST_F(FormattersTest, ByteRatesEndInPerSecondWithoutASpace) {
         {std::numeric_limits<double>::quiet_NaN(), "Zero KB/s"},
         {std::numeric_limits<double>::infinity(), "Zero KB/s"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatByteRate(c.rate), c.expected) << c.rate;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(formatByteRate(c.rate), c.expected) << c.rate;
+    }
     setCurrentLocale("de_DE");
     EXPECT_EQ(formatByteRate(1'250'000), "1,2 MB/s");
 }
@@ -111,9 +117,11 @@ TEST_F(FormattersTest, DecimalsHaveExactlyTheGivenFractionDigits) {
         {2, 1234567.125, "1,234,567.12", "1.234.567,12"},
         {-3, 2.5, "2", "2"},  // a negative digit count means none
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         expectEnglishAndGerman([&] { return formatDecimal(c.digits, c.value); }, c.english, c.german,
-                               std::to_string(c.digits) + " " + std::to_string(c.value));
+            std::to_string(c.digits) + " " + std::to_string(c.value));
+    }
     setCurrentLocale("en_US");
     EXPECT_EQ(formatOneDecimal(7), "7.0");
     EXPECT_EQ(formatWholeNumber(2.5), "2");
@@ -131,7 +139,10 @@ TEST_F(FormattersTest, SignedCountsUsePlusAndTheMinusSign) {
         {int64Max, "+9223372036854775807"},
         {int64Min, "\u22129223372036854775808"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatSignedCount(c.value), c.expected) << c.value;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(formatSignedCount(c.value), c.expected) << c.value;
+    }
     EXPECT_EQ(formatSignedCount(-5), "\xE2\x88\x92" "5");
     setCurrentLocale("de_DE");
     EXPECT_EQ(formatSignedCount(1234), "+1234");  // not localized
@@ -152,9 +163,11 @@ TEST_F(FormattersTest, CompactCounts) {
         {999'999, "1M", "999.999"},
         {-1234, "-1.2K", "-1234"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         expectEnglishAndGerman([&] { return formatCompactCount(c.value); }, c.english, c.german,
-                               std::to_string(c.value));
+            std::to_string(c.value));
+    }
 }
 
 TEST(DisplayPath, HomeIsShownAsTilde) {
@@ -176,7 +189,10 @@ TEST(DisplayPath, HomeIsShownAsTilde) {
         {"/home/u", "", "/home/u"},
         {"/etc", "/", "/etc"},
     };
-    for (const auto& c : cases) EXPECT_EQ(displayPath(c.path, c.home), c.expected) << c.path << " in " << c.home;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(displayPath(c.path, c.home), c.expected) << c.path << " in " << c.home;
+    }
 }
 
 TEST(DisplayPath, UsesTheHomeFolderAndShowsInvalidBytesAsReplacementCharacters) {

@@ -8,6 +8,7 @@
 #include "model/Navigation.h"
 #include "model/ScanSchedule.h"
 #include "platform/CurrentLocale.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -59,6 +60,7 @@ TEST(ScreenValues, TitlesAndShortcutDigits) {
         {Screen::ssd, "Storage Health", '9'},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(title(c.screen), c.title) << rawValue(c.screen);
         EXPECT_EQ(shortcut(c.screen), c.digit) << rawValue(c.screen);
     }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "model/PlanRecords.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -32,6 +33,7 @@ TEST(PlanActionValue, EqualityAndHashing) {
     };
     std::hash<PlanAction> hash;
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(c.left == c.right, c.equal) << c.what;
         if (c.equal) {
             EXPECT_EQ(hash(c.left), hash(c.right)) << c.what;
@@ -41,6 +43,7 @@ TEST(PlanActionValue, EqualityAndHashing) {
     // As set keys: equal actions collapse, the rest stay apart.
     std::unordered_set<PlanAction> set;
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         set.insert(c.left);
         set.insert(c.right);
     }
@@ -63,7 +66,10 @@ TEST(PlanActionValue, ListsAreEqualWhenPairwiseEqualInOrder) {
          false},
         {"one URL differs", {PlanAction::deleteContents({a, b})}, {PlanAction::deleteContents({a, a})}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(planActionListsEqual(c.left, c.right), c.equal) << c.what;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(planActionListsEqual(c.left, c.right), c.equal) << c.what;
+    }
 }
 
 TEST(CleanupRiskValue, TextValues) {
@@ -89,6 +95,7 @@ TEST(DuplicateGroupValue, RemovableURLsAreTheNonKeepersInOrder) {
         {"keeper in the middle", {{z, {}, false}, {x, {}, true}, {y, {}, false}}, {z, y}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         DuplicateGroup group{"ab12", "x", 100, c.copies};
         EXPECT_EQ(group.removableURLs(), c.removable) << c.what;
     }
@@ -111,6 +118,7 @@ TEST(DuplicateGroupValue, ExtraCopiesAndTheirBytes) {
         {"held at the limit", max / 2 + 1, 3, 2, max},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         const DuplicateGroup group{"ab12", "x", c.eachBytes, std::vector<DuplicateCopy>(c.copies, copy)};
         EXPECT_EQ(group.extraCopies(), c.extra) << c.what;
         EXPECT_EQ(group.extraBytes(), c.bytes) << c.what;

@@ -8,6 +8,7 @@
 #include "model/ScanRecords.h"
 #include "platform/CurrentLocale.h"
 #include "support/LocalDates.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::localDate;
@@ -46,6 +47,7 @@ TEST_F(ScanRecordsTest, LargeFileAgeFollowsWholeCalendarMonths) {
     };
     LargeFile file{FileURL("/data/film.mkv"), 4'000'000'000, localDate(2024, 1, 15, 12, 0), "MKV"};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(file.monthsSinceAccess(c.now), c.months) << c.text;
         EXPECT_EQ(file.ageText(c.now), c.text) << c.months;
     }
@@ -104,6 +106,7 @@ TEST_F(ScanRecordsTest, InstalledAppTexts) {
         {"", 1, "Application \u00B7 1 byte of support files"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         InstalledApp app{FileURL("/opt/App"), "App", 1000, c.supportBytes, std::nullopt, 0, c.version};
         EXPECT_EQ(app.detailText(), c.detail);
     }
@@ -126,6 +129,7 @@ TEST_F(ScanRecordsTest, InstalledAppTotalBytesStaysWithinRange) {
         int64_t bytes, support, total;
     } cases[] = {{1000, 250, 1250}, {max, 1, max}, {min, -1, min}, {max, -1, max - 1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         InstalledApp app;
         app.bytes = c.bytes;
         app.supportBytes = c.support;
@@ -154,6 +158,7 @@ TEST_F(ScanRecordsTest, VolumeSubtitle) {
         {"", true, false, " \u00B7 Internal"},  // an empty format still takes the first place
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         VolumeInfo volume{FileURL("/mnt/v"), "v", 100, 50, c.format, c.internal, false, c.readOnly};
         EXPECT_EQ(volume.subtitle(), c.subtitle);
     }
@@ -182,6 +187,7 @@ TEST_F(ScanRecordsTest, VolumeBadgeAndTintRules) {
         {"damaged free count", 1000, min, false, false, "Critical", NamedColor::red},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         VolumeInfo volume{FileURL("/mnt/v"), "v", c.total, c.free, "ext4", c.internal, c.boot, false};
         EXPECT_EQ(volume.badge(), c.badge) << c.what;
         EXPECT_EQ(volume.tint(), c.tint) << c.what;

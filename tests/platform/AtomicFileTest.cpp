@@ -15,6 +15,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -179,6 +180,7 @@ TEST_F(AtomicFileTest, OnlyUnheldTemporaryFilesOfTheSameTargetAreRemoved) {
          [](const std::string& p, const std::string& elsewhere) { symlink(elsewhere.c_str(), p.c_str()); }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         if (c.make) c.make(tmp / c.name, tmp / "elsewhere");
         else writeTestFile(tmp / c.name, "left by an earlier save");
     }
@@ -199,8 +201,10 @@ TEST_F(AtomicFileTest, OnlyUnheldTemporaryFilesOfTheSameTargetAreRemoved) {
     expected.insert("elsewhere");
     expected.insert(".data.json.tmp-held12");
     if (ownedByAnother) expected.insert(".data.json.tmp-other1");
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         if (!c.removed) expected.insert(c.name);
+    }
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(readTestFile(path), "new");
     EXPECT_EQ(readTestFile(tmp / "elsewhere"), "untouched");

@@ -4,6 +4,7 @@
 
 #include "platform/BinaryPlistSupport.h"
 #include "platform/BinaryPlistText.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using namespace spanwell::bplist;
@@ -91,7 +92,10 @@ TEST(BinaryPlistReader, OpenRefusesABrokenFrame) {
         {"top in the table", assemble({"10 07"}, [](Layout& l) { l.offsets[0] = l.tableOffset; })},
         {"top far away", assemble({"10 07"}, [](Layout& l) { l.offsets[0] = 0xFF; })},
     };
-    for (const auto& c : cases) EXPECT_FALSE(Reader::open(c.bytes)) << c.what;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_FALSE(Reader::open(c.bytes)) << c.what;
+    }
 }
 
 TEST(BinaryPlistReader, DamagedObjectsGiveNothing) {
@@ -135,6 +139,7 @@ TEST(BinaryPlistReader, DamagedObjectsGiveNothing) {
         {"array holding itself", assemble({"a1 00"})},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         auto reader = Reader::open(c.bytes);
         ASSERT_TRUE(reader) << c.what;
         EXPECT_FALSE(reader->value(reader->top())) << c.what;
@@ -230,6 +235,7 @@ TEST(BinaryPlistReader, IntegerRanges) {
         {"14 0000000000000001 0000000000000000", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         auto bytes = assemble({c.object});
         auto reader = Reader::open(bytes);
         ASSERT_TRUE(reader) << c.object;
@@ -256,6 +262,7 @@ TEST(BinaryPlistReader, ForeignUtf16AndFloats) {
         {"60", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         auto bytes = assemble({c.object});
         auto reader = Reader::open(bytes);
         ASSERT_TRUE(reader) << c.object;
@@ -288,6 +295,7 @@ TEST(BinaryPlistReader, AccessorsRefuseOtherTypes) {
     } cases[] = {{0, Type::array}, {1, Type::string}, {2, Type::integer}, {3, Type::real},
                  {4, Type::date},  {5, Type::boolean}, {6, Type::dict}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(reader->type(c.ref), c.type);
         EXPECT_EQ(reader->array(c.ref).has_value(), c.type == Type::array) << c.ref;
         EXPECT_EQ(reader->string(c.ref).has_value(), c.type == Type::string) << c.ref;

@@ -11,6 +11,7 @@
 
 #include "platform/BinaryPlistSupport.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using namespace spanwell::bplist;
@@ -82,6 +83,7 @@ TEST(BinaryPlistRoundTrip, EveryTypeAndEdgeValue) {
                           {"dup", i64(2)}, {"dup", i64(3)}}},
     };
     for (const Value& v : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(v, cases));
         auto bytes = encodeValue(v);
         auto back = decodeValue(bytes);
         ASSERT_TRUE(back) << ::testing::PrintToString(v);
@@ -133,7 +135,10 @@ TEST(BinaryPlistWriter, ObjectEncodings) {
         {"empty array", [](Writer& w) { return w.array({}); }, "a0"},
         {"empty dict", [](Writer& w) { return w.dict({}, {}); }, "d0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(objectBytes(c.make), hex(c.bytes)) << c.what;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(objectBytes(c.make), hex(c.bytes)) << c.what;
+    }
 }
 
 TEST(BinaryPlistWriter, ReferenceSizeFollowsTheObjectCount) {
@@ -143,6 +148,7 @@ TEST(BinaryPlistWriter, ReferenceSizeFollowsTheObjectCount) {
     } cases[] = {{5, 1}, {256, 1}, {257, 2}, {65536, 2}, {65537, 4}, {uint64_t{1} << 32, 4},
                  {(uint64_t{1} << 32) + 1, 8}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         MemorySink sink;
         Writer w(sink, c.maxObjects);
         EXPECT_EQ(w.refSize(), c.refSize) << c.maxObjects;
@@ -162,6 +168,7 @@ TEST(BinaryPlistWriter, OffsetSizeFollowsTheLastOffset) {
         uint8_t offsetSize;
     } cases[] = {{10, 1}, {300, 2}, {70000, 4}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         Value doc{Value::Array{str(std::string(c.padding, 'x')), i64(5)}};
         auto bytes = encodeValue(doc);
         EXPECT_EQ(bytes[bytes.size() - 26], c.offsetSize) << c.padding;

@@ -6,6 +6,7 @@
 #include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::SysfsFixture;
@@ -140,7 +141,10 @@ TEST(BlockDevices, WholeDisksBelowPartitionsAndStackedDevices) {
         {"dm-1", {"nvme0n1"}},    {"dm-2", {"sda", "sdb"}},   {"loop0", {"loop0"}},
         {"missing", {}},          {"../block/sda", {}},       {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(wholeDisksOf(m.root(), c.device), c.disks) << c.device;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(wholeDisksOf(m.root(), c.device), c.disks) << c.device;
+    }
 }
 
 TEST(BlockDevices, AStackThatLoopsEnds) {
@@ -170,7 +174,10 @@ TEST(BlockDevices, BlockDeviceOfAMount) {
         {mountOf(0, 52, "/dev/not-a-block-device"), std::nullopt},
     };
     fx::writeFixtureFile(m.root() + "/dev/not-a-block-device", "");
-    for (const auto& c : cases) EXPECT_EQ(blockDeviceOfMount(m.root(), c.entry), c.device) << c.entry.source;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(blockDeviceOfMount(m.root(), c.entry), c.device) << c.entry.source;
+    }
 }
 
 TEST(BlockDevices, LabelsAndDiskList) {

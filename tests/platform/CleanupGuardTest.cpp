@@ -12,6 +12,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -86,7 +87,10 @@ TEST_F(CleanupGuardTest, ItemsThatMustNeverGo) {
         {h + "/Downloads/usr-link", std::nullopt},
         {h + "/Downloads/dangling", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(guard.checkItem(c.path), c.refusal) << c.path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(guard.checkItem(c.path), c.refusal) << c.path;
+    }
 }
 
 TEST_F(CleanupGuardTest, OnlyCatalogueFoldersAndTheTrashAreEmptied) {
@@ -104,7 +108,10 @@ TEST_F(CleanupGuardTest, OnlyCatalogueFoldersAndTheTrashAreEmptied) {
         {"relative/.cache", Refusal::notPlainAbsolute},
         {h + "/.cache/../.cache", Refusal::notPlainAbsolute},
     };
-    for (const auto& c : cases) EXPECT_EQ(guard.checkFolderToEmpty(c.path), c.refusal) << c.path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(guard.checkFolderToEmpty(c.path), c.refusal) << c.path;
+    }
 }
 
 // A cache folder some users mount on its own may be emptied, but no mount

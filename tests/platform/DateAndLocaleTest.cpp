@@ -8,6 +8,7 @@
 #include "base/FileURL.h"
 #include "platform/CurrentLocale.h"
 #include "base/Date.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -77,8 +78,10 @@ TEST_F(LocaleTest, WholeCalendarMonths) {
         double days;
         int months;
     } cases[] = {{0, 0}, {30, 0}, {31, 1}, {60, 1}, {365, 12}, {-31, -1}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(wholeMonthsBetween(start, start.adding(c.days * 86400)), c.months) << c.days;
+    }
 }
 
 TEST_F(LocaleTest, WholeCalendarDays) {
@@ -87,8 +90,10 @@ TEST_F(LocaleTest, WholeCalendarDays) {
         double hours;
         int days;
     } cases[] = {{0, 0}, {23.9, 0}, {24, 1}, {30, 1}, {50, 2}, {-25, -1}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(wholeDaysBetween(start, start.adding(c.hours * 3600)), c.days) << c.hours;
+    }
 }
 
 TEST_F(LocaleTest, SameDayFollowsTheLocalTimeZone) {
@@ -144,7 +149,10 @@ TEST_F(LocaleTest, RelativeDatesTellTheLargestUnitThatDiffers) {
         {-400 * 86400, "last year"},
         {120, "in 2 minutes"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatRelativeDate(now.adding(c.seconds), now), c.english) << c.seconds;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(formatRelativeDate(now.adding(c.seconds), now), c.english) << c.seconds;
+    }
     setCurrentLocale("de_DE");
     EXPECT_EQ(formatRelativeDate(now.adding(-3 * 3600), now), "vor 3 Stunden");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/DesktopEntry.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using Strings = std::vector<std::string>;
@@ -171,5 +172,8 @@ TEST(DesktopEntryFile, SplitsExecLines) {
         {R"(clock "unterminated)", std::nullopt},
         {R"(clock trailing\)", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(splitExecLine(c.exec), c.arguments) << c.exec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(splitExecLine(c.exec), c.arguments) << c.exec;
+    }
 }

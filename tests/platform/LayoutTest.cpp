@@ -12,6 +12,7 @@
 #include "base/PathText.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fs = std::filesystem;
@@ -473,6 +474,7 @@ TEST(Layout, FromEnvironment) {
         {"windows", "/fixture/", "data", LayoutKind::linux, "/fixture", h + "/.local/share/Trash"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         ScopedEnvironmentVariable layout("SPANWELL_LAYOUT", c.layout), root("SPANWELL_ROOT", c.root),
             data("XDG_DATA_HOME", c.dataHome), config("XDG_CONFIG_HOME", std::nullopt),
             cache("XDG_CACHE_HOME", std::nullopt), dirs("XDG_CONFIG_DIRS", std::nullopt);
@@ -510,6 +512,7 @@ TEST(Layout, AppIdsThatCouldLeaveTheFolderNameNoPlace) {
         {"caf\xc3\xa9", false},       {"a\\b", false},                  {"~", false},       {"a\nb", false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(isValidAppId(c.id), c.accepted) << c.id;
         EXPECT_EQ(preferences.forId(c.id).has_value(), c.accepted) << c.id;
         EXPECT_EQ((AppIdPath{"/home/u/.cache/", ""}.forId(c.id).has_value()), c.accepted) << c.id;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Localization.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -20,8 +21,10 @@ TEST(Localization, InflectedNounsAgreeWithTheirCount) {
         const char* expected;
     } cases[] = {{0, "0 launch agents"}, {1, "1 launch agent"}, {3, "3 launch agents"}, {-1, "-1 launch agents"},
                  {11, "11 launch agents"}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(localizedFormat("^[%lld launch agent](inflect: true)", {c.count}), c.expected) << c.count;
+    }
     // A key of this build's wording table agrees in its own noun.
     const struct {
         long long count;
@@ -52,7 +55,10 @@ TEST(Localization, InflectionTakesTheNounOfThePhrase) {
         {"^[%@ file](inflect: true) considered", std::string("1.2K"), "1.2K files considered"},
         {"^[%@ file](inflect: true) considered", std::string("1"), "1 file considered"},
     };
-    for (const auto& c : cases) EXPECT_EQ(localizedFormat(c.key, {c.count, c.count}), c.expected) << c.key;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(localizedFormat(c.key, {c.count, c.count}), c.expected) << c.key;
+    }
     EXPECT_EQ(localizedFormat("^[%lld file](inflect: true) in ^[%lld group](inflect: true)", {3LL, 1LL}),
               "3 files in 1 group");
 }
@@ -93,7 +99,10 @@ TEST(Localization, TextsNamingAnotherPlatformTakeThisBuildsWording) {
         {"Empty the Trash", "Empty the Trash"},  // no other platform named: unchanged
         {"Reveal in Finder ", "Reveal in Finder "},  // only the whole key is replaced
     };
-    for (const auto& c : cases) EXPECT_EQ(localized(c.key), c.shown) << c.key;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(localized(c.key), c.shown) << c.key;
+    }
     // Formatted keys are looked up the same way before their placeholders are filled.
     EXPECT_EQ(localizedFormat("This Mac", {}), "This Computer");
     EXPECT_EQ(localizedFormat("Only %@% free. macOS needs about 10% free to keep the disk fast and avoid stalls.",

@@ -11,6 +11,7 @@
 
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -73,6 +74,7 @@ TEST(MappedFile, RefusesWhatIsNotTheFileExpectedAndSaysWhy) {
          EBADMSG, 2 << 20},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         const std::string path = folder / (std::string("case-") + std::to_string(&c - cases));
         c.make(path);
         errno = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/MountTable.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
@@ -98,6 +99,7 @@ TEST(MountTable, AccessTimesAreRecordedUnlessSwitchedOffOrReadOnly) {
         {"ro,relatime", "rw", false},      {"rw,relatime", "ro", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         MountEntry entry;
         entry.mountOptions = c.options;
         entry.superOptions = c.superOptions;
@@ -184,7 +186,10 @@ TEST(MountTable, MountsBelowAFolder) {
         {"/fixture/home", "/fixture", false},
         {"/mnt", "/fixture", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(hasMountBelow(table, c.path, c.root), c.below) << c.path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(hasMountBelow(table, c.path, c.root), c.below) << c.path;
+    }
 }
 
 TEST(MountTable, ReadsTheTableBelowARoot) {

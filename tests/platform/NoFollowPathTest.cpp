@@ -9,6 +9,7 @@
 #include "platform/NoFollowPath.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
@@ -39,7 +40,10 @@ TEST(NoFollowPathTest, PlainAbsolutePaths) {
         {"/..", false},
         {std::string("/a\0b", 4), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(isPlainAbsolutePath(c.path), c.plain) << c.path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(isPlainAbsolutePath(c.path), c.plain) << c.path;
+    }
 }
 
 TEST(NoFollowPathTest, ALinkOnTheWayIsNotFollowed) {

@@ -9,6 +9,7 @@
 
 #include "platform/Paths.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::ScopedEnvironmentVariable;
@@ -65,6 +66,7 @@ TEST_F(PathsTest, HomeDirectoryIsResolvedWithoutTrailingSlash) {
         {"home", passwordDatabaseHome()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         ScopedEnvironmentVariable override("HOME", c.home);
         EXPECT_EQ(homeDirectory(), c.expected) << c.home.value_or("(unset)");
     }

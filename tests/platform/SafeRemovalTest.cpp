@@ -19,6 +19,7 @@
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -288,6 +289,7 @@ TEST(SafeRemovalTest, HardLinkedFilesCountOnlyWhenTheLastLinkGoes) {
         {temp / "kept/single.bin", single},  // now the last one
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         RemovalResult removal = removeItem(c.item);
         EXPECT_TRUE(removal.removed) << c.item;
         EXPECT_EQ(removal.bytesRemoved, c.freed) << c.item;
@@ -316,6 +318,7 @@ TEST(SafeRemovalTest, AMissingItemIsAlreadyGone) {
         {"relative/path", std::nullopt, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         RemovalResult removal = removeItem(c.path, c.expected);
         EXPECT_FALSE(removal.removed) << c.path;
         EXPECT_EQ(removal.alreadyGone, c.alreadyGone) << c.path;

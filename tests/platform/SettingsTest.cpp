@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,75 @@ TEST_F(SettingsTest, AbsentIsToldFromAnotherType) {
     EXPECT_EQ(settings.read<std::int64_t>("count").state, SettingState::absent);
     EXPECT_TRUE(settings.remove("count"));
     EXPECT_FALSE(Settings(path).value("count").has_value());
+}
+
+// A number entry reads an integer or a real within its range; a number
+// beyond it reads as the nearer bound, anything else as the default.
+TEST_F(SettingsTest, ANumberEntryReadsWithinItsRange) {
+    constexpr NumberSetting level{"level", 15.0, 5.0, 100.0};
+    struct Case {
+        const char* name;
+        std::optional<SettingValue> stored;
+        double reads;
+    };
+    const std::vector<Case> cases{
+        {"absent", std::nullopt, 15},
+        {"a real within the range", SettingValue(12.7), 12.7},
+        {"an integer within the range", SettingValue(std::int64_t{20}), 20},
+        {"the bounds themselves", SettingValue(5.0), 5},
+        {"far beyond the end", SettingValue(1e300), 100},
+        {"a large integer", SettingValue(std::numeric_limits<std::int64_t>::max()), 100},
+        {"below the start", SettingValue(-3.0), 5},
+        {"a negative integer", SettingValue(std::int64_t{-40}), 5},
+        {"text", SettingValue(std::string("20")), 15},
+        {"a Boolean", SettingValue(true), 15},
+    };
+    Settings settings(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored) ASSERT_TRUE(settings.set(level.key, *c.stored));
+        else settings.remove(level.key);
+        EXPECT_EQ(settings.get(level), c.reads);
+    }
+    // What is written is within the range too.
+    ASSERT_TRUE(settings.put(level, 250.0));
+    EXPECT_EQ(settings.value(level.key), SettingValue(100.0));
+    ASSERT_TRUE(settings.put(level, 35.0));
+    EXPECT_EQ(Settings(path).value(level.key), SettingValue(35.0));
+}
+
+TEST_F(SettingsTest, EntriesOfTheOtherKindsReadTheirTypeOrTheirDefault) {
+    constexpr BoolSetting on{"on", true};
+    constexpr BoolSetting off{"off", false};
+    constexpr DateSetting when{"when"};
+    constexpr TextListSetting names{"names"};
+    Settings settings(path);
+    EXPECT_TRUE(settings.get(on));
+    EXPECT_FALSE(settings.get(off));
+    EXPECT_EQ(settings.get(when), std::nullopt);
+    EXPECT_TRUE(settings.get(names).empty());
+
+    // Another type reads as the default.
+    settings.set("on", std::int64_t{0});
+    settings.set("off", std::string("true"));
+    settings.set("when", 12.0);
+    settings.set("names", std::string("a"));
+    EXPECT_TRUE(settings.get(on));
+    EXPECT_FALSE(settings.get(off));
+    EXPECT_EQ(settings.get(when), std::nullopt);
+    EXPECT_TRUE(settings.get(names).empty());
+
+    // Written through the entry, read back with the entry's type.
+    ASSERT_TRUE(settings.put(on, false));
+    ASSERT_TRUE(settings.put(off, true));
+    ASSERT_TRUE(settings.put(when, Date{40.0}));
+    ASSERT_TRUE(settings.put(names, std::vector<std::string>{"a", "b"}));
+    Settings reread(path);
+    EXPECT_FALSE(reread.get(on));
+    EXPECT_TRUE(reread.get(off));
+    EXPECT_EQ(reread.get(when), std::optional<Date>(Date{40.0}));
+    EXPECT_EQ(reread.get(names), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(reread.read<bool>("on").state, SettingState::value);
 }
 
 TEST_F(SettingsTest, UnknownShapesAreKeptOnRewrite) {

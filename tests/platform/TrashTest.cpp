@@ -17,6 +17,7 @@
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -238,6 +239,7 @@ TEST(TrashTest, EntryNames) {
         {std::string(240, 'a') + ".txt", 12, std::string(238, 'a') + ".12.txt"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(trashEntryName(c.name, c.attempt), c.expected) << c.name << " #" << c.attempt;
         EXPECT_LE(trashEntryName(c.name, c.attempt).size() + std::strlen(".trashinfo"), 255u);
     }

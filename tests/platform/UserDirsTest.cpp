@@ -6,6 +6,7 @@
 
 #include "platform/UserDirs.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
@@ -43,6 +44,7 @@ TEST(UserDirs, EntriesOverrideTheDefaults) {
         {"absolute home switches it off", "XDG_MUSIC_DIR=\"/home/u\"", &UserDirs::music, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         UserDirs expected = defaultUserDirs(home);
         expected.*c.field = c.expected;
         EXPECT_EQ(parseUserDirs(c.text, home), expected) << c.what;

@@ -9,6 +9,7 @@
 #include "platform/XmlPlist.h"
 #include "services/ProcessRunner.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using bplist::DictEntry;
@@ -84,7 +85,10 @@ TEST(XmlPlist, MinimalDocumentsParse) {
         {"repeated keys kept in order", "<plist><dict><key>a</key><true/><key>a</key><false/></dict></plist>",
          dict({{"a", Value{true}}, {"a", Value{false}}})},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseXmlPlist(c.text), c.expected) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(parseXmlPlist(c.text), c.expected) << c.name;
+    }
 }
 
 TEST(XmlPlist, DataIsCheckedAndLeftOut) {
@@ -147,7 +151,10 @@ TEST(XmlPlist, DamagedDocumentsGiveNothing) {
         {"data with a broken group", "<plist><dict><key>a</key><data>AAA</data></dict></plist>"},
         {"data with text after padding", "<plist><dict><key>a</key><data>AA=A</data></dict></plist>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseXmlPlist(c.text), std::nullopt) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(parseXmlPlist(c.text), std::nullopt) << c.name;
+    }
 }
 
 TEST(XmlPlist, LimitsBoundDepthAndMemory) {

@@ -10,6 +10,7 @@
 #include "scan/Catalogue.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
@@ -195,6 +196,7 @@ TEST(CatalogueExclusionsTest, PlacesInsideExcludedFoldersYieldNothing) {
         {{"/", h.temp.path()}, {npmRow, browsers, caches}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         std::unordered_set<std::string> excluded;
         for (const std::string& path : c.excluded) excluded.insert(h(path));
         SCOPED_TRACE(c.excluded.empty() ? "nothing excluded" : c.excluded.front());

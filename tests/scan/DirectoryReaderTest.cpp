@@ -16,6 +16,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -48,6 +49,7 @@ TEST(DirectoryReader, PackageFlagFollowsTheLastExtensionOfFoldersOnly) {
         {"Setup.pkg", false, false},      {"Foo.component", true, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         if (c.isFolder)
             makeFolder(folder / c.name);
         else

@@ -20,6 +20,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TreeBuilders.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::childIdsOf;
@@ -70,7 +71,10 @@ TEST(TopmostChangedDirectories, PicksKnownAncestorsOrRootsShortestFirst) {
          {"/Library", "/Users/ann/Projects", "/Users/ann/Documents/a/b"}},
         {{"/Users/ann/Documents/a/b", "/Users/ann/x"}, {"/Users/ann"}},  // the root covers the other
     };
-    for (const Case& c : cases) EXPECT_EQ(topmostChangedDirectories(c.changed, known, roots), c.expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(topmostChangedDirectories(c.changed, known, roots), c.expected);
+    }
 }
 
 TEST(GraftSubtree, CorrectsEveryAncestorByTheDifference) {

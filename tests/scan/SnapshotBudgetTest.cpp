@@ -12,6 +12,7 @@
 #include "support/CraftedSnapshots.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -79,6 +80,7 @@ TEST(SnapshotBudget, AGoodFileSpendsWithinItsBudget) {
         {"an index whose 1,000 keys are one text", fx::sharedIndexKeySnapshot(100, 1'000)},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         SnapshotDecoding decoding;
         auto envelope = decodeSnapshotEnvelope(c.bytes, &decoding);
         ASSERT_TRUE(envelope) << c.what;
@@ -113,8 +115,10 @@ TEST(SnapshotBudget, CraftedFilesFitInASmallAddressSpace) {
     int status = fx::runInChild([&] {
         const rlimit cap{virtualSize() + (uint64_t{256} << 20), RLIM_INFINITY};
         if (setrlimit(RLIMIT_AS, &cap) != 0) return 2;
-        for (const CraftedCase& c : cases)
+        for (const CraftedCase& c : cases) {
+            SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
             if (decodeSnapshotEnvelope(c.bytes)) return 3;
+        }
         for (const std::string& file : files)
             if (SnapshotStore::loadFrom(file)) return 4;
         return 0;

@@ -12,6 +12,7 @@
 #include "scan/SnapshotCoding.h"
 #include "support/CraftedSnapshots.h"
 #include "support/TreeBuilders.h"
+#include "support/TableRowName.h"
 #include <thread>
 
 using namespace spanwell;
@@ -273,6 +274,7 @@ TEST(SnapshotCoding, StrictDecodeRejectsDamagedRecords) {
     };
     std::vector<uint8_t> good = encode(sampleScan());
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         bplist::Value envelope = asValue(good);
         c.damage(envelope);
         EXPECT_FALSE(decodeSnapshotEnvelope(fromValue(envelope))) << c.what;

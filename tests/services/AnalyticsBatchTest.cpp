@@ -1,4 +1,5 @@
 #include "services/AnalyticsBatch.h"
+#include "support/TableRowName.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,10 @@ TEST(AnalyticsBatchTest, TimestampsAreUTCWithMilliseconds) {
         {-1ms, "1969-12-31T23:59:59.999Z"},
         {-1000ms, "1969-12-31T23:59:59.000Z"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(utcTimestamp(system_clock::time_point(c.sinceEpoch)), c.text) << c.sinceEpoch.count();
+    }
 }
 
 TEST(AnalyticsBatchTest, AKeyThatIsNotUTF8StillMakesJSON) {

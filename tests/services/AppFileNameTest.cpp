@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/AppFileName.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -37,7 +38,10 @@ TEST(AppFileName, SplitsNameVersionAndArchitecture) {
         {"Tool-", "Tool-", ""},
         {"", "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(splitAppFileName(c.stem), (AppFileName{c.name, c.version})) << c.stem;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(splitAppFileName(c.stem), (AppFileName{c.name, c.version})) << c.stem;
+    }
 }
 
 TEST(AppFileName, IdsKeepOnlyTheCharactersAnIdMayHold) {
@@ -56,5 +60,8 @@ TEST(AppFileName, IdsKeepOnlyTheCharactersAnIdMayHold) {
         {"", ""},
         {std::string("a\0b", 3), "ab"},
     };
-    for (const auto& c : cases) EXPECT_EQ(appIdFromName(c.name), c.id) << c.name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(appIdFromName(c.name), c.id) << c.name;
+    }
 }

@@ -11,6 +11,7 @@
 
 #include "services/AppIconName.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
@@ -75,6 +76,7 @@ TEST(AppIconName, TheFirstEntryThatRunsTheApplicationNamesItsIcon) {
         {"no entry at all", image, {}, std::nullopt},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         TemporaryFolder tmp;
         auto at = [&tmp](std::string text) {
             for (size_t found; (found = text.find('@')) != std::string::npos;) text.replace(found, 1, tmp.path());

@@ -15,6 +15,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -350,6 +351,7 @@ TEST_F(Autostart, CurrentDesktopNamesSplitTheVariable) {
         {std::nullopt, {}}, {"", {}}, {"GNOME", {"GNOME"}}, {"ubuntu:GNOME", {"ubuntu", "GNOME"}}, {":KDE::", {"KDE"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", c.value);
         EXPECT_EQ(currentDesktopNames(), c.names) << c.value.value_or("(unset)");
     }

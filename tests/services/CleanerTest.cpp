@@ -16,6 +16,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FileFixtures.h"
 #include "support/CleanupFixtures.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -310,6 +311,7 @@ TEST_F(CleanerTest, RefusedStepsAreFailuresAndTouchNothing) {
     };
     for (bool useTrash : {false, true})
         for (const auto& c : cases) {
+            SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
             CleanupOutcome outcome = run({c.action}, useTrash);
             EXPECT_EQ(outcome.failures, std::vector<std::string>{c.failure}) << c.failure;
             EXPECT_EQ(outcome.itemsRemoved, 0) << c.failure;

@@ -12,6 +12,7 @@
 #include "services/ContentDigest.h"
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -247,6 +248,7 @@ TEST(ContentDigest, AFileThatChangesOrGoesWhileComparedIsLeftOutAndTheOthersKeep
          }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         // The first file is the one whose bytes are hashed while it matches.
         for (size_t changed : {0u, 2u}) {
             SCOPED_TRACE(std::string(c.name) + ", file " + std::to_string(changed));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "services/HealthScore.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 
@@ -55,9 +56,11 @@ TEST(HealthScore, BaseValueByFreeRatioAndPressure) {
         {199, 70, 87}, {199, 99, 80},   {200, 60, 100},  {200, 80, 92}, {1000, 81, 85},
         {2000, 0, 100},  // more free than total still counts as roomy
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(healthScore(scanWith(1000, c.freeOfThousand), pressure(c.pressure)), c.expected)
             << "free " << c.freeOfThousand << "/1000, pressure " << c.pressure;
+    }
 }
 
 TEST(HealthScore, RatioBoundsAreExact) {
@@ -96,8 +99,10 @@ TEST(HealthScore, CleanableBytesPenaltyOverAllRows) {
         {{40'000'000'001}, 90},
         {{INT64_MAX, INT64_MAX}, 90},  // an absurd sum stays large instead of wrapping negative
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(healthScore(scanWith(0, 0, c.rows), SystemSample{}), c.expected) << c.rows.size() << " rows";
+    }
 }
 
 TEST(HealthScore, EnabledLoginItemPenalty) {
@@ -107,9 +112,11 @@ TEST(HealthScore, EnabledLoginItemPenalty) {
         int expected;
     };
     const std::vector<Case> cases = {{25, 0, 100}, {26, 0, 96}, {40, 0, 96}, {41, 0, 92}, {25, 30, 100}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(healthScore(scanWith(0, 0, {}, c.enabled, c.disabled), SystemSample{}), c.expected)
             << c.enabled << " enabled, " << c.disabled << " disabled";
+    }
 }
 
 TEST(HealthScore, EveryPenaltyAtOnceGivesTheLowestScore) {

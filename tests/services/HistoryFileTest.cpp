@@ -11,6 +11,7 @@
 
 #include "services/HistoryFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::readTestFile;
@@ -152,6 +153,7 @@ TEST_F(HistoryFileTest, UnreadableFilesAreLeftAlone) {
         {"symlink", [](const std::string& p, const std::string& t) { ASSERT_EQ(::symlink(t.c_str(), p.c_str()), 0); }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         c.make(path, target);
         // The caller still gets the list it would have had from an empty file.
         EXPECT_EQ(ages(recordHistorySample(path, at(0), now)), std::vector<double>{0}) << c.what;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/LocalHttpServer.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::closedLocalPort;
@@ -28,7 +29,10 @@ TEST(HttpPostTest, AcceptsHTTPSAndPlainHTTPOnlyToALoopbackAddress) {
         {"ingest.example.com", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isAcceptableIngestionURL(c.url), c.acceptable) << c.url;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(isAcceptableIngestionURL(c.url), c.acceptable) << c.url;
+    }
 }
 
 TEST(HttpPostTest, ReturnsTheAnswersStatusOrZeroWhenNoneCame) {

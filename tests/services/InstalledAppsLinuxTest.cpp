@@ -16,6 +16,7 @@
 #include "services/AppIdentity.h"
 #include "services/AppSupportIndex.h"
 #include "services/InstalledApps.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -105,7 +106,10 @@ TEST(InstalledAppsLinux, RecognisesAppImagesAndApplicationFolders) {
         {w.apps + "/Data", std::nullopt},
         {w.apps + "/missing", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(readAppIdentity(c.path, w.layout), c.expected) << c.path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(readAppIdentity(c.path, w.layout), c.expected) << c.path;
+    }
 
     std::unordered_set<std::string> listed;
     for (const auto& app : listInstalledApps(w.layout)) listed.insert(app.path);

@@ -16,6 +16,7 @@
 #include "services/AppIdentity.h"
 #include "services/AppSupportIndex.h"
 #include "services/InstalledApps.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -119,6 +120,7 @@ TEST(InstalledAppsMac, NameIdAndVersionComeFromTheInfoPlist) {
         {"no Info.plist", "I.app", "", "Contents/Info.plist", {"", "I", "", ""}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         MacWorld w;
         const std::string path = w.bundle(w.systemApps, c.bundleName, "");
         if (!c.where.starts_with("Contents/")) {

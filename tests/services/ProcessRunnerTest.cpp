@@ -6,6 +6,7 @@
 
 #include "services/ProcessRunner.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::TemporaryFolder;
@@ -39,6 +40,7 @@ TEST(ProcessRunner, OutputAndStatusModes) {
     };
     int i = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         std::string path = tool(folder, "tool" + std::to_string(i++), c.body);
         EXPECT_EQ(runProcess(path, {}, c.returnsStatus), c.expected) << c.body;
     }

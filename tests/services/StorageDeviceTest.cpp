@@ -7,6 +7,7 @@
 #include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using spanwell::testing::SysfsFixture;
@@ -71,6 +72,7 @@ TEST(StorageDevice, InternalInterconnectTest) {
         {PC{"Internal", "secure digital"}, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         EXPECT_EQ(isInternalInterconnect(c.characteristics), c.internal)
             << (c.characteristics
                     ? c.characteristics->location.value_or("-") + "/" + c.characteristics->interconnect.value_or("-")
@@ -104,7 +106,10 @@ TEST(StorageDevice, SmartVerdictFromAReport) {
         {"Ergebnis des SMART-Gesamtzustandstests: BESTANDEN\n", smartctlMarkers, "Not reported"},
         {"Smartctl open device: /dev/nvme0 failed: Permission denied\n", smartctlMarkers, "Not reported"},
     };
-    for (const auto& c : cases) EXPECT_EQ(smartVerdict(c.report, c.markers), c.verdict) << c.report;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(smartVerdict(c.report, c.markers), c.verdict) << c.report;
+    }
 }
 
 TEST(StorageDevice, SmartctlRunsOnTheDeviceWhenItMay) {
@@ -149,6 +154,7 @@ TEST(StorageDevice, SmartctlThatMisbehaves) {
         {"exit 4", ends, "Not reported"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         writeTool(tool, c.body);
         EXPECT_EQ(readSMARTStatus(m.layout, device, c.limit), c.verdict) << c.body;
     }

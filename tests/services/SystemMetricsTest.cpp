@@ -9,6 +9,7 @@
 #include "support/FileFixtures.h"
 #include "support/SysfsFixture.h"
 #include "support/TemporaryFolder.h"
+#include "support/TableRowName.h"
 
 namespace spanwell {
 namespace {
@@ -323,6 +324,7 @@ TEST(SystemSample, UptimeShowsDaysHoursAndMinutesLeavingOutZeroUnits) {
     };
     Date now = Date::fromUnix(1700000000);
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         SystemSample sample = SystemSample::zero(now.adding(-c.seconds));
         EXPECT_EQ(sample.uptimeText(now), c.expected) << c.seconds;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/Timeline.h"
+#include "support/TableRowName.h"
 
 using namespace spanwell;
 using Severity = TimelineEvent::Severity;
@@ -42,6 +43,7 @@ TEST(Timeline, ThresholdsAndSeverity) {
         {10 * g, 10 * g, 70, 73, true, "Free space fell by Zero KB", Severity::good},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         auto events = timelineEvents({sample(100, c.freeBefore, c.scoreBefore), sample(200, c.freeAfter, c.scoreAfter)});
         ASSERT_EQ(events.size(), c.event ? 1u : 0u) << c.freeAfter << " " << c.scoreAfter;
         if (!c.event) continue;

@@ -10,6 +10,7 @@
 #include "store/BrowseReveal.h"
 #include "store/StoreFixture.h"
 #include "support/TreeBuilders.h"
+#include "support/TableRowName.h"
 
 namespace spanwell::testing {
 namespace {
@@ -267,7 +268,10 @@ TEST(BrowseReveal, EachItemShowsItsPathTheFolderOfAFoldedGroupAndTheJoinedRootNo
         {"/home/u/a\nb", "/home/u/a\nb"},
         {"/home/u/\xff\xfe", "/home/u/\xff\xfe"},
     };
-    for (const auto& c : cases) EXPECT_EQ(revealedPath(c.id), c.shown) << c.id;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(revealedPath(c.id), c.shown) << c.id;
+    }
 }
 
 TEST_F(BrowseRemoval, RevealingAnItemGoesThroughTheOneRule) {

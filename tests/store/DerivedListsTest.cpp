@@ -8,6 +8,7 @@
 #include "store/StoreFixture.h"
 #include "support/LocalDates.h"
 #include "support/TreeBuilders.h"
+#include "support/TableRowName.h"
 
 namespace spanwell::testing {
 namespace {
@@ -34,7 +35,10 @@ TEST(SearchQuery, TrimsSpacesAndTabsButNotLineBreaks) {
         {" a b ", "a b"},
         {"\xff ", "\xff"},  // invalid UTF-8 stays
     };
-    for (const Case& c : cases) EXPECT_EQ(trimmedSearchText(c.text), c.trimmed) << c.text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(trimmedSearchText(c.text), c.trimmed) << c.text;
+    }
 }
 
 TEST(SearchQuery, IgnoresCaseAndDiacritics) {
@@ -57,6 +61,7 @@ TEST(SearchQuery, IgnoresCaseAndDiacritics) {
         {"\xff", "caf\xff", true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         SearchQuery query(c.query);
         EXPECT_EQ(query.contains(c.text), c.found) << c.query << " in " << c.text;
     }
@@ -136,6 +141,7 @@ TEST_F(DerivedLists, TheAgeFilterCountsWholeCalendarMonths) {
         {AgeFilter::threeMonths, "three", {"three"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         store->ageFilter.set(c.filter);
         store->searchText.set(c.query);
         EXPECT_EQ(namesOf(store->filteredLargeFiles(), [](const LargeFile& f) { return f.name(); }), c.names)
@@ -219,6 +225,7 @@ TEST_F(DerivedLists, TheSizeScaleCorrectsOnlyALargeOvercount) {
     };
     auto store = makeStore();
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         ScanResult scan = result(1);
         scan.volume.total = c.total;
         scan.volume.free = c.free;
@@ -246,7 +253,10 @@ TEST_F(DerivedLists, DiskBytesFollowTheVolumeThatHoldsANode) {
         {testing::leaf("/Volumes/BackupX/a", 10 * GB), 8 * GB},  // not inside /Volumes/Backup
         {scan.tree, 500 * GB},
     };
-    for (const Case& c : cases) EXPECT_EQ(store->diskBytes(*c.node), c.bytes) << c.node->id;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(store->diskBytes(*c.node), c.bytes) << c.node->id;
+    }
 
     // One volume: the root shows the volume's used space whatever the tree holds.
     ScanResult single = result(1);

@@ -10,6 +10,7 @@
 #include "scan/ScanError.h"
 #include "store/StoreFixture.h"
 #include "support/TreeBuilders.h"
+#include "support/TableRowName.h"
 
 namespace spanwell::testing {
 namespace {
@@ -280,6 +281,7 @@ TEST_F(FullScanDriving, TheBrowseSelectionStaysOnlyWhereTheNewTreeHoldsIt) {
         {std::nullopt, "/"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         auto store = makeStore();
         store->browseSelection.set(c.selection);
         store->applyScan(result(2), true);

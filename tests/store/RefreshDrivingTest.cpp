@@ -14,6 +14,7 @@
 #include "scan/SnapshotStore.h"
 #include "store/StoreFixture.h"
 #include "store/SystemStorePorts.h"
+#include "support/TableRowName.h"
 
 namespace spanwell::testing {
 namespace {
@@ -151,6 +152,7 @@ TEST_F(RefreshDriving, ARefreshAppliesTheChangesItFinds) {
     };
     rootPaths = {"/", home + "/"};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         savedScan = result(5);
         savedScan->fsEventsSinceId = 42;
         auto store = makeStore();

@@ -12,6 +12,7 @@
 #include "services/HistoryFile.h"
 #include "store/StoreFixture.h"
 #include "store/SystemStorePorts.h"
+#include "support/TableRowName.h"
 
 namespace spanwell::testing {
 namespace {
@@ -224,6 +225,7 @@ TEST_F(StoreState, TheScheduleDecidesWhenAFullScanIsDue) {
     ScanResult scan = result(1);
     scan.scannedAt = now;  // a refresh later than the full scan does not count
     for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         if (c.schedule) settings.set("scanSchedule", *c.schedule);
         else settings.remove("scanSchedule");
         scan.fullScannedAt = now.adding(-c.secondsSinceFullScan);

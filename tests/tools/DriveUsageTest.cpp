@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/ChildProcesses.h"
+#include "support/TableRowName.h"
 
 namespace fx = spanwell::testing;
 
@@ -22,6 +23,7 @@ TEST(DriveUsage, HelpAndVersionAreAnsweredOnStandardOutput) {
         {{"--version"}, 0, std::string("spanwell-drive ") + SPANWELL_PROJECT_VERSION + "\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         const std::string asked = c.words.empty() ? "(nothing)" : c.words[0];
         const fx::ProgramRun run = fx::runProgram(SPANWELL_DRIVE_PATH, c.words);
         EXPECT_EQ(run.status, c.status) << asked;

@@ -6,6 +6,7 @@
 
 #include "Drive.h"
 #include "model/Formatters.h"
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 #include "scan/FileScanner.h"
 #include "scan/FullScan.h"
@@ -97,7 +98,7 @@ int scan(const Arguments& args) {
     auto progress = [&](const ScanProgress& p) {
         if (p.currentPath.empty() && (stages.empty() || stages.back() != p.stage)) stages.push_back(p.stage);
     };
-    const bool lowPriority = Settings::shared().read<bool>("lowPriorityScan").valueOr(true);
+    const bool lowPriority = Settings::shared().get(setting::lowPriorityScan);
     ScanResult result;
     try {
         result = performFullScan(scanner, systemScanServices(scanner.layout()), lowPriority, progress, {});

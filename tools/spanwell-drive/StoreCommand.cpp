@@ -23,6 +23,7 @@
 #include "kit/RunLoopExecutor.h"
 #include "model/Formatters.h"
 #include "model/RawValueEnum.h"
+#include "model/UserSettings.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
 #include "scan/SnapshotStore.h"
@@ -232,7 +233,7 @@ int store(const Arguments& args) {
     Json states = Json::array();
     auto perform = [&](const Operation& operation) {
         if (operation.name == "launch") {
-            store->restoreSnapshot(settings.read<bool>("scanOnLaunch").valueOr(true));
+            store->restoreSnapshot(settings.get(setting::scanOnLaunch));
         } else if (operation.name == "scan") {
             store->startFullScan();
         } else if (operation.name == "refresh") {
@@ -251,7 +252,7 @@ int store(const Arguments& args) {
             store->screen.set(screen);
             store->prepareCleanup();
         } else if (operation.name == "clean") {
-            const bool useTrash = operation.words.empty() ? settings.read<bool>("useTrash").valueOr(true)
+            const bool useTrash = operation.words.empty() ? settings.get(setting::useTrash)
                                                           : operation.words[0] == "--trash";
             store->startCleanup(useTrash);
         } else if (operation.name == "stop-cleanup") {
@@ -259,7 +260,7 @@ int store(const Arguments& args) {
         } else if (operation.name == "close-sheet") {
             store->closeCleanupSheet();
         } else if (operation.name == "auto-clean") {
-            store->runAutoClean(settings.read<bool>("thinSnapshots").valueOr(false));
+            store->runAutoClean(settings.get(setting::thinSnapshots));
         } else if (operation.name == "empty-trash") {
             otherTasks.push_back(store->emptyTrash());
         } else if (operation.name == "trash-browse") {

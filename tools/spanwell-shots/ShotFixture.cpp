@@ -10,6 +10,7 @@
 
 #include "entry/AllScreens.h"
 #include "platform/Layout.h"
+#include "scan/RootAccess.h"
 #include "services/SystemMetrics.h"
 
 namespace spanwell::shots {
@@ -69,6 +70,7 @@ ShotFixture::ShotFixture() {
     StorePorts ports;
     ports.layout = Layout::linux(home, (folder_.path() + QStringLiteral("/root")).toStdString());
     ports.settings = settings_.get();
+    ports.rootsReadable = [](const std::vector<std::string>& roots) { return everyScanRootReadable(roots); };
     const QString proc = folder_.path() + QStringLiteral("/machine");
     writeProcFigures(proc, false);
     auto reader = std::make_shared<SystemMetricsReader>(proc.toStdString(), main_.clock(),
@@ -86,6 +88,12 @@ ShotFixture::ShotFixture() {
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, desktop_, *settings_});
     actions_ = attachActions(*context_);
     screens_ = allScreens();
+}
+
+void ShotFixture::runWaitingJobs() {
+    main_.runPending();
+    workers_.runAll();
+    main_.runPending();
 }
 
 ShotFixture::~ShotFixture() {

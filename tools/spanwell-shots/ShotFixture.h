@@ -29,6 +29,8 @@ public:
     StoreBridge& bridge() { return *bridge_; }
     const ViewContext& context() const { return *context_; }
     const ScreenTable& screens() const { return screens_; }
+    // Runs the jobs that wait: the main executor's, the workers', then their answers on the main executor.
+    void runWaitingJobs();
 
     // A scan of a well-used computer, measured today at 10:42.
     static ScanResult scannedComputer();

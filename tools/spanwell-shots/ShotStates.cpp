@@ -28,6 +28,7 @@
 #include "app/SidebarView.h"
 #include "app/components/ActionButton.h"
 #include "app/sheet/CleanupSheet.h"
+#include "model/UserSettings.h"
 #include <QToolButton>
 #include <QVBoxLayout>
 #include "platform/Paths.h"
@@ -145,6 +146,7 @@ std::unique_ptr<QWidget> panels(Prepare prepare) {
 // The settings window over a fixture store, on one tab.
 std::unique_ptr<SettingsWindow> settingsWindow(ShotFixture* fixture, int tab, ColorScheme scheme) {
     auto window = std::make_unique<SettingsWindow>(fixture->context(), std::vector<std::string>{});
+    fixture->runWaitingJobs();  // the access row's answer
     window->tabs()->setCurrentIndex(tab);
     applyScheme(*window, scheme);
     return window;
@@ -164,8 +166,8 @@ std::unique_ptr<QWidget> darkSettings() {
     auto* fixture = new ShotFixture;
     scanned(fixture->store());
     fixture->store().appearance.set(AppearancePreference::dark);
-    fixture->context().settings.set("autoClean", true);
-    fixture->context().settings.set("excludedPaths", std::vector<std::string>{"/home/robin/Videos"});
+    fixture->context().settings.put(setting::autoClean, true);
+    fixture->context().settings.put(setting::excludedPaths, std::vector<std::string>{"/home/robin/Videos"});
     auto* grid = new QGridLayout(sheet.get());
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -186,10 +188,10 @@ std::unique_ptr<QWidget> generalFacts() {
     return window;
 }
 
-void automationOn(ShotFixture& fixture) { fixture.context().settings.set("autoClean", true); }
+void automationOn(ShotFixture& fixture) { fixture.context().settings.put(setting::autoClean, true); }
 
 void someExclusions(ShotFixture& fixture) {
-    fixture.context().settings.set("excludedPaths",
+    fixture.context().settings.put(setting::excludedPaths,
                                    std::vector<std::string>{"/home/robin/.local/share/Steam", "/home/robin/Videos",
                                                             "/home/robin/VirtualBox VMs", "/srv/backups"});
 }
@@ -532,7 +534,7 @@ CleanupOutcome outcome(int64_t bytes, int64_t items, int64_t trashed = 0, int64_
 
 void finished(OstrelStore& store, ShotFixture& fixture, const CleanupOutcome& done, bool usedTrash,
               std::optional<int64_t> freed) {
-    fixture.context().settings.set("useTrash", usedTrash);
+    fixture.context().settings.put(setting::useTrash, usedTrash);
     store.lastOutcome.set(done);
     store.finishedCleanup.set(FinishedCleanup{done, false, usedTrash});
     store.lastFreedOnDisk.set(freed);
@@ -630,7 +632,7 @@ std::vector<ShotState> shellStates() {
         {"sheet-confirm", "the cleanup sheet asking to confirm, with the Trash",
          [] {
              return sheet(CleanupPhase::confirming, [](OstrelStore& store, ShotFixture& fixture) {
-                 fixture.context().settings.set("useTrash", true);
+                 fixture.context().settings.put(setting::useTrash, true);
                  stagedPlan(store, 0);
              });
          },
@@ -640,7 +642,7 @@ std::vector<ShotState> shellStates() {
              return sheet(
                  CleanupPhase::confirming,
                  [](OstrelStore& store, ShotFixture& fixture) {
-                     fixture.context().settings.set("useTrash", false);
+                     fixture.context().settings.put(setting::useTrash, false);
                      std::vector<PendingSummaryRow> rows;
                      for (int i = 0; i < 14; ++i)
                          rows.push_back({"clip-" + std::to_string(i) + ".mkv",
@@ -655,7 +657,7 @@ std::vector<ShotState> shellStates() {
         {"sheet-confirm-apps", "the cleanup sheet uninstalling two apps, each place they take named",
          [] {
              return sheet(CleanupPhase::confirming, [](OstrelStore& store, ShotFixture& fixture) {
-                 fixture.context().settings.set("useTrash", true);
+                 fixture.context().settings.put(setting::useTrash, true);
                  store.pendingSummary.set({
                      {"Krita", "~/Applications/krita-5.2.2-x86_64.AppImage", 312'000'000},
                      {"Support files of Krita", "~/.config/krita", 1'200'000},
@@ -824,7 +826,7 @@ std::vector<ShotState> shellStates() {
                  ScanResult full = ShotFixture::scannedComputer();
                  full.volume.free = 31'200'000'000;
                  fixture.store().applyScan(std::move(full), false);
-                 fixture.context().settings.set("menuBarMemory", false);
+                 fixture.context().settings.put(setting::menuBarMemory, false);
              });
          },
          {}},

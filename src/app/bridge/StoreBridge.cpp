@@ -34,6 +34,7 @@ StoreBridge::StoreBridge(std::shared_ptr<OstrelStore> store, QObject* parent)
     relay(s.finishedCleanup, &StoreBridge::finishedCleanupChanged);
     relay(s.cleanupWorking, &StoreBridge::cleanupWorkingChanged);
     relay(s.browseRemovalFailure, &StoreBridge::browseRemovalFailureChanged);
+    relay(s.rootsReadable, &StoreBridge::rootsReadableChanged);
     if (LiveMonitor* live = monitor()) {
         relay(live->sample(), &StoreBridge::sampleChanged);
         relay(live->isSampling(), &StoreBridge::isSamplingChanged);

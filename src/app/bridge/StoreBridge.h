@@ -59,6 +59,7 @@ signals:
     void finishedCleanupChanged();
     void cleanupWorkingChanged();
     void browseRemovalFailureChanged();
+    void rootsReadableChanged();
     // The live monitor's fields.
     void sampleChanged();
     void isSamplingChanged();

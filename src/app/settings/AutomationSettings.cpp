@@ -11,28 +11,35 @@
 #include "app/settings/SettingsForm.h"
 #include "app/settings/SettingsLook.h"
 #include "store/Automation.h"
+#include "model/UserSettings.h"
 
 namespace spanwell {
 
 namespace {
 
 struct ToggleRow {
-    const char* key;
-    bool fallback;
+    BoolSetting setting;
     const char* title;
     const char* note;
 };
 
 // The reported switches and the keys their events carry.
-const std::map<std::string, std::string> reportedKeys{
-    {"autoClean", "auto_clean"}, {"useTrash", "use_trash"}, {"thinSnapshots", "thin_snapshots"}};
+const std::map<std::string, std::pair<BoolSetting, std::string>, std::less<>> reportedKeys{
+    {std::string(setting::autoClean.key), {setting::autoClean, "auto_clean"}},
+    {std::string(setting::useTrash.key), {setting::useTrash, "use_trash"}},
+    {std::string(setting::thinSnapshots.key), {setting::thinSnapshots, "thin_snapshots"}}};
 
 SettingToggle* makeToggle(const ToggleRow& row, Settings& settings, QObject* owner) {
     auto* toggle = new SettingToggle(controlText(row.title), localizedText(row.note));
-    toggle->setShownState(boolSetting(settings, row.key, row.fallback));
+    toggle->setShownState(settings.get(row.setting));
     QObject::connect(toggle, &SettingToggle::toggled, owner,
-                     [&settings, key = std::string(row.key)](bool on) { settings.set(key, on); });
+                     [&settings, entry = row.setting](bool on) { settings.put(entry, on); });
     return toggle;
+}
+
+// The switch of an entry among `toggles`.
+SettingToggle* toggleOf(const std::map<std::string, SettingToggle*>& toggles, const BoolSetting& entry) {
+    return toggles.at(std::string(entry.key));
 }
 
 QVBoxLayout* pageLayout(QWidget* tab, FormPage* page) {
@@ -43,23 +50,23 @@ QVBoxLayout* pageLayout(QWidget* tab, FormPage* page) {
 }
 
 const ToggleRow automationRows[] = {
-    {"autoClean", false, "Clean safe caches when free space runs low",
+    {setting::autoClean, "Clean safe caches when free space runs low",
      "Only items Spanwell marks Safe, and only while the Mac is idle and on power."},
-    {"thinSnapshots", false, "Thin local snapshots older than 24 hours",
+    {setting::thinSnapshots, "Thin local snapshots older than 24 hours",
      "Calls tmutil. Time Machine backups on external disks are never touched."},
-    {"lowPriorityScan", true, "Scan at low I/O priority", "Slower scans, no impact on what you are doing."},
-    {"useTrash", true, "Move files to Trash instead of deleting",
+    {setting::lowPriorityScan, "Scan at low I/O priority", "Slower scans, no impact on what you are doing."},
+    {setting::useTrash, "Move files to Trash instead of deleting",
      "Caches are always removed directly \u2014 in the Trash they would still occupy the disk."},
-    {"confirmLarge", true, "Ask before removing more than 5 GB", "The confirmation sheet always lists every item first."},
-    {"notifyAfter", true, "Notify after a cleanup finishes", "One notification with what was freed."},
+    {setting::confirmLarge, "Ask before removing more than 5 GB", "The confirmation sheet always lists every item first."},
+    {setting::notifyAfter, "Notify after a cleanup finishes", "One notification with what was freed."},
 };
 
 const ToggleRow menuBarRows[] = {
-    {"menuBarFreeSpace", true, "Show free space in the menu bar",
+    {setting::menuBarFreeSpace, "Show free space in the menu bar",
      "Replaces the icon's label with the measured free space."},
-    {"menuBarRate", true, "Show the write rate when free space is hidden",
+    {setting::menuBarRate, "Show the write rate when free space is hidden",
      "Sampled from the internal drive once a second."},
-    {"menuBarMemory", true, "Show memory pressure in the panel",
+    {setting::menuBarMemory, "Show memory pressure in the panel",
      "Wired plus compressed memory, as a share of installed RAM."},
 };
 
@@ -68,7 +75,8 @@ const ToggleRow menuBarRows[] = {
 AutomationSettings::AutomationSettings(Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
     auto* page = new FormPage;
     pageLayout(this, page);
-    for (const ToggleRow& row : automationRows) toggles_[row.key] = makeToggle(row, settings_, this);
+    for (const ToggleRow& row : automationRows)
+        toggles_[std::string(row.setting.key)] = makeToggle(row, settings_, this);
     for (const auto& [key, reported] : reportedKeys) shown_[key] = toggles_.at(key)->button()->isChecked();
 
     slider_ = new QSlider(Qt::Horizontal);
@@ -90,13 +98,14 @@ AutomationSettings::AutomationSettings(Settings& settings, QWidget* parent) : QW
     thresholdRow_ = new FormRow(localizedText("Trigger below"), threshold);
 
     actions_ = new FormSection(localizedText("Automatic actions"));
-    actions_->addRow(toggles_.at("autoClean"));
+    actions_->addRow(toggleOf(toggles_, setting::autoClean));
     actions_->addRow(thresholdRow_);
-    actions_->addRow(toggles_.at("thinSnapshots"));
-    actions_->addRow(toggles_.at("lowPriorityScan"));
+    actions_->addRow(toggleOf(toggles_, setting::thinSnapshots));
+    actions_->addRow(toggleOf(toggles_, setting::lowPriorityScan));
     page->addSection(actions_);
     auto* safety = new FormSection(localizedText("Before anything is deleted"));
-    for (const char* key : {"useTrash", "confirmLarge", "notifyAfter"}) safety->addRow(toggles_.at(key));
+    for (const BoolSetting& entry : {setting::useTrash, setting::confirmLarge, setting::notifyAfter})
+        safety->addRow(toggleOf(toggles_, entry));
     page->addSection(safety);
 
     new SettingsWatcher(settings_, [this](const std::string& key) { settingChanged(key); }, this);
@@ -112,11 +121,11 @@ void AutomationSettings::setSnapshotThinningAvailable(bool available) {
 
 void AutomationSettings::settingChanged(const std::string& key) {
     if (auto reported = reportedKeys.find(key); reported != reportedKeys.end()) {
-        const bool fallback = key == "useTrash";
-        const bool now = boolSetting(settings_, key, fallback);
+        const auto& [entry, eventKey] = reported->second;
+        const bool now = settings_.get(entry);
         if (now != shown_[key]) {
             shown_[key] = now;
-            reportToggleChange(reported->second, now);
+            reportToggleChange(eventKey, now);
         }
     }
     refresh();
@@ -130,26 +139,25 @@ void AutomationSettings::thresholdMoved(int position) {
         QSignalBlocker quiet(slider_);
         slider_->setValue(static_cast<int>(chosen));
     }
-    const SettingRead<double> stored = settings_.read<double>("autoCleanThresholdGB");
-    if (!(stored.hasValue() && stored.value == chosen)) settings_.set("autoCleanThresholdGB", chosen);
+    const SettingRead<double> stored = settings_.read<double>(setting::autoCleanThresholdGB.key);
+    if (!(stored.hasValue() && stored.value == chosen)) settings_.put(setting::autoCleanThresholdGB, chosen);
     refresh();
 }
 
 void AutomationSettings::refresh() {
-    for (const ToggleRow& row : automationRows)
-        toggles_.at(row.key)->setShownState(boolSetting(settings_, row.key, row.fallback));
-    SettingToggle* thinning = toggles_.at("thinSnapshots");
+    for (const ToggleRow& row : automationRows) toggleOf(toggles_, row.setting)->setShownState(settings_.get(row.setting));
+    SettingToggle* thinning = toggleOf(toggles_, setting::thinSnapshots);
     thinning->setEnabled(thinningAvailable_);
     // Its title steps back with it, so that the row reads as out of use.
     thinning->titleLabel()->setTone(thinningAvailable_ ? Tone::primary : Tone::tertiary);
     if (!thinningAvailable_) thinning->setShownState(false);
-    const double threshold = autoCleanThresholdGB(settings_);
+    const double threshold = settings_.get(setting::autoCleanThresholdGB);
     {
         QSignalBlocker quiet(slider_);
         slider_->setValue(thresholdSliderPosition(threshold));
     }
     thresholdText_->setText(localizedText("%lld GB", {thresholdLabelNumber(threshold)}));
-    actions_->setRowVisible(thresholdRow_, boolSetting(settings_, "autoClean", false));
+    actions_->setRowVisible(thresholdRow_, settings_.get(setting::autoClean));
 }
 
 MenuBarSettings::MenuBarSettings(Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
@@ -157,16 +165,16 @@ MenuBarSettings::MenuBarSettings(Settings& settings, QWidget* parent) : QWidget(
     pageLayout(this, page);
     auto* section = new FormSection(localizedText("Menu bar"));
     for (const ToggleRow& row : menuBarRows) {
-        toggles_[row.key] = makeToggle(row, settings_, this);
-        section->addRow(toggles_.at(row.key));
+        SettingToggle* toggle = makeToggle(row, settings_, this);
+        toggles_[std::string(row.setting.key)] = toggle;
+        section->addRow(toggle);
     }
     page->addSection(section);
     new SettingsWatcher(settings_, [this](const std::string&) { refresh(); }, this);
 }
 
 void MenuBarSettings::refresh() {
-    for (const ToggleRow& row : menuBarRows)
-        toggles_.at(row.key)->setShownState(boolSetting(settings_, row.key, row.fallback));
+    for (const ToggleRow& row : menuBarRows) toggleOf(toggles_, row.setting)->setShownState(settings_.get(row.setting));
 }
 
 }  // namespace spanwell

@@ -24,7 +24,7 @@ class AutomationSettings : public QWidget {
 public:
     explicit AutomationSettings(Settings& settings, QWidget* parent = nullptr);
 
-    // The switch of a key ("autoClean", "useTrash", …).
+    // The switch of a setting, by its key.
     SettingToggle* toggle(const std::string& key) const { return toggles_.at(key); }
     QSlider* thresholdSlider() const { return slider_; }
     ToneLabel* thresholdLabel() const { return thresholdText_; }

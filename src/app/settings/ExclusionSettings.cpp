@@ -13,6 +13,7 @@
 #include "app/desktop/FolderPicker.h"
 #include "app/settings/SettingsLook.h"
 #include "model/Formatters.h"
+#include "model/UserSettings.h"
 #include "scan/ExcludedPaths.h"
 
 namespace spanwell {
@@ -88,7 +89,7 @@ void ExclusionSettings::addExclusions() {
     const std::vector<std::string> chosen = picker_->pickFolders(window(), localizedText("Exclude"));
     if (chosen.empty()) return;  // cancelled
     if (auto updated = withExclusionsAdded(storedExclusions(settings_), chosen))
-        settings_.set("excludedPaths", std::move(*updated));
+        settings_.put(setting::excludedPaths, std::move(*updated));
     paths_ = storedExclusions(settings_);
     reload();
 }

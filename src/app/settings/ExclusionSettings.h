@@ -15,7 +15,7 @@ class Settings;
 class ToneLabel;
 class UnavailableView;
 
-// The Exclusions tab: the folders scans never enter ("excludedPaths"), added
+// The Exclusions tab: the folders scans never enter (setting::excludedPaths), added
 // through the folder picker (several in one run) and removed one selected
 // path at a time. The stored list is the truth: it is read back after every
 // change. Paths are kept as their raw bytes and shown as text.

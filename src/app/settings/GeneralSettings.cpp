@@ -16,6 +16,7 @@
 #include "app/settings/SettingsForm.h"
 #include "app/settings/SettingsLook.h"
 #include "model/RawValueEnum.h"
+#include "model/UserSettings.h"
 #include "services/Analytics.h"
 
 namespace spanwell {
@@ -25,21 +26,22 @@ namespace {
 constexpr int accessSymbolSize = 14;
 
 // The access state: a symbol and its text, both in the state's colour in
-// the scheme of the window the row lies in.
+// the scheme of the window the row lies in; empty until the state is known.
 class AccessState final : public QWidget {
 public:
-    explicit AccessState(bool granted)
-        : granted_(granted),
-          icon_(new QLabel),
-          text_(new ToneLabel(localizedText(granted ? "Granted" : "Not granted"), TextStyle::body)) {
+    AccessState() : icon_(new QLabel), text_(new ToneLabel(QString(), TextStyle::body)) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(icon_);
         row->addWidget(text_);
-        paint();
     }
     ToneLabel* text() const { return text_; }
+    void setGranted(std::optional<bool> granted) {
+        if (granted == granted_) return;
+        granted_ = granted;
+        paint();
+    }
 
 protected:
     void changeEvent(QEvent* event) override {
@@ -49,13 +51,20 @@ protected:
 
 private:
     void paint() {
-        const QColor color = namedColor(granted_ ? NamedColor::green : NamedColor::orange, schemeOf(*this));
+        if (!granted_) {
+            text_->clear();
+            icon_->clear();
+            return;
+        }
+        const bool granted = *granted_;
+        text_->setText(localizedText(granted ? "Granted" : "Not granted"));
+        const QColor color = namedColor(granted ? NamedColor::green : NamedColor::orange, schemeOf(*this));
         text_->setTint(color);
-        icon_->setPixmap(tintedSymbol(granted_ ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
+        icon_->setPixmap(tintedSymbol(granted ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
                                       accessSymbolSize, color, devicePixelRatioF()));
     }
 
-    bool granted_;
+    std::optional<bool> granted_;
     QLabel* icon_;
     ToneLabel* text_;
 };
@@ -66,9 +75,9 @@ GeneralSettings::GeneralSettings(const ViewContext& context, std::vector<std::st
     : QWidget(parent), context_(context) {
     Settings& settings = context_.settings;
     OstrelStore& store = context_.bridge.store();
-    shownSchedule_ = scheduleSetting(settings);
-    shownScanOnLaunch_ = boolSetting(settings, "scanOnLaunch", true);
-    shownAnalytics_ = boolSetting(settings, Analytics::enabledKey, true);
+    shownSchedule_ = settings.get(setting::scanSchedule);
+    shownScanOnLaunch_ = settings.get(setting::scanOnLaunch);
+    shownAnalytics_ = settings.get(setting::analyticsEnabled);
     shownAppearance_ = store.appearance.get();
 
     auto* page = new FormPage;
@@ -83,12 +92,12 @@ GeneralSettings::GeneralSettings(const ViewContext& context, std::vector<std::st
     schedule_->setFixedWidth(240);
     connect(schedule_, &SegmentedControl::activated, this, [this](int index) {
         const ScanSchedule chosen = allCases<ScanSchedule>()[static_cast<size_t>(index)];
-        context_.settings.set("scanSchedule", std::string(rawValue(chosen)));
+        context_.settings.put(setting::scanSchedule, chosen);
     });
     scanOnLaunch_ = new SettingToggle(controlText("Scan when Spanwell opens"), QString());
     scanOnLaunch_->noteLabel()->hide();
     connect(scanOnLaunch_, &SettingToggle::toggled, this,
-            [this](bool on) { context_.settings.set("scanOnLaunch", on); });
+            [this](bool on) { context_.settings.put(setting::scanOnLaunch, on); });
     scheduleSection_ = new FormSection(localizedText("Scan schedule"),
                                        localizedText("A full walk covers your home folder, /Applications, /Library, "
                                                      "/private/var, /opt and /usr/local."));
@@ -120,7 +129,7 @@ GeneralSettings::GeneralSettings(const ViewContext& context, std::vector<std::st
     liveSampling_ = new SettingToggle(controlText("Sample live metrics"), QString());
     liveSampling_->noteLabel()->hide();
     connect(liveSampling_, &SettingToggle::toggled, this,
-            [this](bool on) { context_.settings.set("liveSampling", on); });
+            [this](bool on) { context_.settings.put(setting::liveSampling, on); });
     auto* sampling = new FormSection(std::nullopt,
                                      localizedText("Reads memory, CPU and block-storage counters from the kernel "
                                                    "once a second."));
@@ -133,14 +142,15 @@ GeneralSettings::GeneralSettings(const ViewContext& context, std::vector<std::st
                                                  "files, file names or personal data are ever collected, and nothing "
                                                  "is tied to your identity. You can turn this off at any time."));
     connect(analytics_, &SettingToggle::toggled, this,
-            [this](bool on) { context_.settings.set(Analytics::enabledKey, on); });
+            [this](bool on) { context_.settings.put(setting::analyticsEnabled, on); });
     auto* privacy = new FormSection(localizedText("Privacy"));
     privacy->addRow(analytics_);
     page->addSection(privacy);
 
     // 5. What Spanwell can read, and what it is.
     auto* facts = new FormSection;
-    auto* access = new AccessState(everyScanRootReadable(scanRoots));
+    auto* access = new AccessState;
+    accessState_ = access;
     access_ = access->text();
     facts->addRow(new FormRow(localizedText("Full Disk Access"), access));
     unreadable_ = new ToneLabel(QString(), TextStyle::body, Tone::secondary);
@@ -156,6 +166,9 @@ GeneralSettings::GeneralSettings(const ViewContext& context, std::vector<std::st
     new SettingsWatcher(settings, [this](const std::string& key) { settingChanged(key); }, this);
     connect(&context_.bridge, &StoreBridge::appearanceChanged, this, &GeneralSettings::appearanceChanged);
     connect(&context_.bridge, &StoreBridge::scanChanged, this, &GeneralSettings::refresh);
+    connect(&context_.bridge, &StoreBridge::rootsReadableChanged, this, &GeneralSettings::refresh);
+    // Read on a worker: the row fills in when the answer comes back.
+    store.checkRootsReadable(std::move(scanRoots));
     refresh();
 }
 
@@ -165,20 +178,20 @@ SwitchButton* GeneralSettings::analyticsSwitch() const { return analytics_->butt
 
 void GeneralSettings::settingChanged(const std::string& key) {
     Settings& settings = context_.settings;
-    if (key == "scanSchedule") {
-        const ScanSchedule now = scheduleSetting(settings);
+    if (key == setting::scanSchedule.key) {
+        const ScanSchedule now = settings.get(setting::scanSchedule);
         if (now != shownSchedule_) {
             shownSchedule_ = now;
             reportSettingChange("schedule", caseName(now));
         }
-    } else if (key == "scanOnLaunch") {
-        const bool now = boolSetting(settings, "scanOnLaunch", true);
+    } else if (key == setting::scanOnLaunch.key) {
+        const bool now = settings.get(setting::scanOnLaunch);
         if (now != shownScanOnLaunch_) {
             shownScanOnLaunch_ = now;
             reportToggleChange("scan_on_launch", now);
         }
-    } else if (key == Analytics::enabledKey) {
-        const bool now = boolSetting(settings, Analytics::enabledKey, true);
+    } else if (key == setting::analyticsEnabled.key) {
+        const bool now = settings.get(setting::analyticsEnabled);
         if (now != shownAnalytics_) {
             shownAnalytics_ = now;
             Analytics::setEnabled(now, settings);
@@ -203,11 +216,11 @@ void GeneralSettings::refresh() {
         QSignalBlocker quiet(schedule_);
         const auto cases = allCases<ScanSchedule>();
         schedule_->setCurrentIndex(
-            static_cast<int>(std::find(cases.begin(), cases.end(), scheduleSetting(settings)) - cases.begin()));
+            static_cast<int>(std::find(cases.begin(), cases.end(), settings.get(setting::scanSchedule)) - cases.begin()));
     }
-    scanOnLaunch_->setShownState(boolSetting(settings, "scanOnLaunch", true));
-    liveSampling_->setShownState(boolSetting(settings, "liveSampling", true));
-    analytics_->setShownState(boolSetting(settings, Analytics::enabledKey, true));
+    scanOnLaunch_->setShownState(settings.get(setting::scanOnLaunch));
+    liveSampling_->setShownState(settings.get(setting::liveSampling));
+    analytics_->setShownState(settings.get(setting::analyticsEnabled));
     {
         QSignalBlocker quiet(theme_);
         const auto cases = allCases<AppearancePreference>();
@@ -215,6 +228,7 @@ void GeneralSettings::refresh() {
         theme_->button(static_cast<int>(index))->setChecked(true);
     }
     unreadable_->setText(QString::number(store.scan->unreadableDirectories));
+    static_cast<AccessState*>(accessState_)->setGranted(store.rootsReadable.get());
 }
 
 }  // namespace spanwell

@@ -50,6 +50,7 @@ private:
     QButtonGroup* theme_;
     SettingToggle* liveSampling_;
     SettingToggle* analytics_;
+    QWidget* accessState_;
     ToneLabel* access_;
     ToneLabel* unreadable_;
     ToneLabel* version_;

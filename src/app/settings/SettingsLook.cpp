@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "model/RawValueEnum.h"
-#include "scan/DirectoryReader.h"
 
 namespace spanwell {
 
@@ -22,14 +21,6 @@ std::string lowerCased(std::string_view text) {
 }
 
 }  // namespace
-
-bool boolSetting(const Settings& settings, std::string_view key, bool fallback) {
-    return settings.read<bool>(key).valueOr(fallback);
-}
-
-ScanSchedule scheduleSetting(const Settings& settings) {
-    return fromRawValue<ScanSchedule>(settings.read<std::string>("scanSchedule").value).value_or(ScanSchedule::daily);
-}
 
 std::string caseName(ScanSchedule schedule) { return lowerCased(rawValue(schedule)); }
 std::string caseName(AppearancePreference appearance) { return lowerCased(rawValue(appearance)); }
@@ -60,14 +51,6 @@ std::string versionText(const std::optional<std::string>& version, const std::op
     return version.value_or("1.4") + " (" + build.value_or("312") + ")";
 }
 
-bool everyScanRootReadable(const std::vector<std::string>& roots) {
-    return std::all_of(roots.begin(), roots.end(), [](const std::string& root) {
-        struct stat status {};
-        if (::lstat(root.c_str(), &status) != 0) return true;  // not there: not scanned either
-        return !readDirectory(root, noAccessDates).unreadable;
-    });
-}
-
 std::optional<std::vector<std::string>> withExclusionsAdded(std::vector<std::string> stored,
                                                             const std::vector<std::string>& chosen) {
     bool added = false;
@@ -82,8 +65,6 @@ std::optional<std::vector<std::string>> withExclusionsAdded(std::vector<std::str
     return stored;
 }
 
-std::vector<std::string> storedExclusions(const Settings& settings) {
-    return settings.read<std::vector<std::string>>("excludedPaths").value;
-}
+std::vector<std::string> storedExclusions(const Settings& settings) { return settings.get(setting::excludedPaths); }
 
 }  // namespace spanwell

@@ -7,17 +7,13 @@
 
 #include "model/AppearancePreference.h"
 #include "model/ScanSchedule.h"
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 
 namespace spanwell {
 
 // What the settings window shows and writes, as plain values: the controls
 // only paint these and forward the person's choices.
-
-// The stored Boolean; `fallback` when the key is absent or holds another type.
-bool boolSetting(const Settings& settings, std::string_view key, bool fallback);
-// "scanSchedule" as stored ("Daily", "Weekly", "Manual"); daily for anything else.
-ScanSchedule scheduleSetting(const Settings& settings);
 
 // The case name an event reports for a choice: "daily", "weekly", "manual";
 // "system", "light", "dark".
@@ -47,17 +43,13 @@ std::string versionText(const std::optional<std::string>& version, const std::op
 // This build's version text.
 std::string buildVersionText();
 
-// Whether each of `roots` can be listed; roots that do not exist are left
-// out, as a scan leaves them out.
-bool everyScanRootReadable(const std::vector<std::string>& roots);
-
 // The stored exclusion list after adding the folders chosen in one run: each
 // one not yet listed is appended and the whole list sorted by code point.
 // Nothing when every chosen folder was listed already (the list is then not
 // written, so its stored order stays).
 std::optional<std::vector<std::string>> withExclusionsAdded(std::vector<std::string> stored,
                                                             const std::vector<std::string>& chosen);
-// The stored "excludedPaths": empty when absent or not a list of texts.
+// The stored exclusions: empty when absent or not a list of texts.
 std::vector<std::string> storedExclusions(const Settings& settings);
 
 }  // namespace spanwell

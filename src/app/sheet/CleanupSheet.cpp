@@ -1,5 +1,6 @@
 #include "app/sheet/CleanupSheet.h"
 
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 #include "app/sheet/ConfirmStep.h"
 #include "app/sheet/ProgressStep.h"
@@ -15,7 +16,7 @@ QWidget* makeCleanupSheet(CleanupPhase phase, const ViewContext& context) {
     QWidget* step = nullptr;
     switch (phase) {
         case CleanupPhase::confirming:
-            step = new ConfirmStep(context, context.settings.read<bool>("useTrash").valueOr(true));
+            step = new ConfirmStep(context, context.settings.get(setting::useTrash));
             break;
         case CleanupPhase::running: step = new ProgressStep(context); break;
         case CleanupPhase::finished: step = new SummaryStep(context); break;

@@ -33,7 +33,7 @@ std::optional<std::string> pendingRowSize(int64_t bytes, double sizeScale);
 
 // The unscaled sum from which a removal needs a second confirmation.
 inline constexpr int64_t largeCleanupBytes = 5'000'000'000;
-// "Clean Now" asks again before a large removal while "confirmLarge" is on.
+// "Clean Now" asks again before a large removal while setting::confirmLarge is on.
 bool needsSecondConfirmation(int64_t pendingBytes, bool confirmLarge);
 // The second confirmation's title: the unscaled size.
 std::string secondConfirmationTitle(int64_t pendingBytes);

@@ -17,6 +17,7 @@
 #include "app/components/FlushCard.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
+#include "model/UserSettings.h"
 #include "platform/Settings.h"
 #include "app/sheet/CleanupSheetLook.h"
 #include "app/sheet/ShortList.h"
@@ -148,7 +149,7 @@ void ConfirmStep::refreshNote() {
 
 void ConfirmStep::cleanNow() {
     OstrelStore& store = context_.bridge.store();
-    const bool confirmLarge = context_.settings.read<bool>("confirmLarge").valueOr(true);
+    const bool confirmLarge = context_.settings.get(setting::confirmLarge);
     if (needsSecondConfirmation(store.pendingBytes(), confirmLarge)) {
         askAgain();
         return;

@@ -19,10 +19,12 @@
 #include "app/components/MeterBar.h"
 #include "app/components/MeterRow.h"
 #include "app/components/MetricValue.h"
+#include "app/components/SegmentedBar.h"
 #include "app/components/StatusDot.h"
 #include "app/components/ToneLabel.h"
 #include "app/settings/SettingReports.h"
 #include "app/settings/SettingsLook.h"
+#include "model/UserSettings.h"
 #include "platform/PlatformWording.h"
 
 namespace spanwell {
@@ -42,39 +44,6 @@ QVBoxLayout* paddedColumn(QWidget* owner, int horizontal, int vertical, int spac
 }
 
 }  // namespace
-
-SpaceBar::SpaceBar(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(barHeight);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void SpaceBar::setSegments(std::vector<SpaceSegment> segments) {
-    segments_ = std::move(segments);
-    update();
-}
-
-QSize SpaceBar::sizeHint() const { return {MenuBarPanel::panelWidth - 32, barHeight}; }
-
-void SpaceBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme scheme = schemeOf(*this);
-    QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    painter.setClipPath(capsule);
-    QColor rest = themeColors(scheme).textPrimary;
-    rest.setAlphaF(scheme == ColorScheme::dark ? 0.16 : 0.1);  // the quietest fill of the text colour
-    painter.fillRect(rect(), rest);
-    double total = 0;
-    for (const SpaceSegment& segment : segments_) total += double(std::max<int64_t>(0, segment.value));
-    if (total <= 0) return;
-    double x = 0;
-    for (const SpaceSegment& segment : segments_) {
-        const double w = double(std::max<int64_t>(0, segment.value)) / total * width();
-        if (segment.color) painter.fillRect(QRectF(x, 0, w, height()), namedColor(color(*segment.color), scheme));
-        x += w;
-    }
-}
 
 PanelActionButton::PanelActionButton(QWidget* parent) : QPushButton(parent) {
     setFont(textFont(TextStyle::body));
@@ -159,7 +128,7 @@ MenuBarPanel::MenuBarPanel(const ViewContext& context, QWidget* parent) : QWidge
     barHolder_ = new QWidget;
     auto* barColumn = paddedColumn(barHolder_, 0, 0, 0);
     barColumn->setContentsMargins(0, 10, 0, 0);
-    bar_ = new SpaceBar;
+    bar_ = new SegmentedBar(barHeight, panelWidth - 32);
     barColumn->addWidget(bar_);
     headerColumn->addWidget(barHolder_);
     column->addWidget(header);
@@ -208,7 +177,7 @@ MenuBarPanel::MenuBarPanel(const ViewContext& context, QWidget* parent) : QWidge
         connect(&bridge, signal, this, &MenuBarPanel::refresh);
     connect(&bridge, &StoreBridge::sampleChanged, this, &MenuBarPanel::refreshMeters);
     new SettingsWatcher(
-        context_.settings, [this](const std::string& key) { if (key == "menuBarMemory") refreshMeters(); }, this);
+        context_.settings, [this](const std::string& key) { if (key == setting::menuBarMemory.key) refreshMeters(); }, this);
     refresh();
 }
 
@@ -241,7 +210,7 @@ void MenuBarPanel::refreshHeader() {
     }
     const std::vector<SpaceSegment> segments = spaceSegments(store.hasScanned.get(), *store.scan);
     barHolder_->setVisible(!segments.empty());
-    bar_->setSegments(segments);
+    bar_->setSegments(barSegments(segments));
 }
 
 void MenuBarPanel::setSampleSource(std::function<SystemSample()> source) {
@@ -253,7 +222,7 @@ void MenuBarPanel::refreshMeters() {
     const LiveMonitor* monitor = context_.bridge.monitor();
     const SystemSample sample =
         sampleSource_ ? sampleSource_() : monitor ? monitor->sample().get() : SystemSample::zero();
-    const std::vector<LiveMeter> wanted = liveMeters(sample, boolSetting(context_.settings, "menuBarMemory", true));
+    const std::vector<LiveMeter> wanted = liveMeters(sample, context_.settings.get(setting::menuBarMemory));
     const bool sameRows = wanted.size() == shownMeters_.size() &&
                           std::equal(wanted.begin(), wanted.end(), shownMeters_.begin(),
                                      [](const LiveMeter& a, const LiveMeter& b) { return a.name == b.name && a.tint == b.tint; });

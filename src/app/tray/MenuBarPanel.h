@@ -17,25 +17,9 @@ namespace spanwell {
 class CaptionLabel;
 class MeterRow;
 class MetricValue;
+class SegmentedBar;
 class StatusDot;
 class ToneLabel;
-
-// The space bar of the panel: one capsule 8 high whose segments are the
-// categories in their colours and the rest of the volume in a quiet fill.
-class SpaceBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit SpaceBar(QWidget* parent = nullptr);
-    void setSegments(std::vector<SpaceSegment> segments);
-    const std::vector<SpaceSegment>& segments() const { return segments_; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<SpaceSegment> segments_;
-};
 
 // One action row of the panel: the title at the leading edge, a quiet
 // trailing text at the other; the whole row is the button.
@@ -77,7 +61,8 @@ public:
     CaptionLabel* captionLabel() const { return caption_; }
     ToneLabel* statusLabel() const { return status_; }
     MetricValue* freeSpace() const { return free_; }
-    SpaceBar* spaceBar() const { return bar_; }
+    // The space bar: one capsule 8 high, the categories in their colours and the rest of the volume.
+    SegmentedBar* spaceBar() const { return bar_; }
     const std::vector<MeterRow*>& meterRows() const { return meters_; }
     PanelActionButton* actionButton(PanelAction action) const { return actions_.at(action); }
     ToneLabel* footerLabel() const { return footer_; }
@@ -105,7 +90,7 @@ private:
     QHBoxLayout* figureRow_;
     MetricValue* free_ = nullptr;
     std::optional<PanelHeader> shownHeader_;
-    SpaceBar* bar_;
+    SegmentedBar* bar_;
     QWidget* barHolder_;
     QVBoxLayout* meterColumn_;
     std::vector<MeterRow*> meters_;

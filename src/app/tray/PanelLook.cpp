@@ -5,6 +5,7 @@
 
 #include "base/SaturatingMath.h"
 #include "model/Formatters.h"
+#include "model/UserSettings.h"
 #include "platform/CurrentLocale.h"
 #include "platform/Localization.h"
 #include "platform/PlatformWording.h"
@@ -42,8 +43,8 @@ std::string MenuBarLabel::toolTip() const {
 }
 
 MenuBarLabel makeMenuBarLabel(const ScanResult& scan, const SystemSample& sample, const Settings& settings) {
-    return {scan.volume.free, sample.writeRate, settings.read<bool>("menuBarFreeSpace").valueOr(true),
-            settings.read<bool>("menuBarRate").valueOr(true)};
+    return {scan.volume.free, sample.writeRate, settings.get(setting::menuBarFreeSpace),
+            settings.get(setting::menuBarRate)};
 }
 
 PanelHeader panelHeader(bool hasScanned, bool scanning, const VolumeInfo& volume) {
@@ -71,6 +72,14 @@ std::vector<SpaceSegment> spaceSegments(bool hasScanned, const ScanResult& scan)
     const int64_t rest = saturatingSubtract(scan.volume.total, shown);
     segments.push_back({"Rest", rest < 1 ? 0 : rest, std::nullopt});
     return segments;
+}
+
+std::vector<BarSegment> barSegments(const std::vector<SpaceSegment>& segments) {
+    std::vector<BarSegment> bar;
+    bar.reserve(segments.size());
+    for (const SpaceSegment& segment : segments)
+        bar.push_back({segment.value, segment.color ? std::optional<NamedColor>(color(*segment.color)) : std::nullopt});
+    return bar;
 }
 
 std::vector<LiveMeter> liveMeters(const SystemSample& sample, bool showMemory) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components/SegmentedBarLayout.h"
 #include "base/Date.h"
 #include "model/CategoryColor.h"
 #include "model/NamedColor.h"
@@ -37,7 +38,7 @@ struct MenuBarLabel {
 };
 
 // The label from the scan's boot volume, the live sample and the two settings
-// "menuBarFreeSpace" and "menuBarRate" (on unless false is stored).
+// the two tray settings (on unless false is stored).
 MenuBarLabel makeMenuBarLabel(const ScanResult& scan, const SystemSample& sample, const Settings& settings);
 
 // The panel's header: the volume's name, the live or scanning mark, and the
@@ -68,6 +69,8 @@ struct SpaceSegment {
 // The first six categories, then the rest of the volume (never below 0);
 // nothing before a scan or for a scan without categories.
 std::vector<SpaceSegment> spaceSegments(bool hasScanned, const ScanResult& scan);
+// The bar's segments, in order: each category in its colour, the rest in none.
+std::vector<BarSegment> barSegments(const std::vector<SpaceSegment>& segments);
 
 // One live figure of the panel.
 struct LiveMeter {

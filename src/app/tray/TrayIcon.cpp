@@ -14,6 +14,7 @@
 #include "app/settings/SettingReports.h"
 #include "app/tray/MenuBarPanel.h"
 #include "app/tray/PanelLook.h"
+#include "model/UserSettings.h"
 
 namespace spanwell {
 
@@ -58,7 +59,7 @@ TrayIcon::TrayIcon(const ViewContext& context, SystemColorScheme* desktopScheme,
     new SettingsWatcher(
         context_.settings,
         [this](const std::string& key) {
-            if (key == "menuBarFreeSpace" || key == "menuBarRate") refreshLabel();
+            if (key == setting::menuBarFreeSpace.key || key == setting::menuBarRate.key) refreshLabel();
         },
         this);
     refreshLabel();

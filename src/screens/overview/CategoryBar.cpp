@@ -3,12 +3,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/style/Appearance.h"
 #include "app/style/Texts.h"
+#include "app/components/SegmentedBar.h"
 #include "app/components/ToneLabel.h"
 #include "model/Formatters.h"
 
@@ -19,40 +19,6 @@ namespace {
 constexpr int barHeight = 14;
 constexpr int legendMinimumWidth = 160;
 constexpr int legendColumnSpacing = 8;
-
-// The quietest fill of the palette, for the free space.
-QColor quaternary(ColorScheme scheme) {
-    QColor color = themeColors(scheme).textPrimary;
-    color.setAlphaF(scheme == ColorScheme::dark ? 0.16 : 0.10);
-    return color;
-}
-
-class BarStrip : public QWidget {
-public:
-    explicit BarStrip(const std::vector<CategorySegment>& segments) : segments_(segments) {
-        setFixedHeight(barHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme scheme = schemeOf(*this);
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.setClipPath(capsule);
-        painter.fillRect(rect(), quaternary(scheme));
-        const std::vector<BarSpan> spans = barSpans(segments_, width());
-        for (size_t i = 0; i < spans.size(); ++i) {
-            const QColor fill = segments_[i].color ? namedColor(*segments_[i].color, scheme) : quaternary(scheme);
-            painter.fillRect(QRectF(spans[i].start, 0, spans[i].length, height()), fill);
-        }
-    }
-
-private:
-    const std::vector<CategorySegment>& segments_;
-};
 
 // A legend dot: filled with the colour, or a ring for the free space.
 class LegendDot : public QWidget {
@@ -104,7 +70,7 @@ int adaptiveColumns(int width, int minimum, int spacing) {
 }
 
 CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent), legend_(new QWidget), grid_(new QGridLayout(legend_)) {
-    bar_ = new BarStrip(segments_);
+    bar_ = new SegmentedBar(barHeight);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(legendColumnSpacing);
     grid_->setVerticalSpacing(6);
@@ -123,7 +89,7 @@ void CategoryBar::setSegments(std::vector<CategorySegment> segments) {
     for (const CategorySegment& segment : segments_) entries_.push_back(legendEntry(segment));
     columns_ = 0;
     placeLegend();
-    bar_->update();
+    bar_->setSegments(barSegments(segments_));
 }
 
 void CategoryBar::resizeEvent(QResizeEvent* event) {

@@ -9,6 +9,8 @@ class QGridLayout;
 
 namespace spanwell {
 
+class SegmentedBar;
+
 // Where the volume's space goes: one capsule 14 high cut into the categories
 // and the free space, over a legend in as many columns of at least 160 as fit.
 class CategoryBar : public QWidget {
@@ -27,7 +29,7 @@ private:
     void placeLegend();
 
     std::vector<CategorySegment> segments_;
-    QWidget* bar_;
+    SegmentedBar* bar_;
     QWidget* legend_;
     QGridLayout* grid_;
     std::vector<QWidget*> entries_;

@@ -104,22 +104,12 @@ std::vector<CategorySegment> categorySegments(const std::vector<StorageCategory>
     return segments;
 }
 
-std::vector<BarSpan> barSpans(const std::vector<CategorySegment>& segments, double width) {
-    std::vector<BarSpan> spans(segments.size());
-    width = std::isfinite(width) ? std::max(0.0, width) : 0.0;
-    // Summed as doubles: categories that overflow 64 bits together still share the bar.
-    double total = 0;
-    for (const CategorySegment& segment : segments) total += static_cast<double>(std::max<int64_t>(0, segment.bytes));
-    if (total <= 0) return spans;
-    // From the running sums, so that the last counted segment ends exactly at the bar's end.
-    double counted = 0;
-    for (size_t i = 0; i < segments.size(); ++i) {
-        const double start = width * (counted / total);
-        counted += static_cast<double>(std::max<int64_t>(0, segments[i].bytes));
-        const double end = std::min(width, width * (counted / total));
-        spans[i] = {start, std::max(0.0, end - start)};
-    }
-    return spans;
+std::vector<BarSegment> barSegments(const std::vector<CategorySegment>& segments) {
+    std::vector<BarSegment> bar;
+    bar.reserve(segments.size());
+    // The free space is laid in the quiet fill over the track.
+    for (const CategorySegment& segment : segments) bar.push_back({segment.bytes, segment.color, !segment.color});
+    return bar;
 }
 
 double uptimeSeconds(const SystemSample& sample, Date now) { return now.since(sample.bootDate); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components/SegmentedBarLayout.h"
 #include "base/Date.h"
 #include "model/HistoryRecords.h"
 #include "model/NamedColor.h"
@@ -58,15 +59,8 @@ struct CategorySegment {
 };
 std::vector<CategorySegment> categorySegments(const std::vector<StorageCategory>& categories,
                                               const VolumeInfo& volume, double sizeScale);
-// Where each segment stands along a bar `width` long, in order: shares of the
-// sum of the segments' bytes (a negative size counts as none). Never past
-// the bar, never negative; all empty when nothing is counted.
-struct BarSpan {
-    double start = 0;
-    double length = 0;
-    friend bool operator==(const BarSpan&, const BarSpan&) = default;
-};
-std::vector<BarSpan> barSpans(const std::vector<CategorySegment>& segments, double width);
+// The bar's segments, in order: each category in its colour, the free space in the quiet fill.
+std::vector<BarSegment> barSegments(const std::vector<CategorySegment>& segments);
 
 // ---- The stat tiles ----
 
