@@ -20,11 +20,19 @@ struct Run {
     double peakMB = 0;   // maximum resident set
 };
 
-// Runs `argv` with `environment` added, its output into a pipe; exits the
-// benchmark when the program fails or writes nothing.
-inline Run measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+// What a program run by run() printed and how it ended.
+struct Finished {
+    std::string output;
+    double firstOutputSeconds = 0;  // fork to first output; 0 when it printed nothing
+    bool succeeded = false;         // exited with status 0
+    double peakMB = 0;              // maximum resident set
+};
+
+// Runs `argv` with `environment` added, its output into a pipe, and waits for it.
+inline Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    Finished finished;
     int fds[2];
-    if (pipe(fds) != 0) std::exit(2);
+    if (pipe(fds) != 0) return finished;
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -39,23 +47,30 @@ inline Run measure(const std::vector<std::string>& argv, const std::vector<std::
         _exit(127);
     }
     close(fds[1]);
-    Run run;
     char buffer[4096];
-    bool first = true;
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        if (first) run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        first = false;
+        if (finished.output.empty())
+            finished.firstOutputSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        finished.output.append(buffer, static_cast<size_t>(n));
     }
     close(fds[0]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first) {
+    finished.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    finished.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+    return finished;
+}
+
+// Runs `argv` with `environment` added; exits the benchmark when the program
+// fails or writes nothing.
+inline Run measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    const Finished finished = run(argv, environment);
+    if (!finished.succeeded || finished.output.empty()) {
         std::fprintf(stderr, "%s failed\n", argv[0].c_str());
         std::exit(1);
     }
-    run.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
-    return run;
+    return {finished.firstOutputSeconds, finished.peakMB};
 }
 
 // The best time and the smallest peak of several runs.

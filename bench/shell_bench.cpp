@@ -1,39 +1,133 @@
-// The desktop application's two timing goals, offscreen:
+// The desktop application's timing goals, offscreen:
+//
+//   shell_bench save NODES FILE
+//     Writes a saved scan of about NODES folders to FILE: the home of a
+//     person who is not on this machine, ten folders to a folder, so that a
+//     scan of this machine finds a tree of another shape.
 //
 //   shell_bench first-paint WORK BARE [RUNS]
 //     From the start of the process to the first painted main window with the
 //     saved scan of WORK/data/Ostrel/snapshot.plist on show ("scanOnLaunch"
 //     off in WORK/config), against the bare restore of the same file in a
 //     process of its own (BARE = store_launch_bench, run with --bare). Each
-//     figure is the best of RUNS. Goal: 1.5 x the bare restore at most.
+//     figure is the median of RUNS. Goal: 1.5 x the bare restore at most.
 //
-//   shell_bench stall
-//     The longest stall of the Qt event loop during the first full scan of
-//     this machine's scan roots, started by the launch as at a first start:
-//     a timer asks to run every 10 ms and each interval beyond that is a
-//     stall. Goal: none above 50 ms. Set XDG_DATA_HOME and XDG_CONFIG_HOME to
-//     a scratch folder first (bench/shell.sh does).
+//   shell_bench stall WORK [RUNS]
+//     The longest stalls of the Qt event loop, each phase in fresh processes
+//     with HOME = WORK/home and XDG folders of their own below WORK:
+//     - the first full scan of the scan roots (this machine's, unless
+//       SPANWELL_ROOT says otherwise), started by the launch as at a first
+//       start, until the scan ends;
+//     - the launch's rescan over the saved scan of WORK/data/Ostrel (restored
+//       first, not timed), with the browse screen open deep inside the saved
+//       tree, until the new tree is applied, the screens have been redrawn
+//       and the restored tree is freed (and a quarter second more, for what
+//       they left for later).
+//     A timer asks to run every 10 ms; each interval beyond that is a stall.
+//     Prints the median over RUNS of each figure. Goal: no stall above 50 ms.
 //
-//   shell_bench --paint   (the measured process of first-paint)
+//   shell_bench --paint                (the measured process of first-paint)
+//   shell_bench --stall first|rescan   (one measured process of stall)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ChildTiming.h"
 #include "app/MainWindow.h"
 #include "app/OstrelApp.h"
+#include "app/bridge/StoreBridge.h"
 #include "entry/AllScreens.h"
+#include "scan/NodeBlocks.h"
+#include "scan/SnapshotStore.h"
 
 using namespace spanwell;
 
 namespace {
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// ---- save ----
+
+// A home of breadth-first layers: each folder holds ten folders and a file,
+// about `target` nodes in all, sizes summed upwards as a scan makes them.
+int save(size_t target, const std::string& file) {
+    struct Open {
+        std::shared_ptr<DirectoryNode> node;
+        std::vector<std::shared_ptr<DirectoryNode>> folders;
+    };
+    auto root = std::make_shared<DirectoryNode>();
+    root->id = "/";
+    root->name = "/";
+    auto home = std::make_shared<DirectoryNode>();
+    home->id = "/home/former-owner";
+    home->name = "former-owner";
+    root->children = std::vector<NodePtr>{home};
+    std::vector<std::shared_ptr<DirectoryNode>> layer{home}, all{root, home};
+    unsigned seed = 2024;
+    while (all.size() < target && !layer.empty()) {
+        std::vector<std::shared_ptr<DirectoryNode>> next;
+        for (const auto& parent : layer) {
+            parent->children.emplace();
+            for (int i = 0; i < 11 && all.size() < target; ++i) {
+                seed = seed * 1664525 + 1013904223;
+                auto node = std::make_shared<DirectoryNode>();
+                node->name = (i == 10 ? "notes-" : "album-") + std::to_string(seed % 100'000);
+                node->id = parent->id + "/" + node->name;
+                node->modified = Date{7e8 + static_cast<double>(seed % 90'000'000)};
+                if (i == 10) {
+                    node->bytes = 512 * (1 + seed % 20'000);
+                    node->fileCount = 1;
+                } else {
+                    next.push_back(node);
+                }
+                parent->children->push_back(node);
+                all.push_back(node);
+            }
+        }
+        layer = std::move(next);
+    }
+    // Children before parents: each folder adds itself to its parent.
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        DirectoryNode& node = **it;
+        if (!node.children) continue;
+        for (const NodePtr& child : *node.children) {
+            node.bytes += child->bytes;
+            node.fileCount += child->fileCount;
+        }
+        sortNodesBySize(*node.children);
+    }
+    ScanResult scan = ScanResult::empty();
+    scan.tree = root;
+    scan.measuredBytes = root->bytes;
+    scan.volume.total = root->bytes * 4;
+    scan.volume.free = root->bytes * 2;
+    scan.sizeIndex = {{"/", root->bytes}};
+    scan.scannedAt = Date::now();
+    scan.fullScannedAt = scan.scannedAt;
+    if (!SnapshotStore::saveTo(file, scan)) {
+        std::fprintf(stderr, "cannot save %s\n", file.c_str());
+        return 1;
+    }
+    std::printf("%zu nodes\n", all.size());
+    return 0;
+}
+
+// ---- first paint ----
 
 // The application as the program makes it, offscreen.
 std::unique_ptr<OstrelApp> makeApplication(QApplication& app) {
@@ -70,9 +164,20 @@ int paint(int argc, char** argv) {
     return QApplication::exec();
 }
 
+bench::Run medianRun(const std::vector<bench::Run>& runs) {
+    std::vector<double> seconds, peaks;
+    for (const bench::Run& r : runs) {
+        seconds.push_back(r.seconds);
+        peaks.push_back(r.peakMB);
+    }
+    return {medianOf(seconds), medianOf(peaks)};
+}
+
 int firstPaint(const std::string& work, const std::string& bare, int runs) {
     const std::vector<std::string> environment{"HOME=" + work + "/home", "XDG_DATA_HOME=" + work + "/data",
                                                "XDG_CONFIG_HOME=" + work + "/config",
+                                               "XDG_CACHE_HOME=" + work + "/cache",
+                                               "XDG_STATE_HOME=" + work + "/state",
                                                "SPANWELL_ROOT=" + work + "/root", "QT_QPA_PLATFORM=offscreen"};
     const std::string self = bench::selfPath();
     std::vector<bench::Run> restores, paints;
@@ -80,62 +185,212 @@ int firstPaint(const std::string& work, const std::string& bare, int runs) {
         restores.push_back(bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment));
         paints.push_back(bench::measure({self, "--paint"}, environment));
     }
-    const bench::Run r = bench::best(restores);
-    const bench::Run p = bench::best(paints);
-    std::printf("bare restore, own process        %.3f s   peak %.1f MB   (best of %d)\n", r.seconds, r.peakMB, runs);
+    const bench::Run r = medianRun(restores);
+    const bench::Run p = medianRun(paints);
+    std::printf("bare restore, own process        %.3f s   peak %.1f MB   (median of %d)\n", r.seconds, r.peakMB, runs);
     std::printf("first painted main window        %.3f s   peak %.1f MB\n", p.seconds, p.peakMB);
     std::printf("ratio                            %.2f x time   (goal: 1.5 x at most)\n", p.seconds / r.seconds);
     return 0;
 }
 
-int stall(int argc, char** argv) {
+// ---- stall, the measured process ----
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Notes the first paint of a widget of `window`, and the first once `since` is set.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(const QWidget& window, const std::optional<Clock::time_point>& since)
+        : window_(window), since_(since) {}
+    bool painted = false;
+    std::optional<Clock::time_point> paintedSince;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_) {
+            painted = true;
+            if (since_ && !paintedSince) paintedSince = Clock::now();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget& window_;
+    const std::optional<Clock::time_point>& since_;
+};
+
+// The deepest folder along the largest children of `root`.
+std::string deepestFolder(const NodePtr& root) {
+    NodePtr node = root;
+    while (node->children && !node->children->empty() && node->children->front()->children)
+        node = node->children->front();
+    return node->id;
+}
+
+// Prints "SCAN_SECONDS STALL_DURING_SCAN STALL_AFTER_SCAN END_TO_REDRAW_MS END_TO_FREED_MS".
+int stallRun(int argc, char** argv, bool rescan) {
     QApplication app(argc, argv);
     auto shell = makeApplication(app);
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> intervals;
-    Clock::time_point last = Clock::now();
+    OstrelStore& store = shell->store();
+    MainWindow& window = shell->mainWindow();
+    std::optional<Clock::time_point> scanEnded, scanShown;
+    PaintWatch paints(window, scanShown);
+    app.installEventFilter(&paints);
+    std::vector<std::pair<Clock::time_point, double>> intervals;  // end of each interval, its length
+    std::optional<Clock::time_point> treeFreed;
+    bool failed = false;
+    // Watched from the start: a small rescan may end while the browse screen opens.
+    store.scanState.observe([&] {
+        if (scanEnded || store.scanState->isRunning()) return;
+        scanEnded = Clock::now();
+        failed = !store.scanState->isIdle();
+    });
+    QObject::connect(&shell->bridge(), &StoreBridge::scanChanged, [&] {
+        if (scanEnded && !scanShown) scanShown = Clock::now();
+    });
+    window.show();
+
+    if (rescan) {
+        // The restore is the first paint's figure; the clock starts once the
+        // saved scan is on show in the browse screen, deep inside its tree.
+        shell->launch();
+        if (!store.isShowingSnapshot.get() || !store.scanState->isRunning()) {
+            std::fprintf(stderr, "the launch did not restore the saved scan and rescan\n");
+            return 1;
+        }
+        store.screen.set(Screen::browse);
+        store.browseSelection.set(deepestFolder(store.scan->tree));
+        for (int i = 0; i < 100 && !paints.painted; ++i) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        intervals.emplace_back(now, millisecondsBetween(last, now));
         last = now;
+        if (failed) QApplication::exit(1);
+        if (!scanShown) return;
+        // The restored tree's nodes live in blocks of their own, returned once the last node is freed.
+        if (rescan && !treeFreed && NodeBlocks::blocksInUse() == 0) treeFreed = now;
+        if (millisecondsBetween(*scanShown, now) > 60'000) {
+            std::fprintf(stderr, "the screens were not redrawn, or the restored tree not freed, within a minute\n");
+            QApplication::exit(1);
+        }
+        // Done a quarter second after the first paint that follows the new
+        // scan on show, and after the restored tree is freed.
+        const std::optional<Clock::time_point> done = rescan ? treeFreed : paints.paintedSince;
+        if (paints.paintedSince && done && millisecondsBetween(std::max(*paints.paintedSince, *done), now) > 250)
+            QApplication::quit();
     });
-    shell->mainWindow().show();
-    QElapsedTimer scan;
-    scan.start();
     ticker.start(10);
-    last = Clock::now();
-    // No saved scan: the launch starts the first full scan, with its growing tree.
-    shell->launch();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!shell->store().scanState->isRunning()) QApplication::quit();
-    });
-    poll.start(50);
-    QApplication::exec();
-    const double seconds = scan.elapsed() / 1000.0;
-    const auto& tree = shell->store().scan->tree;
-    std::sort(intervals.begin(), intervals.end());
-    const auto stallOf = [](double interval) { return std::max(0.0, interval - 10.0); };
-    const double longest = intervals.empty() ? 0 : stallOf(intervals.back());
-    const double p99 = intervals.empty() ? 0 : stallOf(intervals[intervals.size() * 99 / 100]);
-    std::printf("full scan                        %.1f s, %lld files, %zu timer ticks\n", seconds,
-                static_cast<long long>(tree ? tree->fileCount : 0), intervals.size());
-    std::printf("event-loop stall, 99th percentile %.1f ms\n", p99);
-    std::printf("event-loop stall, longest        %.1f ms   (goal: 50 ms at most)\n", longest);
+    // Without a saved scan the launch starts the first full scan, with its growing tree.
+    if (!rescan) shell->launch();
+    if (QApplication::exec() != 0 || failed) {
+        std::fprintf(stderr, "the scan failed\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    double duringScan = 0, afterScan = 0;
+    for (const auto& [end, interval] : intervals) {
+        const double stall = std::max(0.0, interval - 10.0);
+        if (end <= *scanEnded) duringScan = std::max(duringScan, stall);
+        else afterScan = std::max(afterScan, stall);
+    }
+    // The first paint after the new scan was announced: the screens are redrawn.
+    const double redrawn = millisecondsBetween(*scanEnded, *paints.paintedSince);
+    const double freed = treeFreed ? millisecondsBetween(*scanEnded, *treeFreed) : 0;
+    std::printf("%.3f %.1f %.1f %.1f %.1f\n", std::chrono::duration<double>(*scanEnded - start).count(), duringScan,
+                afterScan, redrawn, freed);
     std::fflush(stdout);
     std::_Exit(0);
+}
+
+// ---- stall, the driving process ----
+
+struct StallFigures {
+    std::vector<double> seconds, duringScan, afterScan, redrawn, freed;
+};
+
+// One phase in a fresh process whose data and config folders are `folder`'s own.
+bool stallPhase(const std::string& work, const std::string& phase, StallFigures& figures) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(work) / ("stall-" + phase);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder / "data" / "Ostrel");
+    fs::create_directories(folder / "config");
+    fs::create_directories(folder / "cache");
+    fs::create_directories(folder / "state");
+    fs::create_directories(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all);
+    // The scan saves itself over the saved scan: each run restores the same one.
+    if (phase == "rescan")
+        fs::copy_file(fs::path(work) / "data" / "Ostrel" / "snapshot.plist", folder / "data" / "Ostrel" / "snapshot.plist");
+    const std::vector<std::string> environment{
+        "HOME=" + work + "/home",
+        "XDG_DATA_HOME=" + (folder / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder / "config").string(),
+        "XDG_CACHE_HOME=" + (folder / "cache").string(),
+        "XDG_STATE_HOME=" + (folder / "state").string(),
+        "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
+        "QT_QPA_PLATFORM=offscreen",
+    };
+    const bench::Finished out = bench::run({bench::selfPath(), "--stall", phase}, environment);
+    double seconds = 0, during = 0, after = 0, redrawn = 0, freed = 0;
+    if (!out.succeeded || std::sscanf(out.output.c_str(), "%lf %lf %lf %lf %lf", &seconds, &during, &after, &redrawn, &freed) != 5) {
+        std::fprintf(stderr, "the %s run failed\n", phase.c_str());
+        return false;
+    }
+    figures.seconds.push_back(seconds);
+    figures.duringScan.push_back(during);
+    figures.afterScan.push_back(after);
+    figures.redrawn.push_back(redrawn);
+    figures.freed.push_back(freed);
+    return true;
+}
+
+int stall(const std::string& work, int runs) {
+    StallFigures first, rescan;
+    // Interleaved, so that a change of the machine's load touches both phases.
+    for (int i = 0; i < runs; ++i)
+        if (!stallPhase(work, "first", first) || !stallPhase(work, "rescan", rescan)) return 1;
+    const auto print = [&](const char* title, const StallFigures& f) {
+        std::printf("%s (median of %d)\n", title, runs);
+        std::printf("  scan                                  %.1f s\n", medianOf(f.seconds));
+        std::printf("  longest stall while scanning          %.1f ms   (goal: 50 ms at most)\n", medianOf(f.duringScan));
+        std::printf("  longest stall from the scan's end on  %.1f ms   (goal: 50 ms at most)\n", medianOf(f.afterScan));
+        std::printf("  scan's end to the screens redrawn     %.1f ms\n", medianOf(f.redrawn));
+        if (&f == &rescan) std::printf("  scan's end to the restored tree freed %.1f ms\n", medianOf(f.freed));
+    };
+    print("first full scan of the scan roots", first);
+    print("rescan over the restored saved scan, browse screen open", rescan);
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto runsAt = [&](size_t i) { return args.size() > i ? std::max(1, std::atoi(args[i].c_str())) : 3; };
     if (args.size() == 1 && args[0] == "--paint") return paint(argc, argv);
-    if (args.size() == 1 && args[0] == "stall") return stall(argc, argv);
-    if (args.size() >= 3 && args[0] == "first-paint")
-        return firstPaint(args[1], args[2], args.size() > 3 ? std::max(1, std::atoi(args[3].c_str())) : 3);
-    std::fprintf(stderr, "usage: shell_bench first-paint WORK BARE [RUNS] | shell_bench stall\n");
+    if (args.size() == 2 && args[0] == "--stall" && (args[1] == "first" || args[1] == "rescan"))
+        return stallRun(argc, argv, args[1] == "rescan");
+    if (args.size() == 3 && args[0] == "save") return save(std::strtoull(args[1].c_str(), nullptr, 10), args[2]);
+    if (args.size() >= 3 && args[0] == "first-paint") return firstPaint(args[1], args[2], runsAt(3));
+    if (args.size() >= 2 && args[0] == "stall") return stall(args[1], runsAt(2));
+    std::fprintf(stderr,
+                 "usage: shell_bench save NODES FILE | shell_bench first-paint WORK BARE [RUNS] | "
+                 "shell_bench stall WORK [RUNS]\n");
     return 2;
 }

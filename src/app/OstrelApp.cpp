@@ -1,5 +1,6 @@
 #include "app/OstrelApp.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -68,6 +69,10 @@ AppEnvironment AppEnvironment::ofThisSession(ScreenTable screens, QPalette platf
 }
 
 QPalette setUpApplication(QApplication& app) {
+    // No fast bins: a tree the main thread made and a worker frees would
+    // leave its million small blocks in them, for the main thread's next
+    // large allocation to merge all in one go.
+    mallopt(M_MXFAST, 0);
     QApplication::setApplicationName(QStringLiteral("Spanwell"));
     QApplication::setApplicationDisplayName(QStringLiteral("Spanwell"));
     QApplication::setDesktopFileName(fromUtf8(applicationId()));

@@ -48,8 +48,9 @@ struct AppEnvironment {
     static AppEnvironment ofThisSession(ScreenTable screens, QPalette platformPalette);
 };
 
-// Names the application, gives it its icon, its style and the icon theme;
-// returns the palette the platform gave it before ours.
+// Names the application, gives it its icon, its style and the icon theme,
+// and has the allocator merge each freed small block at once; returns the
+// palette the platform gave it before ours.
 QPalette setUpApplication(QApplication& app);
 
 // The application: made once per process, it creates the long-lived objects

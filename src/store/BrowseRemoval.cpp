@@ -114,8 +114,11 @@ void OstrelStore::failBrowseRemoval(const std::string& id, CleanupOutcome outcom
 void OstrelStore::finishBrowseRemoval(const std::string& id, const std::string& parentID) {
     capture("browse_item_trashed");
     browseRemovalFailure.set(std::nullopt);
-    if (std::optional<NodeRemoval> removal = removing(scan->tree, id))
+    if (std::optional<NodeRemoval> removal = removing(scan->tree, id)) {
+        NodePtr replaced = scan->tree;
         scan.modify([&](ScanResult& shown) { shown.tree = removal->node; });
+        releaseOnWorker(std::move(replaced));
+    }
     const NodePtr& tree = scan->tree;
     browseSelection.set(nodeWithID(tree, parentID) ? std::optional<std::string>(parentID)
                                                    : std::optional<std::string>(tree ? tree->id : parentID));

@@ -66,7 +66,9 @@ void OstrelStore::showScanProgress(const ScanProgress& progress) {
 }
 
 void OstrelStore::applyPartialTree(const NodePtr& tree) {
+    NodePtr replaced = scan->tree;
     scan.modify([&](ScanResult& shown) { shown.tree = tree; });
+    releaseOnWorker(std::move(replaced));
     hasScanned.set(true);
     isShowingSnapshot.set(false);
     browseSelection.set(browseSelectionFor(tree));

@@ -79,6 +79,11 @@ int64_t OstrelStore::elapsedMilliseconds(std::optional<Instant> since) const {
     return saturatingRound(elapsed.count());
 }
 
+void OstrelStore::releaseOnWorker(NodePtr tree) const {
+    if (!tree || !tree->children || tree->children->empty()) return;
+    workers_.spawn(Priority::background, [tree = std::move(tree)]() mutable { tree.reset(); });
+}
+
 // ---- Applying a result ----
 
 std::optional<std::string> OstrelStore::browseSelectionFor(const NodePtr& tree) const {
@@ -88,7 +93,9 @@ std::optional<std::string> OstrelStore::browseSelectionFor(const NodePtr& tree) 
 }
 
 void OstrelStore::applyScan(ScanResult result, bool isSnapshot) {
+    NodePtr replaced = scan->tree;
     scan.set(std::move(result));
+    releaseOnWorker(std::move(replaced));
     const ScanResult& shown = scan.get();
     hasScanned.set(true);
     scanState.set(ScanState::idle());

@@ -118,6 +118,12 @@ public:
     void saveSnapshot(ScanResult copy) const;
     // Whole milliseconds from `since` to now, halves away from zero; 0 for none.
     int64_t elapsedMilliseconds(std::optional<Instant> since) const;
+    // Lets go of `tree` on a worker. Whoever lets go of a tree last frees
+    // every node of it no other tree shares, which takes a long moment for a
+    // large tree; so the store, and each view that keeps a tree it was shown,
+    // hands the one it replaces to this rather than dropping it. A tree
+    // without children is let go of at once.
+    void releaseOnWorker(NodePtr tree) const;
 
     // ---- Full scans (FullScanDriving.cpp) ----
 

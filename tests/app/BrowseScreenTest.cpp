@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeView>
+#include <optional>
+#include <thread>
 
 #include "app/ShellHarness.h"
 #include "app/TableRow.h"
@@ -14,6 +16,7 @@
 #include "screens/cleanup/browse/BrowseTreeModel.h"
 #include "screens/cleanup/browse/FolderDetails.h"
 #include "screens/cleanup/browse/TreemapView.h"
+#include "support/TreeBuilders.h"
 
 using namespace spanwell;
 using namespace spanwell::testing;
@@ -241,6 +244,36 @@ private slots:
         QCOMPARE(view->inspector()->shownName(), QStringLiteral("/"));
         QCOMPARE(map->tiles().size(), size_t(2));
         QCOMPARE(map->tiles()[0].id, std::string("/data"));
+    }
+
+    void theTreeItReplacesIsFreedOnAWorker() {
+        // The table keeps the tree it shows until the next one arrives, so
+        // once the store has let go of the old tree the table is its last
+        // owner; freeing a large tree in the event loop holds the window up.
+        std::optional<std::thread::id> freedOn;
+        ShellHarness harness(scanningTheWholeDisk);
+        ScanResult saved = browseScan(harness);
+        saved.tree = watched(saved.tree, [&] { freedOn = std::this_thread::get_id(); });
+        auto view = showing(harness, saved);
+        saved.tree.reset();
+        QVERIFY(view->model()->tree());
+
+        ScanResult found = harness.result(2);
+        harness.store().applyScan(found, false);
+        // The store's worker lets go of its own hold first.
+        harness.workers.runAll();
+        QVERIFY(!freedOn);
+        ShellHarness::deliver();
+        QCoreApplication::processEvents();
+        QCOMPARE(view->model()->tree(), found.tree);
+        QVERIFY(!freedOn);
+
+        std::thread::id worker;
+        std::thread([&] {
+            worker = std::this_thread::get_id();
+            harness.workers.runAll();
+        }).join();
+        QCOMPARE(freedOn, std::optional<std::thread::id>(worker));
     }
 
     void theBreadcrumbNamesThePathAndItsCrumbsSelect() {

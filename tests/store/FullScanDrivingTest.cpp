@@ -2,8 +2,15 @@
 // the races between the worker, the user's stop and the store's release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Cancellation.h"
@@ -286,6 +293,70 @@ TEST_F(FullScanDriving, TheBrowseSelectionStaysOnlyWhereTheNewTreeHoldsIt) {
         store->browseSelection.set(c.selection);
         store->applyScan(result(2), true);
         EXPECT_EQ(store->browseSelection.get(), c.expected) << c.selection.value_or("(none)");
+    }
+}
+
+TEST_F(FullScanDriving, ATreeTheStoreReplacesIsFreedOnAWorker) {
+    // Freeing a large tree takes long, so the store lets go of the one it
+    // replaces on a worker; the main executor never frees it, even as its
+    // last owner. Each road shows a watched tree, then replaces it.
+    struct Road {
+        const char* name;
+        std::function<void(OstrelStore& store, const NodePtr& shown)> run;
+    };
+    const auto restoredThenScanned = [this](OstrelStore& store, const NodePtr& shown) {
+        ScanResult restored = result(1);
+        restored.tree = shown;
+        store.applyScan(std::move(restored), true);
+        store.startFullScan();
+    };
+    const std::vector<Road> roads{
+        {"a scan's result over the restored scan", restoredThenScanned},
+        {"a first scan's partial tree over the one before",
+         [this](OstrelStore& store, const NodePtr& shown) {
+             // The script lets go of the tree once it has sent it.
+             scanScript = [this, held = std::make_shared<NodePtr>(shown)](
+                              const StorePorts::Progress&, const StorePorts::PartialTree& partial, std::stop_token) {
+                 partial(std::exchange(*held, nullptr));
+                 partial(testing::folder("/", {testing::leaf(home + "/y", 7)}));
+                 return result(3);
+             };
+             store.startFullScan();
+         }},
+        {"a browse removal", [this](OstrelStore& store, const NodePtr& shown) {
+             ScanResult restored = result(1);
+             restored.tree = shown;
+             store.applyScan(std::move(restored), true);
+             store.browseSelection.set(home + "/x");
+             store.trashBrowseSelection();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        bool freed = false;
+        std::optional<std::thread::id> freedOn;
+        const NodePtr tree =
+            testing::folder("/", {testing::folder(home, {testing::leaf(home + "/x", 5), testing::leaf(home + "/z", 2)})});
+        auto store = makeStore();
+        road.run(*store, watched(tree, [&] {
+                     freed = true;
+                     freedOn = std::this_thread::get_id();
+                 }));
+        // Everything but the background workers, on this thread.
+        for (;;) {
+            main.runPending();
+            const std::deque<Priority> waiting = workers.pendingPriorities();
+            if (std::all_of(waiting.begin(), waiting.end(), [](Priority p) { return p == Priority::background; })) break;
+            workers.runNext();
+        }
+        EXPECT_FALSE(freed);
+        std::thread::id worker;
+        std::thread([&] {
+            worker = std::this_thread::get_id();
+            workers.runAll();
+        }).join();
+        EXPECT_TRUE(freed);
+        EXPECT_EQ(freedOn, std::optional<std::thread::id>(worker));
     }
 }
 

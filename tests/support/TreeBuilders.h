@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@ NodePtr chain(size_t depth, const std::function<std::string(size_t)>& idAt, int6
 // summed from the children.
 NodePtr node(std::string id, std::string name, int64_t bytes, int64_t fileCount, std::optional<Date> modified,
              std::optional<std::vector<NodePtr>> children);
+// A copy of `top` (sharing its children) that calls `onFreed` once it is
+// freed, on the thread that frees it. Inline, so that the desktop
+// application's tests may use it alone.
+inline NodePtr watched(const NodePtr& top, std::function<void()> onFreed) {
+    return std::shared_ptr<DirectoryNode>(new DirectoryNode(*top), [onFreed = std::move(onFreed)](DirectoryNode* node) {
+        delete node;
+        onFreed();
+    });
+}
 // "/d/d/…/d" with `level` + 1 components: every id a prefix of the ones below.
 std::string nestedPath(size_t level);
 

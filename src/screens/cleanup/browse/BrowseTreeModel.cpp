@@ -1,6 +1,7 @@
 #include "screens/cleanup/browse/BrowseTreeModel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/style/Texts.h"
 #include "app/style/Typography.h"
@@ -29,8 +30,10 @@ void BrowseTreeModel::setTree(NodePtr root) {
     beginResetModel();
     top_ = std::make_unique<Entry>();
     rowsMade_ = 0;
-    tree_ = std::move(root);
+    NodePtr replaced = std::exchange(tree_, std::move(root));
     endResetModel();
+    // This model may be the old tree's last owner: its nodes are freed on a worker.
+    store_.releaseOnWorker(std::move(replaced));
 }
 
 BrowseTreeModel::Entry* BrowseTreeModel::entryOf(const QModelIndex& index) const {
