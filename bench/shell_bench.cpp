@@ -18,8 +18,8 @@
 //     - the first full scan of the scan roots (this machine's, unless
 //       SPANWELL_ROOT says otherwise), started by the launch as at a first
 //       start, until the scan ends;
-//     - the launch's rescan over the saved scan of WORK/data/Ostrel (restored
-//       first, not timed), with the browse screen open deep inside the saved
+//     - a rescan over the saved scan of WORK/data/Ostrel (restored by the
+//       launch first, not timed, then rescanned as the launch does), with the browse screen open deep inside the saved
 //       tree, until the new tree is applied, the screens have been redrawn
 //       and the restored tree is freed (and a quarter second more, for what
 //       they left for later).
@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,20 +255,26 @@ int stallRun(int argc, char** argv, bool rescan) {
     });
     window.show();
 
+    // The blocks of the restored tree: every block made before the rescan starts.
+    size_t restoredBlocks = 0;
     if (rescan) {
         // The restore is the first paint's figure; the clock starts once the
         // saved scan is on show in the browse screen, deep inside its tree.
+        // "scanOnLaunch" is off in this phase, so the launch only restores;
+        // the rescan is then started as the launch starts it, once the
+        // restored tree's blocks are counted.
         shell->launch();
-        if (!store.isShowingSnapshot.get() || !store.scanState->isRunning()) {
-            std::fprintf(stderr, "the launch did not restore the saved scan and rescan\n");
+        if (!store.isShowingSnapshot.get() || store.scanState->isRunning()) {
+            std::fprintf(stderr, "the launch did not restore the saved scan\n");
             return 1;
         }
+        restoredBlocks = NodeBlocks::blocksMade();
         store.screen.set(Screen::browse);
         store.browseSelection.set(deepestFolder(store.scan->tree));
         for (int i = 0; i < 100 && !paints.painted; ++i) QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        store.startFullScan();
     }
-
 
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -279,8 +286,10 @@ int stallRun(int argc, char** argv, bool rescan) {
         last = now;
         if (failed) QApplication::exit(1);
         if (!scanShown) return;
-        // The restored tree's nodes live in blocks of their own, returned once the last node is freed.
-        if (rescan && !treeFreed && NodeBlocks::blocksInUse() == 0) treeFreed = now;
+        // The restored tree's nodes live in blocks of their own, returned once the last node in
+        // each is freed; the new tree's blocks are those made since.
+        if (rescan && !treeFreed && NodeBlocks::blocksInUse() <= NodeBlocks::blocksMade() - restoredBlocks)
+            treeFreed = now;
         if (millisecondsBetween(*scanShown, now) > 60'000) {
             std::fprintf(stderr, "the screens were not redrawn, or the restored tree not freed, within a minute\n");
             QApplication::exit(1);
@@ -334,8 +343,11 @@ bool stallPhase(const std::string& work, const std::string& phase, StallFigures&
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
     // The scan saves itself over the saved scan: each run restores the same one.
-    if (phase == "rescan")
+    if (phase == "rescan") {
         fs::copy_file(fs::path(work) / "data" / "Ostrel" / "snapshot.plist", folder / "data" / "Ostrel" / "snapshot.plist");
+        fs::create_directories(folder / "config" / "Ostrel");
+        std::ofstream(folder / "config" / "Ostrel" / "settings.json") << "{\"scanOnLaunch\": false}\n";
+    }
     const std::vector<std::string> environment{
         "HOME=" + work + "/home",
         "XDG_DATA_HOME=" + (folder / "data").string(),

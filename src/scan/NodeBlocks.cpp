@@ -30,6 +30,7 @@ constexpr size_t alignment = 16;
 size_t roundUp(size_t n) { return (n + alignment - 1) & ~(alignment - 1); }
 
 std::atomic<size_t> blocksAlive{0};
+std::atomic<size_t> blocksEverMade{0};
 
 }  // namespace
 
@@ -61,6 +62,7 @@ Block* newBlock(size_t size) {
     auto* block = new (reinterpret_cast<void*>(start)) Block(size);
     block->used = roundUp(sizeof(Block));
     blocksAlive.fetch_add(1, std::memory_order_relaxed);
+    blocksEverMade.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 
@@ -126,5 +128,7 @@ std::shared_ptr<DirectoryNode> NodeBlocks::make() {
 }
 
 size_t NodeBlocks::blocksInUse() { return blocksAlive.load(std::memory_order_relaxed); }
+
+size_t NodeBlocks::blocksMade() { return blocksEverMade.load(std::memory_order_relaxed); }
 
 }  // namespace spanwell

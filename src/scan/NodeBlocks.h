@@ -30,6 +30,8 @@ public:
 
     // The blocks of all NodeBlocks that are not yet returned (for tests).
     static size_t blocksInUse();
+    // The blocks made since the process started, returned or not (for benchmarks).
+    static size_t blocksMade();
 
     struct Block;
 
