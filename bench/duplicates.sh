@@ -171,14 +171,16 @@ EOF
     sync
 fi
 
-# Same groups as fdupes (-H: hard links are copies; symbolic links are
-# skipped), and ids that are the SHA-256 of the copies.
+# Same groups as fdupes (-H: hard links are compared; symbolic links are
+# skipped; a group made only of the links of one file frees nothing and is
+# left out of fdupes' list, as ours leaves it out), and ids that are the
+# SHA-256 of the copies.
 "$drive" duplicates --roots "$DATA" --json >"$work/ours.json"
 fdupes -r -H -G 5000000 -q "$DATA" >"$work/fdupes.txt"
 jdupes -r -H -X size+=:5000000 -q "$DATA" >"$work/jdupes.txt" || true
 rmlint -T df -s 5000000 -r -F -o fdupes:"$work/rmlint.txt" "$DATA" >/dev/null
 python3 - "$work" <<'EOF'
-import hashlib, json, sys
+import hashlib, json, os, sys
 work = sys.argv[1]
 found = json.load(open(f"{work}/ours.json"))["groups"]
 ours = {frozenset(c["path"] for c in g["copies"]) for g in found}
@@ -204,7 +206,10 @@ def blocks(name):
 
 copies = sum(len(g) for g in ours)
 print(f"ours: {len(ours)} groups, {copies} copies", file=sys.stderr)
-fdupes = blocks("fdupes")
+def files(group):
+    return {(s.st_dev, s.st_ino) for s in map(os.stat, group)}
+
+fdupes = {g for g in blocks("fdupes") if len(files(g)) > 1}
 if ours != fdupes:
     print("groups differ from fdupes:", file=sys.stderr)
     for g in ours - fdupes: print("  only ours:", sorted(g), file=sys.stderr)
@@ -212,7 +217,8 @@ if ours != fdupes:
     sys.exit(1)
 print("same groups as fdupes", file=sys.stderr)
 for other in ("jdupes", "rmlint"):
-    print(f"{other}: {'same groups' if blocks(other) == ours else 'other groups'}", file=sys.stderr)
+    same = {g for g in blocks(other) if len(files(g)) > 1} == ours
+    print(f"{other}: {'same groups' if same else 'other groups'}", file=sys.stderr)
 EOF
 
 # Each tool once per round, in turns which first, so that all meet the same

@@ -52,6 +52,9 @@ inline constexpr BoolSetting menuBarMemory{"menuBarMemory", true};
 // Folders scans never enter, as the user wrote them ("~/…" allowed).
 inline constexpr TextListSetting excludedPaths{"excludedPaths"};
 
+// The folders the last full scan visited (the next scan's progress is measured against it).
+inline constexpr CountSetting lastDirectoryCount{"lastDirectoryCount", 0};
+
 // When the scheduler last started a full scan.
 inline constexpr DateSetting lastScheduledScan{"lastScheduledScan"};
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,27 @@ struct BoolSetting {
         return value ? *value : fallback;
     }
     SettingValue encode(bool value) const { return value; }
+};
+
+// A count: a whole number of 0 or more, stored as an integer. A negative
+// count reads as 0; a real reads as its whole part; another type as the default.
+struct CountSetting {
+    using Value = std::int64_t;
+    std::string_view key;
+    std::int64_t fallback;
+
+    constexpr std::int64_t decode(const std::optional<SettingValue>& stored) const {
+        if (!stored) return fallback;
+        if (const std::int64_t* whole = std::get_if<std::int64_t>(&*stored)) return *whole < 0 ? 0 : *whole;
+        if (const double* real = std::get_if<double>(&*stored)) {
+            if (*real != *real) return fallback;
+            if (*real < 0) return 0;
+            if (*real >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+            return static_cast<std::int64_t>(*real);
+        }
+        return fallback;
+    }
+    SettingValue encode(std::int64_t value) const { return value < 0 ? std::int64_t{0} : value; }
 };
 
 // A number within [minimum, maximum], stored as an integer or a real. A

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/SaturatingMath.h"
+#include "model/UserSettings.h"
 #include "platform/Localization.h"
 #include "base/PathText.h"
 #include "platform/FileDescriptor.h"
@@ -20,7 +21,6 @@ namespace spanwell {
 
 namespace {
 
-constexpr std::string_view lastDirectoryCountKey = "lastDirectoryCount";
 
 // A node with the id "/" over the walked roots, largest first.
 std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, std::vector<NodePtr> roots) {
@@ -86,7 +86,7 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
                                  const PartialTreeCallback& partialTree, std::stop_token stop) const {
     const PathSet sizePaths = indexPaths();
     const PathSet excluded = excludedPaths();
-    const int64_t expected = settings_.read<int64_t>(lastDirectoryCountKey).valueOr(0);
+    const int64_t expected = settings_.get(setting::lastDirectoryCount);
     Counters counters(localized("Measuring"), progress, MemoryGuard{memoryBudget, checkInterval}, expected,
                       layout_.home);
     Throttle throttle;
@@ -120,7 +120,7 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
     }
 
     const int64_t directories = counters.directories();
-    settings_.set(lastDirectoryCountKey, directories);
+    settings_.put(setting::lastDirectoryCount, directories);
     result.peakFootprint = counters.peakFootprint();
     result.directoriesVisited = directories;
     result.hardLinks = links.claimed();

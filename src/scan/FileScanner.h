@@ -63,7 +63,7 @@ public:
 
     // Walks the scan roots of the layout (or `roots`) into one tree with the
     // id "/" named `displayName`, sending partial trees while it runs, and
-    // stores the folder count in "lastDirectoryCount" when it finishes.
+    // stores the folder count in setting::lastDirectoryCount when it finishes.
     FileTreeResult scan(const std::string& displayName, const std::optional<std::vector<FileURL>>& roots,
                         int64_t memoryBudget, int64_t checkInterval, const ProgressCallback& progress,
                         const PartialTreeCallback& partialTree, std::stop_token stop = {}) const;

@@ -119,6 +119,37 @@ TEST_F(SettingsTest, AbsentIsToldFromAnotherType) {
 
 // A number entry reads an integer or a real within its range; a number
 // beyond it reads as the nearer bound, anything else as the default.
+TEST_F(SettingsTest, ACountEntryReadsAWholeNumberOfZeroOrMore) {
+    constexpr CountSetting count{"count", 7};
+    struct Case {
+        const char* name;
+        std::optional<SettingValue> stored;
+        std::int64_t reads;
+    };
+    const std::vector<Case> cases{
+        {"absent", std::nullopt, 7},
+        {"an integer", SettingValue(std::int64_t{120000}), 120000},
+        {"a negative integer", SettingValue(std::int64_t{-4}), 0},
+        {"a real", SettingValue(2500.9), 2500},
+        {"a negative real", SettingValue(-1.5), 0},
+        {"a real beyond any count", SettingValue(1e300), std::numeric_limits<std::int64_t>::max()},
+        {"text", SettingValue(std::string("12")), 7},
+        {"a Boolean", SettingValue(true), 7},
+    };
+    Settings settings(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored) ASSERT_TRUE(settings.set(count.key, *c.stored));
+        else settings.remove(count.key);
+        EXPECT_EQ(settings.get(count), c.reads);
+    }
+    // A count is written as an integer, never below 0.
+    ASSERT_TRUE(settings.put(count, std::int64_t{-9}));
+    EXPECT_EQ(Settings(path).value(count.key), SettingValue(std::int64_t{0}));
+    ASSERT_TRUE(settings.put(count, std::int64_t{350000}));
+    EXPECT_EQ(Settings(path).value(count.key), SettingValue(std::int64_t{350000}));
+}
+
 TEST_F(SettingsTest, ANumberEntryReadsWithinItsRange) {
     constexpr NumberSetting level{"level", 15.0, 5.0, 100.0};
     struct Case {

@@ -150,8 +150,10 @@ BrowseBySizeView::BrowseBySizeView(const ViewContext& context, QWidget* parent)
         menu->popup(table_->viewport()->mapToGlobal(position));
     });
 
-    // Delete: the inspector's "Move to Trash", which asks first.
-    connect(context_.actions, &AppActions::browseTrashRequested, inspector_, &FolderDetails::askToTrash);
+    // Delete: the inspector's "Move to Trash", which asks first (a screen
+    // made without the shell's commands, as the benchmark makes it, has none).
+    if (context_.actions)
+        connect(context_.actions, &AppActions::browseTrashRequested, inspector_, &FolderDetails::askToTrash);
 
     StoreBridge& bridge = context_.bridge;
     for (auto signal : {&StoreBridge::scanChanged, &StoreBridge::browseSelectionChanged,
