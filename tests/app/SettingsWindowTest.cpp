@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QHBoxLayout>
 #include <QTest>
 #include <fstream>
 
@@ -120,6 +121,24 @@ private slots:
         for (const auto& c : cases) QVERIFY2(centredPosition(c.over, size, screen) == c.at, c.what);
         // Where the screen is not known, centred as it stands.
         QCOMPARE(centredPosition(QRect(1700, 100, 800, 600), size, QRect()), QPoint(1780, 160));
+    }
+
+    // Laid out inside another widget, it stays where the layout puts it.
+    void insideAnotherWidgetItIsNotMoved() {
+        Recorded recorded;
+        QWidget holder;
+        auto* row = new QHBoxLayout(&holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(new QWidget);
+        auto* window = new SettingsWindow(recorded.harness.context(), {}, &holder);
+        window->setWindowFlags(Qt::Widget);
+        row->addWidget(window);
+        holder.resize(1280, 480);
+        holder.show();
+        ShellHarness::deliver();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(window->pos(), QPoint(holder.width() - window->width(), 0));
     }
 
     void theWindowHasItsSizeAndFourTabs() {

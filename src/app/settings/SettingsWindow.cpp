@@ -66,7 +66,8 @@ SettingsWindow::SettingsWindow(const ViewContext& context, std::vector<std::stri
 
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (placed_ || !parentWidget()) return;
+    // Only a window of its own is placed; laid out inside another widget, it stays where the layout puts it.
+    if (placed_ || !parentWidget() || !isWindow()) return;
     placed_ = true;
     const QWidget* over = parentWidget()->window();
     const QScreen* screen = over->screen();
