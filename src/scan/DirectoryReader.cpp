@@ -181,19 +181,37 @@ int openFolderBelow(int parentFd, const std::string& relative) {
 void FolderLineage::reset(uint64_t device) {
     device_ = device;
     inodes_.clear();
-    members_.clear();
+    keptOut_.clear();
+    counts_.fill(0);
+    deep_.clear();
 }
 
 void FolderLineage::push(uint64_t inode) {
+    if (inodes_.size() >= flatDepth) deep_.insert(inode);
     inodes_.push_back(inode);
-    members_.insert(inode);
+    ++counts_[slotOf(inode)];
 }
 
 void FolderLineage::truncate(size_t depth) {
     while (inodes_.size() > depth) {
-        members_.erase(members_.find(inodes_.back()));
+        const uint64_t inode = inodes_.back();
         inodes_.pop_back();
+        --counts_[slotOf(inode)];
+        if (inodes_.size() >= flatDepth) deep_.erase(deep_.find(inode));
     }
+}
+
+void FolderLineage::keepOut(uint64_t inode) {
+    keptOut_.push_back(inode);
+    ++counts_[slotOf(inode)];
+}
+
+bool FolderLineage::contains(uint64_t inode) const {
+    if (counts_[slotOf(inode)] == 0) return false;
+    const size_t flat = std::min(inodes_.size(), flatDepth);
+    return std::find(inodes_.begin(), inodes_.begin() + static_cast<std::ptrdiff_t>(flat), inode) !=
+               inodes_.begin() + static_cast<std::ptrdiff_t>(flat) ||
+           std::find(keptOut_.begin(), keptOut_.end(), inode) != keptOut_.end() || deep_.contains(inode);
 }
 
 DirectoryReader::DirectoryReader() : buffer_(new char[bufferSize]) {}

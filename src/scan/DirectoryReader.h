@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -60,6 +61,12 @@ int openFolderBelow(int parentFd, const std::string& relative);
 // The folders a walk is inside, from its top down to the folder being
 // listed, all on the walk's device. The reader tells by them which
 // subfolders would leave the walk's tree.
+//
+// Going down and up costs no allocation for the first `flatDepth` levels: a
+// small table of counts by hash says at once that most folders are not in
+// the lineage, and the few it cannot rule out are looked for in the list.
+// Deeper levels are also kept in a hash set, so that a chain thousands of
+// folders deep is not searched folder by folder.
 class FolderLineage {
 public:
     explicit FolderLineage(uint64_t device = 0) : device_(device) {}
@@ -72,16 +79,22 @@ public:
     void truncate(size_t depth);
     // Also leaves out the folder `inode` of the device, until the next reset:
     // the top of another walk of the same scan, met again through a bind mount.
-    void keepOut(uint64_t inode) { members_.insert(inode); }
+    void keepOut(uint64_t inode);
 
     uint64_t device() const { return device_; }
     size_t depth() const { return inodes_.size(); }
-    bool contains(uint64_t inode) const { return members_.contains(inode); }
+    bool contains(uint64_t inode) const;
+
+    static constexpr size_t flatDepth = 256;
 
 private:
+    static size_t slotOf(uint64_t inode) { return static_cast<size_t>((inode * 0x9E3779B97F4A7C15ull) >> 54); }
+
     uint64_t device_;
     std::vector<uint64_t> inodes_;
-    std::unordered_multiset<uint64_t> members_;
+    std::vector<uint64_t> keptOut_;
+    std::array<uint32_t, 1024> counts_{};   // lineage and kept-out folders by slotOf
+    std::unordered_multiset<uint64_t> deep_;  // the lineage below flatDepth
 };
 
 // The fast listing the walk runs once per folder: getdents64 into a buffer

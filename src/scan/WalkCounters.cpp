@@ -28,45 +28,34 @@ WalkCounters::WalkCounters(std::string stage, Report report, MemoryGuard guardia
       footprint_(footprint ? std::move(footprint) : FootprintSource(&MemoryFootprint::current)) {}
 
 void WalkCounters::visit(int64_t ownBytes, std::string_view path) {
-    std::optional<ScanProgress> progress;
-    int64_t directories;
-    {
-        std::lock_guard guard(lock_);
-        directories = ++directories_;
-        bytes_ = saturatingAdd(bytes_, ownBytes);
-        if (directories % progressInterval == 0) {
-            double fraction = expectedDirectories_ < 1
-                                  ? 0.0
-                                  : std::min(0.99, static_cast<double>(directories) /
-                                                       static_cast<double>(expectedDirectories_));
-            progress = ScanProgress{stage_, displayText(displayPath(path, home_)), directories, bytes_, fraction};
-        }
+    const int64_t directories = directories_.fetch_add(1, std::memory_order_relaxed) + 1;
+    int64_t bytes = bytes_.load(std::memory_order_relaxed);
+    while (!bytes_.compare_exchange_weak(bytes, saturatingAdd(bytes, ownBytes), std::memory_order_relaxed)) {
     }
     std::optional<int64_t> sampled;
     if (directories % footprintInterval == 0) {
         sampled = footprint_();
-        std::lock_guard guard(lock_);
-        peakFootprint_ = std::max(peakFootprint_, *sampled);
+        int64_t peak = peakFootprint_.load(std::memory_order_relaxed);
+        while (peak < *sampled && !peakFootprint_.compare_exchange_weak(peak, *sampled, std::memory_order_relaxed)) {
+        }
     }
     // One reading serves both when the intervals meet.
     if (guardian_.isDue(directories)) guardian_.checkFootprint(sampled ? *sampled : footprint_());
-    if (progress && report_) report_(*progress);
+    if (directories % progressInterval == 0 && report_) {
+        double fraction = expectedDirectories_ < 1
+                              ? 0.0
+                              : std::min(0.99, static_cast<double>(directories) /
+                                                   static_cast<double>(expectedDirectories_));
+        report_(ScanProgress{stage_, displayText(displayPath(path, home_)), directories,
+                             bytes_.load(std::memory_order_relaxed), fraction});
+    }
 }
 
-int64_t WalkCounters::directories() const {
-    std::lock_guard guard(lock_);
-    return directories_;
-}
+int64_t WalkCounters::directories() const { return directories_.load(std::memory_order_relaxed); }
 
-int64_t WalkCounters::bytes() const {
-    std::lock_guard guard(lock_);
-    return bytes_;
-}
+int64_t WalkCounters::bytes() const { return bytes_.load(std::memory_order_relaxed); }
 
-int64_t WalkCounters::peakFootprint() const {
-    std::lock_guard guard(lock_);
-    return peakFootprint_;
-}
+int64_t WalkCounters::peakFootprint() const { return peakFootprint_.load(std::memory_order_relaxed); }
 
 bool WalkThrottle::ready(Clock::time_point now) {
     std::lock_guard guard(lock_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -38,8 +39,7 @@ public:
     WalkCounters(std::string stage, Report report, MemoryGuard guardian, int64_t expectedDirectories,
                  std::string home, FootprintSource footprint = {});
 
-    // Counts one folder with its own file bytes. May throw ScanError; no lock
-    // is held while the footprint is read or the report runs.
+    // Counts one folder with its own file bytes. May throw ScanError.
     void visit(int64_t ownBytes, std::string_view path);
 
     int64_t directories() const;
@@ -49,10 +49,11 @@ public:
     static constexpr int64_t footprintInterval = 512;
 
 private:
-    mutable std::mutex lock_;
-    int64_t directories_ = 0;
-    int64_t bytes_ = 0;
-    int64_t peakFootprint_ = 0;
+    // Counted by every walking thread at once, without a lock: a report may
+    // pair a folder count with bytes counted a moment earlier or later.
+    std::atomic<int64_t> directories_{0};
+    std::atomic<int64_t> bytes_{0};
+    std::atomic<int64_t> peakFootprint_{0};
     const std::string stage_;
     const Report report_;
     const MemoryGuard guardian_;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "scan/DirectoryReader.h"
 #include "support/ChildProcesses.h"
@@ -280,4 +281,58 @@ TEST(DirectoryReader, TheFastReaderGivesLengthsAndTellsRegularFiles) {
                          {"sub", {0, false}},
                          {"pipe", {0, false}},
                      }));
+}
+
+TEST(FolderLineage, HoldsExactlyTheFoldersOnTheWayDownAtEveryDepth) {
+    // Deeper than the levels kept in the flat list, so that both kinds of
+    // level are pushed, looked up and taken off again.
+    constexpr uint64_t depth = 3 * FolderLineage::flatDepth;
+    auto inodeAt = [](uint64_t level) { return 1000 + 7 * level; };
+    FolderLineage lineage(5);
+    for (uint64_t level = 0; level < depth; ++level) lineage.push(inodeAt(level));
+    ASSERT_EQ(lineage.depth(), depth);
+    for (uint64_t level = 0; level < depth; ++level) EXPECT_TRUE(lineage.contains(inodeAt(level))) << level;
+    EXPECT_FALSE(lineage.contains(inodeAt(depth)));
+    EXPECT_FALSE(lineage.contains(inodeAt(0) + 1));
+
+    struct Case {
+        size_t truncatedTo;
+    };
+    for (const Case& c : std::vector<Case>{{depth - 1}, {FolderLineage::flatDepth + 3}, {FolderLineage::flatDepth},
+                                           {FolderLineage::flatDepth - 1}, {1}, {0}}) {
+        lineage.truncate(c.truncatedTo);
+        ASSERT_EQ(lineage.depth(), c.truncatedTo);
+        for (uint64_t level = 0; level < depth; ++level)
+            EXPECT_EQ(lineage.contains(inodeAt(level)), level < c.truncatedTo) << level << " after " << c.truncatedTo;
+    }
+    // Going down again after coming up finds the new folders only.
+    lineage.push(42);
+    EXPECT_TRUE(lineage.contains(42));
+    EXPECT_FALSE(lineage.contains(inodeAt(0)));
+}
+
+TEST(FolderLineage, FoldersThatShareASlotAreToldApartAndKeptOutFoldersStayUntilReset) {
+    // Inodes whose counts share one slot of the table: only the one pushed is
+    // in the lineage, and taking it off leaves the other absent too.
+    const uint64_t first = 77;
+    uint64_t twin = first + 1;
+    auto slot = [](uint64_t inode) { return (inode * 0x9E3779B97F4A7C15ull) >> 54; };
+    while (slot(twin) != slot(first)) ++twin;
+
+    FolderLineage lineage(1);
+    lineage.push(first);
+    EXPECT_TRUE(lineage.contains(first));
+    EXPECT_FALSE(lineage.contains(twin));
+    lineage.push(twin);
+    lineage.truncate(1);
+    EXPECT_TRUE(lineage.contains(first));
+    EXPECT_FALSE(lineage.contains(twin));
+
+    lineage.keepOut(twin);
+    lineage.truncate(0);
+    EXPECT_FALSE(lineage.contains(first));
+    EXPECT_TRUE(lineage.contains(twin));
+    lineage.reset(2);
+    EXPECT_FALSE(lineage.contains(twin));
+    EXPECT_EQ(lineage.device(), 2u);
 }

@@ -2,6 +2,7 @@
 
 // Shared pieces of spanwell-drive's subcommands. Each subcommand lives in its
 // own source file and is listed once in main.cpp.
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Arguments {
 
 // Prints JSON as UTF-8 text whatever bytes the paths hold (invalid bytes show as U+FFFD).
 void printJson(const Json& value);
+
+// Keeps `object` (a scan's tree) until the process ends: a command that has
+// printed its answer exits without taking a million nodes apart one by one.
+void keepUntilExit(std::shared_ptr<const void> object);
 
 int volumes(const Arguments& args);
 int device(const Arguments& args);

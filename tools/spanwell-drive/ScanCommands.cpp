@@ -108,6 +108,7 @@ int scan(const Arguments& args) {
     }
     // What the user waits for ends here: the store shows the result and saves it meanwhile.
     const double scanned = since(started);
+    keepUntilExit(result.tree);
     const int status = saveForLater(result);
     Json out = summary(result, since(started), stages);
     out["scanSeconds"] = scanned;
@@ -128,7 +129,9 @@ std::optional<ScanResult> loadSaved() {
 int show(const Arguments& args) {
     auto started = Clock::now();
     std::optional<ScanResult> saved = loadSaved();
-    return saved ? print(args, summary(*saved, since(started), nullptr)) : 1;
+    if (!saved) return 1;
+    keepUntilExit(saved->tree);
+    return print(args, summary(*saved, since(started), nullptr));
 }
 
 int refresh(const Arguments& args) {
@@ -145,6 +148,8 @@ int refresh(const Arguments& args) {
         std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
         return 1;
     }
+    keepUntilExit(saved->tree);
+    keepUntilExit(result.tree);
     const int status = saveForLater(result);
     print(args, summary(result, since(started), nullptr));
     return status;

@@ -33,6 +33,7 @@ int walk(const Arguments& args) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The walk samples every 512 folders; the tree it returns is still held here.
     int64_t peak = std::max(result.peakFootprint, spanwell::MemoryFootprint::current());
+    keepUntilExit(result.root);
 
     Json out;
     out["bytes"] = result.root->bytes;
