@@ -1,27 +1,97 @@
 #include "services/HttpPost.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace spanwell {
 
 namespace {
+
+// The system's HTTP library. It is loaded on first use rather than linked:
+// with the two dozen libraries it needs in turn it would add more to every
+// start of every program of ours than most of them take to do their work.
+constexpr const char* kSystemHttpLibrary = "libcurl.so.4";
+
+// The functions of the HTTP library this file calls, found in the loaded
+// library; the library's header gives their types.
+struct HttpLibrary {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) urlCleanup = nullptr;
+    decltype(&curl_url_set) urlSet = nullptr;
+    decltype(&curl_url_get) urlGet = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+template <typename Function>
+bool find(void* handle, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+// The library loaded under `name` with every function found and its global
+// state set up, or nothing when it cannot be loaded or lacks a function.
+std::optional<HttpLibrary> load(const char* name) {
+    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return std::nullopt;
+    HttpLibrary library;
+    bool complete = find(handle, "curl_global_init", library.globalInit) && find(handle, "curl_url", library.url) &&
+                    find(handle, "curl_url_cleanup", library.urlCleanup) &&
+                    find(handle, "curl_url_set", library.urlSet) && find(handle, "curl_url_get", library.urlGet) &&
+                    find(handle, "curl_free", library.free) && find(handle, "curl_easy_init", library.easyInit) &&
+                    find(handle, "curl_easy_cleanup", library.easyCleanup) &&
+                    find(handle, "curl_easy_setopt", library.easySetopt) &&
+                    find(handle, "curl_easy_perform", library.easyPerform) &&
+                    find(handle, "curl_easy_getinfo", library.easyGetinfo) &&
+                    find(handle, "curl_slist_append", library.slistAppend) &&
+                    find(handle, "curl_slist_free_all", library.slistFreeAll);
+    if (!complete) {
+        dlclose(handle);
+        return std::nullopt;
+    }
+    library.globalInit(CURL_GLOBAL_DEFAULT);
+    return library;
+}
+
+// The library loaded under `name`, loaded on the first call for that name
+// (a failure is kept too, so it is not retried on every post), or null. It
+// stays loaded until the process ends.
+const HttpLibrary* loadedLibrary(const char* name) {
+    static std::mutex mutex;
+    // Never destroyed: a post may still run on another thread while the
+    // process ends.
+    static auto* loaded = new std::map<std::string, std::optional<HttpLibrary>>;
+    std::lock_guard lock(mutex);
+    auto [entry, isNew] = loaded->try_emplace(name);
+    if (isNew) entry->second = load(name);
+    return entry->second ? &*entry->second : nullptr;
+}
 
 struct UrlParts {
     std::string scheme;
     std::string host;
 };
 
-bool partsOf(const std::string& url, UrlParts& parts) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+bool partsOf(const HttpLibrary& curl, const std::string& url, UrlParts& parts) {
+    std::unique_ptr<CURLU, decltype(curl.urlCleanup)> handle(curl.url(), curl.urlCleanup);
+    if (!handle || curl.urlSet(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
     for (auto [part, text] : {std::pair{CURLUPART_SCHEME, &parts.scheme}, std::pair{CURLUPART_HOST, &parts.host}}) {
         char* value = nullptr;
-        if (curl_url_get(handle.get(), part, &value, 0) != CURLUE_OK) return false;
+        if (curl.urlGet(handle.get(), part, &value, 0) != CURLUE_OK) return false;
         *text = value;
-        curl_free(value);
+        curl.free(value);
     }
     return true;
 }
@@ -43,46 +113,62 @@ bool isAcceptable(const UrlParts& parts) {
 }  // namespace
 
 bool isAcceptableIngestionURL(const std::string& url) {
-    UrlParts parts;
-    return partsOf(url, parts) && isAcceptable(parts);
+    return detail::isAcceptableIngestionURL(url, kSystemHttpLibrary);
 }
 
 long postJSON(const std::string& url, const std::string& body, HttpPostLimits limits,
               const std::atomic<bool>* cancel) {
+    return detail::postJSON(kSystemHttpLibrary, url, body, limits, cancel);
+}
+
+namespace detail {
+
+bool isAcceptableIngestionURL(const std::string& url, const char* library) {
+    const HttpLibrary* curl = loadedLibrary(library);
     UrlParts parts;
-    if (!partsOf(url, parts) || !isAcceptable(parts)) return 0;
-    static std::once_flag initialized;
-    std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return curl && partsOf(*curl, url, parts) && isAcceptable(parts);
+}
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) return 0;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+long postJSON(const char* library, const std::string& url, const std::string& body, HttpPostLimits limits,
+              const std::atomic<bool>* cancel) {
+    const HttpLibrary* loaded = loadedLibrary(library);
+    if (!loaded) return 0;
+    const HttpLibrary& curl = *loaded;
+    UrlParts parts;
+    if (!partsOf(curl, url, parts) || !isAcceptable(parts)) return 0;
+
+    std::unique_ptr<CURL, decltype(curl.easyCleanup)> easy(curl.easyInit(), curl.easyCleanup);
+    if (!easy) return 0;
+    curl_slist* headers = curl.slistAppend(nullptr, "Content-Type: application/json");
     // No "100 Continue" round trip before a large body.
-    headers = curl_slist_append(headers, "Expect:");
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
+    headers = curl.slistAppend(headers, "Expect:");
+    std::unique_ptr<curl_slist, decltype(curl.slistFreeAll)> headerList(headers, curl.slistFreeAll);
 
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    CURL* h = easy.get();
+    auto set = curl.easySetopt;
+    set(h, CURLOPT_URL, url.c_str());
+    set(h, CURLOPT_PROTOCOLS_STR, "https,http");
+    set(h, CURLOPT_FOLLOWLOCATION, 0L);
     // Signals would reach whatever thread the application runs.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    set(h, CURLOPT_NOSIGNAL, 1L);
+    set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    set(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
     // A proxy of the environment is used, except for this machine itself.
-    if (isLoopback(parts)) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discardAnswer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &checkCancel);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    if (isLoopback(parts)) set(h, CURLOPT_NOPROXY, "*");
+    set(h, CURLOPT_HTTPHEADER, headerList.get());
+    set(h, CURLOPT_POSTFIELDS, body.data());
+    set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    set(h, CURLOPT_WRITEFUNCTION, &discardAnswer);
+    set(h, CURLOPT_NOPROGRESS, 0L);
+    set(h, CURLOPT_XFERINFOFUNCTION, &checkCancel);
+    set(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
 
-    if (curl_easy_perform(h) != CURLE_OK) return 0;
+    if (curl.easyPerform(h) != CURLE_OK) return 0;
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
+
+}  // namespace detail
 
 }  // namespace spanwell

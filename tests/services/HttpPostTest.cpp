@@ -47,3 +47,30 @@ TEST(HttpPostTest, ReturnsTheAnswersStatusOrZeroWhenNoneCame) {
     EXPECT_EQ(postJSON("http://localhost:" + std::to_string(server.port()) + "/", "{}"), 0);
     EXPECT_EQ(server.requests().size(), 1u);
 }
+
+// Without a usable HTTP library (none under the name, or one lacking the
+// functions posts need) nothing is sent and a post fails quietly as an
+// unreachable server does, every time; the system's library still serves.
+TEST(HttpPostTest, WithoutAUsableHttpLibraryAPostSendsNothingAndReturnsZero) {
+    struct Case {
+        const char* name;
+        const char* library;
+    };
+    const Case cases[] = {
+        {"missing", "libspanwell-no-such-http-library.so.4"},
+        {"lacks the functions", "libm.so.6"},
+    };
+    LocalHttpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        ::testing::internal::CaptureStderr();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(detail::postJSON(c.library, server.url("/batch"), "{}", {}, nullptr), 0);
+            EXPECT_FALSE(detail::isAcceptableIngestionURL("https://ingest.example.com", c.library));
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(postJSON(server.url("/batch"), "{}"), 200);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
