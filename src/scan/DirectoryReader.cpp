@@ -35,6 +35,16 @@ struct LinuxDirent64 {
     char d_name[];
 };
 
+// The length of a listed name, without reading it whole: the record is the
+// name and its NUL rounded up to 8 bytes, so the NUL lies in its last 8 bytes
+// (the bytes after the NUL are not cleared and may be anything).
+size_t nameLength(const LinuxDirent64& record) {
+    const size_t room = record.d_reclen - offsetof(LinuxDirent64, d_name);
+    size_t length = room > 8 ? room - 8 : 0;
+    while (record.d_name[length] != '\0') ++length;
+    return length;
+}
+
 constexpr std::array<std::string_view, 24> packageExtensions = {
     "app",      "bundle",       "framework",  "kext",       "plugin",       "xpc",
     "appex",    "photoslibrary", "musiclibrary", "tvlibrary", "logicx",      "band",
@@ -262,7 +272,7 @@ bool DirectoryReader::next(Entry& entry) {
         // File systems that report no type in the listing are caught here.
         if (S_ISLNK(status.mode)) continue;
 
-        entry.name = std::string_view(name, std::strlen(name));
+        entry.name = std::string_view(name, nameLength(*record));
         entry.cName = name;
         entry.isDirectory = S_ISDIR(status.mode);
         entry.isRegularFile = S_ISREG(status.mode);

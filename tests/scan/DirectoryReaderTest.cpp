@@ -336,3 +336,37 @@ TEST(FolderLineage, FoldersThatShareASlotAreToldApartAndKeptOutFoldersStayUntilR
     EXPECT_FALSE(lineage.contains(twin));
     EXPECT_EQ(lineage.device(), 2u);
 }
+
+TEST(DirectoryReader, NamesOfEveryLengthAroundTheRecordsPaddingReadBackWhole) {
+    // A listing record pads the name and its NUL to 8 bytes, and the padding
+    // keeps whatever the buffer held: names one short of, at and one past
+    // each boundary are listed after a folder of long names filled it.
+    TemporaryFolder folder;
+    const std::string longNames = folder.path() + "/long", mixed = folder.path() + "/mixed";
+    makeFolder(longNames);
+    makeFolder(mixed);
+    for (char c = 'a'; c <= 'z'; ++c) writeTestFile(longNames + "/" + std::string(255, c), "x");
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 255; ++length)
+        if (length <= 40 || length >= 240) names.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+    for (const std::string& name : names) writeTestFile(mixed + "/" + name, "x");
+
+    DirectoryReader reader;
+    DirectoryReader::Entry entry;
+    std::vector<std::string> listed;
+    for (const std::string& path : {longNames, mixed}) {
+        int fd = openFolderAt(AT_FDCWD, path.c_str());
+        ASSERT_GE(fd, 0);
+        const FolderLineage lineage;
+        reader.start(fd, noAccessDates, lineage);
+        listed.clear();
+        while (reader.next(entry)) {
+            EXPECT_EQ(entry.name.size(), std::strlen(entry.cName));
+            listed.emplace_back(entry.name);
+        }
+        ::close(fd);
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listed, names);
+}
