@@ -146,6 +146,13 @@ ObjectRef Writer::newRef() {
     return count_++;
 }
 
+ObjectRef Writer::countMore(uint64_t objects) {
+    if (!isCounting() || objects == 0) throw std::logic_error("bplist writer: only a counting writer counts ahead");
+    if (finished_) throw std::logic_error("bplist writer: object made after finish");
+    count_ += objects;
+    return count_ - 1;
+}
+
 void Writer::checkRefs(std::span<const ObjectRef> refs) const {
     for (ObjectRef r : refs)
         if (r >= count_) throw std::out_of_range("bplist writer: reference to an object not made yet");

@@ -112,6 +112,10 @@ public:
     // this writer's reference size; it is used up.
     void append(Writer& piece, std::span<ObjectRef> pieceRefs);
 
+    // A counting writer counts `objects` more, as a bound of objects made by
+    // calls it is not shown, and returns the last one's reference.
+    ObjectRef countMore(uint64_t objects);
+
     bool isCounting() const { return sink_ == nullptr; }
     uint64_t objectCount() const { return count_; }
     // The most objects this writer may make (UINT64_MAX for a counting one).

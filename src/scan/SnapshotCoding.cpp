@@ -59,9 +59,32 @@ struct KeyRefs {
 template <class Record>
 using ValueRefs = std::array<std::optional<ObjectRef>, fieldCount<Record>>;
 
-// The number of nodes of each subtree of a tree, by the node's place in a
-// pre-order walk: the counting pass of an encoding records them, and the
-// writing pass cuts the same tree by them.
+// The number of nodes of each subtree, by the node's place in a pre-order walk.
+std::vector<uint32_t> subtreeSizes(const DirectoryNode& root) {
+    struct Frame {
+        const DirectoryNode* node;
+        size_t index;
+        size_t next = 0;
+    };
+    std::vector<uint32_t> sizes{0};
+    std::vector<Frame> stack{{&root, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const auto& children = top.node->children;
+        if (children && top.next < children->size()) {
+            const DirectoryNode* child = (*children)[top.next++].get();
+            stack.push_back({child, sizes.size()});
+            sizes.push_back(0);
+            continue;
+        }
+        sizes[top.index] = static_cast<uint32_t>(sizes.size() - top.index);
+        stack.pop_back();
+    }
+    return sizes;
+}
+
+// A tree's subtree sizes, found by the counting pass of an encoding and used
+// again by the writing pass.
 struct TreeShape {
     const DirectoryNode* root = nullptr;
     std::vector<uint32_t> sizes;
@@ -238,19 +261,18 @@ private:
         }();
         const DirectoryNode& root = tree ? *tree : emptyRoot;
         if (encoding_.pieceNodes == 0) return this->tree(root);
-        if (w_.isCounting()) {
-            // Counts for the cut of treeInPieces too: every key first.
-            makeNodeKeys();
-            shape_.root = &root;
-            return this->tree(root, &shape_.sizes);
-        }
         if (shape_.root != &root) {
             shape_.root = &root;
-            bplist::Writer counter;
-            Encoder(counter, encoding_, shape_).tree(root, &shape_.sizes);
+            shape_.sizes = subtreeSizes(root);
         }
-        if (shape_.sizes[0] > 2 * encoding_.pieceNodes) return treeInPieces(root, shape_.sizes);
-        return this->tree(root);
+        const bool cut = shape_.sizes[0] > 2 * encoding_.pieceNodes;
+        if (!w_.isCounting()) return cut ? treeInPieces(root, shape_.sizes) : this->tree(root);
+        // Counts for treeInPieces too: every key first. A large tree is not
+        // walked again to be counted: a node makes at most one object for
+        // each field and its dictionary.
+        makeNodeKeys();
+        if (!cut) return this->tree(root);
+        return w_.countMore(uint64_t{shape_.sizes[0]} * (fieldCount<DirectoryNode> + 1));
     }
 
     ObjectRef value(const SizeIndex& index) {
@@ -336,29 +358,23 @@ private:
     // Post-order over an explicit stack, so that the depth of the tree never
     // becomes the depth of the call stack. A node's own fields are written
     // when it is reached, its children's array and its dictionary after them.
-    // With `sizes`, the size of each subtree is recorded there (see TreeShape).
-    ObjectRef tree(const DirectoryNode& root, std::vector<uint32_t>* sizes = nullptr) {
+    ObjectRef tree(const DirectoryNode& root) {
         struct Frame {
             const DirectoryNode* node;
             Pending pending;
             size_t next = 0;
-            size_t index = 0;  // the node's place in pre-order
         };
         std::vector<Frame> stack;
         std::vector<ObjectRef> done;
-        size_t reached = 1;
-        if (sizes) sizes->assign(1, 0);
         stack.push_back({&root, {values(root), 0}});
         while (!stack.empty()) {
             Frame& top = stack.back();
             const auto& children = top.node->children;
             if (children && top.next < children->size()) {
                 const DirectoryNode& child = *(*children)[top.next++];
-                if (sizes) sizes->push_back(0);
-                stack.push_back({&child, {values(child), done.size()}, 0, reached++});
+                stack.push_back({&child, {values(child), done.size()}});
                 continue;
             }
-            if (sizes) (*sizes)[top.index] = static_cast<uint32_t>(reached - top.index);
             finishNode(*top.node, top.pending, done);
             stack.pop_back();
         }
@@ -391,8 +407,10 @@ private:
         bplist::Writer::PieceStart start{w_.objectCount(), w_.refSize(), w_.maxObjects()};
         KeyRefs<DirectoryNode> keys = keyRefs_.template get<DirectoryNode>();
         PieceWorkers workers(pieces, threadsFor(encoding_), [&](TreePiece& piece) {
+            // A cache of a few hundred kilobytes, within the core's own cache,
+            // finds most repeated values of neighbouring nodes.
             bplist::Writer::PieceStart own = start;
-            own.expectedObjects = piece.nodes * fieldCount<DirectoryNode>;
+            own.expectedObjects = piece.nodes / 2;
             if (piece.writer)
                 piece.writer->restart(own);
             else
