@@ -59,15 +59,21 @@ struct KeyRefs {
 template <class Record>
 using ValueRefs = std::array<std::optional<ObjectRef>, fieldCount<Record>>;
 
-// The number of nodes of each subtree, by the node's place in a pre-order walk.
-std::vector<uint32_t> subtreeSizes(const DirectoryNode& root) {
+unsigned threadsFor(const SnapshotEncoding& encoding) {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(cores, encoding.threads ? encoding.threads : SnapshotEncoding::defaultThreads);
+}
+
+// Appends the number of nodes of each subtree of `root`, by the node's place
+// in a pre-order walk.
+void appendSubtreeSizes(const DirectoryNode& root, std::vector<uint32_t>& sizes) {
     struct Frame {
         const DirectoryNode* node;
         size_t index;
         size_t next = 0;
     };
-    std::vector<uint32_t> sizes{0};
-    std::vector<Frame> stack{{&root, 0}};
+    std::vector<Frame> stack{{&root, sizes.size()}};
+    sizes.push_back(0);
     while (!stack.empty()) {
         Frame& top = stack.back();
         const auto& children = top.node->children;
@@ -80,6 +86,33 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root) {
         sizes[top.index] = static_cast<uint32_t>(sizes.size() - top.index);
         stack.pop_back();
     }
+}
+
+// The same for the whole tree, the subtrees below its first node of several
+// children walked on up to `threads` threads, in runs of neighbours.
+std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) {
+    std::vector<const DirectoryNode*> above{&root};
+    while (above.back()->children && above.back()->children->size() == 1)
+        above.push_back((*above.back()->children)[0].get());
+    const auto& children = above.back()->children;
+    const size_t n = children ? children->size() : 0;
+    std::vector<uint32_t> sizes;
+    if (threads <= 1 || n < 2 * size_t{threads}) {
+        appendSubtreeSizes(root, sizes);
+        return sizes;
+    }
+    std::vector<std::vector<uint32_t>> runs(threads);
+    auto walkRun = [&](unsigned t) {
+        for (size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) appendSubtreeSizes(*(*children)[i], runs[t]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(walkRun, t);
+        walkRun(0);
+    }
+    sizes.assign(above.size(), 0);
+    for (const auto& run : runs) sizes.insert(sizes.end(), run.begin(), run.end());
+    for (size_t i = 0; i < above.size(); ++i) sizes[i] = static_cast<uint32_t>(sizes.size() - i);
     return sizes;
 }
 
@@ -231,11 +264,6 @@ private:
     std::vector<std::thread> workers_;
 };
 
-unsigned threadsFor(const SnapshotEncoding& encoding) {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(cores, encoding.threads ? encoding.threads : SnapshotEncoding::defaultThreads);
-}
-
 class Encoder {
 public:
     Encoder(bplist::Writer& w, const SnapshotEncoding& encoding, TreeShape& shape)
@@ -263,7 +291,7 @@ private:
         if (encoding_.pieceNodes == 0) return this->tree(root);
         if (shape_.root != &root) {
             shape_.root = &root;
-            shape_.sizes = subtreeSizes(root);
+            shape_.sizes = subtreeSizes(root, threadsFor(encoding_));
         }
         const bool cut = shape_.sizes[0] > 2 * encoding_.pieceNodes;
         if (!w_.isCounting()) return cut ? treeInPieces(root, shape_.sizes) : this->tree(root);
