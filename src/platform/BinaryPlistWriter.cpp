@@ -140,9 +140,14 @@ void Writer::restart(const PieceStart& start) {
 
 Writer::~Writer() = default;
 
-ObjectRef Writer::newRef() {
-    if (finished_) throw std::logic_error("bplist writer: object made after finish");
-    if (count_ >= maxObjects_) throw std::length_error("bplist writer: more objects than counted");
+[[noreturn, gnu::cold, gnu::noinline]] static void refuseNewObject(bool finished) {
+    if (finished) throw std::logic_error("bplist writer: object made after finish");
+    throw std::length_error("bplist writer: more objects than counted");
+}
+
+inline ObjectRef Writer::newRef() {
+    if (finished_ || count_ >= maxObjects_) [[unlikely]]
+        refuseNewObject(finished_);
     return count_++;
 }
 
