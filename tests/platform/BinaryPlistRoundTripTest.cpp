@@ -354,6 +354,8 @@ TEST(BinaryPlistWriter, PiecesThatDoNotFitAreRefused) {
     w.string("key");
     Writer::PieceStart start{w.objectCount(), w.refSize(), w.maxObjects(), 8};
 
+    EXPECT_THROW(w.countMore(1), std::logic_error);  // only a counting writer counts ahead
+
     Writer otherSize(Writer::PieceStart{start.firstRef, 1, 300, 8});
     otherSize.integer(1);
     EXPECT_THROW(w.append(otherSize, {}), std::logic_error);

@@ -496,7 +496,10 @@ TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
 // pieces never changes the bytes.
 TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
     ScanResult scan = sampleScan();
-    scan.tree = mixedTree(40, 12, 300);
+    // Two folders of one child each above the first with many.
+    scan.tree = node("/", "/", 1, 2, std::nullopt,
+                     std::vector<NodePtr>{node("/a", "a", 1, 2, Date{9e8},
+                                               std::vector<NodePtr>{mixedTree(40, 12, 300)})});
     std::vector<uint8_t> whole = encodeWith(scan, {.pieceNodes = 0});
     auto wholeDecoded = decodeSnapshotEnvelope(whole);
     ASSERT_TRUE(wholeDecoded);
