@@ -30,6 +30,8 @@ constexpr size_t uniqueBytes = sizeof uniqueMark - 1;
 // A new temporary file is made again when a cleaner removed it before it was
 // locked; more than a few times in a row means something else is wrong.
 constexpr int maxCreateAttempts = 8;
+// How many written bytes make the writer ask the disk to start writing them.
+constexpr uint64_t writeBackStep = uint64_t{4} << 20;
 
 bool isAsciiLetterOrDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -118,6 +120,7 @@ bool AtomicFileWriter::open() {
         }
         if (info.st_nlink == 0) continue;  // taken for stale before it was locked
         fd_ = fd.release();
+        written_ = startedBack_ = 0;
         temporaryPath_ = std::move(pattern);
         if (locked) removeStaleTemporaries(folderOf(path_), prefix, temporaryPath_.substr(folder.size()));
         return true;
@@ -127,7 +130,15 @@ bool AtomicFileWriter::open() {
 
 bool AtomicFileWriter::write(std::string_view bytes) {
     if (fd_ < 0) return fail(error_ ? error_ : EBADF);
-    return writeAll(fd_, bytes) || fail(errno);
+    if (!writeAll(fd_, bytes)) return fail(errno);
+    written_ += bytes.size();
+    if (written_ - startedBack_ >= writeBackStep) {
+        // Only a start: commit() still syncs, and reports any failure.
+        sync_file_range(fd_, static_cast<off_t>(startedBack_), static_cast<off_t>(written_ - startedBack_),
+                        SYNC_FILE_RANGE_WRITE);
+        startedBack_ = written_;
+    }
+    return true;
 }
 
 bool AtomicFileWriter::commit() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,9 @@ public:
 
     // Creates the temporary file, and removes stale ones of the same target.
     bool open();
-    // Appends bytes; after a failure every later call fails too.
+    // Appends bytes; after a failure every later call fails too. Every few
+    // megabytes the disk is asked to start writing what came before, so
+    // that the sync in commit() finds little left to write.
     bool write(std::string_view bytes);
     // Syncs and renames into place. False means the target was not replaced,
     // except when only the closing of the file or the final sync of the folder
@@ -50,6 +53,9 @@ private:
     std::string temporaryPath_;
     int fd_ = -1;
     int error_ = 0;
+    // Bytes written, and how many of them the disk was asked to start writing.
+    uint64_t written_ = 0;
+    uint64_t startedBack_ = 0;
 };
 
 // Writes `bytes` to `path` through an AtomicFileWriter.

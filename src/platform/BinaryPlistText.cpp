@@ -82,6 +82,16 @@ uint64_t appendUtf16BE(std::string_view raw, std::string& out) {
         *at++ = static_cast<char>(unit & 0xFF);
     };
     while (!raw.empty()) {
+        // Runs of ASCII (most of a path) eight bytes at a time.
+        uint64_t word;
+        if (raw.size() >= 8 && (std::memcpy(&word, raw.data(), 8), (word & 0x8080808080808080u) == 0)) {
+            for (int i = 0; i < 8; ++i) {
+                *at++ = 0;
+                *at++ = raw[static_cast<size_t>(i)];
+            }
+            raw.remove_prefix(8);
+            continue;
+        }
         if (static_cast<uint8_t>(raw[0]) < 0x80) {
             put(static_cast<char16_t>(raw[0]));
             raw.remove_prefix(1);

@@ -50,6 +50,35 @@ size_t encodeHead(uint8_t* out, uint8_t marker, uint64_t count) {
     return 1 + encodeInt(out + 1, count);
 }
 
+// Slots for a cache that serves about `objects` objects.
+size_t cacheSlotsFor(uint64_t objects) { return std::bit_ceil(std::clamp<uint64_t>(objects, 8, cacheSlotsMax / 2) * 2); }
+
+uint64_t load64(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+uint64_t mix(uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return h;
+}
+
+// A hash of an encoded small value (at most cacheKeyMax bytes), word by word.
+uint64_t hashSmall(const uint8_t* p, size_t size) {
+    uint64_t h = 0x9E3779B97F4A7C15ull * (size + 1);
+    size_t n = size;
+    for (; n >= 8; n -= 8, p += 8) h = (h ^ load64(p)) * 0xBF58476D1CE4E5B9ull;
+    if (n > 0) {
+        uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        h = (h ^ tail) * 0x94D049BB133111EBull;
+    }
+    return mix(h);
+}
+
 size_t encodeDouble(uint8_t* out, uint8_t marker, double value) {
     out[0] = marker;
     return 1 + encodeBigEndian(out + 1, std::bit_cast<uint64_t>(value), 8);
@@ -80,16 +109,53 @@ Writer::Writer(Sink& sink, uint64_t maxObjects)
       refSize_(bytesFor(maxObjects == 0 ? 0 : maxObjects - 1)),
       maxObjects_(maxObjects),
       buffer_(new uint8_t[bufferSize]),
-      cache_(std::bit_ceil(std::clamp<uint64_t>(maxObjects, 8, cacheSlotsMax / 2) * 2)) {
+      cache_(cacheSlotsFor(maxObjects)) {
     put(format::magic, format::headerSize);
+}
+
+Writer::Writer(const PieceStart& start) : piece_(std::make_unique<MemorySink>()), buffer_(new uint8_t[bufferSize]) {
+    sink_ = piece_.get();
+    restart(start);
+}
+
+void Writer::restart(const PieceStart& start) {
+    if (!piece_) throw std::logic_error("bplist writer: only a piece starts again");
+    if (!std::has_single_bit(start.refSize) || start.refSize > 8)
+        throw std::invalid_argument("bplist writer: reference size");
+    firstRef_ = start.firstRef;
+    refSize_ = start.refSize;
+    maxObjects_ = start.maxObjects;
+    count_ = start.firstRef;
+    failed_ = finished_ = false;
+    written_ = used_ = objectStart_ = lastOffset_ = 0;
+    piece_->bytes.clear();
+    refRuns_.clear();
+    sizes_.clear();
+    size_t slots = cacheSlotsFor(start.expectedObjects);
+    if (cache_.size() == slots)
+        for (CacheSlot& slot : cache_) slot.size = 0;
+    else
+        cache_ = std::vector<CacheSlot>(slots);
 }
 
 Writer::~Writer() = default;
 
-ObjectRef Writer::newRef() {
-    if (finished_) throw std::logic_error("bplist writer: object made after finish");
-    if (count_ >= maxObjects_) throw std::length_error("bplist writer: more objects than counted");
+[[noreturn, gnu::cold, gnu::noinline]] static void refuseNewObject(bool finished) {
+    if (finished) throw std::logic_error("bplist writer: object made after finish");
+    throw std::length_error("bplist writer: more objects than counted");
+}
+
+inline ObjectRef Writer::newRef() {
+    if (finished_ || count_ >= maxObjects_) [[unlikely]]
+        refuseNewObject(finished_);
     return count_++;
+}
+
+ObjectRef Writer::countMore(uint64_t objects) {
+    if (!isCounting() || objects == 0) throw std::logic_error("bplist writer: only a counting writer counts ahead");
+    if (finished_) throw std::logic_error("bplist writer: object made after finish");
+    count_ += objects;
+    return count_ - 1;
 }
 
 void Writer::checkRefs(std::span<const ObjectRef> refs) const {
@@ -111,9 +177,9 @@ void Writer::endObject() {
 
 ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
     if (isCounting()) return newRef();
-    size_t hash = std::hash<std::string_view>{}({reinterpret_cast<const char*>(encoded), size});
+    uint64_t hash = hashSmall(encoded, size);
     CacheSlot& slot = cache_[hash & (cache_.size() - 1)];
-    auto check = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
+    auto check = static_cast<uint32_t>(hash >> 32);
     if (slot.size == size && slot.check == check && count_ - slot.ref <= shareWindow &&
         std::memcmp(slot.bytes, encoded, size) == 0)
         return slot.ref;
@@ -201,6 +267,7 @@ ObjectRef Writer::container(uint8_t marker, std::span<const ObjectRef> first, st
     if (isCounting()) return ref;
     beginObject();
     putCount(marker, first.size());
+    if (piece_ && first.size() + second.size() > 0) refRuns_.emplace_back(written_ + used_, first.size() + second.size());
     putRefs(first);
     putRefs(second);
     endObject();
@@ -209,6 +276,7 @@ ObjectRef Writer::container(uint8_t marker, std::span<const ObjectRef> first, st
 
 bool Writer::finish(ObjectRef top) {
     if (finished_) throw std::logic_error("bplist writer: finished twice");
+    if (piece_) throw std::logic_error("bplist writer: a piece ends in append, not finish");
     checkRefs({&top, 1});
     finished_ = true;
     if (isCounting()) return true;
@@ -235,6 +303,57 @@ bool Writer::finish(ObjectRef top) {
     put(trailer, sizeof trailer);
     flush();
     return !failed_;
+}
+
+template <unsigned size>
+static void shiftRefs(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) {
+    for (; n > 0; --n, at += size) {
+        uint64_t ref = 0;
+        for (unsigned i = 0; i < size; ++i) ref = (ref << 8) | at[i];
+        if (ref >= from) encodeBigEndian(at, ref + shift, size);
+    }
+}
+
+void Writer::append(Writer& piece, std::span<ObjectRef> pieceRefs) {
+    if (finished_) throw std::logic_error("bplist writer: object made after finish");
+    if (isCounting() || piece_) throw std::logic_error("bplist writer: only a document's writer takes pieces");
+    if (!piece.piece_ || piece.finished_) throw std::logic_error("bplist writer: not a piece, or one used up");
+    if (piece.refSize_ != refSize_ || piece.firstRef_ > count_)
+        throw std::logic_error("bplist writer: a piece numbered past this writer's objects");
+    uint64_t made = piece.count_ - piece.firstRef_;
+    if (made > maxObjects_ - count_) throw std::length_error("bplist writer: more objects than counted");
+    for (ObjectRef r : pieceRefs)
+        if (r >= piece.count_) throw std::out_of_range("bplist writer: reference to an object not made yet");
+    piece.flush();
+    piece.finished_ = true;
+
+    std::vector<uint8_t>& bytes = piece.piece_->bytes;
+    uint64_t shift = count_ - piece.firstRef_;
+    if (shift != 0) {
+        for (auto [at, n] : piece.refRuns_) {
+            if (at + n * refSize_ > bytes.size()) throw std::logic_error("bplist writer: piece references out of place");
+            switch (refSize_) {
+                case 1: shiftRefs<1>(bytes.data() + at, n, piece.firstRef_, shift); break;
+                case 2: shiftRefs<2>(bytes.data() + at, n, piece.firstRef_, shift); break;
+                case 4: shiftRefs<4>(bytes.data() + at, n, piece.firstRef_, shift); break;
+                default: shiftRefs<8>(bytes.data() + at, n, piece.firstRef_, shift); break;
+            }
+        }
+        for (ObjectRef& r : pieceRefs)
+            if (r >= piece.firstRef_) r += shift;
+    }
+    uint64_t at = written_ + used_;
+    if (made > 0) lastOffset_ = at + piece.lastOffset_;
+    if (bytes.size() <= bufferSize - used_) {
+        put(bytes.data(), bytes.size());
+    } else {
+        flush();
+        if (!failed_ && !sink_->write(bytes)) failed_ = true;
+        written_ += bytes.size();
+    }
+    sizes_.insert(sizes_.end(), piece.sizes_.begin(), piece.sizes_.end());
+    count_ += made;
+    if (piece.failed_) failed_ = true;
 }
 
 void Writer::putCount(uint8_t marker, uint64_t count) {

@@ -53,6 +53,12 @@ public:
 // order it was written finds the shared objects close behind it and need
 // not keep what lies further back in memory.
 //
+// A document may also be written in pieces on several threads: a piece writer
+// (see PieceStart) writes a run of objects in memory, and the document's
+// writer takes the finished piece with append(), renumbering the piece's
+// references to its own objects. Equal values are then shared within each
+// piece only.
+//
 // Misuse throws std::logic_error: a reference to an object not made yet, more
 // objects than the count given, keys and values of different lengths, a call
 // after finish().
@@ -60,11 +66,26 @@ class Writer {
 public:
     static constexpr uint64_t shareWindow = uint64_t{1} << 17;
 
+    // Where a piece writer numbers from. References below `firstRef` name
+    // objects the document's writer made before; the piece's own objects are
+    // numbered from it on. `refSize` and `maxObjects` are the document
+    // writer's; `expectedObjects` only sizes the piece's cache of shared values.
+    struct PieceStart {
+        ObjectRef firstRef = 0;
+        unsigned refSize = 8;
+        uint64_t maxObjects = UINT64_MAX;
+        uint64_t expectedObjects = 0;
+    };
+
     // A counting writer: writes nothing, and objectCount() is an upper bound of
     // the objects the same calls make when writing.
     Writer();
     // A writing writer whose references are sized for `maxObjects` objects.
     Writer(Sink& sink, uint64_t maxObjects);
+    // A piece writer: writes into memory, for append().
+    explicit Writer(const PieceStart& start);
+    // Makes a piece writer, used up or not, a new one, keeping its memory.
+    void restart(const PieceStart& start);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer();
@@ -84,8 +105,21 @@ public:
     // when the sink failed at any point (a counting writer always succeeds).
     bool finish(ObjectRef top);
 
+    // Writes the objects of a piece writer after the objects made so far, its
+    // references to its own objects moved to where they land, and moves
+    // `pieceRefs` (references the piece returned) the same way. The piece must
+    // have started at or below this writer's objectCount() at that time, with
+    // this writer's reference size; it is used up.
+    void append(Writer& piece, std::span<ObjectRef> pieceRefs);
+
+    // A counting writer counts `objects` more, as a bound of objects made by
+    // calls it is not shown, and returns the last one's reference.
+    ObjectRef countMore(uint64_t objects);
+
     bool isCounting() const { return sink_ == nullptr; }
     uint64_t objectCount() const { return count_; }
+    // The most objects this writer may make (UINT64_MAX for a counting one).
+    uint64_t maxObjects() const { return maxObjects_; }
     // Bytes of each object reference (1, 2, 4 or 8).
     unsigned refSize() const { return refSize_; }
 
@@ -108,6 +142,11 @@ private:
     static constexpr size_t bufferSize = 64 * 1024;
 
     Sink* sink_ = nullptr;
+    // A piece writer's bytes, and where its references lie in them: the start
+    // and the number of each container's run of references.
+    std::unique_ptr<MemorySink> piece_;
+    ObjectRef firstRef_ = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> refRuns_;
     bool failed_ = false;
     bool finished_ = false;
     unsigned refSize_ = 8;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -54,9 +59,215 @@ struct KeyRefs {
 template <class Record>
 using ValueRefs = std::array<std::optional<ObjectRef>, fieldCount<Record>>;
 
+unsigned threadsFor(const SnapshotEncoding& encoding) {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(cores, encoding.threads ? encoding.threads : SnapshotEncoding::defaultThreads);
+}
+
+// Appends the number of nodes of each subtree of `root`, by the node's place
+// in a pre-order walk.
+void appendSubtreeSizes(const DirectoryNode& root, std::vector<uint32_t>& sizes) {
+    struct Frame {
+        const DirectoryNode* node;
+        size_t index;
+        size_t next = 0;
+    };
+    std::vector<Frame> stack{{&root, sizes.size()}};
+    sizes.push_back(0);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const auto& children = top.node->children;
+        if (children && top.next < children->size()) {
+            const DirectoryNode* child = (*children)[top.next++].get();
+            stack.push_back({child, sizes.size()});
+            sizes.push_back(0);
+            continue;
+        }
+        sizes[top.index] = static_cast<uint32_t>(sizes.size() - top.index);
+        stack.pop_back();
+    }
+}
+
+// The same for the whole tree, the subtrees below its first node of several
+// children walked on up to `threads` threads, in runs of neighbours.
+std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) {
+    std::vector<const DirectoryNode*> above{&root};
+    while (above.back()->children && above.back()->children->size() == 1)
+        above.push_back((*above.back()->children)[0].get());
+    const auto& children = above.back()->children;
+    const size_t n = children ? children->size() : 0;
+    std::vector<uint32_t> sizes;
+    if (threads <= 1 || n < 2 * size_t{threads}) {
+        appendSubtreeSizes(root, sizes);
+        return sizes;
+    }
+    std::vector<std::vector<uint32_t>> runs(threads);
+    auto walkRun = [&](unsigned t) {
+        for (size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) appendSubtreeSizes(*(*children)[i], runs[t]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(walkRun, t);
+        walkRun(0);
+    }
+    sizes.assign(above.size(), 0);
+    for (const auto& run : runs) sizes.insert(sizes.end(), run.begin(), run.end());
+    for (size_t i = 0; i < above.size(); ++i) sizes[i] = static_cast<uint32_t>(sizes.size() - i);
+    return sizes;
+}
+
+// A tree's subtree sizes, found by the counting pass of an encoding and used
+// again by the writing pass.
+struct TreeShape {
+    const DirectoryNode* root = nullptr;
+    std::vector<uint32_t> sizes;
+};
+
+// A run of sibling subtrees encoded apart from the rest of the tree.
+struct TreePiece {
+    std::span<const NodePtr> roots;
+    size_t nodes = 0;
+    std::unique_ptr<bplist::Writer> writer;
+    std::vector<ObjectRef> refs;  // the roots' dictionaries, in the piece's numbering
+    bool done = false;
+    std::exception_ptr error;
+};
+
+// Walks the nodes of subtrees larger than `pieceNodes` in post-order, and
+// hands each run of smaller sibling subtrees that together keep within
+// `pieceNodes` to `run` in their place: enter(node) when a node is reached,
+// run(piece) for each run of its children, leave() when all its children
+// are done.
+template <class Enter, class Run, class Leave>
+void walkAbovePieces(const DirectoryNode& root, const std::vector<uint32_t>& sizes, size_t pieceNodes, Enter enter,
+                     Run run, Leave leave) {
+    struct Frame {
+        const DirectoryNode* node;
+        size_t next = 0;
+        size_t index;  // the pre-order place of the next child
+    };
+    std::vector<Frame> stack{{&root, 0, 1}};
+    enter(root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const auto& children = top.node->children;
+        if (children && top.next < children->size()) {
+            size_t size = sizes[top.index];
+            if (size > pieceNodes) {
+                const DirectoryNode& child = *(*children)[top.next++];
+                size_t index = top.index + 1;
+                top.index += size;
+                stack.push_back({&child, 0, index});
+                enter(child);
+                continue;
+            }
+            size_t begin = top.next, nodes = 0;
+            while (top.next < children->size() && nodes + sizes[top.index] <= pieceNodes) {
+                nodes += sizes[top.index];
+                top.index += sizes[top.index];
+                ++top.next;
+            }
+            run(std::span(*children).subspan(begin, top.next - begin), nodes);
+            continue;
+        }
+        leave();
+        stack.pop_back();
+    }
+}
+
+// Encodes pieces on worker threads, a bounded window of them ahead of the
+// one the caller takes next, so that finished pieces wait in memory only
+// until the caller writes them out. Without workers the caller's thread
+// encodes each piece when it takes it. The writers of pieces written out
+// serve again, with their memory.
+class PieceWorkers {
+public:
+    PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode)
+        : pieces_(pieces), encode_(std::move(encode)), window_(2 * size_t{threads}) {
+        if (threads <= 1) return;
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    }
+    PieceWorkers(const PieceWorkers&) = delete;
+    PieceWorkers& operator=(const PieceWorkers&) = delete;
+
+    ~PieceWorkers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        more_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    // Piece `i` encoded; pieces are taken in order.
+    TreePiece& take(size_t i) {
+        TreePiece& piece = pieces_[i];
+        if (workers_.empty()) {
+            piece.writer = spareWriter();
+            encode_(piece);
+        } else {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return piece.done; });
+        }
+        if (piece.error) std::rethrow_exception(piece.error);
+        return piece;
+    }
+
+    // Piece `i` written out: its memory goes, and a worker may start another.
+    void release(size_t i) {
+        pieces_[i].refs = {};
+        {
+            std::lock_guard lock(mutex_);
+            spare_.push_back(std::move(pieces_[i].writer));
+            released_ = i + 1;
+        }
+        more_.notify_all();
+    }
+
+private:
+    std::unique_ptr<bplist::Writer> spareWriter() {
+        if (spare_.empty()) return nullptr;
+        std::unique_ptr<bplist::Writer> writer = std::move(spare_.back());
+        spare_.pop_back();
+        return writer;
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            more_.wait(lock, [&] {
+                return stopping_ || next_ == pieces_.size() || next_ < released_ + window_;
+            });
+            if (stopping_ || next_ == pieces_.size()) return;
+            TreePiece& piece = pieces_[next_++];
+            piece.writer = spareWriter();
+            lock.unlock();
+            try {
+                encode_(piece);
+            } catch (...) {
+                piece.error = std::current_exception();
+            }
+            lock.lock();
+            piece.done = true;
+            done_.notify_all();
+        }
+    }
+
+    std::vector<TreePiece>& pieces_;
+    std::function<void(TreePiece&)> encode_;
+    size_t window_;
+    std::mutex mutex_;
+    std::condition_variable more_, done_;
+    size_t next_ = 0, released_ = 0;
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<bplist::Writer>> spare_;
+    std::vector<std::thread> workers_;
+};
+
 class Encoder {
 public:
-    explicit Encoder(bplist::Writer& w) : w_(w) {}
+    Encoder(bplist::Writer& w, const SnapshotEncoding& encoding, TreeShape& shape)
+        : w_(w), encoding_(encoding), shape_(shape) {}
 
     ObjectRef envelope(const SnapshotEnvelope& e) { return record(e); }
 
@@ -76,7 +287,20 @@ private:
             n.name = n.id;
             return n;
         }();
-        return this->tree(tree ? *tree : emptyRoot);
+        const DirectoryNode& root = tree ? *tree : emptyRoot;
+        if (encoding_.pieceNodes == 0) return this->tree(root);
+        if (shape_.root != &root) {
+            shape_.root = &root;
+            shape_.sizes = subtreeSizes(root, threadsFor(encoding_));
+        }
+        const bool cut = shape_.sizes[0] > 2 * encoding_.pieceNodes;
+        if (!w_.isCounting()) return cut ? treeInPieces(root, shape_.sizes) : this->tree(root);
+        // Counts for treeInPieces too: every key first. A large tree is not
+        // walked again to be counted: a node makes at most one object for
+        // each field and its dictionary.
+        makeNodeKeys();
+        if (!cut) return this->tree(root);
+        return w_.countMore(uint64_t{shape_.sizes[0]} * (fieldCount<DirectoryNode> + 1));
     }
 
     ObjectRef value(const SizeIndex& index) {
@@ -142,39 +366,111 @@ private:
         return w_.dict(std::span(keys).first(n), std::span(values).first(n));
     }
 
+    // A node whose own fields are written and whose children's references
+    // wait, from `firstChild` on, on a shared list.
+    struct Pending {
+        ValueRefs<DirectoryNode> refs;
+        size_t firstChild;
+    };
+
+    // The node's children's array (when it has a list) and its dictionary,
+    // which takes the children's place on the list.
+    void finishNode(const DirectoryNode& node, Pending& pending, std::vector<ObjectRef>& done) {
+        if (node.children) {
+            pending.refs[childrenField] = w_.array(std::span(done).subspan(pending.firstChild));
+            done.resize(pending.firstChild);
+        }
+        done.push_back(dict<DirectoryNode>(pending.refs));
+    }
+
     // Post-order over an explicit stack, so that the depth of the tree never
     // becomes the depth of the call stack. A node's own fields are written
     // when it is reached, its children's array and its dictionary after them.
-    // The children's references wait on one shared list.
     ObjectRef tree(const DirectoryNode& root) {
         struct Frame {
             const DirectoryNode* node;
-            ValueRefs<DirectoryNode> refs;
+            Pending pending;
             size_t next = 0;
-            size_t firstChild;  // where the node's children start in `done`
         };
         std::vector<Frame> stack;
         std::vector<ObjectRef> done;
-        stack.push_back({&root, values(root), 0, 0});
+        stack.push_back({&root, {values(root), 0}});
         while (!stack.empty()) {
             Frame& top = stack.back();
             const auto& children = top.node->children;
             if (children && top.next < children->size()) {
                 const DirectoryNode& child = *(*children)[top.next++];
-                stack.push_back({&child, values(child), 0, done.size()});
+                stack.push_back({&child, {values(child), done.size()}});
                 continue;
             }
-            if (children) {
-                top.refs[childrenField] = w_.array(std::span(done).subspan(top.firstChild));
-                done.resize(top.firstChild);
-            }
-            done.push_back(dict<DirectoryNode>(top.refs));
+            finishNode(*top.node, top.pending, done);
             stack.pop_back();
         }
         return done.back();
     }
 
+    void makeNodeKeys() {
+        static constexpr auto names = fieldKeys<DirectoryNode>();
+        auto& keyRefs = keyRefs_.template get<DirectoryNode>().refs;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (keyRefs[i] == bplist::noObject) keyRefs[i] = w_.string(names[i]);
+    }
+
+    // The same objects as tree(), but the runs of small subtrees are encoded
+    // on other threads, each by a writer of its own, and written out in
+    // their place. Every key of a node is made first, so that the pieces
+    // refer to the same keys.
+    ObjectRef treeInPieces(const DirectoryNode& root, const std::vector<uint32_t>& sizes) {
+        makeNodeKeys();
+        std::vector<TreePiece> pieces;
+        size_t pieceNodes = encoding_.pieceNodes;
+        walkAbovePieces(
+            root, sizes, pieceNodes, [](const DirectoryNode&) {},
+            [&](std::span<const NodePtr> roots, size_t nodes) {
+                TreePiece& piece = pieces.emplace_back();
+                piece.roots = roots;
+                piece.nodes = nodes;
+            }, [] {});
+
+        bplist::Writer::PieceStart start{w_.objectCount(), w_.refSize(), w_.maxObjects()};
+        KeyRefs<DirectoryNode> keys = keyRefs_.template get<DirectoryNode>();
+        PieceWorkers workers(pieces, threadsFor(encoding_), [&](TreePiece& piece) {
+            // A cache of a few hundred kilobytes, within the core's own cache,
+            // finds most repeated values of neighbouring nodes.
+            bplist::Writer::PieceStart own = start;
+            own.expectedObjects = piece.nodes / 2;
+            if (piece.writer)
+                piece.writer->restart(own);
+            else
+                piece.writer = std::make_unique<bplist::Writer>(own);
+            Encoder encoder(*piece.writer, encoding_, shape_);
+            encoder.keyRefs_.template get<DirectoryNode>() = keys;
+            piece.refs.reserve(piece.roots.size());
+            for (const NodePtr& r : piece.roots) piece.refs.push_back(encoder.tree(*r));
+        });
+
+        std::vector<std::pair<const DirectoryNode*, Pending>> stack;
+        std::vector<ObjectRef> done;
+        size_t taken = 0;
+        walkAbovePieces(
+            root, sizes, pieceNodes,
+            [&](const DirectoryNode& node) { stack.push_back({&node, {values(node), done.size()}}); },
+            [&](std::span<const NodePtr>, size_t) {
+                TreePiece& piece = workers.take(taken);
+                w_.append(*piece.writer, piece.refs);
+                done.insert(done.end(), piece.refs.begin(), piece.refs.end());
+                workers.release(taken++);
+            },
+            [&] {
+                finishNode(*stack.back().first, stack.back().second, done);
+                stack.pop_back();
+            });
+        return done.back();
+    }
+
     bplist::Writer& w_;
+    const SnapshotEncoding& encoding_;
+    TreeShape& shape_;
     PerRecord<KeyRefs, Records> keyRefs_;
 };
 
@@ -483,8 +779,10 @@ private:
 
 }  // namespace
 
-bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope) {
-    return bplist::encodeDocument(sink, [&](bplist::Writer& w) { return Encoder(w).envelope(envelope); });
+bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope, const SnapshotEncoding& encoding) {
+    TreeShape shape;
+    return bplist::encodeDocument(
+        sink, [&](bplist::Writer& w) { return Encoder(w, encoding, shape).envelope(envelope); });
 }
 
 std::optional<SnapshotEnvelope> decodeSnapshotEnvelope(std::span<const uint8_t> bytes, SnapshotDecoding* decoding) {

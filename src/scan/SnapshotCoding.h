@@ -16,10 +16,24 @@ struct SnapshotEnvelope {
     ScanResult scan;
 };
 
+// How a large tree is encoded on several threads: cut into pieces of whole
+// subtrees (runs of siblings) of at most `pieceNodes` nodes, which `threads`
+// threads encode at once while the calling thread writes them out in order,
+// with the nodes above them. The bytes depend on `pieceNodes`, never on
+// `threads` or on timing. A tree of at most twice `pieceNodes` nodes, or any
+// tree when `pieceNodes` is 0, is encoded whole on the calling thread.
+struct SnapshotEncoding {
+    size_t pieceNodes = 4096;
+    // 0: as many as the machine has cores, up to defaultThreads.
+    unsigned threads = 0;
+    static constexpr unsigned defaultThreads = 4;
+};
+
 // Writes the envelope as a binary property list: records as dictionaries keyed
 // by field name in field order, optional fields left out when absent, URLs as
 // {"relative": "file://…"}. False when the sink failed.
-bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope);
+bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope,
+                            const SnapshotEncoding& encoding = {});
 
 // What a caller may learn from, or lend to, one decoding.
 struct SnapshotDecoding {

@@ -76,6 +76,27 @@ TEST_F(AtomicFileTest, StreamedChunksAppearOnlyAtCommit) {
     EXPECT_EQ(readTestFile(path), expected);
 }
 
+// Saves of many megabytes, in uneven chunks, while the disk is asked to
+// start writing what came before: each is whole and exact, also the second
+// save of the same writer.
+TEST_F(AtomicFileTest, LargeSavesArriveWhole) {
+    std::string path = tmp / "snapshot.plist";
+    AtomicFileWriter writer(path);
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(writer.open());
+        std::string expected;
+        for (size_t i = 0; expected.size() < (size_t{11} << 20); ++i) {
+            std::string chunk((i * 7919) % 300'000 + 1, static_cast<char>('a' + (i + save) % 26));
+            ASSERT_TRUE(writer.write(chunk));
+            expected += chunk;
+        }
+        ASSERT_TRUE(writer.commit());
+        EXPECT_TRUE(readTestFile(path) == expected);
+        EXPECT_EQ(entries(), std::set<std::string>{"snapshot.plist"});
+    }
+}
+
 TEST_F(AtomicFileTest, AbandonedWriterKeepsTheOldFile) {
     std::string path = tmp / "snapshot.plist";
     writeTestFile(path, "old");

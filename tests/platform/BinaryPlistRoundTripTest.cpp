@@ -300,3 +300,86 @@ TEST(BinaryPlistWriter, FileSinkWritesTheDocument) {
     EXPECT_FALSE(encodeDocument(broken, [&](Writer& w) { return write(w, doc); }));
     ::close(readOnly);
 }
+
+// A piece is numbered from the writer's count when it starts; the writer
+// makes more objects before it takes the piece, so every reference of the
+// piece to its own objects moves, while those to the writer's key stay.
+TEST(BinaryPlistWriter, APieceLandsRenumberedAfterTheObjectsBeforeIt) {
+    struct Case {
+        uint64_t before;  // objects the writer makes while the piece is written
+        unsigned refSize;
+    } cases[] = {{3, 1}, {240, 2}, {65'530, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        const uint64_t maxObjects = c.before + 40;
+        MemorySink sink;
+        Writer w(sink, maxObjects);
+        ASSERT_EQ(w.refSize(), c.refSize);
+        ObjectRef key = w.string("name");
+        Writer piece(Writer::PieceStart{w.objectCount(), w.refSize(), maxObjects, 16});
+        std::vector<ObjectRef> pieceRefs;
+        for (int i = 0; i < 3; ++i) {
+            ObjectRef list = piece.array(std::vector<ObjectRef>{piece.integer(i), piece.string("caf\xC3\xA9")});
+            ObjectRef value = piece.string("piece-" + std::to_string(i));
+            ObjectRef keys[] = {key, piece.string("list")};
+            ObjectRef values[] = {value, list};
+            pieceRefs.push_back(piece.dict(keys, values));
+        }
+        std::vector<ObjectRef> made;
+        for (uint64_t i = 0; i < c.before; ++i) made.push_back(w.integer(static_cast<int64_t>(1000 + i)));
+        w.append(piece, pieceRefs);
+        ObjectRef tail = w.string("after");
+        pieceRefs.push_back(tail);
+        ObjectRef madeList = w.array(made);
+        ObjectRef top = w.array(std::vector<ObjectRef>{w.array(pieceRefs), madeList});
+        ASSERT_TRUE(w.finish(top));
+        EXPECT_EQ(sink.bytes[sink.bytes.size() - 25], c.refSize);
+
+        Value::Array expectedPiece;
+        for (int i = 0; i < 3; ++i)
+            expectedPiece.push_back(Value{Value::Dict{{"name", str("piece-" + std::to_string(i))},
+                                                      {"list", Value{Value::Array{i64(i), str("caf\xC3\xA9")}}}}});
+        expectedPiece.push_back(str("after"));
+        Value::Array expectedMade;
+        for (uint64_t i = 0; i < c.before; ++i) expectedMade.push_back(i64(static_cast<int64_t>(1000 + i)));
+        auto back = decodeValue(sink.bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, (Value{Value::Array{Value{expectedPiece}, Value{expectedMade}}}));
+    }
+}
+
+TEST(BinaryPlistWriter, PiecesThatDoNotFitAreRefused) {
+    MemorySink sink;
+    Writer w(sink, 300);
+    w.string("key");
+    Writer::PieceStart start{w.objectCount(), w.refSize(), w.maxObjects(), 8};
+
+    EXPECT_THROW(w.countMore(1), std::logic_error);  // only a counting writer counts ahead
+
+    Writer otherSize(Writer::PieceStart{start.firstRef, 1, 300, 8});
+    otherSize.integer(1);
+    EXPECT_THROW(w.append(otherSize, {}), std::logic_error);
+
+    Writer ahead(Writer::PieceStart{start.firstRef + 1, start.refSize, 300, 8});
+    EXPECT_THROW(w.append(ahead, {}), std::logic_error);
+
+    Writer piece(start);
+    ObjectRef one = piece.integer(1);
+    EXPECT_THROW(piece.finish(one), std::logic_error);
+    ObjectRef notMade = one + 1;
+    EXPECT_THROW(w.append(piece, {&notMade, 1}), std::out_of_range);
+    w.append(piece, {&one, 1});
+    EXPECT_THROW(w.append(piece, {}), std::logic_error);  // used up
+    EXPECT_THROW(piece.append(w, {}), std::logic_error);  // a piece takes no pieces
+
+    Writer tooMany(Writer::PieceStart{w.objectCount(), w.refSize(), 400, 8});
+    for (int i = 0; i < 300; ++i) tooMany.integer(i);
+    EXPECT_THROW(w.append(tooMany, {}), std::length_error);
+
+    // A used piece writer serves again from a new start.
+    piece.restart(Writer::PieceStart{w.objectCount(), w.refSize(), w.maxObjects(), 8});
+    ObjectRef two = piece.integer(2);
+    w.append(piece, {&two, 1});
+    ASSERT_TRUE(w.finish(w.array(std::vector<ObjectRef>{one, two})));
+    EXPECT_EQ(decodeValue(sink.bytes), (Value{Value::Array{i64(1), i64(2)}}));
+}

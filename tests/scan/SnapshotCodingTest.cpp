@@ -77,6 +77,39 @@ std::vector<uint8_t> encode(const ScanResult& scan, int64_t version = 6) {
     return sink.bytes;
 }
 
+std::vector<uint8_t> encodeWith(const ScanResult& scan, const SnapshotEncoding& encoding) {
+    bplist::MemorySink sink;
+    EXPECT_TRUE(encodeSnapshotEnvelope(sink, SnapshotEnvelope{6, scan}, encoding));
+    return sink.bytes;
+}
+
+// Folders of files in a few levels, with names of every kind (ASCII, accented,
+// bytes that are not UTF-8, long ones that are never shared), each folder's
+// small items folded into a group, empty and absent child lists, dates
+// present and absent, and a chain of `chainDepth` folders below the last one.
+NodePtr mixedTree(int folders, int filesEach, size_t chainDepth) {
+    const std::string names[] = {"notes", "r\xC3\xA9sum\xC3\xA9", "\xFF\xFEodd", std::string(70, 'L'), "notes"};
+    std::vector<NodePtr> top;
+    for (int f = 0; f < folders; ++f) {
+        std::string folder = "/t/" + names[f % 5] + "-" + std::to_string(f);
+        std::vector<NodePtr> items;
+        for (int i = 0; i < filesEach; ++i) {
+            std::string name = names[(f + i) % 5];
+            std::optional<Date> modified;
+            if (i % 3 != 0) modified = Date{1e8 + i};
+            std::optional<std::vector<NodePtr>> children;
+            if (i % 4 == 1) children.emplace();
+            items.push_back(node(folder + "/" + name, name, i * 100, 1, modified, std::move(children)));
+        }
+        items.push_back(node(folder + "/\u200B" + std::to_string(f), "Smaller items", 7, 3, std::nullopt,
+                             std::vector<NodePtr>{}));
+        top.push_back(node(folder, names[f % 5], f, filesEach, Date{2e8}, std::move(items)));
+    }
+    if (chainDepth > 0)
+        top.push_back(fx::chain(chainDepth, [](size_t level) { return "/t" + fx::nestedPath(level); }, 5));
+    return node("/t", "t", 1, 2, std::nullopt, std::move(top));
+}
+
 void expectSameScan(const ScanResult& a, const ScanResult& b) {
     auto sameVolume = [](const VolumeInfo& x, const VolumeInfo& y) {
         return x.url == y.url && x.name == y.name && x.total == y.total && x.free == y.free &&
@@ -456,4 +489,53 @@ TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
     auto again = decodeSnapshotEnvelope(encode(scan));
     ASSERT_TRUE(again);
     expectSameScan(scan, again->scan);
+}
+
+// A tree cut into pieces of a few nodes (down to single nodes) reads back
+// as it was and as the tree encoded whole; how many threads encode the
+// pieces never changes the bytes.
+TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
+    ScanResult scan = sampleScan();
+    // Two folders of one child each above the first with many.
+    scan.tree = node("/", "/", 1, 2, std::nullopt,
+                     std::vector<NodePtr>{node("/a", "a", 1, 2, Date{9e8},
+                                               std::vector<NodePtr>{mixedTree(40, 12, 300)})});
+    std::vector<uint8_t> whole = encodeWith(scan, {.pieceNodes = 0});
+    auto wholeDecoded = decodeSnapshotEnvelope(whole);
+    ASSERT_TRUE(wholeDecoded);
+    expectSameScan(scan, wholeDecoded->scan);
+    for (size_t pieceNodes : {1, 3, 8, 50, 200}) {
+        SCOPED_TRACE(pieceNodes);
+        std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 1});
+        std::vector<uint8_t> several = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 4});
+        EXPECT_TRUE(one == several);
+        EXPECT_FALSE(one == whole);  // cut: pieces share values only within themselves
+        auto decoded = decodeSnapshotEnvelope(several);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->version, 6);
+        expectSameScan(scan, decoded->scan);
+        expectSameScan(wholeDecoded->scan, decoded->scan);
+    }
+}
+
+// The references of a cut tree are sized for the whole document, also where
+// the pieces' own numbers would have fitted in fewer bytes.
+TEST(SnapshotCoding, ACutTreeSizesItsReferencesForTheWholeDocument) {
+    struct Case {
+        int leaves;
+        uint8_t refSize;
+    } cases[] = {{20, 1}, {80, 2}, {12'000, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        std::vector<NodePtr> leaves;
+        for (int i = 0; i < c.leaves; ++i)
+            leaves.push_back(node("/l/" + std::to_string(i), std::to_string(i), i, 1, Date{3e8 + i}, std::nullopt));
+        ScanResult scan;
+        scan.tree = node("/l", "l", 0, c.leaves, std::nullopt, std::move(leaves));
+        std::vector<uint8_t> bytes = encodeWith(scan, {.pieceNodes = 4, .threads = 3});
+        EXPECT_EQ(bytes[bytes.size() - 25], c.refSize);
+        auto decoded = decodeSnapshotEnvelope(bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(*decoded->scan.tree == *scan.tree);
+    }
 }
