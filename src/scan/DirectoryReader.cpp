@@ -118,6 +118,16 @@ bool statusAt(int folder, const char* name, EntryStatus& out) {
     return statusByFstatat(folder, name, out);
 }
 
+// The status of a listed entry. Only a folder needs to tell whether it is the
+// root of a mount, which fstatat cannot: an entry the listing calls anything
+// else (most of them) is read by fstatat, whose answer the kernel fills and
+// copies for less than statx's, and read again as a folder if it has become one.
+bool statusOf(int folder, const char* name, unsigned char listedType, EntryStatus& out) {
+    if (listedType == DT_DIR || listedType == DT_UNKNOWN) return statusAt(folder, name, out);
+    if (!statusByFstatat(folder, name, out)) return false;
+    return !S_ISDIR(out.mode) || statusAt(folder, name, out);
+}
+
 // Whether the folder just opened as `fd` lies on `device` in the same mount
 // as the folder it was opened from.
 bool staysOnMount(int fd, uint64_t device) {
@@ -268,7 +278,7 @@ bool DirectoryReader::next(Entry& entry) {
         if (record->d_type == DT_LNK) continue;
 
         EntryStatus status;
-        if (!statusAt(fd_, name, status)) continue;  // vanished or denied
+        if (!statusOf(fd_, name, record->d_type, status)) continue;  // vanished or denied
         // File systems that report no type in the listing are caught here.
         if (S_ISLNK(status.mode)) continue;
 
