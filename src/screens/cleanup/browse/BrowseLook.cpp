@@ -13,7 +13,6 @@ namespace spanwell {
 
 namespace {
 
-
 // The fixed columns: size, files, modified.
 constexpr int sizeWidth = 96;
 constexpr int filesWidth = 78;
