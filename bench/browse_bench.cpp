@@ -58,7 +58,7 @@ NodePtr makeTree(size_t target) {
         seed = seed * 1103515245 + 12345;
         auto file = std::make_shared<DirectoryNode>();
         file->name = "mail-" + std::to_string(i);
-        file->id = wide->id + "/" + file->name;
+        file->id = std::string(wide->id) + "/" + file->name;
         file->bytes = 4096 * (1 + seed % 9000);
         file->fileCount = 1;
         wide->children->push_back(file);
@@ -70,7 +70,7 @@ NodePtr makeTree(size_t target) {
         for (auto& parent : layer) {
             for (int i = 0; i < 10 && made < target; ++i, ++made) {
                 seed = seed * 1103515245 + 12345;
-                auto child = folderNode(parent->id + "/dir-" + std::to_string(i), "dir-" + std::to_string(i));
+                auto child = folderNode(std::string(parent->id) + "/dir-" + std::to_string(i), "dir-" + std::to_string(i));
                 child->bytes = 4096 * (1 + seed % 5000);
                 child->fileCount = 1 + seed % 300;
                 child->modified = Date{6e8 + static_cast<double>(seed % 200'000'000)};

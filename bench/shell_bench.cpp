@@ -49,7 +49,7 @@
 #include "app/OstrelApp.h"
 #include "app/bridge/StoreBridge.h"
 #include "entry/AllScreens.h"
-#include "scan/NodeBlocks.h"
+#include "model/NodeBlocks.h"
 #include "scan/SnapshotStore.h"
 
 using namespace spanwell;
@@ -88,7 +88,7 @@ int save(size_t target, const std::string& file) {
                 seed = seed * 1664525 + 1013904223;
                 auto node = std::make_shared<DirectoryNode>();
                 node->name = (i == 10 ? "notes-" : "album-") + std::to_string(seed % 100'000);
-                node->id = parent->id + "/" + node->name;
+                node->id = std::string(parent->id) + "/" + node->name;
                 node->modified = Date{7e8 + static_cast<double>(seed % 90'000'000)};
                 if (i == 10) {
                     node->bytes = 512 * (1 + seed % 20'000);
@@ -229,7 +229,7 @@ std::string deepestFolder(const NodePtr& root) {
     NodePtr node = root;
     while (node->children && !node->children->empty() && node->children->front()->children)
         node = node->children->front();
-    return node->id;
+    return std::string(node->id);
 }
 
 // Prints "SCAN_SECONDS STALL_DURING_SCAN STALL_AFTER_SCAN END_TO_REDRAW_MS END_TO_FREED_MS".

@@ -221,8 +221,8 @@ size_t hashValue(const DirectoryNode& node) {
     while (!pending.empty()) {
         const DirectoryNode* current = pending.back();
         pending.pop_back();
-        state.feed(std::hash<std::string>{}(current->id));
-        state.feed(std::hash<std::string>{}(current->name));
+        state.feed(std::hash<std::string_view>{}(current->id));
+        state.feed(std::hash<std::string_view>{}(current->name));
         state.feed(static_cast<size_t>(current->bytes));
         state.feed(static_cast<size_t>(current->fileCount));
         state.feed(current->modified ? 1 : 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Date.h"
+#include "model/NodeText.h"
 
 namespace spanwell {
 
@@ -25,7 +26,7 @@ using NodePtr = std::shared_ptr<const DirectoryNode>;
 // make_shared<const DirectoryNode>) and do not watch them through weak_ptr:
 // the destructor takes over the child lists of nodes it is the last owner of.
 struct DirectoryNode {
-    std::string id;
+    NodeText id;
     std::string name;
     int64_t bytes = 0;
     int64_t fileCount = 0;

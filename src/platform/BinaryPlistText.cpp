@@ -181,13 +181,12 @@ std::string decodeUtf16BE(std::span<const uint8_t> bytes) {
     return out;
 }
 
-void assignText(const StringBytes& text, std::string& out) {
-    if (text.ascii) {
-        out.assign(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size());
-        return;
-    }
-    // Decoded once into a scratch buffer of the largest size it can take, then
-    // copied, so that `out` holds no more than its text.
+void assignText(const StringBytes& text, std::string& out) { out.assign(textOf(text)); }
+
+std::string_view textOf(const StringBytes& text) {
+    if (text.ascii) return {reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()};
+    // Decoded once into a scratch buffer of the largest size it can take, so
+    // that a copy holds no more than its text.
     thread_local std::string scratch;
     if (scratch.size() < maxTextSize(text)) scratch.resize(maxTextSize(text));
     char* at = scratch.data();
@@ -215,7 +214,7 @@ void assignText(const StringBytes& text, std::string& out) {
         i += pieceAt(p, i, n, cp, raw);
         at += putUtf8(cp, raw, at);
     }
-    out.assign(scratch.data(), static_cast<size_t>(at - scratch.data()));
+    return {scratch.data(), static_cast<size_t>(at - scratch.data())};
 }
 
 uint64_t maxTextSize(const StringBytes& text) {

@@ -22,8 +22,13 @@ bool isAscii(std::span<const uint8_t> bytes);
 // unpaired surrogate as U+FFFD.
 std::string decodeUtf16BE(std::span<const uint8_t> bytes);
 
-// The string's raw bytes, as Reader::string gives them, assigned to `out`
-// (whose capacity is reused; the text takes exactly the bytes it needs).
+// The string's raw bytes, as Reader::string gives them, as text: a view of
+// the bytes themselves or of a buffer of this thread's that the next call
+// overwrites.
+std::string_view textOf(const StringBytes& text);
+
+// The same, assigned to `out` (whose capacity is reused; the text takes
+// exactly the bytes it needs).
 void assignText(const StringBytes& text, std::string& out);
 
 // The most bytes assignText can make of the string: a bound known before

@@ -120,7 +120,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     std::vector<NodePtr> trees{walk.root};
     std::vector<LargeFile> largeFiles = std::move(walk.largeFiles);
     std::vector<CountedLink> hardLinks = std::move(walk.hardLinks);
-    std::vector<VolumeRoot> volumeRoots{{walk.root->id, volume.name, usedBytes(volume), walk.root->bytes}};
+    std::vector<VolumeRoot> volumeRoots{{std::string(walk.root->id), volume.name, usedBytes(volume), walk.root->bytes}};
     const std::set<uint64_t> rootDevices = scanRootDevices(layout);
     for (const VolumeInfo& other : volumes) {
         if (other.isBoot) continue;
@@ -138,7 +138,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
                           std::make_move_iterator(measured.largeFiles.end()));
         hardLinks.insert(hardLinks.end(), std::make_move_iterator(measured.hardLinks.begin()),
                          std::make_move_iterator(measured.hardLinks.end()));
-        volumeRoots.push_back({measured.root->id, other.name, usedBytes(other), measured.root->bytes});
+        volumeRoots.push_back({std::string(measured.root->id), other.name, usedBytes(other), measured.root->bytes});
     }
 
     NodePtr tree = trees.front();

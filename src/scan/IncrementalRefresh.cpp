@@ -52,7 +52,7 @@ struct WorkingScan {
     std::vector<LargeFile> largeFiles;
     std::vector<CountedLink> hardLinks;
 
-    void dropWithin(const std::string& folder) {
+    void dropWithin(std::string_view folder) {
         sizeIndex = pruneSizeIndex(sizeIndex, folder);
         std::erase_if(largeFiles, [&](const LargeFile& file) {
             return pathIsWithin(withoutOneTrailingSlash(file.url.path), folder);
@@ -137,7 +137,7 @@ void collectNodeIDs(const NodePtr& node, std::unordered_set<std::string>& ids) {
     while (!work.empty()) {
         const DirectoryNode* current = work.back();
         work.pop_back();
-        if (current->id.find(zeroWidthSpace) == std::string::npos) ids.insert(current->id);
+        if (current->id.find(zeroWidthSpace) == std::string::npos) ids.emplace(current->id);
         if (current->children)
             for (const NodePtr& child : *current->children) work.push_back(child.get());
     }

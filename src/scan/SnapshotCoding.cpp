@@ -15,7 +15,7 @@
 #include "model/RawValueEnum.h"
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistText.h"
-#include "scan/NodeBlocks.h"
+#include "model/NodeBlocks.h"
 #include "scan/SnapshotFields.h"
 
 namespace spanwell {
@@ -273,6 +273,7 @@ public:
 
 private:
     ObjectRef value(const std::string& s) { return w_.string(s); }
+    ObjectRef value(const NodeText& s) { return w_.string(s); }
     ObjectRef value(int64_t v) { return w_.integer(v); }
     ObjectRef value(uint64_t v) { return w_.unsignedInteger(v); }
     ObjectRef value(bool v) { return w_.boolean(v); }
@@ -586,16 +587,19 @@ private:
         return view;
     }
 
-    void value(ObjectRef ref, std::string& out) {
+    template <class Text>
+        requires std::same_as<Text, std::string> || std::same_as<Text, NodeText>
+    void value(ObjectRef ref, Text& out) {
         if (const std::string* known = texts_.find(ref)) {
             spend(known->size(), 1);
-            out = *known;
+            out.assign(*known);
             return;
         }
         bplist::StringBytes text = need(r_.stringBytes(ref));
         spend(maxTextSize(text), 1);
-        assignText(text, out);
-        if (out.size() <= cachedTextMax) texts_.put(ref, out);
+        const std::string_view decoded = textOf(text);
+        out.assign(decoded);
+        if (decoded.size() <= cachedTextMax) texts_.put(ref, std::string(decoded));
     }
     template <class T>
     T cached(RefCache<T>& cache, ObjectRef ref, std::optional<T> (bplist::Reader::*read)(ObjectRef) const) {
@@ -712,6 +716,7 @@ private:
     std::shared_ptr<DirectoryNode> node(ObjectRef ref) {
         spend(1, nodeCost);
         children_.reset();
+        NodeBlocks::Filling texts(&nodes_);
         auto n = nodes_.make();
         std::array<ObjectRef, fieldCount<DirectoryNode>> refs;
         record(ref, *n, &refs);

@@ -40,6 +40,7 @@ std::shared_ptr<DirectoryNode> newNode(NodeBlocks* blocks) {
 
 std::shared_ptr<DirectoryNode> syntheticNode(const std::string& folder, std::string_view kind, std::string name,
                                              int64_t bytes, int64_t fileCount, NodeBlocks* blocks) {
+    NodeBlocks::Filling texts(blocks);
     auto node = newNode(blocks);
     node->id.reserve(folder.size() + 1 + syntheticMark.size() + kind.size());
     node->id.append(folder);
@@ -110,7 +111,10 @@ FolderContents folderContents(const std::string& folderPath, const DirectoryEntr
 NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, int64_t ownBytes,
                        int64_t fileCount, std::optional<Date> newest, NodeBlocks* blocks) {
     auto node = newNode(blocks);
-    node->id = path;
+    {
+        NodeBlocks::Filling texts(blocks);
+        node->id = path;
+    }
     node->name = nodeName(path);
     node->bytes = saturatingAdd(ownBytes, sumBytes(children));
     node->fileCount = fileCount;
@@ -146,6 +150,7 @@ NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, i
 
 NodePtr withoutChildren(const NodePtr& node, NodeBlocks* blocks) {
     if (!node->children) return node;
+    NodeBlocks::Filling texts(blocks);
     auto leaf = newNode(blocks);
     leaf->id = node->id;
     leaf->name = node->name;

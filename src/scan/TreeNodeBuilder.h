@@ -13,7 +13,7 @@
 #include "base/Date.h"
 #include "scan/DirectoryReader.h"
 #include "scan/HardLinks.h"
-#include "scan/NodeBlocks.h"
+#include "model/NodeBlocks.h"
 
 namespace spanwell {
 

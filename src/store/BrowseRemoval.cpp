@@ -22,7 +22,7 @@ NodePtr OstrelStore::selectedBrowseNode() const {
     const NodePtr& root = scan->tree;
     if (!root) return root;
     const std::optional<std::string>& selection = browseSelection.get();
-    NodePtr found = nodeWithID(root, selection ? *selection : root->id);
+    NodePtr found = nodeWithID(root, selection ? std::string_view(*selection) : std::string_view(root->id));
     return found ? found : root;
 }
 
@@ -121,7 +121,7 @@ void OstrelStore::finishBrowseRemoval(const std::string& id, const std::string& 
     }
     const NodePtr& tree = scan->tree;
     browseSelection.set(nodeWithID(tree, parentID) ? std::optional<std::string>(parentID)
-                                                   : std::optional<std::string>(tree ? tree->id : parentID));
+                                                   : std::optional<std::string>(tree ? std::string(tree->id) : parentID));
     // Everything listed at or below the folder went with it: its large
     // files, cache places, applications and duplicate copies (a group must
     // not keep a keeper that is gone, or its other copies would all be offered).

@@ -231,7 +231,7 @@ private slots:
         QVERIFY(home.settled());
         QTRY_COMPARE(view->model()->tree(), app.store().browseRoot());
         QCoreApplication::processEvents();
-        const std::string rootID = app.store().browseRoot()->id;
+        const std::string rootID(app.store().browseRoot()->id);
         QCOMPARE(app.store().browseSelection.get(), std::optional<std::string>(rootID));
         QCOMPARE(view->breadcrumb()->shownCrumbs(), std::vector<size_t>{0});
         QCOMPARE(view->inspector()->shownName().toStdString(), app.store().browseRoot()->name);

@@ -8,7 +8,7 @@
 
 #include "platform/Cancellation.h"
 #include "scan/FileScanner.h"
-#include "scan/NodeBlocks.h"
+#include "model/NodeBlocks.h"
 #include "scan/ScanError.h"
 #include "scan/ScanFixture.h"
 #include "support/FileFixtures.h"

@@ -93,7 +93,7 @@ protected:
         while (!work.empty()) {
             NodePtr node = work.back();
             work.pop_back();
-            out[node->id] = {node->bytes, node->fileCount};
+            out[std::string(node->id)] = {node->bytes, node->fileCount};
             if (node->children)
                 for (const NodePtr& child : *node->children) work.push_back(child);
         }

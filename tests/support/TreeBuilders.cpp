@@ -65,7 +65,7 @@ std::string nestedPath(size_t level) {
 
 std::vector<std::string> idsOf(const std::vector<NodePtr>& nodes) {
     std::vector<std::string> ids;
-    for (const NodePtr& node : nodes) ids.push_back(node->id);
+    for (const NodePtr& node : nodes) ids.emplace_back(node->id);
     return ids;
 }
 

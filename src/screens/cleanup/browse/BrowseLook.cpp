@@ -22,7 +22,7 @@ constexpr int nameIdeal = 360;
 constexpr int shareMinimum = 90;
 constexpr int shareIdeal = 130;
 
-bool isVolumeRoot(const ScanResult& scan, const std::string& id) {
+bool isVolumeRoot(const ScanResult& scan, std::string_view id) {
     return std::any_of(scan.volumeRoots.begin(), scan.volumeRoots.end(),
                        [&id](const VolumeRoot& root) { return root.id == id; });
 }
@@ -63,7 +63,7 @@ std::vector<Crumb> breadcrumbCrumbs(const std::vector<NodePtr>& path) {
     std::vector<Crumb> crumbs;
     crumbs.reserve(path.size());
     for (size_t i = 0; i < path.size(); ++i)
-        crumbs.push_back({path[i]->id, shownName(path[i]->name), i + 1 == path.size()});
+        crumbs.push_back({std::string(path[i]->id), shownName(path[i]->name), i + 1 == path.size()});
     return crumbs;
 }
 

@@ -102,7 +102,7 @@ const DirectoryNode* BrowseTreeModel::nodeAt(const QModelIndex& index) const {
 
 std::string BrowseTreeModel::idAt(const QModelIndex& index) const {
     const DirectoryNode* node = nodeAt(index);
-    return node ? node->id : std::string();
+    return node ? std::string(node->id) : std::string();
 }
 
 double BrowseTreeModel::share(const Entry& entry) const {
@@ -140,7 +140,7 @@ QVariant BrowseTreeModel::data(const QModelIndex& index, int role) const {
         if (column == sizeColumn || (column == nameColumn && isTreeRoot(store_, node)))
             return textFont(TextStyle::body, QFont::DemiBold);
         return textFont(TextStyle::body);
-    case idRole: return QByteArray::fromStdString(node.id);
+    case idRole: return QByteArray(node.id.data(), static_cast<qsizetype>(node.id.size()));
     case shareRole: return share(entry);
     case shareColorRole: return static_cast<int>(shareColor(share(entry)));
     case isFileRole: return !node.children.has_value();

@@ -1,4 +1,4 @@
-#include "scan/NodeBlocks.h"
+#include "model/NodeBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -50,5 +50,46 @@ TEST(NodeBlocks, ATreeOfBlockNodesLetsGoOfEverything) {
     }
     EXPECT_GT(NodeBlocks::blocksInUse(), before);
     root.reset();
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before);
+}
+
+TEST(NodeBlocks, TextsMadeWhileFillingLieInTheBlocksAndKeepThemUntilTheyGo) {
+    const size_t before = NodeBlocks::blocksInUse();
+    const std::string path = "/home/someone/a/folder/name/far/longer/than/a/short/string/holds/inline";
+    NodeText inBlock, onHeap, afterInner;
+    std::shared_ptr<DirectoryNode> node;
+    {
+        NodeBlocks blocks;
+        NodeBlocks::Filling filling(&blocks);
+        node = blocks.make();
+        node->id = path;
+        inBlock = NodeText(path);
+        {
+            // A filling of no blocks sends texts to the heap again, until it closes.
+            NodeBlocks::Filling none(nullptr);
+            onHeap = NodeText(path + "/heap");
+        }
+        afterInner = NodeText(path + "/block");
+    }
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before + 1);
+    node.reset();
+    NodeText().swap(afterInner);  // assigning an empty text would keep its capacity
+    // Copied outside any filling: the copy is on the heap and outlives the block.
+    NodeText copy = inBlock;
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before + 1);
+    NodeText().swap(inBlock);
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before);
+    EXPECT_EQ(copy, path);
+    EXPECT_EQ(onHeap, path + "/heap");
+    // Texts of every length, made, grown and dropped while filling, read back whole.
+    {
+        NodeBlocks blocks;
+        NodeBlocks::Filling filling(&blocks);
+        std::vector<NodeText> texts;
+        for (size_t length = 0; length < 300; ++length) texts.emplace_back(length, static_cast<char>('a' + length % 26));
+        for (NodeText& text : texts) text.append(40, '/');
+        for (size_t length = 0; length < 300; ++length)
+            ASSERT_EQ(texts[length], std::string(length, static_cast<char>('a' + length % 26)) + std::string(40, '/'));
+    }
     EXPECT_EQ(NodeBlocks::blocksInUse(), before);
 }

@@ -1,4 +1,4 @@
-#include "scan/NodeBlocks.h"
+#include "model/NodeBlocks.h"
 
 #include <sys/mman.h>
 
@@ -81,8 +81,26 @@ Block* blockOf(const void* p) {
     return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(largeBlock - 1));
 }
 
-// The block that this thread's NodeBlocks::make() fills.
+// The block that this thread's nodes and texts are made in, while a
+// NodeBlocks::make() or a Filling is open.
 thread_local Block** filling = nullptr;
+
+// `bytes` from the block being filled, starting on a multiple of `align`;
+// a new block when it is full.
+char* take(size_t bytes, size_t align) {
+    Block*& block = *filling;
+    size_t at = block ? (block->used + align - 1) & ~(align - 1) : 0;
+    if (!block || at + bytes > block->size) {
+        if (bytes > largeBlock - roundUp(sizeof(Block))) throw std::bad_alloc();
+        Block* next = newBlock(block ? largeBlock : firstBlock);
+        if (block) release(block);
+        block = next;
+        at = block->used;
+    }
+    block->used = at + bytes;
+    block->holders.fetch_add(1, std::memory_order_relaxed);
+    return reinterpret_cast<char*>(block) + at;
+}
 
 // Stateless, so that it takes no room in each node's control block: memory
 // comes from the block being filled and goes back to the block it lies in.
@@ -95,23 +113,16 @@ struct BlockAllocator {
 
     T* allocate(size_t n) {
         static_assert(alignof(T) <= alignment);
-        size_t bytes = roundUp(n * sizeof(T));
-        Block*& block = *filling;
-        if (!block || block->used + bytes > block->size) {
-            if (bytes > largeBlock - roundUp(sizeof(Block))) throw std::bad_alloc();
-            Block* next = newBlock(block ? largeBlock : firstBlock);
-            if (block) release(block);
-            block = next;
-        }
-        void* p = reinterpret_cast<char*>(block) + block->used;
-        block->used += bytes;
-        block->holders.fetch_add(1, std::memory_order_relaxed);
-        return static_cast<T*>(p);
+        return reinterpret_cast<T*>(take(roundUp(n * sizeof(T)), alignment));
     }
     void deallocate(T* p, size_t) { release(blockOf(p)); }
 
     friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
 };
+
+// A text's characters follow one byte that says where they lie.
+constexpr char onHeap = 0;
+constexpr char inBlock = 1;
 
 }  // namespace
 
@@ -120,12 +131,39 @@ NodeBlocks::~NodeBlocks() {
 }
 
 std::shared_ptr<DirectoryNode> NodeBlocks::make() {
-    struct Filling {
-        explicit Filling(Block** block) { filling = block; }
-        ~Filling() { filling = nullptr; }
-    } scope(&current_);
+    Filling scope(this);
     return std::allocate_shared<DirectoryNode>(BlockAllocator<DirectoryNode>{});
 }
+
+NodeBlocks::Filling::Filling(NodeBlocks* blocks) : previous_(filling) {
+    filling = blocks ? &blocks->current_ : nullptr;
+}
+
+NodeBlocks::Filling::~Filling() { filling = previous_; }
+
+namespace nodetext {
+
+char* allocate(size_t n) {
+    char* p;
+    if (filling && n < largeBlock / 2) {
+        p = take(n + 1, 1);
+        *p = inBlock;
+    } else {
+        p = static_cast<char*>(::operator new(n + 1));
+        *p = onHeap;
+    }
+    return p + 1;
+}
+
+void deallocate(char* p) noexcept {
+    --p;
+    if (*p == inBlock)
+        release(blockOf(p));
+    else
+        ::operator delete(p);
+}
+
+}  // namespace nodetext
 
 size_t NodeBlocks::blocksInUse() { return blocksAlive.load(std::memory_order_relaxed); }
 

@@ -7,11 +7,12 @@
 
 namespace spanwell {
 
-// Makes the nodes of one large tree (a restored saved scan) side by side in
-// blocks that the system may back with huge pages, instead of one heap
-// allocation each: a million nodes then cost a few hundred page faults
+// Makes the nodes of one large tree (a walk, a restored saved scan) side by
+// side in blocks that the system may back with huge pages, instead of one
+// heap allocation each: a million nodes then cost a few hundred page faults
 // instead of tens of thousands, and no allocator headers. The first block is
-// small, so a small tree costs little.
+// small, so a small tree costs little. The characters of the texts (NodeText)
+// made while a Filling is open lie in the same blocks.
 //
 // The nodes are ordinary shared nodes. A block is returned to the system
 // when the last node made in it is gone; until then the place of a node that
@@ -19,6 +20,8 @@ namespace spanwell {
 // holds at most the memory it held when it was made.
 class NodeBlocks {
 public:
+    struct Block;
+
     NodeBlocks() = default;
     ~NodeBlocks();
     NodeBlocks(const NodeBlocks&) = delete;
@@ -28,12 +31,26 @@ public:
     // one thread at a time may make nodes; they may die on any thread.
     std::shared_ptr<DirectoryNode> make();
 
+    // While open, node texts made or grown on this thread take their
+    // characters from `blocks` (none: from the heap, as always). Open one
+    // around making a node and setting its texts; at any other time a text
+    // takes heap memory as a std::string does. Fillings nest; the innermost
+    // holds.
+    class Filling {
+    public:
+        explicit Filling(NodeBlocks* blocks);
+        ~Filling();
+        Filling(const Filling&) = delete;
+        Filling& operator=(const Filling&) = delete;
+
+    private:
+        Block** previous_;
+    };
+
     // The blocks of all NodeBlocks that are not yet returned (for tests).
     static size_t blocksInUse();
     // The blocks made since the process started, returned or not (for benchmarks).
     static size_t blocksMade();
-
-    struct Block;
 
 private:
     Block* current_ = nullptr;
