@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -41,6 +42,16 @@ struct LinuxDirent64 {
 size_t nameLength(const LinuxDirent64& record) {
     const size_t room = record.d_reclen - offsetof(LinuxDirent64, d_name);
     size_t length = room > 8 ? room - 8 : 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (room >= 8) {
+            // The lowest zero byte of the last 8, found all at once: name
+            // bytes are never zero, so it is the NUL.
+            uint64_t last;
+            std::memcpy(&last, record.d_name + length, 8);
+            const uint64_t zeros = (last - 0x0101010101010101u) & ~last & 0x8080808080808080u;
+            if (zeros) return length + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+        }
+    }
     while (record.d_name[length] != '\0') ++length;
     return length;
 }
