@@ -77,7 +77,7 @@ int save(size_t target, const std::string& file) {
     auto home = std::make_shared<DirectoryNode>();
     home->id = "/home/former-owner";
     home->name = "former-owner";
-    root->children = std::vector<NodePtr>{home};
+    root->children = NodeList{home};
     std::vector<std::shared_ptr<DirectoryNode>> layer{home}, all{root, home};
     unsigned seed = 2024;
     while (all.size() < target && !layer.empty()) {

@@ -97,7 +97,7 @@ struct HashState {
 
 DirectoryNode::~DirectoryNode() {
     if (!children || children->empty()) return;
-    std::vector<NodePtr> pending = std::move(*children);
+    NodeList pending = std::move(*children);
     while (!pending.empty()) {
         NodePtr node = std::move(pending.back());
         pending.pop_back();
@@ -171,12 +171,12 @@ std::optional<NodeRemoval> removing(const NodePtr& root, std::string_view id) {
 
 std::optional<std::vector<NodePtr>> sortedChildren(const DirectoryNode& node) {
     if (!node.children || node.children->empty()) return std::nullopt;
-    std::vector<NodePtr> sorted = *node.children;
+    std::vector<NodePtr> sorted(node.children->begin(), node.children->end());
     sortNodesBySize(sorted);
     return sorted;
 }
 
-void sortNodesBySize(std::vector<NodePtr>& nodes) {
+void sortNodesBySize(std::span<NodePtr> nodes) {
     auto larger = [](const NodePtr& a, const NodePtr& b) { return a->bytes > b->bytes; };
     // Most lists are short, and a walk sorts one per folder: those are sorted
     // in place, where std::stable_sort would first take a buffer from the heap.

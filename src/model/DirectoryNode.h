@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct DirectoryNode;
 // Scan trees can hold a million nodes, so subtrees are shared, never copied:
 // a changed tree copies only the nodes on the changed path.
 using NodePtr = std::shared_ptr<const DirectoryNode>;
+// A node's children; made while a tree's nodes are made, the list lies beside them.
+using NodeList = std::vector<NodePtr, NodeAllocator<NodePtr>>;
 
 // One folder (or folded group of folders) of the size tree. `id` is the full
 // path and every id below a node begins with that node's id.
@@ -32,7 +35,7 @@ struct DirectoryNode {
     int64_t fileCount = 0;
     std::optional<Date> modified;
     // Absent for a node without children; an empty list is a different value.
-    std::optional<std::vector<NodePtr>> children;
+    std::optional<NodeList> children;
 
     DirectoryNode() = default;
     DirectoryNode(const DirectoryNode&) = default;
@@ -74,7 +77,7 @@ std::optional<NodeRemoval> removing(const NodePtr& root, std::string_view id);
 // The children largest first; nothing when the list is absent or empty.
 std::optional<std::vector<NodePtr>> sortedChildren(const DirectoryNode& node);
 // Largest `bytes` first; equal sizes keep their order.
-void sortNodesBySize(std::vector<NodePtr>& nodes);
+void sortNodesBySize(std::span<NodePtr> nodes);
 
 // Structural equality over all six fields, recursively over the children.
 bool operator==(const DirectoryNode& a, const DirectoryNode& b);

@@ -56,7 +56,7 @@ Block* newBlock(size_t size) {
     if (start + size < rawEnd) munmap(reinterpret_cast<void*>(start + size), rawEnd - (start + size));
     if (size == largeBlock) madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
 #ifdef SPANWELL_LSAN
-    // The nodes' texts are heap blocks that only the nodes point to.
+    // The nodes' names are heap blocks that only the nodes point to.
     __lsan_register_root_region(reinterpret_cast<void*>(start), size);
 #endif
     auto* block = new (reinterpret_cast<void*>(start)) Block(size);
@@ -120,7 +120,8 @@ struct BlockAllocator {
     friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
 };
 
-// A text's characters follow one byte that says where they lie.
+// What nodememory::allocate hands out follows a header of its alignment,
+// whose last byte says where it lies.
 constexpr char onHeap = 0;
 constexpr char inBlock = 1;
 
@@ -141,29 +142,32 @@ NodeBlocks::Filling::Filling(NodeBlocks* blocks) : previous_(filling) {
 
 NodeBlocks::Filling::~Filling() { filling = previous_; }
 
-namespace nodetext {
+namespace nodememory {
 
-char* allocate(size_t n) {
+void* allocate(size_t bytes, size_t align) {
     char* p;
-    if (filling && n < largeBlock / 2) {
-        p = take(n + 1, 1);
-        *p = inBlock;
+    char where;
+    if (filling && bytes < largeBlock / 2) {
+        p = take(bytes + align, align);
+        where = inBlock;
     } else {
-        p = static_cast<char*>(::operator new(n + 1));
-        *p = onHeap;
+        p = static_cast<char*>(::operator new(bytes + align));
+        where = onHeap;
     }
-    return p + 1;
+    p += align;
+    p[-1] = where;
+    return p;
 }
 
-void deallocate(char* p) noexcept {
-    --p;
-    if (*p == inBlock)
-        release(blockOf(p));
+void deallocate(void* memory, size_t align) noexcept {
+    char* p = static_cast<char*>(memory);
+    if (p[-1] == inBlock)
+        release(blockOf(p - align));
     else
-        ::operator delete(p);
+        ::operator delete(p - align);
 }
 
-}  // namespace nodetext
+}  // namespace nodememory
 
 size_t NodeBlocks::blocksInUse() { return blocksAlive.load(std::memory_order_relaxed); }
 

@@ -11,8 +11,8 @@ namespace spanwell {
 // side in blocks that the system may back with huge pages, instead of one
 // heap allocation each: a million nodes then cost a few hundred page faults
 // instead of tens of thousands, and no allocator headers. The first block is
-// small, so a small tree costs little. The characters of the texts (NodeText)
-// made while a Filling is open lie in the same blocks.
+// small, so a small tree costs little. The texts (NodeText) and child lists
+// (NodeList) made while a Filling is open lie in the same blocks.
 //
 // The nodes are ordinary shared nodes. A block is returned to the system
 // when the last node made in it is gone; until then the place of a node that
@@ -31,11 +31,12 @@ public:
     // one thread at a time may make nodes; they may die on any thread.
     std::shared_ptr<DirectoryNode> make();
 
-    // While open, node texts made or grown on this thread take their
-    // characters from `blocks` (none: from the heap, as always). Open one
-    // around making a node and setting its texts; at any other time a text
-    // takes heap memory as a std::string does. Fillings nest; the innermost
-    // holds.
+    // While open, node texts and child lists made or grown on this thread
+    // take their memory from `blocks` (none: from the heap, as always). Open
+    // one around making a node and setting its texts and children; at any
+    // other time they take heap memory as a std::string or std::vector does.
+    // What a filling puts in a block is never reused there, so keep short
+    // lived texts and lists out of it. Fillings nest; the innermost holds.
     class Filling {
     public:
         explicit Filling(NodeBlocks* blocks);

@@ -7,34 +7,38 @@
 
 namespace spanwell {
 
-namespace nodetext {
-// `n` bytes for the characters of a node text: in the blocks that a
-// NodeBlocks::Filling on this thread fills, else on the heap.
-char* allocate(size_t n);
-void deallocate(char* p) noexcept;
-}  // namespace nodetext
+namespace nodememory {
+// `bytes` for the texts and child lists of size-tree nodes, aligned to
+// `align` (at most 16): in the blocks that a NodeBlocks::Filling on this
+// thread fills, else on the heap.
+void* allocate(size_t bytes, size_t align);
+void deallocate(void* p, size_t align) noexcept;
+}  // namespace nodememory
 
-// Stateless, so that a text is as large as a std::string. A text made while
-// a tree's nodes are made lies beside them; any other on the heap; each goes
-// back to where it came from.
+// Stateless, so that a text or a list is as large as with std::allocator.
+// What is made while a tree's nodes are made lies beside them; anything else
+// on the heap; each goes back to where it came from.
 template <class T>
-struct NodeTextAllocator {
-    static_assert(sizeof(T) == 1, "node texts are bytes");
+struct NodeAllocator {
+    static_assert(alignof(T) <= 16);
     using value_type = T;
-    NodeTextAllocator() = default;
+    NodeAllocator() = default;
     template <class U>
-    NodeTextAllocator(const NodeTextAllocator<U>&) noexcept {}
+    NodeAllocator(const NodeAllocator<U>&) noexcept {}
 
-    T* allocate(size_t n) { return reinterpret_cast<T*>(nodetext::allocate(n)); }
-    void deallocate(T* p, size_t) noexcept { nodetext::deallocate(reinterpret_cast<char*>(p)); }
+    T* allocate(size_t n) { return static_cast<T*>(nodememory::allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T* p, size_t) noexcept { nodememory::deallocate(p, alignof(T)); }
 
-    friend bool operator==(const NodeTextAllocator&, const NodeTextAllocator&) { return true; }
+    template <class U>
+    friend bool operator==(const NodeAllocator&, const NodeAllocator<U>&) {
+        return true;
+    }
 };
 
 // The id and the name of a size-tree node: a string whose characters, for the
 // nodes of a large tree, lie in the tree's own blocks instead of one heap
 // block each. It reads as a std::string_view; std::string(text) copies it out.
-using NodeText = std::basic_string<char, std::char_traits<char>, NodeTextAllocator<char>>;
+using NodeText = std::basic_string<char, std::char_traits<char>, NodeAllocator<char>>;
 
 // Compares with a std::string as with any string (a template, so that no
 // type that merely converts to a text takes part).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "base/SaturatingMath.h"
@@ -23,7 +24,8 @@ namespace {
 
 
 // A node with the id "/" over the walked roots, largest first.
-std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, std::vector<NodePtr> roots) {
+std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, std::span<const NodePtr> given) {
+    NodeList roots(given.begin(), given.end());
     auto node = std::make_shared<DirectoryNode>();
     node->id.push_back('/');  // (assigning "/" trips a false -Wrestrict in GCC 12)
     node->name = displayName;

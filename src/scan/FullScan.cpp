@@ -117,7 +117,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     throwIfCancelled(stop);
     report(progress, localized("Reading snapshots"), 0.97);
 
-    std::vector<NodePtr> trees{walk.root};
+    NodeList trees{walk.root};
     std::vector<LargeFile> largeFiles = std::move(walk.largeFiles);
     std::vector<CountedLink> hardLinks = std::move(walk.hardLinks);
     std::vector<VolumeRoot> volumeRoots{{std::string(walk.root->id), volume.name, usedBytes(volume), walk.root->bytes}};

@@ -81,7 +81,7 @@ std::vector<std::string> followScanRoots(WorkingScan& scan, const std::vector<st
     std::vector<std::string> walked;
     const NodePtr measured = measuredRoot(scan.tree);
     if (measured->id != "/") return walked;  // no scan roots below it to follow
-    std::vector<NodePtr> children;
+    NodeList children;
     bool changed = false;
     if (measured->children)
         for (const NodePtr& child : *measured->children) {
@@ -181,7 +181,7 @@ std::vector<std::string> topmostChangedDirectories(const std::set<std::string>& 
 NodePtr graftSubtree(const NodePtr& tree, const NodePtr& replacement) {
     if (tree->id == replacement->id) return replacement;
     if (!pathIsWithin(replacement->id, foldHolder(tree->id)) || !tree->children) return nullptr;
-    std::vector<NodePtr> children = *tree->children;
+    NodeList children = *tree->children;
     std::optional<size_t> changedAt;
     NodePtr grafted;
     for (size_t i = 0; i < children.size(); ++i)

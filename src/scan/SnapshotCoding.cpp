@@ -39,7 +39,7 @@ struct PerRecord<Slot, RecordList<Rs...>> {
 
 // A node's children: written and read by the tree's own walk.
 template <class T>
-inline constexpr bool isChildList = std::is_same_v<T, std::optional<std::vector<NodePtr>>>;
+inline constexpr bool isChildList = std::is_same_v<T, std::optional<NodeList>>;
 
 constexpr size_t childrenField = fieldIndex<DirectoryNode>("children");
 constexpr size_t idField = fieldIndex<DirectoryNode>("id");
@@ -704,7 +704,7 @@ private:
     }
 
     // Makes room for a node's children; the tree's walk reads them.
-    void children(ObjectRef ref, std::optional<std::vector<NodePtr>>& out) {
+    void children(ObjectRef ref, std::optional<NodeList>& out) {
         bplist::ArrayView items = array(ref);
         spend(items.size(), sizeof(NodePtr));
         out.emplace().reserve(items.size());
@@ -716,7 +716,7 @@ private:
     std::shared_ptr<DirectoryNode> node(ObjectRef ref) {
         spend(1, nodeCost);
         children_.reset();
-        NodeBlocks::Filling texts(&nodes_);
+        NodeBlocks::Filling filling(&nodes_);  // its id and child list too
         auto n = nodes_.make();
         std::array<ObjectRef, fieldCount<DirectoryNode>> refs;
         record(ref, *n, &refs);

@@ -1,6 +1,7 @@
 #include "scan/TreeNodeBuilder.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "base/SaturatingMath.h"
@@ -22,13 +23,13 @@ std::string nodeName(const std::string& path) {
     return name.empty() ? path : name;
 }
 
-int64_t sumBytes(const std::vector<NodePtr>& nodes, size_t from = 0) {
+int64_t sumBytes(std::span<const NodePtr> nodes, size_t from = 0) {
     int64_t sum = 0;
     for (size_t i = from; i < nodes.size(); ++i) sum = saturatingAdd(sum, nodes[i]->bytes);
     return sum;
 }
 
-int64_t sumFiles(const std::vector<NodePtr>& nodes, size_t from = 0) {
+int64_t sumFiles(std::span<const NodePtr> nodes, size_t from = 0) {
     int64_t sum = 0;
     for (size_t i = from; i < nodes.size(); ++i) sum = saturatingAdd(sum, nodes[i]->fileCount);
     return sum;
@@ -54,7 +55,7 @@ std::shared_ptr<DirectoryNode> syntheticNode(const std::string& folder, std::str
 
 // The small children folded into one "smaller items" entry (with a "more
 // tiny items" entry last when there are more than the cap).
-NodePtr foldSmallChildren(const std::string& folder, std::vector<NodePtr> small, int64_t smallBytes,
+NodePtr foldSmallChildren(const std::string& folder, NodeList small, int64_t smallBytes,
                           NodeBlocks* blocks) {
     const size_t count = small.size();
     sortNodesBySize(small);
@@ -108,13 +109,12 @@ FolderContents folderContents(const std::string& folderPath, const DirectoryEntr
     return contents;
 }
 
-NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, int64_t ownBytes,
+NodePtr makeFolderNode(const std::string& path, NodeList children, int64_t ownBytes,
                        int64_t fileCount, std::optional<Date> newest, NodeBlocks* blocks) {
+    // The node's id and the lists made here lie beside the nodes.
+    NodeBlocks::Filling filling(blocks);
     auto node = newNode(blocks);
-    {
-        NodeBlocks::Filling texts(blocks);
-        node->id = path;
-    }
+    node->id = path;
     node->name = nodeName(path);
     node->bytes = saturatingAdd(ownBytes, sumBytes(children));
     node->fileCount = fileCount;
@@ -125,7 +125,7 @@ NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, i
     for (const auto& child : children) smallCount += child->bytes < smallChildThreshold;
     if (smallCount >= 2) {
         // The small ones stay in `children`, in their order; the big ones move out.
-        std::vector<NodePtr> big;
+        NodeList big;
         big.reserve(children.size() - smallCount + 1);
         size_t kept = 0;
         for (size_t i = 0; i < children.size(); ++i) {

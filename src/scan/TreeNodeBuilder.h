@@ -114,7 +114,7 @@ FolderContents folderContents(const std::string& folderPath, const DirectoryEntr
 // `fileCount` its own files plus those of every walked subfolder. Small
 // children are folded into one "smaller items" entry. With `blocks`, the new
 // nodes are made in them (a whole tree's worth of nodes), else each on its own.
-NodePtr makeFolderNode(const std::string& path, std::vector<NodePtr> children, int64_t ownBytes,
+NodePtr makeFolderNode(const std::string& path, NodeList children, int64_t ownBytes,
                        int64_t fileCount, std::optional<Date> newest, NodeBlocks* blocks = nullptr);
 
 // The same node without its children: how a package shows in its parent.

@@ -57,7 +57,7 @@ private:
         int64_t ownBytes = 0;
         int64_t fileCount = 0;
         std::optional<Date> newest;
-        std::vector<NodePtr> children;
+        NodeList children;  // in the tree's blocks
     };
 
     // `vanished`: the folder was listed but is gone when opened.
@@ -120,8 +120,10 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
     // A folder without subfolders to enter needs its descriptor no longer.
     if (frame.pendingBegin == pending_.size())
         closeDescriptor(frame);
-    else
+    else {
+        NodeBlocks::Filling lists(&nodes_);
         frame.children.reserve(pending_.size() - frame.pendingBegin);
+    }
     context_.counters.visit(frame.ownBytes, path_);
 }
 

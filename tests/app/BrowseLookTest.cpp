@@ -19,7 +19,7 @@ NodePtr item(std::string id, int64_t bytes, std::optional<std::vector<NodePtr>> 
     node->id = std::move(id);
     node->bytes = bytes;
     node->fileCount = files;
-    node->children = std::move(children);
+    if (children) node->children.emplace(children->begin(), children->end());
     return node;
 }
 

@@ -29,7 +29,7 @@ NodePtr item(std::string id, int64_t bytes, std::optional<std::vector<NodePtr>> 
     node->id = std::move(id);
     node->bytes = bytes;
     node->fileCount = 1;
-    node->children = std::move(children);
+    if (children) node->children.emplace(children->begin(), children->end());
     return node;
 }
 

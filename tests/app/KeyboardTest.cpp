@@ -37,7 +37,7 @@ NodePtr folder(std::string id, int64_t bytes, std::optional<std::vector<NodePtr>
     node->id = std::move(id);
     node->bytes = bytes;
     node->fileCount = 1;
-    node->children = std::move(children);
+    if (children) node->children.emplace(children->begin(), children->end());
     return node;
 }
 

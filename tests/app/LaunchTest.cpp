@@ -69,7 +69,7 @@ ScanResult savedScan() {
     tree->name = "/";
     tree->bytes = 4096;
     tree->fileCount = 7;
-    tree->children = std::vector<NodePtr>{};
+    tree->children = NodeList{};
     scan.tree = tree;
     scan.volume.name = "Disk";
     scan.scannedAt = Date::now().adding(-60);
@@ -200,13 +200,13 @@ private slots:
             node->id = std::move(id);
             node->bytes = 4096 * files;
             node->fileCount = files;
-            node->children = std::move(children);
+            node->children.emplace(children.begin(), children.end());
             return NodePtr(node);
         };
         const std::string deep = "/home/someone else/Pictures/\u200B3 smaller items/holiday";
         auto root = std::make_shared<DirectoryNode>(*saved.tree);
         root->fileCount = 168'421;
-        root->children = std::vector<NodePtr>{folder(
+        root->children = NodeList{folder(
             "/home/someone else", 168'421,
             {folder("/home/someone else/Pictures", 168'421,
                     {folder("/home/someone else/Pictures/\u200B3 smaller items", 3, {folder(deep, 3, {})})})})};

@@ -32,7 +32,7 @@ NodePtr node(std::string id, int64_t bytes, int64_t files, std::optional<std::ve
     made->name = id == "/" ? id : id.substr(id.rfind('/') + 1);
     made->bytes = bytes;
     made->fileCount = files;
-    made->children = std::move(children);
+    if (children) made->children.emplace(children->begin(), children->end());
     return made;
 }
 

@@ -14,7 +14,8 @@ using namespace spanwell::testing;
 namespace {
 
 // The ids of a list that may be missing, which reads "<nothing>".
-std::vector<std::string> idsOf(const std::optional<std::vector<NodePtr>>& nodes) {
+template <class List>
+std::vector<std::string> idsOf(const std::optional<List>& nodes) {
     return nodes ? spanwell::testing::idsOf(*nodes) : std::vector<std::string>{"<nothing>"};
 }
 

@@ -93,3 +93,20 @@ TEST(NodeBlocks, TextsMadeWhileFillingLieInTheBlocksAndKeepThemUntilTheyGo) {
     }
     EXPECT_EQ(NodeBlocks::blocksInUse(), before);
 }
+
+TEST(NodeBlocks, ChildListsMadeWhileFillingLieInTheBlocks) {
+    const size_t before = NodeBlocks::blocksInUse();
+    NodeList list;
+    {
+        NodeBlocks blocks;
+        NodeBlocks::Filling filling(&blocks);
+        // Nodes of the heap, in a list of the block.
+        for (int i = 0; i < 3; ++i) list.push_back(std::make_shared<DirectoryNode>());
+    }
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before + 1);
+    NodeList copy = list;  // made while nothing fills: on the heap
+    NodeList().swap(list);
+    EXPECT_EQ(NodeBlocks::blocksInUse(), before);
+    ASSERT_EQ(copy.size(), 3u);
+    EXPECT_EQ(copy[2].use_count(), 1);
+}

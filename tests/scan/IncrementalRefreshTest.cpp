@@ -39,7 +39,7 @@ NodePtr node(std::string id, int64_t bytes, int64_t files, std::vector<NodePtr> 
     n->name = n->id.substr(n->id.rfind('/') + 1);
     n->bytes = bytes;
     n->fileCount = files;
-    if (!children.empty()) n->children = std::move(children);
+    if (!children.empty()) n->children.emplace(children.begin(), children.end());
     return n;
 }
 

@@ -68,7 +68,7 @@ TEST(TreeNodeBuilder, ChildrenThatNeedNoFolding) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<NodePtr> children;
+        NodeList children;
         for (size_t i = 0; i < c.sizes.size(); ++i) children.push_back(leaf("/f/" + std::to_string(i), c.sizes[i]));
         auto node = makeFolderNode("/f", children, 0, 5, std::nullopt);
         EXPECT_EQ(childIdsOf(node), c.expected);
@@ -81,7 +81,7 @@ TEST(TreeNodeBuilder, ChildrenThatNeedNoFolding) {
 }
 
 TEST(TreeNodeBuilder, MoreThanAThousandSmallChildrenEndInAMoreEntry) {
-    std::vector<NodePtr> children;
+    NodeList children;
     for (int i = 0; i < 1500; ++i) children.push_back(leaf("/big/" + std::to_string(i), 1000 + i, 2));
     auto node = makeFolderNode("/big", children, 0, 3000, std::nullopt);
     ASSERT_EQ(node->children->size(), 1u);

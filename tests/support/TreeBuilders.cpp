@@ -34,7 +34,7 @@ NodePtr folder(std::string id, std::vector<NodePtr> children, int64_t ownBytes, 
         node.bytes += child->bytes;
         node.fileCount += child->fileCount;
     }
-    node.children = std::move(children);
+    node.children.emplace(children.begin(), children.end());
     return std::make_shared<DirectoryNode>(std::move(node));
 }
 
@@ -46,7 +46,7 @@ NodePtr node(std::string id, std::string name, int64_t bytes, int64_t fileCount,
     made.bytes = bytes;
     made.fileCount = fileCount;
     made.modified = modified;
-    made.children = std::move(children);
+    if (children) made.children.emplace(children->begin(), children->end());
     return std::make_shared<DirectoryNode>(std::move(made));
 }
 
@@ -63,7 +63,7 @@ std::string nestedPath(size_t level) {
     return path;
 }
 
-std::vector<std::string> idsOf(const std::vector<NodePtr>& nodes) {
+std::vector<std::string> idsOf(std::span<const NodePtr> nodes) {
     std::vector<std::string> ids;
     for (const NodePtr& node : nodes) ids.emplace_back(node->id);
     return ids;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ inline NodePtr watched(const NodePtr& top, std::function<void()> onFreed) {
 std::string nestedPath(size_t level);
 
 // The ids of `nodes`, in order.
-std::vector<std::string> idsOf(const std::vector<NodePtr>& nodes);
+std::vector<std::string> idsOf(std::span<const NodePtr> nodes);
 // The ids of the children of `node`, in order; none for a leaf or no node.
 std::vector<std::string> childIdsOf(const NodePtr& node);
 // The node with exactly this id, searched through every branch of `top`;

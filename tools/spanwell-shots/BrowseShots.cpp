@@ -45,7 +45,7 @@ NodePtr folder(const std::string& id, std::vector<NodePtr> children, int days, i
         node->fileCount += child->fileCount;
     }
     node->modified = daysAgo(days);
-    node->children = std::move(children);
+    node->children.emplace(children.begin(), children.end());
     return node;
 }
 

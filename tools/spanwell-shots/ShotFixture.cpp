@@ -25,7 +25,7 @@ NodePtr node(std::string id, std::string name, int64_t bytes, int64_t files, std
     made->name = std::move(name);
     made->bytes = bytes;
     made->fileCount = files;
-    if (!children.empty()) made->children = std::move(children);
+    if (!children.empty()) made->children.emplace(children.begin(), children.end());
     return made;
 }
 

@@ -87,7 +87,7 @@ QModelIndex BrowseTreeModel::indexOf(std::string_view id) const {
     QModelIndex at = index(0, nameColumn);
     for (size_t level = 1; level < path->size(); ++level) {
         const DirectoryNode* wanted = (*path)[level].get();
-        const std::vector<NodePtr>& children = *entryOf(at)->node->children;
+        const NodeList& children = *entryOf(at)->node->children;
         const auto found = std::find_if(children.begin(), children.end(),
                                         [wanted](const NodePtr& child) { return child.get() == wanted; });
         if (found == children.end()) return {};
