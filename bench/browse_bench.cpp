@@ -58,7 +58,7 @@ NodePtr makeTree(size_t target) {
         seed = seed * 1103515245 + 12345;
         auto file = std::make_shared<DirectoryNode>();
         file->name = "mail-" + std::to_string(i);
-        file->id = std::string(wide->id) + "/" + file->name;
+        file->id = std::string(wide->id) + "/" + std::string(file->name);
         file->bytes = 4096 * (1 + seed % 9000);
         file->fileCount = 1;
         wide->children->push_back(file);

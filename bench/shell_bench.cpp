@@ -88,7 +88,7 @@ int save(size_t target, const std::string& file) {
                 seed = seed * 1664525 + 1013904223;
                 auto node = std::make_shared<DirectoryNode>();
                 node->name = (i == 10 ? "notes-" : "album-") + std::to_string(seed % 100'000);
-                node->id = std::string(parent->id) + "/" + node->name;
+                node->id = std::string(parent->id) + "/" + std::string(node->name);
                 node->modified = Date{7e8 + static_cast<double>(seed % 90'000'000)};
                 if (i == 10) {
                     node->bytes = 512 * (1 + seed % 20'000);

@@ -71,7 +71,7 @@ NodePtr makeTree(size_t target) {
                 seed = seed * 1103515245 + 12345;
                 auto child = std::make_shared<DirectoryNode>();
                 child->name = std::string(names[seed % std::size(names)]) + "-" + std::to_string(i);
-                child->id = std::string(p.node->id) + "/" + child->name;
+                child->id = std::string(p.node->id) + "/" + std::string(child->name);
                 child->bytes = static_cast<int64_t>(4096) * (1 + seed % 5000);
                 child->fileCount = 1 + seed % 300;
                 if (seed % 7 != 0) child->modified = Date{6e8 + static_cast<double>(seed % 200'000'000)};

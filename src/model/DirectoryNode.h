@@ -30,7 +30,7 @@ using NodeList = std::vector<NodePtr, NodeAllocator<NodePtr>>;
 // the destructor takes over the child lists of nodes it is the last owner of.
 struct DirectoryNode {
     NodeText id;
-    std::string name;
+    NodeText name;
     int64_t bytes = 0;
     int64_t fileCount = 0;
     std::optional<Date> modified;

@@ -56,7 +56,7 @@ Block* newBlock(size_t size) {
     if (start + size < rawEnd) munmap(reinterpret_cast<void*>(start + size), rawEnd - (start + size));
     if (size == largeBlock) madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
 #ifdef SPANWELL_LSAN
-    // The nodes' names are heap blocks that only the nodes point to.
+    // Nodes may point to texts and lists on the heap that nothing else points to.
     __lsan_register_root_region(reinterpret_cast<void*>(start), size);
 #endif
     auto* block = new (reinterpret_cast<void*>(start)) Block(size);

@@ -81,7 +81,7 @@ std::vector<TreemapTile> squarify(const std::vector<NodePtr>& nodes) {
             UnitRect rect = tall ? UnitRect{along, free.y, free.width * share, thickness}
                                  : UnitRect{free.x, along, thickness, free.height * share};
             along += tall ? rect.width : rect.height;
-            tiles.push_back({std::string(node.id), node.name, node.bytes, rect});
+            tiles.push_back({std::string(node.id), std::string(node.name), node.bytes, rect});
         }
         if (tall) free = {free.x, free.y + thickness, free.width, free.height - thickness};
         else free = {free.x + thickness, free.y, free.width - thickness, free.height};
