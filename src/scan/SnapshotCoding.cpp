@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "model/NodeBlocks.h"
 #include "model/RawValueEnum.h"
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistText.h"
-#include "model/NodeBlocks.h"
 #include "scan/SnapshotFields.h"
 
 namespace spanwell {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "model/DirectoryNode.h"
+#include "model/NodeBlocks.h"
 #include "model/ScanRecords.h"
 #include "base/Date.h"
 #include "scan/DirectoryReader.h"
 #include "scan/HardLinks.h"
-#include "model/NodeBlocks.h"
 
 namespace spanwell {
 

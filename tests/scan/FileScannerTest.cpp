@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/NodeBlocks.h"
 #include "platform/Cancellation.h"
 #include "scan/FileScanner.h"
-#include "model/NodeBlocks.h"
 #include "scan/ScanError.h"
 #include "scan/ScanFixture.h"
 #include "support/FileFixtures.h"
