@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <exception>
@@ -101,14 +102,24 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
         appendSubtreeSizes(root, sizes);
         return sizes;
     }
-    std::vector<std::vector<uint32_t>> runs(threads);
-    auto walkRun = [&](unsigned t) {
-        for (size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) appendSubtreeSizes(*(*children)[i], runs[t]);
+    // Subtrees differ in size, so the threads take short runs in turn rather
+    // than an equal share each.
+    const size_t runCount = std::min(n, 8 * size_t{threads});
+    std::vector<std::vector<uint32_t>> runs(runCount);
+    std::atomic<size_t> nextRun{0};
+    auto walkRuns = [&] {
+        for (size_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runCount;) {
+            // Filled apart from `runs`, whose neighbouring entries share a
+            // cache line that every thread's appends would otherwise write.
+            std::vector<uint32_t> run;
+            for (size_t i = n * r / runCount; i < n * (r + 1) / runCount; ++i) appendSubtreeSizes(*(*children)[i], run);
+            runs[r] = std::move(run);
+        }
     };
     {
         std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(walkRun, t);
-        walkRun(0);
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(walkRuns);
+        walkRuns();
     }
     sizes.assign(above.size(), 0);
     for (const auto& run : runs) sizes.insert(sizes.end(), run.begin(), run.end());
