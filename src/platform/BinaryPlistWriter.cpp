@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistText.h"
 #include "platform/FileDescriptor.h"
 
@@ -308,8 +309,7 @@ bool Writer::finish(ObjectRef top) {
 template <unsigned size>
 static void shiftRefs(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) {
     for (; n > 0; --n, at += size) {
-        uint64_t ref = 0;
-        for (unsigned i = 0; i < size; ++i) ref = (ref << 8) | at[i];
+        uint64_t ref = detail::readBigEndian(at, size);
         if (ref >= from) encodeBigEndian(at, ref + shift, size);
     }
 }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 #include "base/SaturatingMath.h"
@@ -24,8 +23,7 @@ namespace {
 
 
 // A node with the id "/" over the walked roots, largest first.
-std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, std::span<const NodePtr> given) {
-    NodeList roots(given.begin(), given.end());
+std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, NodeList roots) {
     auto node = std::make_shared<DirectoryNode>();
     node->id.push_back('/');  // (assigning "/" trips a false -Wrestrict in GCC 12)
     node->name = displayName;
@@ -40,9 +38,9 @@ std::shared_ptr<DirectoryNode> joinedRoot(const std::string& displayName, std::s
 }
 
 // Sends the roots finished so far, and the one under way, as one tree.
-void reportPartialTree(const NodePtr& unfinished, const std::vector<NodePtr>& finished,
+void reportPartialTree(const NodePtr& unfinished, const NodeList& finished,
                        const FileScanner::PartialTreeCallback& callback, const std::string& displayName) {
-    std::vector<NodePtr> roots = finished;
+    NodeList roots = finished;
     if (unfinished) roots.push_back(unfinished);
     if (roots.empty() || !callback) return;
     callback(joinedRoot(displayName, std::move(roots)));
@@ -101,7 +99,7 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
     }
     const std::vector<FileIdentity> tops = folderIdentities(rootsToWalk);
 
-    std::vector<NodePtr> finished;
+    NodeList finished;
     FileTreeResult result;
     // One record for every root: a file linked from two roots counts in the first.
     HardLinks links;

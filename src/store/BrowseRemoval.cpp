@@ -38,7 +38,7 @@ void OstrelStore::revealBrowseSelection() const {
     revealBrowseItem(selection ? *selection : ports_->layout.home);
 }
 
-void OstrelStore::revealBrowseItem(const std::string& id) const {
+void OstrelStore::revealBrowseItem(std::string_view id) const {
     if (!ports_->reveal) return;
     if (std::optional<std::string> path = revealedPath(id)) ports_->reveal(FileURL(std::move(*path)));
 }

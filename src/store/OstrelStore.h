@@ -185,7 +185,7 @@ public:
     void revealBrowseSelection() const;
     // Shows the browse item `id` in the file manager: nothing for the joined
     // root of several volumes, the holding folder for a folded group.
-    void revealBrowseItem(const std::string& id) const;
+    void revealBrowseItem(std::string_view id) const;
     // Whether the browse item `id` may go to the Trash: a real folder of the
     // tree on show (not its root, a volume root or a folded group) inside a
     // scanned folder, and neither the home folder nor a scan root.

@@ -236,7 +236,7 @@ QMenu* BrowseBySizeView::contextMenuAt(const QPoint& position) {
         at.isValid() ? idsOf(*model_, {at.siblingAtColumn(0)}) : std::vector<std::string>{};
     const NodePtr& tree = model_->tree();
     OstrelStore& store = context_.bridge.store();
-    const BrowseMenu shape = browseMenu(ids, tree ? std::string(tree->id) : std::string(),
+    const BrowseMenu shape = browseMenu(ids, tree ? std::string_view(tree->id) : std::string_view(),
                                         [&store](const std::string& id) { return store.canTrashBrowseItem(id); });
 
     auto* menu = new QMenu(table_);

@@ -91,10 +91,10 @@ std::string scanFilesText(const OstrelStore& store) {
     return localizedFormat("%@ files", {formatCompactCount(tree ? tree->fileCount : 0)});
 }
 
-BrowseMenu browseMenu(const std::vector<std::string>& ids, const std::string& treeID,
+BrowseMenu browseMenu(const std::vector<std::string>& ids, std::string_view treeID,
                       const std::function<bool(const std::string& id)>& canTrash) {
     BrowseMenu menu;
-    menu.revealID = ids.empty() ? treeID : ids.front();
+    menu.revealID = ids.empty() ? std::string(treeID) : ids.front();
     menu.revealEnabled = revealedPath(menu.revealID).has_value();
     if (ids.empty()) return menu;
     menu.offersTrash = true;
@@ -104,7 +104,7 @@ BrowseMenu browseMenu(const std::vector<std::string>& ids, const std::string& tr
 }
 
 std::optional<std::string> browseFailureText(const std::optional<BrowseRemovalFailure>& failure,
-                                             const std::string& shownID) {
+                                             std::string_view shownID) {
     if (!failure || failure->id != shownID) return std::nullopt;
     return localizedFormat("Not moved to the Trash: %@", {failure->failure});
 }

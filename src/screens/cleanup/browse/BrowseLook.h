@@ -64,13 +64,13 @@ struct BrowseMenu {
 };
 // `treeID` is the id of the scan's tree: revealed for a click on empty space.
 // "Move to Trash" is enabled where `canTrash` (the store's rule) allows it.
-BrowseMenu browseMenu(const std::vector<std::string>& ids, const std::string& treeID,
+BrowseMenu browseMenu(const std::vector<std::string>& ids, std::string_view treeID,
                       const std::function<bool(const std::string& id)>& canTrash);
 
 // What the inspector says of the last browse removal that was refused or
 // failed, while it shows that item; nothing otherwise.
 std::optional<std::string> browseFailureText(const std::optional<BrowseRemovalFailure>& failure,
-                                             const std::string& shownID);
+                                             std::string_view shownID);
 
 // The figures of the folder inspector for the node it shows.
 struct InspectorFigures {

@@ -136,7 +136,7 @@ FolderDetails::FolderDetails(const ViewContext& context, QWidget* parent)
     }
     connect(reveal_, &QPushButton::clicked, this, [this] {
         OstrelStore& store = context_.bridge.store();
-        if (NodePtr node = store.selectedBrowseNode()) store.revealBrowseItem(std::string(node->id));
+        if (NodePtr node = store.selectedBrowseNode()) store.revealBrowseItem(node->id);
     });
     connect(trash_, &QPushButton::clicked, this, &FolderDetails::askToTrash);
     failure_->setWordWrap(true);
@@ -193,7 +193,7 @@ void FolderDetails::refresh() {
 
     reveal_->setEnabled(revealedPath(node->id).has_value());
     trash_->setEnabled(store.canTrashBrowseSelection());
-    const std::optional<std::string> failure = browseFailureText(store.browseRemovalFailure.get(), std::string(node->id));
+    const std::optional<std::string> failure = browseFailureText(store.browseRemovalFailure.get(), node->id);
     failure_->setText(failure ? fromUtf8(*failure) : QString());
     failure_->setTint(failure ? std::optional<QColor>(namedColor(NamedColor::red, schemeOf(*this))) : std::nullopt);
     failure_->setVisible(failure.has_value());
