@@ -106,7 +106,7 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
     for (size_t i = 0; i < rootsToWalk.size(); ++i) {
         const std::string& root = rootsToWalk[i];
         const std::vector<FileIdentity> otherTops = otherThan(tops, i);
-        const WalkContext context{excluded, sizePaths, counters, stop, false, &otherTops, &links};
+        const WalkContext context{excluded, sizePaths, counters, stop, false, &otherTops, &links, walkThreads_};
         RootReports reports{throttle, [&](const NodePtr& unfinished) {
                                 reportPartialTree(unfinished, finished, partialTree, displayName);
                             }};
@@ -142,7 +142,7 @@ FileTreeResult FileScanner::measure(const std::string& volumePath, const std::st
                       layout_.home);
     const std::string path = withoutOneTrailingSlash(volumePath);
     HardLinks links;
-    const WalkContext context{excluded, noSizePaths, counters, stop, false, nullptr, &links};
+    const WalkContext context{excluded, noSizePaths, counters, stop, false, nullptr, &links, walkThreads_};
     TreePartial walked = walkTree(path, context);
 
     auto named = std::make_shared<DirectoryNode>(*walked.node);
@@ -235,7 +235,8 @@ FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, c
                       layout_.home);
     const std::vector<FileIdentity> otherTops = setup.otherTops(folderPath);
     HardLinks links(HardLinks::countedOutside(counted, folderPath));
-    const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop, false, &otherTops, &links};
+    const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop, false, &otherTops, &links,
+                              walkThreads_};
     UniqueFd folder = openForRefresh(folderPath, setup);
     TreePartial walked = walkTree(folderPath, folder.get(), context);
     return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable,

@@ -61,6 +61,10 @@ public:
 
     FileScanner(Layout layout, Settings& settings, ApplicationPaths applicationPaths = {});
 
+    // The threads each walk uses (WalkContext::threads; 0, the default: as
+    // many as the machine has cores, at most walkThreadLimit).
+    void setWalkThreads(unsigned threads) { walkThreads_ = threads; }
+
     // Walks the scan roots of the layout (or `roots`) into one tree with the
     // id "/" named `displayName`, sending partial trees while it runs, and
     // stores the folder count in setting::lastDirectoryCount when it finishes.
@@ -127,6 +131,7 @@ private:
     Layout layout_;
     Settings& settings_;
     ApplicationPaths applicationPaths_;
+    unsigned walkThreads_ = 0;
 };
 
 }  // namespace spanwell

@@ -17,6 +17,16 @@ bool HardLinks::claim(uint64_t device, uint64_t inode, std::string_view folder, 
     return added;
 }
 
+bool HardLinks::met(uint64_t device, uint64_t inode) const {
+    std::lock_guard lock(mutex_);
+    return counted_.contains(Key{device, inode});
+}
+
+void HardLinks::adopt(const std::vector<CountedLink>& counted) {
+    std::lock_guard lock(mutex_);
+    for (const CountedLink& link : counted) counted_.try_emplace(Key{link.device, link.inode}, link.path);
+}
+
 std::vector<CountedLink> HardLinks::claimed() const {
     std::vector<CountedLink> links;
     {

@@ -45,6 +45,12 @@ public:
     // which it then counts.
     bool claim(uint64_t device, uint64_t inode, std::string_view folder, std::string_view name);
 
+    // True when a link of the file was met, here or at construction.
+    bool met(uint64_t device, uint64_t inode) const;
+    // Takes the links of `counted` as claimed, each at its path, where their
+    // files were not met yet.
+    void adopt(const std::vector<CountedLink>& counted);
+
     // The links claimed, sorted by path; those met at construction left out.
     std::vector<CountedLink> claimed() const;
 

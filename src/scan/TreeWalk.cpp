@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "base/SaturatingMath.h"
@@ -22,8 +29,12 @@ namespace {
 
 class TreeWalk {
 public:
-    TreeWalk(const WalkContext& context, TreePartial& out)
-        : context_(context), out_(out), links_(context.links ? *context.links : ownLinks_) {}
+    // `nodes` holds the nodes made (one thread at a time); `descriptorLimit`
+    // is how many descriptors the walk keeps open at most.
+    TreeWalk(const WalkContext& context, TreePartial& out, NodeBlocks& nodes,
+             size_t descriptorLimit = walkDescriptorLimit)
+        : context_(context), out_(out), links_(context.links ? *context.links : ownLinks_), nodes_(nodes),
+          descriptorLimit_(std::max<size_t>(descriptorLimit, 2)) {}
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
 
@@ -32,7 +43,10 @@ public:
             if (frame.fd >= 0) ::close(frame.fd);
     }
 
-    NodePtr run(const std::string& rootPath, int topFd, const RootReports* reports);
+    // `ancestors`: the inodes of the folders above `rootPath` that the walk
+    // of a whole tree is inside as well, from its top down.
+    NodePtr run(const std::string& rootPath, int topFd, const RootReports* reports,
+                const std::vector<uint64_t>& ancestors = {});
 
 private:
     // A subfolder still to walk; its name lives in names_.
@@ -76,7 +90,9 @@ private:
     FolderLineage lineage_;
     DirectoryReader reader_;
     // The nodes of the tree, side by side rather than one heap block each.
-    NodeBlocks nodes_;
+    NodeBlocks& nodes_;
+    const size_t descriptorLimit_;
+    size_t ancestors_ = 0;  // lineage entries above the top frame
     std::string path_;
     std::vector<Frame> stack_;
     std::vector<Pending> pending_;  // every frame's subfolders, deepest last
@@ -125,6 +141,8 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
         frame.children.reserve(pending_.size() - frame.pendingBegin);
     }
     context_.counters.visit(frame.ownBytes, path_);
+    ++out_.visitedFolders;
+    out_.visitedBytes = saturatingAdd(out_.visitedBytes, frame.ownBytes);
 }
 
 void TreeWalk::closeDescriptor(Frame& frame) {
@@ -136,7 +154,7 @@ void TreeWalk::closeDescriptor(Frame& frame) {
 
 void TreeWalk::makeRoomForDescriptor(size_t count) {
     // The top frame is the one about to be used; shallower ones wait longest.
-    while (openDescriptors_ + count > walkDescriptorLimit && lowestOpen_ + 1 < stack_.size()) {
+    while (openDescriptors_ + count > descriptorLimit_ && lowestOpen_ + 1 < stack_.size()) {
         closeDescriptor(stack_[lowestOpen_]);
         ++lowestOpen_;
     }
@@ -149,7 +167,7 @@ void TreeWalk::makeRoomForDescriptor(size_t count) {
 int TreeWalk::descriptorOf(size_t index) {
     Frame& frame = stack_[index];
     if (frame.fd >= 0 || frame.lost) return frame.fd;
-    const size_t keepFrom = index >= walkDescriptorLimit / 2 ? index - walkDescriptorLimit / 2 : 0;
+    const size_t keepFrom = index >= descriptorLimit_ / 2 ? index - descriptorLimit_ / 2 : 0;
     makeRoomForDescriptor(index + 1 - keepFrom);
     size_t level = index;
     while (level > 0 && stack_[level - 1].fd < 0) --level;
@@ -196,7 +214,8 @@ bool TreeWalk::isFolder(int fd, uint64_t inode, bool isTop) const {
            static_cast<uint64_t>(status.st_dev) == lineage_.device() && (isTop || !isMountRoot(fd));
 }
 
-NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports* reports) {
+NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports* reports,
+                      const std::vector<uint64_t>& ancestors) {
     path_ = rootPath;
     top_ = topFd;
     // The top gets a descriptor of its own, which the walk may close and open again.
@@ -211,6 +230,8 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
         if (context_.otherTops)
             for (const FileIdentity& other : *context_.otherTops)
                 if (other.device == lineage_.device() && other.inode != rootInode) lineage_.keepOut(other.inode);
+        for (uint64_t inode : ancestors) lineage_.push(inode);
+        ancestors_ = ancestors.size();
     }
     try {
         enter(rootFd, false, rootInode, 0);
@@ -258,7 +279,7 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
         pending_.resize(top.pendingBegin);
         names_.resize(top.namesBegin);
         stack_.pop_back();
-        lineage_.truncate(stack_.size());
+        lineage_.truncate(ancestors_ + stack_.size());
         if (lowestOpen_ > stack_.size()) lowestOpen_ = stack_.size();
         if (stack_.empty()) return node;
 
@@ -277,11 +298,320 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
     }
 }
 
+// A walk shared by threads. The calling thread lists the first levels of the
+// tree (at most `upperLevels`, and only while a level holds fewer than
+// `sharesPerThread` folders a thread): the folders of the level it stops at
+// are the parts, which every thread, the calling one included, takes in walk
+// order and walks as a tree of its own. The calling thread then puts the
+// tree together in walk order, counting each listed folder's files when a
+// walk on one thread would, and each part's in turn.
+//
+// A part counts files with several links within itself. When its turn comes,
+// a link it counted whose file was already counted before it (in an earlier
+// part, a listed folder, another root) makes it wrong: that part is walked
+// again, by the calling thread, with the links counted so far.
+class SharedWalk {
+public:
+    SharedWalk(const WalkContext& context, TreePartial& out, unsigned threads)
+        : context_(context), out_(out), links_(context.links ? *context.links : ownLinks_), threads_(threads),
+          partDescriptorLimit_(std::max<size_t>(16, walkDescriptorLimit / threads)),
+          stopping_(context.stop, Abort{&abort_}) {}
+
+    // Nothing when the top cannot be read well enough to share its walk.
+    std::optional<NodePtr> run(const std::string& rootPath, int topFd, const RootReports* reports);
+
+private:
+    static constexpr size_t upperLevels = 4;
+    static constexpr size_t sharesPerThread = 8;
+
+    struct Abort {
+        std::stop_source* source;
+        void operator()() const { source->request_stop(); }
+    };
+
+    // A listed entry, kept until the folder's files are counted in turn.
+    struct Kept {
+        std::string name;
+        DirectoryReader::Entry entry;
+    };
+
+    struct Folder {
+        std::string path;
+        uint64_t inode = 0;
+        bool isPackage = false;
+        bool vanished = false;  // gone when opened: left out of the tree
+        bool unreadable = false;
+        std::vector<uint64_t> ancestors;  // the lineage above it, top first
+        // A listed folder:
+        bool listed = false;
+        std::vector<Kept> entries;      // in listing order
+        std::vector<size_t> subfolders;  // those the walk enters, in listing order
+        // A part:
+        TreePartial walked;
+        HardLinks links;
+        std::exception_ptr error;
+        std::atomic<bool> done{false};
+    };
+
+    void list(Folder& folder);
+    void walkPart(Folder& part, NodeBlocks& nodes);
+    // Waits for `part`, walking other parts meanwhile.
+    void await(Folder& part);
+    void merge(Folder& part, NodeBlocks& nodes);
+    // The node of a listed folder (null when it vanished), its parts merged.
+    NodePtr assemble(Folder& folder, const RootReports* reports, int64_t& fileCount);
+    // Throws the first error any thread met.
+    [[noreturn]] void rethrow();
+    std::string relativePath(const Folder& folder) const { return folder.path.substr(rootPath_.size() + 1); }
+
+    const WalkContext& context_;
+    TreePartial& out_;
+    HardLinks ownLinks_;
+    HardLinks& links_;
+    const unsigned threads_;
+    const size_t partDescriptorLimit_;
+    std::stop_source abort_;
+    std::stop_callback<Abort> stopping_;
+    std::string rootPath_;
+    int topFd_ = -1;
+    uint64_t device_ = 0;
+    std::vector<std::unique_ptr<Folder>> folders_;
+    std::vector<Folder*> parts_;  // in walk order
+    std::atomic<size_t> nextPart_{0};
+    std::mutex lock_;
+    std::condition_variable partDone_;
+    std::exception_ptr firstError_;
+    NodeBlocks nodes_;  // the calling thread's
+};
+
+void SharedWalk::list(Folder& folder) {
+    folder.listed = true;
+    UniqueFd fd(folder.ancestors.empty() ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, relativePath(folder)));
+    if (!fd) {
+        folder.vanished = !folder.ancestors.empty() && errno == ENOENT;
+        folder.unreadable = !folder.vanished;
+        return;
+    }
+    FolderLineage lineage;
+    lineage.reset(device_);
+    if (context_.otherTops)
+        for (const FileIdentity& other : *context_.otherTops)
+            if (other.device == device_ && other.inode != folders_.front()->inode) lineage.keepOut(other.inode);
+    for (uint64_t inode : folder.ancestors) lineage.push(inode);
+    lineage.push(folder.inode);
+
+    // Which subfolders the walk enters does not depend on the links, which
+    // are counted later, in turn.
+    std::string scratch = folder.path;
+    std::vector<LargeFile> unused;
+    FolderTally choice(scratch, device_, context_.excluded, unused);
+    DirectoryReader reader;
+    reader.start(fd.get(), largeFileThreshold, lineage);
+    DirectoryReader::Entry entry;
+    while (reader.next(entry)) {
+        folder.entries.push_back({std::string(entry.name), entry});
+        if (!choice.add(entry)) continue;
+        auto& sub = *folders_.emplace_back(std::make_unique<Folder>());
+        sub.path = folder.path;
+        appendChildName(sub.path, entry.name);
+        sub.inode = entry.inode;
+        sub.isPackage = entry.isPackage();
+        sub.ancestors = folder.ancestors;
+        sub.ancestors.push_back(folder.inode);
+        folder.subfolders.push_back(folders_.size() - 1);
+    }
+    folder.unreadable = reader.failed();
+}
+
+void SharedWalk::walkPart(Folder& part, NodeBlocks& nodes) {
+    try {
+        throwIfCancelled(abort_.get_token());
+        UniqueFd fd(openFolderBelow(topFd_, relativePath(part)));
+        if (!fd && errno == ENOENT) {
+            part.vanished = true;
+        } else {
+            WalkContext context = context_;
+            context.stop = abort_.get_token();
+            context.links = &part.links;
+            TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_);
+            part.walked.node = walk.run(part.path, fd.get(), nullptr, part.ancestors);
+        }
+    } catch (...) {
+        part.error = std::current_exception();
+        std::lock_guard lock(lock_);
+        if (!firstError_) firstError_ = part.error;
+        abort_.request_stop();
+    }
+    {
+        std::lock_guard lock(lock_);
+        part.done.store(true, std::memory_order_release);
+    }
+    partDone_.notify_all();
+}
+
+void SharedWalk::await(Folder& part) {
+    while (!part.done.load(std::memory_order_acquire)) {
+        const size_t next = nextPart_.fetch_add(1);
+        if (next < parts_.size()) {
+            walkPart(*parts_[next], nodes_);
+            continue;
+        }
+        std::unique_lock lock(lock_);
+        partDone_.wait(lock, [&] { return part.done.load(std::memory_order_acquire); });
+    }
+    if (part.error) rethrow();
+}
+
+void SharedWalk::rethrow() {
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(lock_);
+        error = firstError_;
+    }
+    std::rethrow_exception(error);
+}
+
+void SharedWalk::merge(Folder& part, NodeBlocks& nodes) {
+    bool countedBefore = false;
+    const std::vector<CountedLink> claimed = part.links.claimed();
+    for (const CountedLink& link : claimed)
+        if (links_.met(link.device, link.inode)) {
+            countedBefore = true;
+            break;
+        }
+    if (!countedBefore) {
+        links_.adopt(claimed);
+    } else {
+        context_.counters.discount(part.walked.visitedFolders, part.walked.visitedBytes);
+        part.walked = TreePartial();
+        UniqueFd fd(openFolderBelow(topFd_, relativePath(part)));
+        if (!fd && errno == ENOENT) {
+            part.vanished = true;
+            return;
+        }
+        WalkContext context = context_;
+        context.links = &links_;
+        TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_);
+        part.walked.node = walk.run(part.path, fd.get(), nullptr, part.ancestors);
+    }
+    out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(part.walked.largeFiles.begin()),
+                           std::make_move_iterator(part.walked.largeFiles.end()));
+    out_.sizeIndex.merge(part.walked.sizeIndex);
+    out_.unreadable = saturatingAdd(out_.unreadable, part.walked.unreadable);
+    out_.visitedFolders += part.walked.visitedFolders;
+    out_.visitedBytes = saturatingAdd(out_.visitedBytes, part.walked.visitedBytes);
+}
+
+NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports, int64_t& fileCount) {
+    fileCount = 0;
+    if (folder.vanished) return nullptr;
+    throwIfCancelled(context_.stop);
+    std::string path = folder.path;
+    FolderTally tally(path, device_, context_.excluded, out_.largeFiles, false, &links_);
+    for (Kept& kept : folder.entries) {
+        kept.entry.name = kept.name;
+        kept.entry.cName = kept.name.c_str();
+        tally.add(kept.entry);
+    }
+    folder.entries = {};
+    if (folder.unreadable) ++out_.unreadable;
+    context_.counters.visit(tally.ownBytes(), path);
+    ++out_.visitedFolders;
+    out_.visitedBytes = saturatingAdd(out_.visitedBytes, tally.ownBytes());
+    int64_t files = tally.fileCount();
+    NodeList children;
+    {
+        NodeBlocks::Filling lists(&nodes_);
+        children.reserve(folder.subfolders.size());
+    }
+    for (size_t index : folder.subfolders) {
+        Folder& sub = *folders_[index];
+        NodePtr node;
+        int64_t subFiles = 0;
+        if (sub.listed) {
+            node = assemble(sub, nullptr, subFiles);
+        } else {
+            await(sub);
+            merge(sub, nodes_);
+            if (!sub.vanished) {
+                node = std::move(sub.walked.node);
+                subFiles = node->fileCount;
+            }
+        }
+        if (!node) continue;
+        files = saturatingAdd(files, subFiles);
+        children.push_back(sub.isPackage ? withoutChildren(node, &nodes_) : std::move(node));
+        if (reports && reports->throttle.ready())
+            reports->report(makeFolderNode(path, children, tally.ownBytes(), files, tally.newest()));
+    }
+    NodePtr node = makeFolderNode(path, std::move(children), tally.ownBytes(), files, tally.newest(), &nodes_);
+    if (context_.sizeIndexPaths.count(path)) out_.sizeIndex.emplace(path, node->bytes);
+    fileCount = files;
+    return node;
+}
+
+std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, const RootReports* reports) {
+    rootPath_ = rootPath;
+    topFd_ = topFd;
+    struct stat status;
+    if (topFd < 0 || ::fstat(topFd, &status) != 0) return std::nullopt;
+    device_ = static_cast<uint64_t>(status.st_dev);
+    auto& top = *folders_.emplace_back(std::make_unique<Folder>());
+    top.path = rootPath;
+    top.inode = static_cast<uint64_t>(status.st_ino);
+
+    // The first levels, listed until there are enough parts to share.
+    std::vector<size_t> level{0};
+    for (size_t depth = 0; depth < upperLevels && !level.empty(); ++depth) {
+        throwIfCancelled(context_.stop);
+        std::vector<size_t> next;
+        for (size_t index : level) {
+            list(*folders_[index]);
+            next.insert(next.end(), folders_[index]->subfolders.begin(), folders_[index]->subfolders.end());
+        }
+        level = std::move(next);
+        if (level.size() >= sharesPerThread * threads_) break;
+    }
+    for (size_t index : level) parts_.push_back(folders_[index].get());
+
+    NodePtr node;
+    {
+        // Taken apart before anything above, so that no thread outlives what it reads.
+        std::vector<std::jthread> helpers;
+        struct StopHelpers {
+            std::stop_source& abort;
+            ~StopHelpers() { abort.request_stop(); }
+        } stopHelpers{abort_};
+        for (unsigned i = 1; i < threads_ && i < parts_.size(); ++i)
+            helpers.emplace_back([this] {
+                NodeBlocks nodes;
+                for (size_t next; !abort_.stop_requested() && (next = nextPart_.fetch_add(1)) < parts_.size();)
+                    walkPart(*parts_[next], nodes);
+            });
+        int64_t fileCount = 0;
+        node = assemble(top, reports, fileCount);
+        // Every part was awaited; the helpers end at once.
+        (void)stopHelpers;
+    }
+    return node;
+}
+
 }  // namespace
 
 TreePartial walkTree(const std::string& path, int folderFd, const WalkContext& context, const RootReports* reports) {
     TreePartial out;
-    TreeWalk walk(context, out);
+    const unsigned threads = context.threads ? context.threads
+                                             : std::min(walkThreadLimit, std::max(1u, std::thread::hardware_concurrency()));
+    if (!context.measureOnly && threads > 1) {
+        SharedWalk shared(context, out, threads);
+        if (std::optional<NodePtr> node = shared.run(path, folderFd, reports)) {
+            out.node = std::move(*node);
+            return out;
+        }
+        out = TreePartial();
+    }
+    NodeBlocks nodes;
+    TreeWalk walk(context, out, nodes);
     out.node = walk.run(path, folderFd, reports);
     return out;
 }

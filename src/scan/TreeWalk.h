@@ -22,6 +22,9 @@ struct TreePartial {
     std::vector<LargeFile> largeFiles;  // in walk order
     SizeIndex sizeIndex;
     int64_t unreadable = 0;
+    // What the walk counted in the walk's counters: folders, and their own bytes.
+    int64_t visitedFolders = 0;
+    int64_t visitedBytes = 0;
 };
 
 // What every folder of a walk shares. The walk stays on the file system and
@@ -42,7 +45,12 @@ struct WalkContext {
     // The files with several links already counted, shared by the walks of
     // one scan; null: the walk counts each file once within itself.
     HardLinks* links = nullptr;
+    // Threads that walk the tree at once (see walkTree); 0: as many as the
+    // machine has cores, at most walkThreadLimit.
+    unsigned threads = 0;
 };
+
+inline constexpr unsigned walkThreadLimit = 8;
 
 // Partial trees of a root: after each of its subfolders is done, when the
 // throttle allows, `report` gets the root's node as it stands.
@@ -51,7 +59,7 @@ struct RootReports {
     std::function<void(const NodePtr&)> report;
 };
 
-// Walks the folder `path` depth first on the calling thread, from `folderFd`,
+// Walks the folder `path` depth first, from `folderFd`,
 // an open descriptor of it that stays the caller's (-1: it could not be
 // opened, and the walk yields it as an unreadable empty folder). The descent
 // keeps its own stack of folders, so the thread's stack does not grow with
@@ -59,6 +67,15 @@ struct RootReports {
 // when that was closed, below the nearest one still open, else below
 // `folderFd`), so the depth is not limited by the longest path either, and no
 // path is resolved again from the top. Throws CancellationError or ScanError.
+//
+// A tree (not a measure) is walked on several threads when the context
+// allows: the calling thread lists the first levels until there are enough
+// subfolders to share, other threads walk those below, and the calling
+// thread puts the tree together in walk order. The result is the one a walk
+// on one thread gives: the same nodes in the same order, large files in walk
+// order, and every file with several links counted at the first link in that
+// order (a part of the tree whose links were already counted before it is
+// walked again, in its turn).
 TreePartial walkTree(const std::string& path, int folderFd, const WalkContext& context,
                      const RootReports* reports = nullptr);
 

@@ -46,8 +46,16 @@ void WalkCounters::visit(int64_t ownBytes, std::string_view path) {
                               ? 0.0
                               : std::min(0.99, static_cast<double>(directories) /
                                                    static_cast<double>(expectedDirectories_));
+        std::lock_guard lock(reportLock_);
         report_(ScanProgress{stage_, displayText(displayPath(path, home_)), directories,
                              bytes_.load(std::memory_order_relaxed), fraction});
+    }
+}
+
+void WalkCounters::discount(int64_t directories, int64_t ownBytes) {
+    directories_.fetch_sub(directories, std::memory_order_relaxed);
+    int64_t bytes = bytes_.load(std::memory_order_relaxed);
+    while (!bytes_.compare_exchange_weak(bytes, std::max<int64_t>(0, bytes - ownBytes), std::memory_order_relaxed)) {
     }
 }
 

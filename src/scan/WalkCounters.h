@@ -42,6 +42,9 @@ public:
     // Counts one folder with its own file bytes. May throw ScanError.
     void visit(int64_t ownBytes, std::string_view path);
 
+    // Takes back what visits counted: folders walked again are counted once.
+    void discount(int64_t directories, int64_t ownBytes);
+
     int64_t directories() const;
     int64_t bytes() const;
     int64_t peakFootprint() const;
@@ -60,6 +63,7 @@ private:
     const int64_t expectedDirectories_;
     const std::string home_;
     const FootprintSource footprint_;
+    std::mutex reportLock_;  // one report at a time, whichever thread visits
 };
 
 // Lets a partial tree out at most once per interval; the first call passes.

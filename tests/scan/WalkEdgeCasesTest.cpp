@@ -104,7 +104,10 @@ TEST_F(WalkEdgeCases, FoldersThatVanishDuringTheWalkAreLeftOut) {
     for (int i = 0; i < 6; ++i) file(home + "/d" + std::to_string(i) + "/sub/f", 4096);
     int calls = 0;
     std::vector<std::string> walked;
-    auto result = scanner().scan("Disk", std::vector<FileURL>{FileURL(home)}, FileScanner::defaultMemoryBudget, 512,
+    // One thread, so that the other folders are not yet listed when the first is done.
+    auto oneThread = scanner();
+    oneThread.setWalkThreads(1);
+    auto result = oneThread.scan("Disk", std::vector<FileURL>{FileURL(home)}, FileScanner::defaultMemoryBudget, 512,
                                  {}, [&](const NodePtr& tree) {
                                      if (calls++) return;
                                      // After the first subfolder: remove every other one.

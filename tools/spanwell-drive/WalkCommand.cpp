@@ -1,7 +1,8 @@
-// spanwell-drive walk PATH
+// spanwell-drive walk PATH [--threads N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Drive.h"
@@ -17,15 +18,27 @@ using spanwell::FileScanner;
 using spanwell::FileTreeResult;
 
 int walk(const Arguments& args) {
-    if (args.words.size() != 1) {
-        std::fputs("usage: spanwell-drive walk PATH [--json]\n", stderr);
+    unsigned threads = 0;
+    if (args.words.size() == 3 && args.words[1] == "--threads") {
+        const std::string count(args.words[2]);
+        char* end = nullptr;
+        const unsigned long parsed = std::strtoul(count.c_str(), &end, 10);
+        if (end == count.c_str() || *end != '\0' || parsed < 1 || parsed > spanwell::walkThreadLimit) {
+            std::fprintf(stderr, "spanwell-drive: --threads takes 1 to %u\n", spanwell::walkThreadLimit);
+            return 2;
+        }
+        threads = static_cast<unsigned>(parsed);
+    } else if (args.words.size() != 1) {
+        std::fputs("usage: spanwell-drive walk PATH [--threads N] [--json]\n", stderr);
         return 2;
     }
     std::string path(args.words[0]);
     auto started = std::chrono::steady_clock::now();
     FileTreeResult result;
     try {
-        result = spanwell::systemFileScanner().measure(path, path, {});
+        FileScanner scanner = spanwell::systemFileScanner();
+        scanner.setWalkThreads(threads);
+        result = scanner.measure(path, path, {});
     } catch (const spanwell::ScanError& error) {
         std::fprintf(stderr, "spanwell-drive: %s\n", error.errorDescription().c_str());
         return 1;

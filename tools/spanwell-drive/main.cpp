@@ -37,7 +37,7 @@ struct Command {
 
 // One line per subcommand.
 constexpr Command commands[] = {
-    {"walk", "PATH: measure the folder tree at PATH (not crossing into other file systems)", drive::walk, true},
+    {"walk", "PATH [--threads N]: measure the folder tree at PATH (not crossing into other file systems)", drive::walk, true},
     {"scan", "a full scan of the layout's roots, saved as the saved scan", drive::scan},
     {"show", "the saved scan's summary", drive::show},
     {"refresh", "PATH...: refresh the saved scan with PATH... as the changed folders", drive::refresh, true},

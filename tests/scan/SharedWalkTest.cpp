@@ -1,0 +1,146 @@
+// A walk shared by several threads gives what a walk on one thread gives:
+// the same tree, large files in walk order, files with several links counted
+// at the first link in that order, the same counts, and its errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "platform/Cancellation.h"
+#include "scan/ScanError.h"
+#include "scan/ScanFixture.h"
+#include "scan/TreeWalk.h"
+
+using namespace spanwell;
+namespace fx = spanwell::testing;
+
+namespace {
+
+struct Walked {
+    TreePartial partial;
+    std::vector<CountedLink> links;
+    int64_t directories = 0;
+    int64_t bytes = 0;
+};
+
+class SharedWalk : public fx::ScanFixture {
+protected:
+    // 24 folders below the top, each with three subfolders and a few files,
+    // so that two or three threads share the first level and eight share the
+    // second. Files with several links: within one folder, from a part of
+    // the walk to an earlier one (the later part is walked again), from a
+    // part to a folder listed first, and a large file linked from an earlier
+    // part. A package and an excluded folder among them.
+    void layOut() {
+        for (int i = 0; i < 24; ++i) {
+            const std::string top = home + "/p" + std::to_string(100 + i);
+            file(top + "/own.txt", 4096 * (i + 1));
+            for (int j = 0; j < 3; ++j) {
+                const std::string sub = top + "/s" + std::to_string(j);
+                file(sub + "/a.bin", 8192 * (j + 1));
+                file(sub + "/deep/b.bin", 4096);
+            }
+        }
+        file(home + "/top.txt", 12288);
+        link(home + "/p103/s0/a.bin", home + "/p103/s0/a-again.bin");
+        link(home + "/p120/s1/a.bin", home + "/p104/s2/from-later.bin");
+        link(home + "/top.txt", home + "/p110/s0/top-link.txt");
+        fx::allocatedFile(home + "/p121/s2/large.img", largeFileThreshold);
+        link(home + "/p121/s2/large.img", home + "/p105/large-link.img");
+        fx::allocatedFile(home + "/p112/s1/alone.img", largeFileThreshold);
+        file(home + "/p107/Thing.app/Contents/inside.bin", 65536);
+        file(home + "/p108/kept-out/hidden.bin", 65536);
+        excluded.insert(home + "/p108/kept-out");
+        sizeIndexPaths = {home, home + "/p101", home + "/p101/s2", home + "/p119/s0/deep"};
+    }
+
+    static void link(const std::string& existing, const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path;
+    }
+
+    Walked walk(unsigned threads, std::stop_token stop = {}, const RootReports* reports = nullptr,
+                MemoryGuard guard = {}) {
+        Walked out;
+        HardLinks links;
+        WalkCounters counters("Measuring", {}, guard, 0, home);
+        WalkContext context{excluded, sizeIndexPaths, counters, stop, false, nullptr, &links, threads};
+        out.partial = walkTree(home, context, reports);
+        out.links = links.claimed();
+        out.directories = counters.directories();
+        out.bytes = counters.bytes();
+        return out;
+    }
+
+    PathSet excluded;
+    PathSet sizeIndexPaths;
+};
+
+std::vector<std::string> paths(const std::vector<LargeFile>& files) {
+    std::vector<std::string> out;
+    for (const LargeFile& file : files) out.push_back(file.url.path + " " + std::to_string(file.bytes));
+    return out;
+}
+
+TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
+    layOut();
+    const Walked alone = walk(1);
+    ASSERT_TRUE(alone.partial.node);
+    // The linked large file is listed once, at the link met first.
+    ASSERT_EQ(alone.partial.largeFiles.size(), 2u);
+    EXPECT_EQ(alone.links.size(), 4u);
+
+    for (unsigned threads : {2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        const Walked shared = walk(threads);
+        ASSERT_TRUE(shared.partial.node);
+        EXPECT_EQ(*shared.partial.node, *alone.partial.node);
+        EXPECT_EQ(paths(shared.partial.largeFiles), paths(alone.partial.largeFiles));
+        EXPECT_EQ(shared.partial.sizeIndex, alone.partial.sizeIndex);
+        EXPECT_EQ(shared.partial.unreadable, alone.partial.unreadable);
+        EXPECT_EQ(shared.links, alone.links);
+        // A part walked again is counted once.
+        EXPECT_EQ(shared.directories, alone.directories);
+        EXPECT_EQ(shared.bytes, alone.bytes);
+    }
+}
+
+TEST_F(SharedWalk, ReportsTheTopAsEachOfItsSubfoldersIsDone) {
+    layOut();
+    auto reportsOf = [&](unsigned threads) {
+        WalkThrottle throttle(0);
+        std::vector<NodePtr> reported;
+        RootReports reports{throttle, [&](const NodePtr& node) { reported.push_back(node); }};
+        const Walked walked = walk(threads, {}, &reports);
+        // The last report is the finished top.
+        EXPECT_FALSE(reported.empty());
+        if (!reported.empty()) EXPECT_EQ(*reported.back(), *walked.partial.node);
+        return reported;
+    };
+    const std::vector<NodePtr> alone = reportsOf(1);
+    ASSERT_EQ(alone.size(), 24u);
+    for (unsigned threads : {2u, 8u}) {
+        const std::vector<NodePtr> shared = reportsOf(threads);
+        ASSERT_EQ(shared.size(), alone.size()) << threads;
+        for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(*shared[i], *alone[i]) << threads << " " << i;
+    }
+}
+
+TEST_F(SharedWalk, StopsAndFailsAsAWalkOnOneThreadDoes) {
+    layOut();
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(walk(4, stop.get_token()), CancellationError);
+
+    // The memory guard trips on whichever thread counts the folder; its
+    // error, not the others' stop, comes out.
+    EXPECT_THROW(walk(4, {}, nullptr, MemoryGuard{1, 1}), ScanError);
+    EXPECT_THROW(walk(1, {}, nullptr, MemoryGuard{1, 1}), ScanError);
+}
+
+}  // namespace
