@@ -3,9 +3,9 @@
 # (bench/walk-floor.c: the same system calls, nothing built), du, ncdu and gdu
 # on a generated tree whose pages are in the cache, and prints a table: median
 # wall time, ratios to the floor and to `du -sx`, peak memory and our system
-# calls per entry. The floor, our walk and du run interleaved (in turns which
-# first), and their ratios are the medians of each round's own; ncdu and gdu
-# are timed by hyperfine.
+# calls per entry. The floor, our walk (on all cores, up to 8, and on one
+# thread) and du run interleaved (in turns which first), and their ratios are
+# the medians of each round's own; ncdu and gdu are timed by hyperfine.
 #
 #   bench/walk.sh
 #
@@ -82,13 +82,15 @@ gcc -O2 -o "$work/walk-floor" bench/walk-floor.c
 gdu_sequential="-m 1"
 gdu --help 2>&1 | grep -q -- '--sequential' && gdu_sequential="--sequential"
 
-# Every output goes into the work folder, never to a device. The first three
-# run interleaved; the rest under hyperfine.
-names=("walk floor (gcc -O2)" "spanwell-drive walk --json" "du -sx" "ncdu -0 -o FILE" "gdu -n -p"
-       "gdu -n -p $gdu_sequential")
-commands=("$work/walk-floor $TREE" "$drive walk $TREE --json" "du -sx $TREE" "ncdu -0 -o $work/ncdu.json $TREE"
-          "gdu -n -p $TREE" "gdu -n -p $gdu_sequential $TREE")
-interleaved=3
+# Every output goes into the work folder, never to a device. The first four
+# run interleaved; the rest under hyperfine. Our walk runs on as many threads
+# as the machine has cores (at most 8), and on one, which the one-thread floor
+# measures.
+names=("walk floor (gcc -O2)" "spanwell-drive walk --json" "spanwell-drive walk --threads 1 --json" "du -sx"
+       "ncdu -0 -o FILE" "gdu -n -p" "gdu -n -p $gdu_sequential")
+commands=("$work/walk-floor $TREE" "$drive walk $TREE --json" "$drive walk $TREE --threads 1 --json" "du -sx $TREE"
+          "ncdu -0 -o $work/ncdu.json $TREE" "gdu -n -p $TREE" "gdu -n -p $gdu_sequential $TREE")
+interleaved=4
 
 # Warm the cache, so that every tool reads the same in-memory tree.
 du -sx "$TREE" >/dev/null
@@ -106,7 +108,7 @@ for round in range(runs):
         walls[i].append(time.monotonic() - started)
 json.dump({"medians": [statistics.median(w) for w in walls],
            "toFloor": [statistics.median(w[r] / walls[0][r] for r in range(runs)) for w in walls],
-           "toDu": [statistics.median(w[r] / walls[2][r] for r in range(runs)) for w in walls]}, open(out, "w"))
+           "toDu": [statistics.median(w[r] / walls[3][r] for r in range(runs)) for w in walls]}, open(out, "w"))
 EOF
 hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$work/times.json" "${commands[@]:interleaved}" >&2
 
@@ -136,7 +138,7 @@ work, interleaved, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 paired = json.load(open(f"{work}/interleaved.json"))
 timed = [r["median"] for r in json.load(open(f"{work}/times.json"))["results"]]
 times = paired["medians"] + timed
-floor, du = times[0], times[2]
+floor, du = times[0], times[3]
 toFloor = paired["toFloor"] + [t / floor for t in timed]
 toDu = paired["toDu"] + [t / du for t in timed]
 peaks = [int(open(f"{work}/peak.{i}").read()) for i in range(len(names))]
