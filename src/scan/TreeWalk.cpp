@@ -314,7 +314,7 @@ class SharedWalk {
 public:
     SharedWalk(const WalkContext& context, TreePartial& out, unsigned threads)
         : context_(context), out_(out), links_(context.links ? *context.links : ownLinks_), threads_(threads),
-          partDescriptorLimit_(std::max<size_t>(16, walkDescriptorLimit / threads)),
+          partDescriptorLimit_(std::max<size_t>(32, walkDescriptorLimit / threads)),
           stopping_(context.stop, Abort{&abort_}) {}
 
     // Nothing when the top cannot be read well enough to share its walk.
@@ -369,6 +369,8 @@ private:
     HardLinks ownLinks_;
     HardLinks& links_;
     const unsigned threads_;
+    // Each part's walk holds fewer descriptors than a walk alone, so that all
+    // of them together stay within a few hundred.
     const size_t partDescriptorLimit_;
     std::stop_source abort_;
     std::stop_callback<Abort> stopping_;
