@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -584,12 +585,17 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
             std::stop_source& abort;
             ~StopHelpers() { abort.request_stop(); }
         } stopHelpers{abort_};
-        for (unsigned i = 1; i < threads_ && i < parts_.size(); ++i)
-            helpers.emplace_back([this] {
-                NodeBlocks nodes;
-                for (size_t next; !abort_.stop_requested() && (next = nextPart_.fetch_add(1)) < parts_.size();)
-                    walkPart(*parts_[next], nodes);
-            });
+        for (unsigned i = 1; i < threads_ && i < parts_.size(); ++i) {
+            try {
+                helpers.emplace_back([this] {
+                    NodeBlocks nodes;
+                    for (size_t next; !abort_.stop_requested() && (next = nextPart_.fetch_add(1)) < parts_.size();)
+                        walkPart(*parts_[next], nodes);
+                });
+            } catch (const std::system_error&) {
+                break;  // the threads there are (the calling one at least) walk every part
+            }
+        }
         int64_t fileCount = 0;
         node = assemble(top, reports, fileCount);
         // Every part was awaited; the helpers end at once.

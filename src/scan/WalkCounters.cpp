@@ -47,6 +47,10 @@ void WalkCounters::visit(int64_t ownBytes, std::string_view path) {
                               : std::min(0.99, static_cast<double>(directories) /
                                                    static_cast<double>(expectedDirectories_));
         std::lock_guard lock(reportLock_);
+        // Folders walked again are discounted first: a count reached before
+        // is not reported twice.
+        if (directories <= reported_) return;
+        reported_ = directories;
         report_(ScanProgress{stage_, displayText(displayPath(path, home_)), directories,
                              bytes_.load(std::memory_order_relaxed), fraction});
     }

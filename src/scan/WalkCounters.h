@@ -43,6 +43,7 @@ public:
     void visit(int64_t ownBytes, std::string_view path);
 
     // Takes back what visits counted: folders walked again are counted once.
+    // Progress goes on from the highest count reported.
     void discount(int64_t directories, int64_t ownBytes);
 
     int64_t directories() const;
@@ -64,6 +65,7 @@ private:
     const std::string home_;
     const FootprintSource footprint_;
     std::mutex reportLock_;  // one report at a time, whichever thread visits
+    int64_t reported_ = 0;   // the folder count of the last report, under reportLock_
 };
 
 // Lets a partial tree out at most once per interval; the first call passes.

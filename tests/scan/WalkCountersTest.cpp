@@ -58,6 +58,20 @@ TEST(WalkCounters, ReportsEveryTwoThousandFoldersWithTheExpectedFraction) {
     }
 }
 
+TEST(WalkCounters, FoldersDiscountedToBeWalkedAgainAreNotReportedTwice) {
+    Recorder recorder;
+    WalkCounters counters("Measuring", recorder.callback(), MemoryGuard{}, 0, "/h", fixedFootprint(1));
+    for (int i = 0; i < 2500; ++i) counters.visit(10, "/h/a");
+    counters.discount(1000, 10'000);
+    EXPECT_EQ(counters.directories(), 1500);
+    EXPECT_EQ(counters.bytes(), 15'000);
+    for (int i = 0; i < 2600; ++i) counters.visit(10, "/h/b");
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[0].directoriesVisited, 2000);
+    EXPECT_EQ(recorder.reports[1].directoriesVisited, 4000);
+    EXPECT_EQ(recorder.reports[1].bytesMeasured, 40'000);
+}
+
 TEST(WalkCounters, ProgressPathsShowTheHomeFolderOnlyForPathsInsideIt) {
     const std::pair<std::string, std::string> cases[] = {
         {"/Users/alice", "~"},
