@@ -304,8 +304,9 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
 // `sharesPerThread` folders a thread): the folders of the level it stops at
 // are the parts, which every thread, the calling one included, takes in walk
 // order and walks as a tree of its own. The calling thread then puts the
-// tree together in walk order, counting each listed folder's files when a
-// walk on one thread would, and each part's in turn.
+// tree together in walk order, counting each listed folder's files with
+// several links and its large files when a walk on one thread would, and
+// each part's in turn.
 //
 // A part counts files with several links within itself. When its turn comes,
 // a link it counted whose file was already counted before it (in an earlier
@@ -330,7 +331,8 @@ private:
         void operator()() const { source->request_stop(); }
     };
 
-    // A listed entry, kept until the folder's files are counted in turn.
+    // A listed file counted when a walk on one thread would count it: one
+    // with several links or a large one.
     struct Kept {
         std::string name;
         DirectoryReader::Entry entry;
@@ -343,10 +345,14 @@ private:
         bool vanished = false;  // gone when opened: left out of the tree
         bool unreadable = false;
         std::vector<uint64_t> ancestors;  // the lineage above it, top first
-        // A listed folder:
+        // A listed folder: what its other entries count, the files counted
+        // later, and the subfolders the walk enters, in listing order.
         bool listed = false;
-        std::vector<Kept> entries;      // in listing order
-        std::vector<size_t> subfolders;  // those the walk enters, in listing order
+        int64_t ownBytes = 0;
+        int64_t fileCount = 0;
+        std::optional<Date> newest;
+        std::vector<Kept> later;
+        std::vector<size_t> subfolders;
         // A part:
         TreePartial walked;
         HardLinks links;
@@ -403,17 +409,21 @@ void SharedWalk::list(Folder& folder) {
     for (uint64_t inode : folder.ancestors) lineage.push(inode);
     lineage.push(folder.inode);
 
-    // Which subfolders the walk enters does not depend on the links, which
-    // are counted later, in turn.
+    // Most entries count the same whenever they are counted, and are counted
+    // now; which subfolders the walk enters does not depend on the order
+    // either. Files with several links and large files are counted in turn.
     std::string scratch = folder.path;
-    std::vector<LargeFile> unused;
-    FolderTally choice(scratch, device_, context_.excluded, unused);
+    std::vector<LargeFile> none;
+    FolderTally tally(scratch, device_, context_.excluded, none);
     DirectoryReader reader;
     reader.start(fd.get(), largeFileThreshold, lineage);
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
-        folder.entries.push_back({std::string(entry.name), entry});
-        if (!choice.add(entry)) continue;
+        if (!entry.isDirectory && (entry.linkCount > 1 || entry.allocatedBytes >= largeFileThreshold)) {
+            folder.later.push_back({std::string(entry.name), entry});
+            continue;
+        }
+        if (!tally.add(entry)) continue;
         auto& sub = *folders_.emplace_back(std::make_unique<Folder>());
         sub.path = folder.path;
         appendChildName(sub.path, entry.name);
@@ -424,6 +434,9 @@ void SharedWalk::list(Folder& folder) {
         folder.subfolders.push_back(folders_.size() - 1);
     }
     folder.unreadable = reader.failed();
+    folder.ownBytes = tally.ownBytes();
+    folder.fileCount = tally.fileCount();
+    folder.newest = tally.newest();
 }
 
 void SharedWalk::walkPart(Folder& part, NodeBlocks& nodes) {
@@ -511,17 +524,20 @@ NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports, int64_t
     throwIfCancelled(context_.stop);
     std::string path = folder.path;
     FolderTally tally(path, device_, context_.excluded, out_.largeFiles, false, &links_);
-    for (Kept& kept : folder.entries) {
+    for (Kept& kept : folder.later) {
         kept.entry.name = kept.name;
         kept.entry.cName = kept.name.c_str();
         tally.add(kept.entry);
     }
-    folder.entries = {};
+    folder.later = {};
+    const int64_t ownBytes = saturatingAdd(folder.ownBytes, tally.ownBytes());
+    std::optional<Date> newest = folder.newest;
+    if (tally.newest() && (!newest || *tally.newest() > *newest)) newest = tally.newest();
     if (folder.unreadable) ++out_.unreadable;
-    context_.counters.visit(tally.ownBytes(), path);
+    context_.counters.visit(ownBytes, path);
     ++out_.visitedFolders;
-    out_.visitedBytes = saturatingAdd(out_.visitedBytes, tally.ownBytes());
-    int64_t files = tally.fileCount();
+    out_.visitedBytes = saturatingAdd(out_.visitedBytes, ownBytes);
+    int64_t files = saturatingAdd(folder.fileCount, tally.fileCount());
     NodeList children;
     {
         NodeBlocks::Filling lists(&nodes_);
@@ -545,9 +561,9 @@ NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports, int64_t
         files = saturatingAdd(files, subFiles);
         children.push_back(sub.isPackage ? withoutChildren(node, &nodes_) : std::move(node));
         if (reports && reports->throttle.ready())
-            reports->report(makeFolderNode(path, children, tally.ownBytes(), files, tally.newest()));
+            reports->report(makeFolderNode(path, children, ownBytes, files, newest));
     }
-    NodePtr node = makeFolderNode(path, std::move(children), tally.ownBytes(), files, tally.newest(), &nodes_);
+    NodePtr node = makeFolderNode(path, std::move(children), ownBytes, files, newest, &nodes_);
     if (context_.sizeIndexPaths.count(path)) out_.sizeIndex.emplace(path, node->bytes);
     fileCount = files;
     return node;
