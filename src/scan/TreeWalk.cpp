@@ -9,6 +9,7 @@
 #include <climits>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -217,13 +218,22 @@ bool TreeWalk::isFolder(int fd, uint64_t inode, bool isTop) const {
 
 NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports* reports,
                       const std::vector<uint64_t>& ancestors) {
+    // A walk may run again, for another folder, once it has returned.
     path_ = rootPath;
     top_ = topFd;
+    stack_.clear();
+    pending_.clear();
+    names_.clear();
+    openDescriptors_ = 0;
+    lowestOpen_ = 0;
+    ancestors_ = 0;
     // The top gets a descriptor of its own, which the walk may close and open again.
     int rootFd = topFd >= 0 ? openFolderAt(topFd, ".") : -1;
     uint64_t rootInode = 0;
     struct stat status;
-    if (rootFd >= 0 && ::fstat(rootFd, &status) == 0) {
+    if (rootFd < 0 || ::fstat(rootFd, &status) != 0) {
+        lineage_.reset(0);
+    } else {
         rootInode = static_cast<uint64_t>(status.st_ino);
         lineage_.reset(static_cast<uint64_t>(status.st_dev));
         // Kept out at no cost per folder: the lineage is looked up for every
@@ -301,12 +311,14 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
 
 // A walk shared by threads. The calling thread lists the first levels of the
 // tree (at most `upperLevels`, and only while a level holds fewer than
-// `sharesPerThread` folders a thread): the folders of the level it stops at
-// are the parts, which every thread, the calling one included, takes in walk
-// order and walks as a tree of its own. The calling thread then puts the
-// tree together in walk order, counting each listed folder's files with
-// several links and its large files when a walk on one thread would, and
-// each part's in turn.
+// `sharesPerThread` folders a thread). The folders of the level it stops at
+// are walked in parts, each a run of consecutive subfolders of one folder,
+// about `sharesPerThread` parts a thread; every thread, the calling one
+// included, takes parts in walk order and walks their folders one after
+// another as trees of their own. The calling thread then puts the tree
+// together in walk order: a listed folder's files with several links and its
+// large files are counted when a walk on one thread would count them, and
+// each part is merged in its turn.
 //
 // A part counts files with several links within itself. When its turn comes,
 // a link it counted whose file was already counted before it (in an earlier
@@ -325,6 +337,7 @@ public:
 private:
     static constexpr size_t upperLevels = 4;
     static constexpr size_t sharesPerThread = 8;
+    static constexpr size_t none = static_cast<size_t>(-1);
 
     struct Abort {
         std::stop_source* source;
@@ -341,32 +354,47 @@ private:
     struct Folder {
         std::string path;
         uint64_t inode = 0;
+        size_t parent = none;  // none for the top
         bool isPackage = false;
         bool vanished = false;  // gone when opened: left out of the tree
         bool unreadable = false;
-        std::vector<uint64_t> ancestors;  // the lineage above it, top first
         // A listed folder: what its other entries count, the files counted
-        // later, and the subfolders the walk enters, in listing order.
+        // later, and the subfolders the walk enters, in listing order (they
+        // follow each other in folders_).
         bool listed = false;
         int64_t ownBytes = 0;
         int64_t fileCount = 0;
         std::optional<Date> newest;
         std::vector<Kept> later;
         std::vector<size_t> subfolders;
-        // A part:
+        // A folder walked in a part: the part, and its tree once walked.
+        size_t part = none;
+        NodePtr node;
+    };
+
+    struct Part {
+        size_t first = 0;  // its folders, folders_[first, end), subfolders of one folder
+        size_t end = 0;
         TreePartial walked;
         HardLinks links;
         std::exception_ptr error;
         std::atomic<bool> done{false};
+        bool merged = false;
     };
 
-    void list(Folder& folder);
-    void walkPart(Folder& part, NodeBlocks& nodes);
+    void list(size_t self);
+    // The parts of the level of `level`, runs of subfolders of one folder each.
+    void makeParts(const std::vector<size_t>& level);
+    // The folders a walk of folder `index` is inside, from the top down.
+    std::vector<uint64_t> ancestorsOf(size_t index) const;
+    // Walks the part's folders with `links`; an error escapes.
+    void walkFolders(Part& part, const std::stop_token& stop, HardLinks& links, NodeBlocks& nodes);
+    void walkPart(Part& part, NodeBlocks& nodes);
     // Waits for `part`, walking other parts meanwhile.
-    void await(Folder& part);
-    void merge(Folder& part, NodeBlocks& nodes);
+    void await(Part& part);
+    void merge(Part& part);
     // The node of a listed folder (null when it vanished), its parts merged.
-    NodePtr assemble(Folder& folder, const RootReports* reports, int64_t& fileCount);
+    NodePtr assemble(Folder& folder, const RootReports* reports);
     // Throws the first error any thread met.
     [[noreturn]] void rethrow();
     std::string relativePath(const Folder& folder) const { return folder.path.substr(rootPath_.size() + 1); }
@@ -384,8 +412,8 @@ private:
     std::string rootPath_;
     int topFd_ = -1;
     uint64_t device_ = 0;
-    std::vector<std::unique_ptr<Folder>> folders_;
-    std::vector<Folder*> parts_;  // in walk order
+    std::deque<Folder> folders_;  // the top first, then level by level
+    std::deque<Part> parts_;      // in walk order
     std::atomic<size_t> nextPart_{0};
     std::mutex lock_;
     std::condition_variable partDone_;
@@ -393,11 +421,12 @@ private:
     NodeBlocks nodes_;  // the calling thread's
 };
 
-void SharedWalk::list(Folder& folder) {
+void SharedWalk::list(size_t self) {
+    Folder& folder = folders_[self];  // stays in place: folders_ is a deque
     folder.listed = true;
-    UniqueFd fd(folder.ancestors.empty() ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, relativePath(folder)));
+    UniqueFd fd(folder.parent == none ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, relativePath(folder)));
     if (!fd) {
-        folder.vanished = !folder.ancestors.empty() && errno == ENOENT;
+        folder.vanished = folder.parent != none && errno == ENOENT;
         folder.unreadable = !folder.vanished;
         return;
     }
@@ -405,16 +434,16 @@ void SharedWalk::list(Folder& folder) {
     lineage.reset(device_);
     if (context_.otherTops)
         for (const FileIdentity& other : *context_.otherTops)
-            if (other.device == device_ && other.inode != folders_.front()->inode) lineage.keepOut(other.inode);
-    for (uint64_t inode : folder.ancestors) lineage.push(inode);
+            if (other.device == device_ && other.inode != folders_.front().inode) lineage.keepOut(other.inode);
+    for (uint64_t inode : ancestorsOf(self)) lineage.push(inode);
     lineage.push(folder.inode);
 
     // Most entries count the same whenever they are counted, and are counted
     // now; which subfolders the walk enters does not depend on the order
     // either. Files with several links and large files are counted in turn.
     std::string scratch = folder.path;
-    std::vector<LargeFile> none;
-    FolderTally tally(scratch, device_, context_.excluded, none);
+    std::vector<LargeFile> noLargeFiles;
+    FolderTally tally(scratch, device_, context_.excluded, noLargeFiles);
     DirectoryReader reader;
     reader.start(fd.get(), largeFileThreshold, lineage);
     DirectoryReader::Entry entry;
@@ -424,13 +453,12 @@ void SharedWalk::list(Folder& folder) {
             continue;
         }
         if (!tally.add(entry)) continue;
-        auto& sub = *folders_.emplace_back(std::make_unique<Folder>());
+        Folder& sub = folders_.emplace_back();
         sub.path = folder.path;
         appendChildName(sub.path, entry.name);
         sub.inode = entry.inode;
+        sub.parent = self;
         sub.isPackage = entry.isPackage();
-        sub.ancestors = folder.ancestors;
-        sub.ancestors.push_back(folder.inode);
         folder.subfolders.push_back(folders_.size() - 1);
     }
     folder.unreadable = reader.failed();
@@ -439,19 +467,47 @@ void SharedWalk::list(Folder& folder) {
     folder.newest = tally.newest();
 }
 
-void SharedWalk::walkPart(Folder& part, NodeBlocks& nodes) {
+void SharedWalk::makeParts(const std::vector<size_t>& level) {
+    const size_t wanted = sharesPerThread * threads_;
+    const size_t run = std::max<size_t>(1, (level.size() + wanted - 1) / wanted);
+    for (size_t i = 0; i < level.size();) {
+        // A run never goes past the last subfolder of its folder.
+        const size_t parent = folders_[level[i]].parent;
+        size_t j = i + 1;
+        while (j < level.size() && j - i < run && folders_[level[j]].parent == parent) ++j;
+        Part& part = parts_.emplace_back();
+        part.first = level[i];
+        part.end = level[j - 1] + 1;
+        for (size_t k = i; k < j; ++k) folders_[level[k]].part = parts_.size() - 1;
+        i = j;
+    }
+}
+
+std::vector<uint64_t> SharedWalk::ancestorsOf(size_t index) const {
+    std::vector<uint64_t> chain;
+    for (size_t at = folders_[index].parent; at != none; at = folders_[at].parent) chain.push_back(folders_[at].inode);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+void SharedWalk::walkFolders(Part& part, const std::stop_token& stop, HardLinks& links, NodeBlocks& nodes) {
+    WalkContext context = context_;
+    context.stop = stop;
+    context.links = &links;
+    TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_);
+    const std::vector<uint64_t> ancestors = ancestorsOf(part.first);
+    for (size_t index = part.first; index < part.end; ++index) {
+        Folder& folder = folders_[index];
+        UniqueFd fd(openFolderBelow(topFd_, relativePath(folder)));
+        folder.vanished = !fd && errno == ENOENT;
+        folder.node = folder.vanished ? nullptr : walk.run(folder.path, fd.get(), nullptr, ancestors);
+    }
+}
+
+void SharedWalk::walkPart(Part& part, NodeBlocks& nodes) {
     try {
         throwIfCancelled(abort_.get_token());
-        UniqueFd fd(openFolderBelow(topFd_, relativePath(part)));
-        if (!fd && errno == ENOENT) {
-            part.vanished = true;
-        } else {
-            WalkContext context = context_;
-            context.stop = abort_.get_token();
-            context.links = &part.links;
-            TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_);
-            part.walked.node = walk.run(part.path, fd.get(), nullptr, part.ancestors);
-        }
+        walkFolders(part, abort_.get_token(), part.links, nodes);
     } catch (...) {
         part.error = std::current_exception();
         std::lock_guard lock(lock_);
@@ -465,11 +521,11 @@ void SharedWalk::walkPart(Folder& part, NodeBlocks& nodes) {
     partDone_.notify_all();
 }
 
-void SharedWalk::await(Folder& part) {
+void SharedWalk::await(Part& part) {
     while (!part.done.load(std::memory_order_acquire)) {
         const size_t next = nextPart_.fetch_add(1);
         if (next < parts_.size()) {
-            walkPart(*parts_[next], nodes_);
+            walkPart(parts_[next], nodes_);
             continue;
         }
         std::unique_lock lock(lock_);
@@ -487,7 +543,8 @@ void SharedWalk::rethrow() {
     std::rethrow_exception(error);
 }
 
-void SharedWalk::merge(Folder& part, NodeBlocks& nodes) {
+void SharedWalk::merge(Part& part) {
+    part.merged = true;
     bool countedBefore = false;
     const std::vector<CountedLink> claimed = part.links.claimed();
     for (const CountedLink& link : claimed)
@@ -500,15 +557,7 @@ void SharedWalk::merge(Folder& part, NodeBlocks& nodes) {
     } else {
         context_.counters.discount(part.walked.visitedFolders, part.walked.visitedBytes);
         part.walked = TreePartial();
-        UniqueFd fd(openFolderBelow(topFd_, relativePath(part)));
-        if (!fd && errno == ENOENT) {
-            part.vanished = true;
-            return;
-        }
-        WalkContext context = context_;
-        context.links = &links_;
-        TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_);
-        part.walked.node = walk.run(part.path, fd.get(), nullptr, part.ancestors);
+        walkFolders(part, context_.stop, links_, nodes_);
     }
     out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(part.walked.largeFiles.begin()),
                            std::make_move_iterator(part.walked.largeFiles.end()));
@@ -516,10 +565,10 @@ void SharedWalk::merge(Folder& part, NodeBlocks& nodes) {
     out_.unreadable = saturatingAdd(out_.unreadable, part.walked.unreadable);
     out_.visitedFolders += part.walked.visitedFolders;
     out_.visitedBytes = saturatingAdd(out_.visitedBytes, part.walked.visitedBytes);
+    part.walked = TreePartial();
 }
 
-NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports, int64_t& fileCount) {
-    fileCount = 0;
+NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports) {
     if (folder.vanished) return nullptr;
     throwIfCancelled(context_.stop);
     std::string path = folder.path;
@@ -544,28 +593,26 @@ NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports, int64_t
         children.reserve(folder.subfolders.size());
     }
     for (size_t index : folder.subfolders) {
-        Folder& sub = *folders_[index];
+        Folder& sub = folders_[index];
         NodePtr node;
-        int64_t subFiles = 0;
         if (sub.listed) {
-            node = assemble(sub, nullptr, subFiles);
+            node = assemble(sub, nullptr);
         } else {
-            await(sub);
-            merge(sub, nodes_);
-            if (!sub.vanished) {
-                node = std::move(sub.walked.node);
-                subFiles = node->fileCount;
+            Part& part = parts_[sub.part];
+            if (!part.merged) {
+                await(part);
+                merge(part);
             }
+            node = std::move(sub.node);
         }
         if (!node) continue;
-        files = saturatingAdd(files, subFiles);
+        files = saturatingAdd(files, node->fileCount);
         children.push_back(sub.isPackage ? withoutChildren(node, &nodes_) : std::move(node));
         if (reports && reports->throttle.ready())
             reports->report(makeFolderNode(path, children, ownBytes, files, newest));
     }
     NodePtr node = makeFolderNode(path, std::move(children), ownBytes, files, newest, &nodes_);
     if (context_.sizeIndexPaths.count(path)) out_.sizeIndex.emplace(path, node->bytes);
-    fileCount = files;
     return node;
 }
 
@@ -575,23 +622,23 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
     struct stat status;
     if (topFd < 0 || ::fstat(topFd, &status) != 0) return std::nullopt;
     device_ = static_cast<uint64_t>(status.st_dev);
-    auto& top = *folders_.emplace_back(std::make_unique<Folder>());
+    Folder& top = folders_.emplace_back();
     top.path = rootPath;
     top.inode = static_cast<uint64_t>(status.st_ino);
 
-    // The first levels, listed until there are enough parts to share.
+    // The first levels, listed until there are enough folders to share.
     std::vector<size_t> level{0};
     for (size_t depth = 0; depth < upperLevels && !level.empty(); ++depth) {
         throwIfCancelled(context_.stop);
         std::vector<size_t> next;
         for (size_t index : level) {
-            list(*folders_[index]);
-            next.insert(next.end(), folders_[index]->subfolders.begin(), folders_[index]->subfolders.end());
+            list(index);
+            next.insert(next.end(), folders_[index].subfolders.begin(), folders_[index].subfolders.end());
         }
         level = std::move(next);
         if (level.size() >= sharesPerThread * threads_) break;
     }
-    for (size_t index : level) parts_.push_back(folders_[index].get());
+    makeParts(level);
 
     NodePtr node;
     {
@@ -606,16 +653,13 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
                 helpers.emplace_back([this] {
                     NodeBlocks nodes;
                     for (size_t next; !abort_.stop_requested() && (next = nextPart_.fetch_add(1)) < parts_.size();)
-                        walkPart(*parts_[next], nodes);
+                        walkPart(parts_[next], nodes);
                 });
             } catch (const std::system_error&) {
                 break;  // the threads there are (the calling one at least) walk every part
             }
         }
-        int64_t fileCount = 0;
-        node = assemble(top, reports, fileCount);
-        // Every part was awaited; the helpers end at once.
-        (void)stopHelpers;
+        node = assemble(top, reports);
     }
     return node;
 }
