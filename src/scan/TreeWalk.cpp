@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -397,7 +398,12 @@ private:
     NodePtr assemble(Folder& folder, const RootReports* reports);
     // Throws the first error any thread met.
     [[noreturn]] void rethrow();
-    std::string relativePath(const Folder& folder) const { return folder.path.substr(rootPath_.size() + 1); }
+    // The folder's path below the top ("/" itself included when it is the top).
+    std::string relativePath(const Folder& folder) const {
+        std::string_view below = std::string_view(folder.path).substr(rootPath_.size());
+        while (!below.empty() && below.front() == '/') below.remove_prefix(1);
+        return std::string(below);
+    }
 
     const WalkContext& context_;
     TreePartial& out_;

@@ -15,6 +15,7 @@
 #include "scan/ScanError.h"
 #include "scan/ScanFixture.h"
 #include "scan/TreeWalk.h"
+#include "support/ChildProcesses.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -129,6 +130,28 @@ TEST_F(SharedWalk, ReportsTheTopAsEachOfItsSubfoldersIsDone) {
         ASSERT_EQ(shared.size(), alone.size()) << threads;
         for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(*shared[i], *alone[i]) << threads << " " << i;
     }
+}
+
+TEST_F(SharedWalk, TheRootFolderIsSharedAsAnyOther) {
+    layOut();
+    // In a child whose root is the home folder: the walk of "/" finds its
+    // parts below "/" as below any other top.
+    const int status = fx::runInChild([&] {
+        if (::chroot(home.c_str()) != 0 || ::chdir("/") != 0) return 77;
+        auto walkRoot = [](unsigned threads) {
+            PathSet none;
+            HardLinks links;
+            WalkCounters counters("Measuring", {}, MemoryGuard{}, 0, "/");
+            WalkContext context{none, none, counters, {}, false, nullptr, &links, threads};
+            return walkTree("/", context);
+        };
+        const TreePartial alone = walkRoot(1);
+        const TreePartial shared = walkRoot(8);
+        if (!alone.node || !shared.node || alone.node->fileCount < 24 * 7) return 1;
+        return *alone.node == *shared.node && alone.unreadable == 0 && shared.unreadable == 0 ? 0 : 2;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot change the root folder here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(SharedWalk, StopsAndFailsAsAWalkOnOneThreadDoes) {
