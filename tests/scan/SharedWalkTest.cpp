@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <stop_token>
 #include <string>
@@ -60,6 +61,34 @@ protected:
         sizeIndexPaths = {home, home + "/p101", home + "/p101/s2", home + "/p119/s0/deep"};
     }
 
+    // A wide level: 3,000 subfolders of one folder, which the walk cuts into
+    // runs of many siblings. Files linked from a later run to an earlier
+    // one, from an earlier run to a later one, within a run, and from a run
+    // to the listed folder above them.
+    void layOutWide() {
+        auto sub = [&](int i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "d%04d", i);
+            return home + "/wide/" + name;
+        };
+        for (int i = 0; i < 3000; ++i) {
+            file(sub(i) + "/f.txt", 4096 * (1 + i % 3));
+            if (i % 10 == 0) file(sub(i) + "/sub/g.txt", 4096);
+        }
+        for (int i = 0; i < 5; ++i) file(home + "/other/o" + std::to_string(i) + "/x.txt", 8192);
+        file(sub(10) + "/a.bin", 12288);
+        link(sub(10) + "/a.bin", sub(1500) + "/a-link.bin");
+        link(sub(10) + "/a.bin", sub(2990) + "/sub/a-link.bin");
+        file(sub(2500) + "/c.bin", 16384);
+        link(sub(2500) + "/c.bin", sub(20) + "/c-link.bin");
+        file(sub(100) + "/w.bin", 8192);
+        link(sub(100) + "/w.bin", home + "/wide/w-link.bin");
+        file(sub(700) + "/same.bin", 4096);
+        link(sub(700) + "/same.bin", sub(701) + "/same-link.bin");
+        file(sub(500) + "/Thing.app/Contents/inside.bin", 65536);
+        sizeIndexPaths = {home, home + "/wide", sub(1), sub(1500), sub(2990) + "/sub"};
+    }
+
     static void link(const std::string& existing, const std::string& path) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path;
@@ -106,6 +135,24 @@ TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
         EXPECT_EQ(shared.partial.unreadable, alone.partial.unreadable);
         EXPECT_EQ(shared.links, alone.links);
         // A part walked again is counted once.
+        EXPECT_EQ(shared.directories, alone.directories);
+        EXPECT_EQ(shared.bytes, alone.bytes);
+    }
+}
+
+TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
+    layOutWide();
+    const Walked alone = walk(1);
+    ASSERT_TRUE(alone.partial.node);
+    EXPECT_EQ(alone.links.size(), 4u);
+    EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
+    for (unsigned threads : {3u, 8u}) {
+        SCOPED_TRACE(threads);
+        const Walked shared = walk(threads);
+        ASSERT_TRUE(shared.partial.node);
+        EXPECT_EQ(*shared.partial.node, *alone.partial.node);
+        EXPECT_EQ(shared.partial.sizeIndex, alone.partial.sizeIndex);
+        EXPECT_EQ(shared.links, alone.links);
         EXPECT_EQ(shared.directories, alone.directories);
         EXPECT_EQ(shared.bytes, alone.bytes);
     }
