@@ -368,9 +368,16 @@ private:
         std::optional<Date> newest;
         std::vector<Kept> later;
         std::vector<size_t> subfolders;
-        // A folder walked in a part: the part, and its tree once walked.
+        // A folder walked in a part: the part, its tree once walked, and
+        // what its walk added to the part's: large files [largeBegin,
+        // largeEnd), unreadable folders, and what it counted.
         size_t part = none;
         NodePtr node;
+        size_t largeBegin = 0;
+        size_t largeEnd = 0;
+        int64_t unreadableBelow = 0;
+        int64_t visitedFolders = 0;
+        int64_t visitedBytes = 0;
     };
 
     struct Part {
@@ -390,6 +397,8 @@ private:
     std::vector<uint64_t> ancestorsOf(size_t index) const;
     // Walks the part's folders with `links`; an error escapes.
     void walkFolders(Part& part, const std::stop_token& stop, HardLinks& links, NodeBlocks& nodes);
+    // Walks one folder with `walk`, into `into`, noting what it added.
+    void walkFolder(Folder& folder, TreeWalk& walk, TreePartial& into, const std::vector<uint64_t>& ancestors);
     void walkPart(Part& part, NodeBlocks& nodes);
     // Waits for `part`, walking other parts meanwhile.
     void await(Part& part);
@@ -502,12 +511,21 @@ void SharedWalk::walkFolders(Part& part, const std::stop_token& stop, HardLinks&
     context.links = &links;
     TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_);
     const std::vector<uint64_t> ancestors = ancestorsOf(part.first);
-    for (size_t index = part.first; index < part.end; ++index) {
-        Folder& folder = folders_[index];
-        UniqueFd fd(openFolderBelow(topFd_, relativePath(folder)));
-        folder.vanished = !fd && errno == ENOENT;
-        folder.node = folder.vanished ? nullptr : walk.run(folder.path, fd.get(), nullptr, ancestors);
-    }
+    for (size_t index = part.first; index < part.end; ++index) walkFolder(folders_[index], walk, part.walked, ancestors);
+}
+
+void SharedWalk::walkFolder(Folder& folder, TreeWalk& walk, TreePartial& into, const std::vector<uint64_t>& ancestors) {
+    const int64_t unreadable = into.unreadable;
+    const int64_t visitedFolders = into.visitedFolders;
+    const int64_t visitedBytes = into.visitedBytes;
+    folder.largeBegin = into.largeFiles.size();
+    UniqueFd fd(openFolderBelow(topFd_, relativePath(folder)));
+    folder.vanished = !fd && errno == ENOENT;
+    folder.node = folder.vanished ? nullptr : walk.run(folder.path, fd.get(), nullptr, ancestors);
+    folder.largeEnd = into.largeFiles.size();
+    folder.unreadableBelow = into.unreadable - unreadable;
+    folder.visitedFolders = into.visitedFolders - visitedFolders;
+    folder.visitedBytes = into.visitedBytes - visitedBytes;
 }
 
 void SharedWalk::walkPart(Part& part, NodeBlocks& nodes) {
@@ -551,26 +569,50 @@ void SharedWalk::rethrow() {
 
 void SharedWalk::merge(Part& part) {
     part.merged = true;
-    bool countedBefore = false;
+    // Folder by folder, in walk order: a folder whose own walk counted a file
+    // already counted before it is walked again with the links counted so
+    // far; the others' links are taken as counted. The folders after one
+    // walked again are not changed by it: a file it no longer counts was
+    // counted before them too.
     const std::vector<CountedLink> claimed = part.links.claimed();
-    for (const CountedLink& link : claimed)
-        if (links_.met(link.device, link.inode)) {
-            countedBefore = true;
-            break;
+    std::vector<CountedLink> mine;
+    WalkContext context = context_;
+    context.links = &links_;
+    TreePartial into;
+    std::optional<TreeWalk> again;
+    const std::vector<uint64_t> ancestors = ancestorsOf(part.first);
+    for (size_t index = part.first; index < part.end; ++index) {
+        Folder& folder = folders_[index];
+        mine.clear();
+        bool countedBefore = false;
+        for (const CountedLink& link : claimed)
+            if (isWithin(link.path, folder.path)) {
+                mine.push_back(link);
+                countedBefore = countedBefore || links_.met(link.device, link.inode);
+            }
+        if (!countedBefore) {
+            links_.adopt(mine);
+            const auto large = part.walked.largeFiles.begin();
+            out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(large + folder.largeBegin),
+                                   std::make_move_iterator(large + folder.largeEnd));
+            out_.unreadable = saturatingAdd(out_.unreadable, folder.unreadableBelow);
+            out_.visitedFolders += folder.visitedFolders;
+            out_.visitedBytes = saturatingAdd(out_.visitedBytes, folder.visitedBytes);
+            continue;
         }
-    if (!countedBefore) {
-        links_.adopt(claimed);
-    } else {
-        context_.counters.discount(part.walked.visitedFolders, part.walked.visitedBytes);
-        part.walked = TreePartial();
-        walkFolders(part, context_.stop, links_, nodes_);
+        context_.counters.discount(folder.visitedFolders, folder.visitedBytes);
+        std::erase_if(part.walked.sizeIndex, [&](const auto& entry) { return isWithin(entry.first, folder.path); });
+        if (!again) again.emplace(context, into, nodes_, partDescriptorLimit_);
+        into = TreePartial();
+        walkFolder(folder, *again, into, ancestors);
+        out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(into.largeFiles.begin()),
+                               std::make_move_iterator(into.largeFiles.end()));
+        out_.sizeIndex.merge(into.sizeIndex);
+        out_.unreadable = saturatingAdd(out_.unreadable, into.unreadable);
+        out_.visitedFolders += into.visitedFolders;
+        out_.visitedBytes = saturatingAdd(out_.visitedBytes, into.visitedBytes);
     }
-    out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(part.walked.largeFiles.begin()),
-                           std::make_move_iterator(part.walked.largeFiles.end()));
     out_.sizeIndex.merge(part.walked.sizeIndex);
-    out_.unreadable = saturatingAdd(out_.unreadable, part.walked.unreadable);
-    out_.visitedFolders += part.walked.visitedFolders;
-    out_.visitedBytes = saturatingAdd(out_.visitedBytes, part.walked.visitedBytes);
     part.walked = TreePartial();
 }
 
