@@ -11,6 +11,7 @@ HardLinks::HardLinks(const std::vector<CountedLink>& counted) {
 }
 
 bool HardLinks::claim(uint64_t device, uint64_t inode, std::string_view folder, std::string_view name) {
+    if (earlier_ && earlier_->met(device, inode)) return false;
     std::lock_guard lock(mutex_);
     auto [at, added] = counted_.try_emplace(Key{device, inode});
     if (added) at->second = childPath(folder, name);

@@ -38,6 +38,9 @@ public:
     HardLinks() = default;
     // Starts with `counted` already met.
     explicit HardLinks(const std::vector<CountedLink>& counted);
+    // Takes every file `earlier` has met, at the time of each claim, as met
+    // before (a part of a walk whose earlier parts are counted there).
+    explicit HardLinks(const HardLinks* earlier) : earlier_(earlier) {}
     HardLinks(const HardLinks&) = delete;
     HardLinks& operator=(const HardLinks&) = delete;
 
@@ -69,6 +72,7 @@ private:
         size_t operator()(const Key& key) const noexcept { return key.inode * 0x9E3779B97F4A7C15ULL ^ key.device; }
     };
 
+    const HardLinks* earlier_ = nullptr;
     mutable std::mutex mutex_;
     // The counting link's path; empty for one met at construction.
     std::unordered_map<Key, std::string, KeyHash> counted_;

@@ -321,10 +321,12 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
 // large files are counted when a walk on one thread would count them, and
 // each part is merged in its turn.
 //
-// A part counts files with several links within itself. When its turn comes,
-// a link it counted whose file was already counted before it (in an earlier
-// part, a listed folder, another root) makes it wrong: that part is walked
-// again, by the calling thread, with the links counted so far.
+// A part counts files with several links within itself, but for those
+// already counted when it meets them (in another root, or in the parts and
+// folders merged so far: all of them come before it). When its turn comes, a
+// link it counted whose file was counted before it meanwhile (in an earlier
+// part walked at the same time) makes one of its folders wrong: that folder
+// is walked again, by the calling thread, with the links counted so far.
 class SharedWalk {
 public:
     SharedWalk(const WalkContext& context, TreePartial& out, unsigned threads)
@@ -381,9 +383,13 @@ private:
     };
 
     struct Part {
+        explicit Part(const HardLinks* earlier) : links(earlier) {}
         size_t first = 0;  // its folders, folders_[first, end), subfolders of one folder
         size_t end = 0;
         TreePartial walked;
+        // What it counts: a file already counted in walk order before the
+        // walk of the part (in another root, a part or folder merged) is
+        // counted there, never here.
         HardLinks links;
         std::exception_ptr error;
         std::atomic<bool> done{false};
@@ -490,7 +496,7 @@ void SharedWalk::makeParts(const std::vector<size_t>& level) {
         const size_t parent = folders_[level[i]].parent;
         size_t j = i + 1;
         while (j < level.size() && j - i < run && folders_[level[j]].parent == parent) ++j;
-        Part& part = parts_.emplace_back();
+        Part& part = parts_.emplace_back(&links_);
         part.first = level[i];
         part.end = level[j - 1] + 1;
         for (size_t k = i; k < j; ++k) folders_[level[k]].part = parts_.size() - 1;

@@ -14,6 +14,7 @@
 
 #include "scan/Catalogue.h"
 #include "scan/FullScan.h"
+#include "scan/HardLinks.h"
 #include "scan/IncrementalRefresh.h"
 #include "scan/ScanFixture.h"
 #include "scan/SnapshotStore.h"
@@ -107,6 +108,21 @@ protected:
 };
 
 }  // namespace
+
+TEST(HardLinkRecord, ALaterRecordCountsNoFileTheEarlierOneHasMet) {
+    HardLinks earlier;
+    HardLinks later(&earlier);
+    EXPECT_TRUE(earlier.claim(1, 10, "/a", "x"));
+    EXPECT_FALSE(later.claim(1, 10, "/b", "x-link"));  // met before
+    EXPECT_TRUE(later.claim(1, 11, "/b", "y"));
+    EXPECT_FALSE(later.claim(1, 11, "/b/c", "y-link"));
+    // Met by the earlier record after the later one counted it: the later
+    // one keeps its claim, which its owner checks when its turn comes.
+    EXPECT_TRUE(earlier.claim(1, 11, "/a", "y-first"));
+    EXPECT_EQ(later.claimed(), (std::vector<CountedLink>{{1, 11, "/b/y"}}));
+    EXPECT_TRUE(later.met(1, 11));
+    EXPECT_FALSE(later.met(1, 10));
+}
 
 TEST_F(HardLinkCount, TheFiguresAreThoseOfDiskUsage) {
     layOutLinks();
