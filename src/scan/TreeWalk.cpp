@@ -30,6 +30,19 @@ namespace spanwell {
 
 namespace {
 
+// Starts `lineage` for a walk on `device` below the folders `ancestors`
+// (top first): the other tops of the scan on that device, but `top`, are
+// kept out. Kept out at no cost per folder: the lineage is looked up for
+// every subfolder anyway.
+void startLineage(FolderLineage& lineage, uint64_t device, uint64_t top, const WalkContext& context,
+                  const std::vector<uint64_t>& ancestors) {
+    lineage.reset(device);
+    if (context.otherTops)
+        for (const FileIdentity& other : *context.otherTops)
+            if (other.device == device && other.inode != top) lineage.keepOut(other.inode);
+    for (uint64_t inode : ancestors) lineage.push(inode);
+}
+
 class TreeWalk {
 public:
     // `nodes` holds the nodes made (one thread at a time); `descriptorLimit`
@@ -236,13 +249,7 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
         lineage_.reset(0);
     } else {
         rootInode = static_cast<uint64_t>(status.st_ino);
-        lineage_.reset(static_cast<uint64_t>(status.st_dev));
-        // Kept out at no cost per folder: the lineage is looked up for every
-        // subfolder anyway.
-        if (context_.otherTops)
-            for (const FileIdentity& other : *context_.otherTops)
-                if (other.device == lineage_.device() && other.inode != rootInode) lineage_.keepOut(other.inode);
-        for (uint64_t inode : ancestors) lineage_.push(inode);
+        startLineage(lineage_, static_cast<uint64_t>(status.st_dev), rootInode, context_, ancestors);
         ancestors_ = ancestors.size();
     }
     try {
@@ -452,11 +459,7 @@ void SharedWalk::list(size_t self) {
         return;
     }
     FolderLineage lineage;
-    lineage.reset(device_);
-    if (context_.otherTops)
-        for (const FileIdentity& other : *context_.otherTops)
-            if (other.device == device_ && other.inode != folders_.front().inode) lineage.keepOut(other.inode);
-    for (uint64_t inode : ancestorsOf(self)) lineage.push(inode);
+    startLineage(lineage, device_, folders_.front().inode, context_, ancestorsOf(self));
     lineage.push(folder.inode);
 
     // Most entries count the same whenever they are counted, and are counted
@@ -596,27 +599,26 @@ void SharedWalk::merge(Part& part) {
                 mine.push_back(link);
                 countedBefore = countedBefore || links_.met(link.device, link.inode);
             }
+        TreePartial* walked = &part.walked;
         if (!countedBefore) {
             links_.adopt(mine);
-            const auto large = part.walked.largeFiles.begin();
-            out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(large + folder.largeBegin),
-                                   std::make_move_iterator(large + folder.largeEnd));
-            out_.unreadable = saturatingAdd(out_.unreadable, folder.unreadableBelow);
-            out_.visitedFolders += folder.visitedFolders;
-            out_.visitedBytes = saturatingAdd(out_.visitedBytes, folder.visitedBytes);
-            continue;
+        } else {
+            context_.counters.discount(folder.visitedFolders, folder.visitedBytes);
+            std::erase_if(part.walked.sizeIndex,
+                          [&](const auto& entry) { return isWithin(entry.first, folder.path); });
+            if (!again) again.emplace(context, into, nodes_, partDescriptorLimit_);
+            into = TreePartial();
+            walkFolder(folder, *again, into, ancestors);
+            out_.sizeIndex.merge(into.sizeIndex);
+            walked = &into;
         }
-        context_.counters.discount(folder.visitedFolders, folder.visitedBytes);
-        std::erase_if(part.walked.sizeIndex, [&](const auto& entry) { return isWithin(entry.first, folder.path); });
-        if (!again) again.emplace(context, into, nodes_, partDescriptorLimit_);
-        into = TreePartial();
-        walkFolder(folder, *again, into, ancestors);
-        out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(into.largeFiles.begin()),
-                               std::make_move_iterator(into.largeFiles.end()));
-        out_.sizeIndex.merge(into.sizeIndex);
-        out_.unreadable = saturatingAdd(out_.unreadable, into.unreadable);
-        out_.visitedFolders += into.visitedFolders;
-        out_.visitedBytes = saturatingAdd(out_.visitedBytes, into.visitedBytes);
+        // What the folder's walk added, in walk order.
+        const auto large = walked->largeFiles.begin();
+        out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(large + folder.largeBegin),
+                               std::make_move_iterator(large + folder.largeEnd));
+        out_.unreadable = saturatingAdd(out_.unreadable, folder.unreadableBelow);
+        out_.visitedFolders += folder.visitedFolders;
+        out_.visitedBytes = saturatingAdd(out_.visitedBytes, folder.visitedBytes);
     }
     out_.sizeIndex.merge(part.walked.sizeIndex);
     part.walked = TreePartial();

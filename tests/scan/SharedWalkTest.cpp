@@ -117,6 +117,19 @@ std::vector<std::string> paths(const std::vector<LargeFile>& files) {
     return out;
 }
 
+// Everything a shared walk gives equals what the walk on one thread gave.
+void expectTheSame(const Walked& shared, const Walked& alone) {
+    ASSERT_TRUE(shared.partial.node);
+    EXPECT_EQ(*shared.partial.node, *alone.partial.node);
+    EXPECT_EQ(paths(shared.partial.largeFiles), paths(alone.partial.largeFiles));
+    EXPECT_EQ(shared.partial.sizeIndex, alone.partial.sizeIndex);
+    EXPECT_EQ(shared.partial.unreadable, alone.partial.unreadable);
+    EXPECT_EQ(shared.links, alone.links);
+    // A folder walked again is counted once.
+    EXPECT_EQ(shared.directories, alone.directories);
+    EXPECT_EQ(shared.bytes, alone.bytes);
+}
+
 TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
     layOut();
     const Walked alone = walk(1);
@@ -127,16 +140,7 @@ TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
 
     for (unsigned threads : {2u, 3u, 8u}) {
         SCOPED_TRACE(threads);
-        const Walked shared = walk(threads);
-        ASSERT_TRUE(shared.partial.node);
-        EXPECT_EQ(*shared.partial.node, *alone.partial.node);
-        EXPECT_EQ(paths(shared.partial.largeFiles), paths(alone.partial.largeFiles));
-        EXPECT_EQ(shared.partial.sizeIndex, alone.partial.sizeIndex);
-        EXPECT_EQ(shared.partial.unreadable, alone.partial.unreadable);
-        EXPECT_EQ(shared.links, alone.links);
-        // A part walked again is counted once.
-        EXPECT_EQ(shared.directories, alone.directories);
-        EXPECT_EQ(shared.bytes, alone.bytes);
+        expectTheSame(walk(threads), alone);
     }
 }
 
@@ -148,13 +152,7 @@ TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
     for (unsigned threads : {3u, 8u}) {
         SCOPED_TRACE(threads);
-        const Walked shared = walk(threads);
-        ASSERT_TRUE(shared.partial.node);
-        EXPECT_EQ(*shared.partial.node, *alone.partial.node);
-        EXPECT_EQ(shared.partial.sizeIndex, alone.partial.sizeIndex);
-        EXPECT_EQ(shared.links, alone.links);
-        EXPECT_EQ(shared.directories, alone.directories);
-        EXPECT_EQ(shared.bytes, alone.bytes);
+        expectTheSame(walk(threads), alone);
     }
 }
 
