@@ -19,8 +19,11 @@ bool HardLinks::claim(uint64_t device, uint64_t inode, std::string_view folder, 
 }
 
 bool HardLinks::met(uint64_t device, uint64_t inode) const {
-    std::lock_guard lock(mutex_);
-    return counted_.contains(Key{device, inode});
+    {
+        std::lock_guard lock(mutex_);
+        if (counted_.contains(Key{device, inode})) return true;
+    }
+    return earlier_ && earlier_->met(device, inode);
 }
 
 void HardLinks::adopt(const std::vector<CountedLink>& counted) {

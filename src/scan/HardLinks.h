@@ -39,7 +39,8 @@ public:
     // Starts with `counted` already met.
     explicit HardLinks(const std::vector<CountedLink>& counted);
     // Takes every file `earlier` has met, at the time of each claim, as met
-    // before (a part of a walk whose earlier parts are counted there).
+    // before (a part of a walk whose earlier parts are counted there; a
+    // folder whose walk went to another thread, counted there before it).
     explicit HardLinks(const HardLinks* earlier) : earlier_(earlier) {}
     HardLinks(const HardLinks&) = delete;
     HardLinks& operator=(const HardLinks&) = delete;
@@ -48,7 +49,7 @@ public:
     // which it then counts.
     bool claim(uint64_t device, uint64_t inode, std::string_view folder, std::string_view name);
 
-    // True when a link of the file was met, here or at construction.
+    // True when a link of the file was met, here, at construction or earlier.
     bool met(uint64_t device, uint64_t inode) const;
     // Takes the links of `counted` as claimed, each at its path, where their
     // files were not met yet.

@@ -43,14 +43,127 @@ void startLineage(FolderLineage& lineage, uint64_t device, uint64_t top, const W
     for (uint64_t inode : ancestors) lineage.push(inode);
 }
 
+// Subfolders of one folder that a walk of a shared walk has listed but not
+// entered yet, consecutive in its listing, given to a thread that has
+// nothing left to walk. The walk that gave them takes their trees when it
+// reaches them, or walks them itself when nobody took them; a file with
+// several links counted there that the giver counted meanwhile (in a folder
+// before them) makes the giver walk them itself.
+struct GivenFolders {
+    GivenFolders(std::string parent, uint64_t parentInode, std::vector<uint64_t> ancestors, const HardLinks* giver)
+        : parent(std::move(parent)), parentInode(parentInode), ancestors(std::move(ancestors)), links(giver) {}
+    enum class State { waiting, taken, done, takenBack };
+
+    std::string parent;
+    uint64_t parentInode;
+    std::vector<uint64_t> ancestors;  // the folders their walks are inside, the parent last
+    std::vector<std::string> names;
+    HardLinks links;  // counts no file the giver met before
+    TreePartial walked;
+    std::vector<NodePtr> nodes;  // one per name, null for one gone when opened
+    bool walkedHere = false;     // false: the parent could not be opened again here
+    std::exception_ptr error;
+    State state = State::waiting;  // under the share's lock
+};
+
+// What the threads of a shared walk give each other: folders for those that
+// wait, and word when a part of the walk is done.
+class WorkShare {
+public:
+    // Whether a thread waits for a folder: looked up at every folder, so cheap.
+    bool wanted() const { return wanted_.load(std::memory_order_relaxed) > 0; }
+
+    // Folders to fill and hand over with give(); null when no thread waits
+    // for some any longer.
+    GivenFolders* prepare(std::string parent, uint64_t parentInode, std::vector<uint64_t> ancestors,
+                          const HardLinks* giver) {
+        std::lock_guard lock(lock_);
+        if (idle_ <= waiting_.size()) return nullptr;
+        return &given_.emplace_back(std::move(parent), parentInode, std::move(ancestors), giver);
+    }
+
+    void give(GivenFolders& folders) {
+        {
+            std::lock_guard lock(lock_);
+            waiting_.push_back(&folders);
+            updateWanted();
+        }
+        changed_.notify_one();
+    }
+
+    // Takes the folders given first, waiting for some until `stop` or until
+    // `enough` holds (checked whenever notify() is called); null then.
+    template <typename Enough>
+    GivenFolders* take(const std::stop_token& stop, Enough enough) {
+        std::unique_lock lock(lock_);
+        ++idle_;
+        updateWanted();
+        changed_.wait(lock, stop, [&] { return !waiting_.empty() || enough(); });
+        --idle_;
+        GivenFolders* folders = nullptr;
+        if (!waiting_.empty() && !stop.stop_requested()) {
+            folders = waiting_.front();
+            waiting_.pop_front();
+            folders->state = GivenFolders::State::taken;
+        }
+        updateWanted();
+        return folders;
+    }
+
+    void finish(GivenFolders& folders) {
+        {
+            std::lock_guard lock(lock_);
+            folders.state = GivenFolders::State::done;
+        }
+        changed_.notify_all();
+    }
+
+    // True when nobody took the folders, which the giver then walks itself;
+    // otherwise waits until they are walked.
+    bool takeBack(GivenFolders& folders) {
+        std::unique_lock lock(lock_);
+        if (folders.state == GivenFolders::State::waiting) {
+            std::erase(waiting_, &folders);
+            folders.state = GivenFolders::State::takenBack;
+            updateWanted();
+            return true;
+        }
+        changed_.wait(lock, [&] { return folders.state == GivenFolders::State::done; });
+        return false;
+    }
+
+    // Runs `change` under the lock, then wakes every waiting thread.
+    template <typename Change>
+    void notify(Change change) {
+        {
+            std::lock_guard lock(lock_);
+            change();
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void updateWanted() {
+        wanted_.store(static_cast<int>(idle_) - static_cast<int>(waiting_.size()), std::memory_order_relaxed);
+    }
+
+    std::mutex lock_;
+    std::condition_variable_any changed_;
+    std::deque<GivenFolders> given_;  // all given, in place until the walk ends
+    std::deque<GivenFolders*> waiting_;
+    size_t idle_ = 0;
+    std::atomic<int> wanted_{0};
+};
+
 class TreeWalk {
 public:
     // `nodes` holds the nodes made (one thread at a time); `descriptorLimit`
-    // is how many descriptors the walk keeps open at most.
+    // is how many descriptors the walk keeps open at most; with `share`, the
+    // walk gives subfolders to threads that wait for one.
     TreeWalk(const WalkContext& context, TreePartial& out, NodeBlocks& nodes,
-             size_t descriptorLimit = walkDescriptorLimit)
+             size_t descriptorLimit = walkDescriptorLimit, WorkShare* share = nullptr)
         : context_(context), out_(out), links_(context.links ? *context.links : ownLinks_), nodes_(nodes),
-          descriptorLimit_(std::max<size_t>(descriptorLimit, 2)) {}
+          descriptorLimit_(std::max<size_t>(descriptorLimit, 2)), share_(share) {}
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
 
@@ -71,6 +184,7 @@ private:
         size_t nameLength;
         uint64_t inode;
         bool isPackage;
+        GivenFolders* given = nullptr;  // handed to another thread, with those after it
     };
 
     // A folder being walked: listed, counted, its subfolders under way.
@@ -83,6 +197,7 @@ private:
         size_t nameStart = 0;   // its name is path_[nameStart, pathLength)
         size_t pathLength = 0;
         size_t pendingBegin = 0, nextPending = 0;
+        size_t giveEnd = 0;  // its subfolders from here on were given to another thread
         size_t namesBegin = 0;
         int64_t ownBytes = 0;
         int64_t fileCount = 0;
@@ -97,6 +212,13 @@ private:
     // Closes the shallowest descriptors until `count` more fit in the limit.
     void makeRoomForDescriptor(size_t count = 1);
     bool isFolder(int fd, uint64_t inode, bool isTop) const;
+    // Gives a thread that waits the later half of the subfolders not yet
+    // entered of the shallowest folder that has some (the top folder's next
+    // one excepted, which this walk enters at once).
+    void give();
+    // Adds the trees of folders given away to the top frame, whose next
+    // subfolder is their first; false when this walk is to walk them itself.
+    bool receive(GivenFolders& given);
 
     const WalkContext& context_;
     TreePartial& out_;
@@ -108,6 +230,8 @@ private:
     // The nodes of the tree, side by side rather than one heap block each.
     NodeBlocks& nodes_;
     const size_t descriptorLimit_;
+    WorkShare* const share_;
+    const std::vector<uint64_t>* ancestorInodes_ = nullptr;  // those of run()
     size_t ancestors_ = 0;  // lineage entries above the top frame
     std::string path_;
     std::vector<Frame> stack_;
@@ -145,6 +269,7 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
         }
         unreadable = reader_.failed();
     }
+    frame.giveEnd = pending_.size();
     frame.ownBytes = tally.ownBytes();
     frame.fileCount = tally.fileCount();
     frame.newest = tally.newest();
@@ -230,6 +355,56 @@ bool TreeWalk::isFolder(int fd, uint64_t inode, bool isTop) const {
            static_cast<uint64_t>(status.st_dev) == lineage_.device() && (isTop || !isMountRoot(fd));
 }
 
+void TreeWalk::give() {
+    for (size_t level = 0; level < stack_.size(); ++level) {
+        Frame& frame = stack_[level];
+        if (frame.lost) continue;  // its subfolders are not entered
+        const size_t low = frame.nextPending + (level + 1 == stack_.size() ? 1 : 0);
+        if (frame.giveEnd <= low) continue;
+        std::vector<uint64_t> ancestors = *ancestorInodes_;
+        for (size_t above = 0; above <= level; ++above) ancestors.push_back(stack_[above].inode);
+        GivenFolders* given = share_->prepare(path_.substr(0, frame.pathLength), frame.inode, std::move(ancestors), &links_);
+        if (!given) return;
+        const size_t first = low + (frame.giveEnd - low) / 2;
+        for (size_t at = first; at < frame.giveEnd; ++at)
+            given->names.emplace_back(names_.data() + pending_[at].nameOffset, pending_[at].nameLength);
+        pending_[first].given = given;
+        frame.giveEnd = first;
+        share_->give(*given);
+        return;
+    }
+}
+
+bool TreeWalk::receive(GivenFolders& given) {
+    if (share_->takeBack(given)) return false;
+    if (given.error) std::rethrow_exception(given.error);
+    if (!given.walkedHere) return false;
+    TreePartial& walked = given.walked;
+    const std::vector<CountedLink> counted = given.links.claimed();
+    for (const CountedLink& link : counted)
+        if (links_.met(link.device, link.inode)) {
+            context_.counters.discount(walked.visitedFolders, walked.visitedBytes);
+            return false;
+        }
+    links_.adopt(counted);
+    out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
+                           std::make_move_iterator(walked.largeFiles.end()));
+    out_.sizeIndex.merge(walked.sizeIndex);
+    out_.unreadable = saturatingAdd(out_.unreadable, walked.unreadable);
+    out_.visitedFolders += walked.visitedFolders;
+    out_.visitedBytes = saturatingAdd(out_.visitedBytes, walked.visitedBytes);
+    Frame& parent = stack_.back();
+    const size_t first = parent.nextPending - 1;
+    for (size_t i = 0; i < given.nodes.size(); ++i) {
+        NodePtr& node = given.nodes[i];
+        if (!node) continue;  // gone when opened
+        parent.fileCount = saturatingAdd(parent.fileCount, node->fileCount);
+        parent.children.push_back(pending_[first + i].isPackage ? withoutChildren(node, &nodes_) : std::move(node));
+    }
+    parent.nextPending = first + given.nodes.size();
+    return true;
+}
+
 NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports* reports,
                       const std::vector<uint64_t>& ancestors) {
     // A walk may run again, for another folder, once it has returned.
@@ -241,6 +416,7 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
     openDescriptors_ = 0;
     lowestOpen_ = 0;
     ancestors_ = 0;
+    ancestorInodes_ = &ancestors;
     // The top gets a descriptor of its own, which the walk may close and open again.
     int rootFd = topFd >= 0 ? openFolderAt(topFd, ".") : -1;
     uint64_t rootInode = 0;
@@ -262,10 +438,12 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
     if (rootInode == 0) stack_[0].lost = true;  // never reopen a root that could not be checked
 
     while (true) {
+        if (share_ && share_->wanted()) give();
         size_t topIndex = stack_.size() - 1;
         Frame& top = stack_[topIndex];
         if (top.nextPending < pending_.size()) {
             Pending next = pending_[top.nextPending++];
+            if (next.given && receive(*next.given)) continue;
             bool last = top.nextPending == pending_.size();
             if (!last) makeRoomForDescriptor();
             int parentFd = descriptorOf(topIndex);
@@ -328,12 +506,22 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
 // large files are counted when a walk on one thread would count them, and
 // each part is merged in its turn.
 //
+// A thread with no part left to take waits for folders given away: a walk
+// (of a part, of folders given, or one walking a folder again) that sees a
+// thread waiting gives it the later half of the subfolders it has not
+// entered yet in its shallowest folder that has some (GivenFolders), and
+// takes their trees when it reaches them. So a part that holds most of the
+// tree is still walked by every thread.
+//
 // A part counts files with several links within itself, but for those
 // already counted when it meets them (in another root, or in the parts and
 // folders merged so far: all of them come before it). When its turn comes, a
 // link it counted whose file was counted before it meanwhile (in an earlier
 // part walked at the same time) makes one of its folders wrong: that folder
-// is walked again, by the calling thread, with the links counted so far.
+// is walked again, by the calling thread (and those it gives folders to),
+// with the links counted so far. Folders given away are checked the same
+// way by the walk that gave them, which walks them itself when one of their
+// files was counted before them meanwhile.
 class SharedWalk {
 public:
     SharedWalk(const WalkContext& context, TreePartial& out, unsigned threads)
@@ -413,7 +601,11 @@ private:
     // Walks one folder with `walk`, into `into`, noting what it added.
     void walkFolder(Folder& folder, TreeWalk& walk, TreePartial& into, const std::vector<uint64_t>& ancestors);
     void walkPart(Part& part, NodeBlocks& nodes);
-    // Waits for `part`, walking other parts meanwhile.
+    // Walks folders another walk gave away.
+    void walkGiven(GivenFolders& given, NodeBlocks& nodes);
+    // Notes the first error any thread met, and stops the others.
+    void fail(const std::exception_ptr& error);
+    // Waits for `part`, walking other parts and folders given away meanwhile.
     void await(Part& part);
     void merge(Part& part);
     // The node of a listed folder (null when it vanished), its parts merged.
@@ -421,8 +613,8 @@ private:
     // Throws the first error any thread met.
     [[noreturn]] void rethrow();
     // The folder's path below the top ("/" itself included when it is the top).
-    std::string relativePath(const Folder& folder) const {
-        std::string_view below = std::string_view(folder.path).substr(rootPath_.size());
+    std::string relativePath(const std::string& path) const {
+        std::string_view below = std::string_view(path).substr(rootPath_.size());
         while (!below.empty() && below.front() == '/') below.remove_prefix(1);
         return std::string(below);
     }
@@ -443,8 +635,8 @@ private:
     std::deque<Folder> folders_;  // the top first, then level by level
     std::deque<Part> parts_;      // in walk order
     std::atomic<size_t> nextPart_{0};
+    WorkShare share_;
     std::mutex lock_;
-    std::condition_variable partDone_;
     std::exception_ptr firstError_;
     NodeBlocks nodes_;  // the calling thread's
 };
@@ -452,7 +644,7 @@ private:
 void SharedWalk::list(size_t self) {
     Folder& folder = folders_[self];  // stays in place: folders_ is a deque
     folder.listed = true;
-    UniqueFd fd(folder.parent == none ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, relativePath(folder)));
+    UniqueFd fd(folder.parent == none ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, relativePath(folder.path)));
     if (!fd) {
         folder.vanished = folder.parent != none && errno == ENOENT;
         folder.unreadable = !folder.vanished;
@@ -518,7 +710,7 @@ void SharedWalk::walkFolders(Part& part, const std::stop_token& stop, HardLinks&
     WalkContext context = context_;
     context.stop = stop;
     context.links = &links;
-    TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_);
+    TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_, &share_);
     const std::vector<uint64_t> ancestors = ancestorsOf(part.first);
     for (size_t index = part.first; index < part.end; ++index) walkFolder(folders_[index], walk, part.walked, ancestors);
 }
@@ -528,7 +720,7 @@ void SharedWalk::walkFolder(Folder& folder, TreeWalk& walk, TreePartial& into, c
     const int64_t visitedFolders = into.visitedFolders;
     const int64_t visitedBytes = into.visitedBytes;
     folder.largeBegin = into.largeFiles.size();
-    UniqueFd fd(openFolderBelow(topFd_, relativePath(folder)));
+    UniqueFd fd(openFolderBelow(topFd_, relativePath(folder.path)));
     folder.vanished = !fd && errno == ENOENT;
     folder.node = folder.vanished ? nullptr : walk.run(folder.path, fd.get(), nullptr, ancestors);
     folder.largeEnd = into.largeFiles.size();
@@ -543,26 +735,58 @@ void SharedWalk::walkPart(Part& part, NodeBlocks& nodes) {
         walkFolders(part, abort_.get_token(), part.links, nodes);
     } catch (...) {
         part.error = std::current_exception();
-        std::lock_guard lock(lock_);
-        if (!firstError_) firstError_ = part.error;
-        abort_.request_stop();
+        fail(part.error);
     }
+    share_.notify([&] { part.done.store(true, std::memory_order_release); });
+}
+
+void SharedWalk::walkGiven(GivenFolders& given, NodeBlocks& nodes) {
+    try {
+        throwIfCancelled(abort_.get_token());
+        // Their folder as the giver has it, or none of them is walked here.
+        const std::string below = relativePath(given.parent);
+        UniqueFd parent(below.empty() ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, below));
+        struct stat status;
+        if (parent && ::fstat(parent.get(), &status) == 0 && static_cast<uint64_t>(status.st_ino) == given.parentInode &&
+            static_cast<uint64_t>(status.st_dev) == device_) {
+            WalkContext context = context_;
+            context.stop = abort_.get_token();
+            context.links = &given.links;
+            TreeWalk walk(context, given.walked, nodes, partDescriptorLimit_, &share_);
+            for (const std::string& name : given.names) {
+                std::string path = given.parent;
+                appendChildName(path, name);
+                UniqueFd fd(openFolderAt(parent.get(), name.c_str()));
+                const bool vanished = !fd && errno == ENOENT;
+                given.nodes.push_back(vanished ? nullptr : walk.run(path, fd.get(), nullptr, given.ancestors));
+            }
+            given.walkedHere = true;
+        }
+    } catch (...) {
+        given.error = std::current_exception();
+        fail(given.error);
+    }
+    share_.finish(given);
+}
+
+void SharedWalk::fail(const std::exception_ptr& error) {
     {
         std::lock_guard lock(lock_);
-        part.done.store(true, std::memory_order_release);
+        if (!firstError_) firstError_ = error;
     }
-    partDone_.notify_all();
+    abort_.request_stop();
 }
 
 void SharedWalk::await(Part& part) {
-    while (!part.done.load(std::memory_order_acquire)) {
+    auto done = [&] { return part.done.load(std::memory_order_acquire); };
+    while (!done()) {
         const size_t next = nextPart_.fetch_add(1);
         if (next < parts_.size()) {
             walkPart(parts_[next], nodes_);
             continue;
         }
-        std::unique_lock lock(lock_);
-        partDone_.wait(lock, [&] { return part.done.load(std::memory_order_acquire); });
+        // The part ends even when the walk stops: it is not waited for with the stop.
+        if (GivenFolders* given = share_.take(std::stop_token(), done)) walkGiven(*given, nodes_);
     }
     if (part.error) rethrow();
 }
@@ -606,7 +830,7 @@ void SharedWalk::merge(Part& part) {
             context_.counters.discount(folder.visitedFolders, folder.visitedBytes);
             std::erase_if(part.walked.sizeIndex,
                           [&](const auto& entry) { return isWithin(entry.first, folder.path); });
-            if (!again) again.emplace(context, into, nodes_, partDescriptorLimit_);
+            if (!again) again.emplace(context, into, nodes_, partDescriptorLimit_, &share_);
             into = TreePartial();
             walkFolder(folder, *again, into, ancestors);
             out_.sizeIndex.merge(into.sizeIndex);
@@ -704,12 +928,21 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
             std::stop_source& abort;
             ~StopHelpers() { abort.request_stop(); }
         } stopHelpers{abort_};
-        for (unsigned i = 1; i < threads_ && i < parts_.size(); ++i) {
+        // Even one part may hold most of the tree, which its walk gives away as it goes.
+        for (unsigned i = 1; i < threads_ && !parts_.empty(); ++i) {
             try {
                 helpers.emplace_back([this] {
                     NodeBlocks nodes;
-                    for (size_t next; !abort_.stop_requested() && (next = nextPart_.fetch_add(1)) < parts_.size();)
-                        walkPart(parts_[next], nodes);
+                    while (!abort_.stop_requested()) {
+                        const size_t next = nextPart_.fetch_add(1);
+                        if (next < parts_.size()) {
+                            walkPart(parts_[next], nodes);
+                        } else if (GivenFolders* given = share_.take(abort_.get_token(), [] { return false; })) {
+                            walkGiven(*given, nodes);
+                        } else {
+                            break;  // the walk is over
+                        }
+                    }
                 });
             } catch (const std::system_error&) {
                 break;  // the threads there are (the calling one at least) walk every part

@@ -70,8 +70,9 @@ struct RootReports {
 //
 // A tree (not a measure) is walked on several threads when the context
 // allows: the calling thread lists the first levels until there are enough
-// subfolders to share, other threads walk those below, and the calling
-// thread puts the tree together in walk order. The result is the one a walk
+// subfolders to share, other threads walk those below (a thread left
+// without work is given subfolders another has not entered yet), and the
+// calling thread puts the tree together in walk order. The result is the one a walk
 // on one thread gives: the same nodes in the same order, large files in walk
 // order, and every file with several links counted at the first link in that
 // order (a part of the tree whose links were already counted before it is

@@ -121,7 +121,10 @@ TEST(HardLinkRecord, ALaterRecordCountsNoFileTheEarlierOneHasMet) {
     EXPECT_TRUE(earlier.claim(1, 11, "/a", "y-first"));
     EXPECT_EQ(later.claimed(), (std::vector<CountedLink>{{1, 11, "/b/y"}}));
     EXPECT_TRUE(later.met(1, 11));
-    EXPECT_FALSE(later.met(1, 10));
+    // What the earlier record met counts as met in the later one too.
+    EXPECT_TRUE(later.met(1, 10));
+    EXPECT_FALSE(earlier.met(1, 12));
+    EXPECT_FALSE(later.met(1, 12));
 }
 
 TEST_F(HardLinkCount, TheFiguresAreThoseOfDiskUsage) {

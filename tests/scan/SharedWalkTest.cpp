@@ -89,6 +89,40 @@ protected:
         sizeIndexPaths = {home, home + "/wide", sub(1), sub(1500), sub(2990) + "/sub"};
     }
 
+    // One folder below a chain deeper than the first levels holds the whole
+    // tree, so that the walk of its one part is shared as it goes: 60
+    // folders of 8 subfolders, each with a subfolder of its own and files.
+    // Files linked from a later folder to an earlier one and back, at every
+    // depth, a large file linked twice, a package, and sizes kept at
+    // several depths.
+    void layOutDeep() {
+        const std::string big = home + "/a/b/c/d/e/big";
+        auto folder = [&](int i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/f%02d", i);
+            return big + name;
+        };
+        auto sub = [&](int i, int j) { return folder(i) + "/s" + std::to_string(j); };
+        for (int i = 0; i < 60; ++i) {
+            file(folder(i) + "/own.txt", 4096);
+            for (int j = 0; j < 8; ++j) {
+                file(sub(i, j) + "/a.bin", 4096 * (1 + (i + j) % 4));
+                file(sub(i, j) + "/inner/b.bin", 4096);
+            }
+        }
+        file(home + "/a/top.txt", 8192);
+        link(sub(2, 1) + "/a.bin", sub(50, 7) + "/inner/from-early.bin");
+        link(sub(55, 3) + "/a.bin", sub(1, 0) + "/from-late.bin");
+        link(sub(30, 4) + "/inner/b.bin", sub(30, 5) + "/next-door.bin");
+        link(home + "/a/top.txt", sub(40, 2) + "/top-link.txt");
+        fx::allocatedFile(sub(58, 6) + "/large.img", largeFileThreshold);
+        link(sub(58, 6) + "/large.img", sub(3, 3) + "/inner/large-early.img");
+        link(sub(58, 6) + "/large.img", sub(33, 1) + "/large-middle.img");
+        fx::allocatedFile(sub(20, 2) + "/alone.img", largeFileThreshold);
+        file(sub(44, 4) + "/Thing.app/Contents/inside.bin", 65536);
+        sizeIndexPaths = {home, big, sub(7, 7), sub(59, 0) + "/inner"};
+    }
+
     static void link(const std::string& existing, const std::string& path) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path;
@@ -154,6 +188,21 @@ TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
         SCOPED_TRACE(threads);
         expectTheSame(walk(threads), alone);
     }
+}
+
+TEST_F(SharedWalk, AFolderHoldingMostOfTheTreeIsSharedAsItIsWalkedAndGivesTheSame) {
+    layOutDeep();
+    const Walked alone = walk(1);
+    ASSERT_TRUE(alone.partial.node);
+    EXPECT_EQ(alone.links.size(), 5u);
+    EXPECT_EQ(alone.partial.largeFiles.size(), 2u);
+    EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
+    // Run a few times: which folders go to other threads depends on timing.
+    for (int round = 0; round < 5; ++round)
+        for (unsigned threads : {2u, 8u}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
+            expectTheSame(walk(threads), alone);
+        }
 }
 
 TEST_F(SharedWalk, ReportsTheTopAsEachOfItsSubfoldersIsDone) {
