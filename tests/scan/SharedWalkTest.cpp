@@ -250,14 +250,19 @@ TEST_F(SharedWalk, TheRootFolderIsSharedAsAnyOther) {
 
 TEST_F(SharedWalk, StopsAndFailsAsAWalkOnOneThreadDoes) {
     layOut();
+    layOutDeep();
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(walk(4, stop.get_token()), CancellationError);
 
-    // The memory guard trips on whichever thread counts the folder; its
-    // error, not the others' stop, comes out.
-    EXPECT_THROW(walk(4, {}, nullptr, MemoryGuard{1, 1}), ScanError);
-    EXPECT_THROW(walk(1, {}, nullptr, MemoryGuard{1, 1}), ScanError);
+    // The memory guard trips on whichever thread counts the first, 40th or
+    // 300th folder (one walking a part or folders given away); its error,
+    // not the others' stop, comes out.
+    for (int64_t folders : {1, 40, 300}) {
+        SCOPED_TRACE(folders);
+        EXPECT_THROW(walk(8, {}, nullptr, MemoryGuard{1, folders}), ScanError);
+        EXPECT_THROW(walk(1, {}, nullptr, MemoryGuard{1, folders}), ScanError);
+    }
 }
 
 }  // namespace
