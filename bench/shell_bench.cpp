@@ -9,8 +9,10 @@
 //     From the start of the process to the first painted main window with the
 //     saved scan of WORK/data/Ostrel/snapshot.plist on show ("scanOnLaunch"
 //     off in WORK/config), against the bare restore of the same file in a
-//     process of its own (BARE = store_launch_bench, run with --bare). Each
-//     figure is the median of RUNS. Goal: 1.5 x the bare restore at most.
+//     process of its own (BARE = store_launch_bench, run with --bare), the
+//     two in turns which first. Each time is the median of RUNS; the ratio
+//     is the median of the runs' own ratios. Goal: 1.5 x the bare restore at
+//     most.
 //
 //   shell_bench stall WORK [RUNS]
 //     The longest stalls of the Qt event loop, each phase in fresh processes
@@ -182,15 +184,31 @@ int firstPaint(const std::string& work, const std::string& bare, int runs) {
                                                "SPANWELL_ROOT=" + work + "/root", "QT_QPA_PLATFORM=offscreen"};
     const std::string self = bench::selfPath();
     std::vector<bench::Run> restores, paints;
+    std::vector<double> ratios;
     for (int i = 0; i < runs; ++i) {
-        restores.push_back(bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment));
-        paints.push_back(bench::measure({self, "--paint"}, environment));
+        // In turns which first, so that neither always meets what the other
+        // left behind (a large process's memory still being returned).
+        auto restore = [&] {
+            restores.push_back(bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment));
+        };
+        auto paint = [&] { paints.push_back(bench::measure({self, "--paint"}, environment)); };
+        if (i % 2 == 0) {
+            restore();
+            paint();
+        } else {
+            paint();
+            restore();
+        }
+        ratios.push_back(paints.back().seconds / restores.back().seconds);
     }
     const bench::Run r = medianRun(restores);
     const bench::Run p = medianRun(paints);
     std::printf("bare restore, own process        %.3f s   peak %.1f MB   (median of %d)\n", r.seconds, r.peakMB, runs);
     std::printf("first painted main window        %.3f s   peak %.1f MB\n", p.seconds, p.peakMB);
-    std::printf("ratio                            %.2f x time   (goal: 1.5 x at most)\n", p.seconds / r.seconds);
+    std::printf("ratio                            %.2f x time   (goal: 1.5 x at most; median of the runs' own "
+                "ratios, %.2f–%.2f)\n",
+                medianOf(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }
 
