@@ -88,7 +88,7 @@ public:
             waiting_.push_back(&folders);
             updateWanted();
         }
-        changed_.notify_one();
+        offered_.notify_one();
     }
 
     // Takes the folders given first, waiting for some until `stop` or until
@@ -98,7 +98,7 @@ public:
         std::unique_lock lock(lock_);
         ++idle_;
         updateWanted();
-        changed_.wait(lock, stop, [&] { return !waiting_.empty() || enough(); });
+        offered_.wait(lock, stop, [&] { return !waiting_.empty() || enough(); });
         --idle_;
         GivenFolders* folders = nullptr;
         if (!waiting_.empty() && !stop.stop_requested()) {
@@ -115,7 +115,7 @@ public:
             std::lock_guard lock(lock_);
             folders.state = GivenFolders::State::done;
         }
-        changed_.notify_all();
+        walked_.notify_all();
     }
 
     // True when nobody took the folders, which the giver then walks itself;
@@ -128,18 +128,18 @@ public:
             updateWanted();
             return true;
         }
-        changed_.wait(lock, [&] { return folders.state == GivenFolders::State::done; });
+        walked_.wait(lock, [&] { return folders.state == GivenFolders::State::done; });
         return false;
     }
 
-    // Runs `change` under the lock, then wakes every waiting thread.
+    // Runs `change` under the lock, then wakes every thread waiting in take().
     template <typename Change>
     void notify(Change change) {
         {
             std::lock_guard lock(lock_);
             change();
         }
-        changed_.notify_all();
+        offered_.notify_all();
     }
 
 private:
@@ -148,7 +148,10 @@ private:
     }
 
     std::mutex lock_;
-    std::condition_variable_any changed_;
+    // Takers wait on offered_, givers for their folders on walked_, so that
+    // folders given wake a taker rather than a giver.
+    std::condition_variable_any offered_;
+    std::condition_variable walked_;
     std::deque<GivenFolders> given_;  // all given, in place until the walk ends
     std::deque<GivenFolders*> waiting_;
     size_t idle_ = 0;
