@@ -746,9 +746,9 @@ void SharedWalk::walkPart(Part& part, NodeBlocks& nodes) {
 void SharedWalk::walkGiven(GivenFolders& given, NodeBlocks& nodes) {
     try {
         throwIfCancelled(abort_.get_token());
-        // Their folder as the giver has it, or none of them is walked here.
-        const std::string below = relativePath(given.parent);
-        UniqueFd parent(below.empty() ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, below));
+        // Their folder (a part's folder or one below it, never the top) as
+        // the giver has it, or none of them is walked here.
+        UniqueFd parent(openFolderBelow(topFd_, relativePath(given.parent)));
         struct stat status;
         if (parent && ::fstat(parent.get(), &status) == 0 && static_cast<uint64_t>(status.st_ino) == given.parentInode &&
             static_cast<uint64_t>(status.st_dev) == device_) {

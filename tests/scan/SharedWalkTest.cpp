@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -141,6 +142,10 @@ protected:
         return out;
     }
 
+    // Walks on each of `threadCounts` threads, `rounds` times each, give
+    // what `alone` gave.
+    void expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts, int rounds = 1);
+
     PathSet excluded;
     PathSet sizeIndexPaths;
 };
@@ -164,6 +169,14 @@ void expectTheSame(const Walked& shared, const Walked& alone) {
     EXPECT_EQ(shared.bytes, alone.bytes);
 }
 
+void SharedWalk::expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts, int rounds) {
+    for (int round = 0; round < rounds; ++round)
+        for (unsigned threads : threadCounts) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
+            expectTheSame(walk(threads), alone);
+        }
+}
+
 TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
     layOut();
     const Walked alone = walk(1);
@@ -172,10 +185,7 @@ TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
     ASSERT_EQ(alone.partial.largeFiles.size(), 2u);
     EXPECT_EQ(alone.links.size(), 4u);
 
-    for (unsigned threads : {2u, 3u, 8u}) {
-        SCOPED_TRACE(threads);
-        expectTheSame(walk(threads), alone);
-    }
+    expectEveryWalkLike(alone, {2u, 3u, 8u});
 }
 
 TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
@@ -184,10 +194,7 @@ TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
     ASSERT_TRUE(alone.partial.node);
     EXPECT_EQ(alone.links.size(), 4u);
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
-    for (unsigned threads : {3u, 8u}) {
-        SCOPED_TRACE(threads);
-        expectTheSame(walk(threads), alone);
-    }
+    expectEveryWalkLike(alone, {3u, 8u});
 }
 
 TEST_F(SharedWalk, AFolderHoldingMostOfTheTreeIsSharedAsItIsWalkedAndGivesTheSame) {
@@ -197,12 +204,8 @@ TEST_F(SharedWalk, AFolderHoldingMostOfTheTreeIsSharedAsItIsWalkedAndGivesTheSam
     EXPECT_EQ(alone.links.size(), 5u);
     EXPECT_EQ(alone.partial.largeFiles.size(), 2u);
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
-    // Run a few times: which folders go to other threads depends on timing.
-    for (int round = 0; round < 5; ++round)
-        for (unsigned threads : {2u, 8u}) {
-            SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
-            expectTheSame(walk(threads), alone);
-        }
+    // A few rounds: which folders go to other threads depends on timing.
+    expectEveryWalkLike(alone, {2u, 8u}, 5);
 }
 
 TEST_F(SharedWalk, ReportsTheTopAsEachOfItsSubfoldersIsDone) {
