@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <utility>
+
+#include <sys/mman.h>
 
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistText.h"
@@ -103,21 +107,85 @@ struct alignas(64) Writer::CacheSlot {
     uint8_t bytes[cacheKeyMax];
 };
 
+// Below this many bytes, memory comes from the heap.
+constexpr size_t mappedMemoryMin = 256 * 1024;
+// A block of whole huge pages is placed on their boundaries, so that the
+// kernel may give it huge pages: one fault for each, where small pages
+// fault once every 4 KiB.
+constexpr size_t hugePage = 2 << 20;
+
+Writer::Memory::Memory(size_t bytes) : size_(bytes) {
+    if (bytes < mappedMemoryMin) {
+        data_ = new uint8_t[bytes]();
+        return;
+    }
+    const size_t slack = bytes % hugePage == 0 ? hugePage : 0;
+    void* raw = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto rawStart = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = slack == 0 ? rawStart : (rawStart + hugePage - 1) & ~(hugePage - 1);
+    if (slack != 0) {
+        if (start > rawStart) munmap(raw, start - rawStart);
+        const uintptr_t end = start + bytes, rawEnd = rawStart + bytes + slack;
+        if (end < rawEnd) munmap(reinterpret_cast<void*>(end), rawEnd - end);
+        madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
+    }
+    data_ = reinterpret_cast<uint8_t*>(start);
+    mapped_ = true;
+}
+
+Writer::Memory::Memory(Memory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+Writer::Memory& Writer::Memory::operator=(Memory&& other) noexcept {
+    if (this != &other) {
+        Memory old(std::move(*this));
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+}
+
+Writer::Memory::~Memory() {
+    if (mapped_)
+        munmap(data_, size_);
+    else
+        delete[] data_;
+}
+
+void Writer::Memory::grow() {
+    if (!mapped_) {
+        Memory larger(std::max(2 * size_, mappedMemoryMin));
+        if (size_ > 0) std::memcpy(larger.data_, data_, size_);
+        *this = std::move(larger);
+        return;
+    }
+    // The pages move, they are not copied.
+    void* moved = mremap(data_, size_, 2 * size_, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<uint8_t*>(moved);
+    size_ *= 2;
+}
+
 Writer::Writer() = default;
 
 Writer::Writer(Sink& sink, uint64_t maxObjects)
     : sink_(&sink),
       refSize_(bytesFor(maxObjects == 0 ? 0 : maxObjects - 1)),
       maxObjects_(maxObjects),
-      buffer_(new uint8_t[bufferSize]),
-      cache_(cacheSlotsFor(maxObjects)) {
+      buffer_(bufferSize) {
+    const size_t slots = cacheSlotsFor(maxObjects);
+    cache_ = Memory(slots * sizeof(CacheSlot));
+    cacheMask_ = slots - 1;
+    // About a byte per object; only what is written is touched.
+    sizes_.reserve(std::min<uint64_t>(maxObjects, uint64_t{1} << 26));
     put(format::magic, format::headerSize);
 }
 
-Writer::Writer(const PieceStart& start) : piece_(std::make_unique<MemorySink>()), buffer_(new uint8_t[bufferSize]) {
-    sink_ = piece_.get();
-    restart(start);
-}
+Writer::Writer(const PieceStart& start) : piece_(true), buffer_(pieceBufferSize) { restart(start); }
 
 void Writer::restart(const PieceStart& start) {
     if (!piece_) throw std::logic_error("bplist writer: only a piece starts again");
@@ -129,14 +197,17 @@ void Writer::restart(const PieceStart& start) {
     count_ = start.firstRef;
     failed_ = finished_ = false;
     written_ = used_ = objectStart_ = lastOffset_ = 0;
-    piece_->bytes.clear();
     refRuns_.clear();
     sizes_.clear();
-    size_t slots = cacheSlotsFor(start.expectedObjects);
-    if (cache_.size() == slots)
-        for (CacheSlot& slot : cache_) slot.size = 0;
-    else
-        cache_ = std::vector<CacheSlot>(slots);
+    // The bytes depend on the number of slots, so a larger cache kept from
+    // an earlier piece serves with only its first slots.
+    const size_t slots = cacheSlotsFor(start.expectedObjects);
+    if (cache_.size() < slots * sizeof(CacheSlot)) {
+        cache_ = Memory(slots * sizeof(CacheSlot));
+    } else {
+        for (size_t i = 0; i < slots; ++i) cache()[i].size = 0;
+    }
+    cacheMask_ = slots - 1;
 }
 
 Writer::~Writer() = default;
@@ -179,7 +250,7 @@ void Writer::endObject() {
 ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
     if (isCounting()) return newRef();
     uint64_t hash = hashSmall(encoded, size);
-    CacheSlot& slot = cache_[hash & (cache_.size() - 1)];
+    CacheSlot& slot = cache()[hash & cacheMask_];
     auto check = static_cast<uint32_t>(hash >> 32);
     if (slot.size == size && slot.check == check && count_ - slot.ref <= shareWindow &&
         std::memcmp(slot.bytes, encoded, size) == 0)
@@ -324,10 +395,9 @@ void Writer::append(Writer& piece, std::span<ObjectRef> pieceRefs) {
     if (made > maxObjects_ - count_) throw std::length_error("bplist writer: more objects than counted");
     for (ObjectRef r : pieceRefs)
         if (r >= piece.count_) throw std::out_of_range("bplist writer: reference to an object not made yet");
-    piece.flush();
     piece.finished_ = true;
 
-    std::vector<uint8_t>& bytes = piece.piece_->bytes;
+    std::span<uint8_t> bytes(piece.buffer_.data(), piece.used_);
     uint64_t shift = count_ - piece.firstRef_;
     if (shift != 0) {
         for (auto [at, n] : piece.refRuns_) {
@@ -344,7 +414,7 @@ void Writer::append(Writer& piece, std::span<ObjectRef> pieceRefs) {
     }
     uint64_t at = written_ + used_;
     if (made > 0) lastOffset_ = at + piece.lastOffset_;
-    if (bytes.size() <= bufferSize - used_) {
+    if (bytes.size() <= buffer_.size() - used_) {
         put(bytes.data(), bytes.size());
     } else {
         flush();
@@ -368,9 +438,9 @@ static void storeRefs(uint8_t* out, const ObjectRef* refs, size_t n) {
 
 void Writer::putRefs(std::span<const ObjectRef> refs) {
     while (!refs.empty()) {
-        if (bufferSize - used_ < refSize_) flush();
-        size_t n = std::min(refs.size(), (bufferSize - used_) / refSize_);
-        uint8_t* out = buffer_.get() + used_;
+        if (buffer_.size() - used_ < refSize_) makeRoom();
+        size_t n = std::min(refs.size(), (buffer_.size() - used_) / refSize_);
+        uint8_t* out = buffer_.data() + used_;
         switch (refSize_) {
             case 1: storeRefs<1>(out, refs.data(), n); break;
             case 2: storeRefs<2>(out, refs.data(), n); break;
@@ -383,25 +453,32 @@ void Writer::putRefs(std::span<const ObjectRef> refs) {
 }
 
 void Writer::putBigEndian(uint64_t value, unsigned size) {
-    if (bufferSize - used_ < size) flush();
-    used_ += encodeBigEndian(buffer_.get() + used_, value, size);
+    if (buffer_.size() - used_ < size) makeRoom();
+    used_ += encodeBigEndian(buffer_.data() + used_, value, size);
 }
 
 void Writer::put(const void* data, size_t size) {
     auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        if (used_ == bufferSize) flush();
-        size_t n = std::min(size, bufferSize - used_);
-        std::memcpy(buffer_.get() + used_, bytes, n);
+        if (used_ == buffer_.size()) makeRoom();
+        size_t n = std::min(size, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, bytes, n);
         used_ += n;
         bytes += n;
         size -= n;
     }
 }
 
+void Writer::makeRoom() {
+    if (piece_)
+        buffer_.grow();
+    else
+        flush();
+}
+
 void Writer::flush() {
-    if (used_ == 0) return;
-    if (!failed_ && !sink_->write({buffer_.get(), used_})) failed_ = true;
+    if (used_ == 0 || piece_) return;
+    if (!failed_ && !sink_->write({buffer_.data(), used_})) failed_ = true;
     written_ += used_;
     used_ = 0;
 }

@@ -116,7 +116,7 @@ public:
     // calls it is not shown, and returns the last one's reference.
     ObjectRef countMore(uint64_t objects);
 
-    bool isCounting() const { return sink_ == nullptr; }
+    bool isCounting() const { return sink_ == nullptr && !piece_; }
     uint64_t objectCount() const { return count_; }
     // The most objects this writer may make (UINT64_MAX for a counting one).
     uint64_t maxObjects() const { return maxObjects_; }
@@ -125,6 +125,27 @@ public:
 
 private:
     struct CacheSlot;
+
+    // Zero-filled memory. A large block is mapped, so that its pages are
+    // touched only when first written (a block of whole huge pages lies on
+    // their boundaries, to be given huge pages), and grows in place.
+    class Memory {
+    public:
+        Memory() = default;
+        explicit Memory(size_t bytes);
+        Memory(Memory&& other) noexcept;
+        Memory& operator=(Memory&& other) noexcept;
+        ~Memory();
+        uint8_t* data() const { return data_; }
+        size_t size() const { return size_; }
+        // Twice the size, the bytes kept.
+        void grow();
+
+    private:
+        uint8_t* data_ = nullptr;
+        size_t size_ = 0;
+        bool mapped_ = false;
+    };
 
     ObjectRef newRef();
     void checkRefs(std::span<const ObjectRef> refs) const;
@@ -137,14 +158,21 @@ private:
     void putRefs(std::span<const ObjectRef> refs);
     void putBigEndian(uint64_t value, unsigned size);
     void put(const void* data, size_t size);
+    // Room for more bytes: a document's writer hands its buffer to the sink,
+    // a piece writer's buffer grows.
+    void makeRoom();
     void flush();
+    CacheSlot* cache() const { return reinterpret_cast<CacheSlot*>(cache_.data()); }
 
     static constexpr size_t bufferSize = 64 * 1024;
+    // A piece's first buffer, one huge page; most pieces fit.
+    static constexpr size_t pieceBufferSize = 2 * 1024 * 1024;
 
     Sink* sink_ = nullptr;
-    // A piece writer's bytes, and where its references lie in them: the start
-    // and the number of each container's run of references.
-    std::unique_ptr<MemorySink> piece_;
+    // A piece writer keeps its bytes in its buffer until append() takes them;
+    // its references lie there, as the start and the number of each
+    // container's run of references.
+    bool piece_ = false;
     ObjectRef firstRef_ = 0;
     std::vector<std::pair<uint64_t, uint64_t>> refRuns_;
     bool failed_ = false;
@@ -155,12 +183,15 @@ private:
     uint64_t written_ = 0;      // bytes handed to the sink
     uint64_t objectStart_ = 0;  // offset of the object being written
     uint64_t lastOffset_ = 0;   // offset of the last object finished
-    std::unique_ptr<uint8_t[]> buffer_;
+    Memory buffer_;
     size_t used_ = 0;
     // Object sizes in order, as LEB128: about one byte per object, from which
     // finish() rebuilds the offset table.
     std::vector<uint8_t> sizes_;
-    std::vector<CacheSlot> cache_;
+    // The shared values' slots; a piece writer keeps its largest cache and
+    // uses the first cacheMask_ + 1 slots of it.
+    Memory cache_;
+    uint64_t cacheMask_ = 0;
     std::string text_;  // scratch for UTF-16
 };
 

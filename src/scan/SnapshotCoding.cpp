@@ -190,11 +190,13 @@ void walkAbovePieces(const DirectoryNode& root, const std::vector<uint32_t>& siz
 // one the caller takes next, so that finished pieces wait in memory only
 // until the caller writes them out. Without workers the caller's thread
 // encodes each piece when it takes it. The writers of pieces written out
-// serve again, with their memory.
+// serve again, with their memory. One piece more than there are threads
+// keeps every thread busy while the caller writes; a larger window only
+// makes more writers, whose memory is new to the process.
 class PieceWorkers {
 public:
     PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode)
-        : pieces_(pieces), encode_(std::move(encode)), window_(2 * size_t{threads}) {
+        : pieces_(pieces), encode_(std::move(encode)), window_(size_t{threads} + 1) {
         if (threads <= 1) return;
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }

@@ -383,3 +383,49 @@ TEST(BinaryPlistWriter, PiecesThatDoNotFitAreRefused) {
     ASSERT_TRUE(w.finish(w.array(std::vector<ObjectRef>{one, two})));
     EXPECT_EQ(decodeValue(sink.bytes), (Value{Value::Array{i64(1), i64(2)}}));
 }
+
+// A piece writer keeps its memory from piece to piece: a piece that
+// outgrows the writer's first buffer, written by a writer that served a
+// piece with a larger cache before, comes out byte for byte as from a new
+// writer. The values repeat more often than the small cache holds, so a
+// writer that kept sharing through its earlier, larger cache would differ.
+TEST(BinaryPlistWriter, APieceComesOutTheSameWhateverItsWriterServedBefore) {
+    const std::string longText(1000, 'x');
+    auto fill = [&](Writer& piece) {
+        std::vector<ObjectRef> refs;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 3000; ++i) {
+                ObjectRef text = piece.string(longText + std::to_string(i));
+                refs.push_back(piece.array(std::vector<ObjectRef>{text, piece.integer(i % 200)}));
+            }
+        return refs;
+    };
+    auto document = [&](Writer& piece, bool restart) {
+        MemorySink sink;
+        Writer w(sink, 100'000);
+        ObjectRef first = w.string("first");
+        Writer::PieceStart start{w.objectCount(), w.refSize(), w.maxObjects(), 8};
+        if (restart)
+            piece.restart(start);
+        std::vector<ObjectRef> refs = fill(piece);
+        w.append(piece, refs);
+        refs.push_back(first);
+        EXPECT_TRUE(w.finish(w.array(refs)));
+        return sink.bytes;
+    };
+
+    Writer fresh(Writer::PieceStart{1, 4, 100'000, 8});
+    const std::vector<uint8_t> expected = document(fresh, false);
+    EXPECT_GT(expected.size(), size_t{4} << 20);
+
+    Writer used(Writer::PieceStart{1, 4, 100'000, 50'000});
+    for (int i = 0; i < 5000; ++i) used.string(longText + std::to_string(i % 300));
+    EXPECT_EQ(document(used, true), expected);
+
+    auto back = decodeValue(expected);
+    ASSERT_TRUE(back);
+    const auto& items = std::get<Value::Array>(back->v);
+    ASSERT_EQ(items.size(), size_t{6001});
+    EXPECT_EQ(items[5999], (Value{Value::Array{str(longText + "2999"), i64(2999 % 200)}}));
+    EXPECT_EQ(items[6000], str("first"));
+}
