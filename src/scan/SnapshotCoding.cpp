@@ -65,6 +65,15 @@ unsigned threadsFor(const SnapshotEncoding& encoding) {
     return std::min(cores, encoding.threads ? encoding.threads : SnapshotEncoding::defaultThreads);
 }
 
+// A walk down a tree reads each child in turn, most of them from memory
+// rather than a cache: asked for all at once, the reads overlap.
+void prefetchChildren(const NodeList& children) {
+    for (const NodePtr& child : children) {
+        __builtin_prefetch(child.get());
+        __builtin_prefetch(&child->children);
+    }
+}
+
 // Appends the number of nodes of each subtree of `root`, by the node's place
 // in a pre-order walk.
 void appendSubtreeSizes(const DirectoryNode& root, std::vector<uint32_t>& sizes) {
@@ -79,6 +88,7 @@ void appendSubtreeSizes(const DirectoryNode& root, std::vector<uint32_t>& sizes)
         Frame& top = stack.back();
         const auto& children = top.node->children;
         if (children && top.next < children->size()) {
+            if (top.next == 0) prefetchChildren(*children);
             const DirectoryNode* child = (*children)[top.next++].get();
             stack.push_back({child, sizes.size()});
             sizes.push_back(0);
@@ -413,6 +423,7 @@ private:
             Frame& top = stack.back();
             const auto& children = top.node->children;
             if (children && top.next < children->size()) {
+                if (top.next == 0) prefetchChildren(*children);
                 const DirectoryNode& child = *(*children)[top.next++];
                 stack.push_back({&child, {values(child), done.size()}});
                 continue;
