@@ -2,8 +2,8 @@
 # Times `spanwell-drive empty-trash` against `rm -rf` of an identical tree: a
 # home Trash of generated items (files, and folders with files inside), each
 # with its info file, copied afresh (and synced) before every run. Prints the
-# median wall time and the mean user and system times of each, and the ratio
-# of ours to rm's.
+# median wall time and the mean user and system times of each, and the
+# median of the runs' own ratios of ours to rm's.
 #
 #   bench/empty-trash.sh
 #
@@ -16,8 +16,7 @@
 # Everything it makes lies in its own work folder in $TMPDIR (else /var/tmp),
 # removed at the end: the driver's home folder and its system root (which has
 # no mount table, so no trash of a mounted file system is looked at) are there.
-# Installs what it needs with apt-get (run it as root, or have the tools);
-# without hyperfine it times the runs itself.
+# Installs what it needs with apt-get (run it as root, or have the tools).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +28,6 @@ RUNS=${RUNS:-5}
 
 source bench/lib.sh
 install_missing python3:python3
-install_missing hyperfine:hyperfine || echo "hyperfine is not available: timing the runs here" >&2
 build_drive
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/spanwell-empty-trash.XXXXXX")
@@ -86,45 +84,37 @@ if outcome["itemsRemoved"] != items or outcome["failures"] or left:
              f"{len(outcome['failures'])} failures, {len(left)} entries left")
 EOF
 
-names=("spanwell-drive empty-trash" "rm -rf")
-if command -v hyperfine >/dev/null; then
-    hyperfine -N --output=pipe --runs "$RUNS" --export-json "$work/times.json" \
-        --prepare "$work/prepare-trash" -n "${names[0]}" "$drive empty-trash" \
-        --prepare "$work/prepare-copy" -n "${names[1]}" "rm -rf $copy" >&2
-else
-    TIMEFORMAT='%R %U %S'
-    for target in trash copy; do
-        for ((run = 0; run < RUNS; run++)); do
-            "$work/prepare-$target"
-            if [[ $target == trash ]]; then
-                { time "$drive" empty-trash >"$work/outcome.txt"; } 2>>"$work/times.$target"
-            else
-                { time rm -rf "$copy"; } 2>>"$work/times.$target"
-            fi
-        done
+# The two commands run in turns, which first alternating from run to run, so
+# that both meet the same state of the disk and its journal; each run's own
+# ratio is kept, and the figure is their median.
+TIMEFORMAT='%R %U %S'
+for ((run = 0; run < RUNS; run++)); do
+    order=(trash copy)
+    ((run % 2 == 0)) || order=(copy trash)
+    for target in "${order[@]}"; do
+        "$work/prepare-$target"
+        if [[ $target == trash ]]; then
+            { time "$drive" empty-trash >"$work/outcome.txt" 2>"$work/errors.txt"; } 2>>"$work/times.$target"
+        else
+            { time rm -rf "$copy"; } 2>>"$work/times.$target"
+        fi
     done
-    python3 - "$work" "${names[@]}" <<'EOF'
-import json, statistics, sys
-work, names = sys.argv[1], sys.argv[2:]
-results = []
-for target, name in zip(("trash", "copy"), names):
-    rows = [list(map(float, line.split())) for line in open(f"{work}/times.{target}")]
-    results.append({"command": name, "median": statistics.median(r[0] for r in rows),
-                    "user": statistics.mean(r[1] for r in rows), "system": statistics.mean(r[2] for r in rows)})
-json.dump({"results": results}, open(f"{work}/times.json", "w"))
-EOF
-fi
+done
 
-python3 - "$work/times.json" "$ITEMS" <<'EOF'
-import json, sys
-results, items = json.load(open(sys.argv[1]))["results"], int(sys.argv[2])
-ours, rm = results
-print(f"{items} trashed items, each with its info file")
+python3 - "$work" "$ITEMS" <<'EOF'
+import statistics, sys
+work, items = sys.argv[1], int(sys.argv[2])
+ours, rm = ([list(map(float, line.split())) for line in open(f"{work}/times.{t}")] for t in ("trash", "copy"))
+wall = [o[0] / max(r[0], 1e-3) for o, r in zip(ours, rm)]
+cpu = [(o[1] + o[2]) / max(r[1] + r[2], 1e-3) for o, r in zip(ours, rm)]
+print(f"{items} trashed items, each with its info file; {len(wall)} runs of each, in turns")
 print()
-print("| command | median wall time | mean user | mean system | wall ratio to rm -rf | CPU ratio to rm -rf |")
-print("|---|---|---|---|---|---|")
-for r in results:
-    cpu = (r["user"] + r["system"]) / (rm["user"] + rm["system"])
-    print(f"| {r['command']} | {r['median']:.2f} s | {r['user']:.2f} s | {r['system']:.2f} s "
-          f"| {r['median'] / rm['median']:.2f}x | {cpu:.2f}x |")
+print("| command | median wall time | mean user | mean system |")
+print("|---|---|---|---|")
+for name, rows in (("spanwell-drive empty-trash", ours), ("rm -rf", rm)):
+    print(f"| {name} | {statistics.median(r[0] for r in rows):.2f} s | {statistics.mean(r[1] for r in rows):.2f} s "
+          f"| {statistics.mean(r[2] for r in rows):.2f} s |")
+print()
+print(f"against rm -rf, median of the runs' own ratios: wall {statistics.median(wall):.2f}x "
+      f"(runs {min(wall):.2f}-{max(wall):.2f}x), CPU {statistics.median(cpu):.2f}x (runs {min(cpu):.2f}-{max(cpu):.2f}x)")
 EOF
