@@ -73,6 +73,14 @@ inline Run measure(const std::vector<std::string>& argv, const std::vector<std::
     return {finished.firstOutputSeconds, finished.peakMB};
 }
 
+// The median of some values (with an even count, the upper of the two middle
+// ones); 0 for none.
+inline double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The best time and the smallest peak of several runs.
 inline Run best(const std::vector<Run>& runs) {
     Run out = runs.front();
@@ -91,9 +99,36 @@ inline Run median(const std::vector<Run>& runs) {
         seconds.push_back(r.seconds);
         peaks.push_back(r.peakMB);
     }
-    std::sort(seconds.begin(), seconds.end());
-    std::sort(peaks.begin(), peaks.end());
-    return Run{seconds[seconds.size() / 2], peaks[peaks.size() / 2]};
+    return Run{medianOf(std::move(seconds)), medianOf(std::move(peaks))};
+}
+
+// A side measured against a base, run after run.
+struct Paired {
+    std::vector<Run> base, side;
+    std::vector<double> ratios;  // each run's side time over its base time
+
+    double ratio() const { return medianOf(ratios); }
+    double lowest() const { return *std::min_element(ratios.begin(), ratios.end()); }
+    double highest() const { return *std::max_element(ratios.begin(), ratios.end()); }
+};
+
+// Runs `base` and `side` `runs` times each, in turns which first, so that
+// neither always meets what the other left behind (a large process's memory
+// still being returned, a cache the other warmed).
+template <class Base, class Side>
+Paired inTurns(int runs, Base base, Side side) {
+    Paired out;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            out.base.push_back(base());
+            out.side.push_back(side());
+        } else {
+            out.side.push_back(side());
+            out.base.push_back(base());
+        }
+        out.ratios.push_back(out.side.back().seconds / out.base.back().seconds);
+    }
+    return out;
 }
 
 // This program's own path, for running itself in another mode.

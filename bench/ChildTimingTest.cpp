@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +27,32 @@ TEST(ChildTiming, MedianTakesTheMiddleOfTimesAndOfPeaksEachOnItsOwn) {
         EXPECT_DOUBLE_EQ(m.seconds, c.expected.seconds) << c.what;
         EXPECT_DOUBLE_EQ(m.peakMB, c.expected.peakMB) << c.what;
     }
+}
+
+// Each run's ratio pairs a side with the base of the same turn, and the
+// order alternates: a machine that slows every second command (or every later
+// run) is seen in the spread, and moves the median ratio less than it moves
+// either median time.
+TEST(ChildTiming, InTurnsAlternatesWhichFirstAndPairsEachRunsOwnRatio) {
+    std::vector<std::string> order;
+    double clock = 1.0;
+    // Every command takes 10 % longer than the one before it.
+    auto timed = [&](const char* name, double seconds) {
+        order.emplace_back(name);
+        clock *= 1.1;
+        return bench::Run{seconds * clock, 0};
+    };
+    const bench::Paired paired =
+        bench::inTurns(4, [&] { return timed("base", 1.0); }, [&] { return timed("side", 2.0); });
+    EXPECT_EQ(order, (std::vector<std::string>{"base", "side", "side", "base", "base", "side", "side", "base"}));
+    ASSERT_EQ(paired.ratios.size(), 4u);
+    EXPECT_NEAR(paired.ratios[0], 2.2, 1e-9);  // the side came second
+    EXPECT_NEAR(paired.ratios[1], 2.0 / 1.1, 1e-9);
+    EXPECT_NEAR(paired.lowest(), 2.0 / 1.1, 1e-9);
+    EXPECT_NEAR(paired.highest(), 2.2, 1e-9);
+    EXPECT_NEAR(paired.ratio(), 2.2, 1e-9);  // the upper middle of an even count
+    EXPECT_EQ(paired.base.size(), 4u);
+    EXPECT_EQ(paired.side.size(), 4u);
 }
 
 }  // namespace

@@ -55,14 +55,9 @@
 #include "scan/SnapshotStore.h"
 
 using namespace spanwell;
+using bench::medianOf;
 
 namespace {
-
-double medianOf(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // ---- save ----
 
@@ -167,15 +162,6 @@ int paint(int argc, char** argv) {
     return QApplication::exec();
 }
 
-bench::Run medianRun(const std::vector<bench::Run>& runs) {
-    std::vector<double> seconds, peaks;
-    for (const bench::Run& r : runs) {
-        seconds.push_back(r.seconds);
-        peaks.push_back(r.peakMB);
-    }
-    return {medianOf(seconds), medianOf(peaks)};
-}
-
 int firstPaint(const std::string& work, const std::string& bare, int runs) {
     const std::vector<std::string> environment{"HOME=" + work + "/home", "XDG_DATA_HOME=" + work + "/data",
                                                "XDG_CONFIG_HOME=" + work + "/config",
@@ -183,32 +169,16 @@ int firstPaint(const std::string& work, const std::string& bare, int runs) {
                                                "XDG_STATE_HOME=" + work + "/state",
                                                "SPANWELL_ROOT=" + work + "/root", "QT_QPA_PLATFORM=offscreen"};
     const std::string self = bench::selfPath();
-    std::vector<bench::Run> restores, paints;
-    std::vector<double> ratios;
-    for (int i = 0; i < runs; ++i) {
-        // In turns which first, so that neither always meets what the other
-        // left behind (a large process's memory still being returned).
-        auto restore = [&] {
-            restores.push_back(bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment));
-        };
-        auto paint = [&] { paints.push_back(bench::measure({self, "--paint"}, environment)); };
-        if (i % 2 == 0) {
-            restore();
-            paint();
-        } else {
-            paint();
-            restore();
-        }
-        ratios.push_back(paints.back().seconds / restores.back().seconds);
-    }
-    const bench::Run r = medianRun(restores);
-    const bench::Run p = medianRun(paints);
+    const bench::Paired paired = bench::inTurns(
+        runs, [&] { return bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment); },
+        [&] { return bench::measure({self, "--paint"}, environment); });
+    const bench::Run r = bench::median(paired.base);
+    const bench::Run p = bench::median(paired.side);
     std::printf("bare restore, own process        %.3f s   peak %.1f MB   (median of %d)\n", r.seconds, r.peakMB, runs);
     std::printf("first painted main window        %.3f s   peak %.1f MB\n", p.seconds, p.peakMB);
     std::printf("ratio                            %.2f x time   (goal: 1.5 x at most; median of the runs' own "
                 "ratios, %.2f–%.2f)\n",
-                medianOf(ratios), *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+                paired.ratio(), paired.lowest(), paired.highest());
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // Times the launch restore of the store against a bare restore of the same
 // saved scan, each in a process of its own measured the same way: from the
 // fork to the process's first output (written once the restored scan is
-// applied, or loaded) and the process's peak resident memory.
+// applied, or loaded) and the process's peak resident memory. The two run in
+// turns which first; the time ratio is the median of the runs' own.
 //
 //   store_launch_bench WORK DRIVE [RUNS]
 //     WORK   a folder with home/, data/Ostrel/snapshot.plist and
@@ -42,16 +43,15 @@ int main(int argc, char** argv) {
 
     const std::string self = bench::selfPath();
 
-    std::vector<Run> bare, launch;
-    for (int i = 0; i < runs; ++i) {
-        bare.push_back(measure({self, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment));
-        launch.push_back(measure({drive, "store", "launch"}, environment));
-    }
-    const Run b = median(bare);
-    const Run l = median(launch);
+    const bench::Paired paired = bench::inTurns(
+        runs, [&] { return measure({self, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment); },
+        [&] { return measure({drive, "store", "launch"}, environment); });
+    const Run b = median(paired.base);
+    const Run l = median(paired.side);
     std::printf("bare restore, own process     %.3f s   peak %.1f MB   (medians of %d)\n", b.seconds, b.peakMB, runs);
     std::printf("store launch, scan applied    %.3f s   peak %.1f MB\n", l.seconds, l.peakMB);
-    std::printf("ratio                         %.2f x time   %.2f x memory   (goal: 1.3 x at most)\n",
-                l.seconds / b.seconds, l.peakMB / b.peakMB);
+    std::printf("ratio                         %.2f x time   %.2f x memory   (goal: 1.3 x at most; time: median of the "
+                "runs' own ratios, %.2f–%.2f)\n",
+                paired.ratio(), l.peakMB / b.peakMB, paired.lowest(), paired.highest());
     return 0;
 }
