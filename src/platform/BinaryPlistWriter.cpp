@@ -114,9 +114,15 @@ constexpr size_t mappedMemoryMin = 256 * 1024;
 // fault once every 4 KiB.
 constexpr size_t hugePage = 2 << 20;
 
+// The cache's slots are laid over this memory: a block from the heap is
+// aligned as they are (a mapping lies on a page boundary).
+constexpr std::align_val_t memoryAlignment{64};
+
 Writer::Memory::Memory(size_t bytes) : size_(bytes) {
+    static_assert(alignof(CacheSlot) <= static_cast<size_t>(memoryAlignment));
     if (bytes < mappedMemoryMin) {
-        data_ = new uint8_t[bytes]();
+        data_ = static_cast<uint8_t*>(::operator new(bytes, memoryAlignment));
+        std::memset(data_, 0, bytes);
         return;
     }
     const size_t slack = bytes % hugePage == 0 ? hugePage : 0;
@@ -152,8 +158,8 @@ Writer::Memory& Writer::Memory::operator=(Memory&& other) noexcept {
 Writer::Memory::~Memory() {
     if (mapped_)
         munmap(data_, size_);
-    else
-        delete[] data_;
+    else if (data_)
+        ::operator delete(data_, memoryAlignment);
 }
 
 void Writer::Memory::grow() {
