@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/HugePageMemory.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SPANWELL_LSAN 1
 #elif defined(__has_feature)
@@ -23,7 +25,7 @@ namespace {
 
 // Every block starts on a boundary of the largest block size, so that the
 // block of any node is found from its address alone.
-constexpr size_t largeBlock = size_t{2} << 20;
+constexpr size_t largeBlock = hugePageBytes;
 constexpr size_t firstBlock = size_t{64} << 10;
 constexpr size_t alignment = 16;
 
@@ -47,14 +49,8 @@ namespace {
 using Block = NodeBlocks::Block;
 
 Block* newBlock(size_t size) {
-    void* raw = mmap(nullptr, size + largeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    auto rawStart = reinterpret_cast<uintptr_t>(raw);
-    uintptr_t rawEnd = rawStart + size + largeBlock;
-    uintptr_t start = (rawStart + largeBlock - 1) & ~(largeBlock - 1);
-    if (start > rawStart) munmap(raw, start - rawStart);
-    if (start + size < rawEnd) munmap(reinterpret_cast<void*>(start + size), rawEnd - (start + size));
-    if (size == largeBlock) madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+    // Blocks are smaller than a huge page or one whole huge page.
+    const auto start = reinterpret_cast<uintptr_t>(mapOnHugePageBoundary(size));
 #ifdef SPANWELL_LSAN
     // Nodes may point to texts and lists on the heap that nothing else points to.
     __lsan_register_root_region(reinterpret_cast<void*>(start), size);

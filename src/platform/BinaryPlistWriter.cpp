@@ -11,6 +11,7 @@
 
 #include "platform/BinaryPlistReader.h"
 #include "platform/BinaryPlistText.h"
+#include "platform/HugePageMemory.h"
 #include "platform/FileDescriptor.h"
 
 namespace spanwell::bplist {
@@ -109,10 +110,6 @@ struct alignas(64) Writer::CacheSlot {
 
 // Below this many bytes, memory comes from the heap.
 constexpr size_t mappedMemoryMin = 256 * 1024;
-// A block of whole huge pages is placed on their boundaries, so that the
-// kernel may give it huge pages: one fault for each, where small pages
-// fault once every 4 KiB.
-constexpr size_t hugePage = 2 << 20;
 
 // The cache's slots are laid over this memory: a block from the heap is
 // aligned as they are (a mapping lies on a page boundary).
@@ -125,18 +122,7 @@ Writer::Memory::Memory(size_t bytes) : size_(bytes) {
         std::memset(data_, 0, bytes);
         return;
     }
-    const size_t slack = bytes % hugePage == 0 ? hugePage : 0;
-    void* raw = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const auto rawStart = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t start = slack == 0 ? rawStart : (rawStart + hugePage - 1) & ~(hugePage - 1);
-    if (slack != 0) {
-        if (start > rawStart) munmap(raw, start - rawStart);
-        const uintptr_t end = start + bytes, rawEnd = rawStart + bytes + slack;
-        if (end < rawEnd) munmap(reinterpret_cast<void*>(end), rawEnd - end);
-        madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-    }
-    data_ = reinterpret_cast<uint8_t*>(start);
+    data_ = static_cast<uint8_t*>(mapOnHugePageBoundary(bytes));
     mapped_ = true;
 }
 
@@ -163,12 +149,7 @@ Writer::Memory::~Memory() {
 }
 
 void Writer::Memory::grow() {
-    if (!mapped_) {
-        Memory larger(std::max(2 * size_, mappedMemoryMin));
-        if (size_ > 0) std::memcpy(larger.data_, data_, size_);
-        *this = std::move(larger);
-        return;
-    }
+    if (!mapped_) throw std::logic_error("bplist writer: only mapped memory grows");
     // The pages move, they are not copied.
     void* moved = mremap(data_, size_, 2 * size_, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
@@ -191,7 +172,10 @@ Writer::Writer(Sink& sink, uint64_t maxObjects)
     put(format::magic, format::headerSize);
 }
 
-Writer::Writer(const PieceStart& start) : piece_(true), buffer_(pieceBufferSize) { restart(start); }
+Writer::Writer(const PieceStart& start) : piece_(true), buffer_(pieceBufferSize) {
+    static_assert(pieceBufferSize >= mappedMemoryMin, "a piece's buffer grows, so it is mapped");
+    restart(start);
+}
 
 void Writer::restart(const PieceStart& start) {
     if (!piece_) throw std::logic_error("bplist writer: only a piece starts again");

@@ -138,7 +138,7 @@ private:
         ~Memory();
         uint8_t* data() const { return data_; }
         size_t size() const { return size_; }
-        // Twice the size, the bytes kept.
+        // Twice the size, the bytes kept (mapped memory only).
         void grow();
 
     private:
