@@ -7,31 +7,12 @@
 #include <cerrno>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FolderRecords.h"
 
 namespace spanwell {
 
 bool readEntryNames(int fd, std::vector<std::string>& names) {
-    int copy = ::dup(fd);
-    if (copy < 0) return false;
-    DIR* folder = ::fdopendir(copy);
-    if (!folder) {
-        ::close(copy);
-        return false;
-    }
-    bool complete;
-    for (;;) {
-        errno = 0;
-        const dirent* record = ::readdir(folder);
-        if (!record) {
-            complete = errno == 0;
-            break;
-        }
-        const char* name = record->d_name;
-        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-        names.emplace_back(name);
-    }
-    ::closedir(folder);
-    return complete;
+    return forEachFolderRecord(fd, [&names](const FolderRecord&, std::string_view name) { names.emplace_back(name); });
 }
 
 std::vector<std::string> visibleEntryNames(const std::string& folder) {

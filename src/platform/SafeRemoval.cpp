@@ -1,14 +1,17 @@
 #include "platform/SafeRemoval.h"
 
 #include <fcntl.h>
+#include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "base/SaturatingMath.h"
-#include "platform/FolderNames.h"
+#include "platform/FolderRecords.h"
 
 namespace spanwell {
 
@@ -120,7 +123,9 @@ private:
         }
         Frame frame{std::move(fd), identity, name, std::move(relative), {}, 0, false};
         if (!listEntries(frame.fd.get(), frame.entries)) {
-            failed_ = true;
+            // A folder another removal took since it was opened lists as
+            // ENOENT: gone, which is no failure.
+            if (errno != ENOENT) failed_ = true;
             return false;
         }
         if (afterListing_) afterListing_(frame.fd.get(), frame.relative);
@@ -210,36 +215,91 @@ private:
 
 }  // namespace
 
-bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted) {
-    std::vector<std::string> names;
-    if (!readEntryNames(fd, names)) return false;
-    entries.reserve(entries.size() + names.size());
-    for (std::string& name : names) {
-        if (wanted && !wanted(name)) continue;
-        struct stat status;
-        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;
-            return false;
-        }
-        entries.push_back({std::move(name), FileIdentity::of(status), S_ISDIR(status.st_mode), allocatedBytes(status),
-                           static_cast<uint64_t>(status.st_nlink)});
-    }
-    // Removed in the order of their inodes, a large folder's entries touch
-    // the file system's inode tables in passes rather than at random, which
-    // on ext4 and its kin takes a fraction of the time.
+namespace {
+
+// Removed in the order of their inodes, a large folder's entries touch the
+// file system's inode tables in passes rather than at random, which on ext4
+// and its kin takes a fraction of the time.
+void sortByInode(std::vector<ListedEntry>& entries) {
     std::sort(entries.begin(), entries.end(),
               [](const ListedEntry& a, const ListedEntry& b) { return a.identity.inode < b.identity.inode; });
+}
+
+// True when the folder records of `fd`'s file system carry the inode numbers
+// its statuses give. Not so everywhere: a FUSE file system may make up the
+// ones it lists, and an overlay may list those of a layer below.
+bool recordsCarryInodes(int fd) {
+    struct statfs system;
+    if (::fstatfs(fd, &system) != 0) return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+        case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case F2FS_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The kind of a record's entry, in S_IFMT bits; 0 when the record does not say.
+uint32_t recordKind(unsigned char type) {
+    switch (type) {
+        case DT_REG: return S_IFREG;
+        case DT_DIR: return S_IFDIR;
+        case DT_LNK: return S_IFLNK;
+        case DT_FIFO: return S_IFIFO;
+        case DT_SOCK: return S_IFSOCK;
+        case DT_CHR: return S_IFCHR;
+        case DT_BLK: return S_IFBLK;
+        default: return 0;
+    }
+}
+
+bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted, ListingDetail detail) {
+    std::optional<uint64_t> device;  // of the folder, when the records give identities
+    if (detail == ListingDetail::identity && recordsCarryInodes(fd)) {
+        struct stat folder;
+        if (::fstat(fd, &folder) != 0) return false;
+        device = static_cast<uint64_t>(folder.st_dev);
+    }
+    bool statusesRead = true;
+    std::string name;
+    const bool read = forEachFolderRecord(fd, [&](const FolderRecord& record, std::string_view listed) {
+        name.assign(listed);
+        if (!statusesRead || (wanted && !wanted(name))) return;
+        if (const uint32_t kind = recordKind(record.d_type); device && kind) {
+            entries.push_back({name, FileIdentity{*device, record.d_ino, kind}, kind == S_IFDIR, 0, 1});
+            return;
+        }
+        struct stat status;
+        if (::fstatat(fd, record.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) statusesRead = false;
+            return;
+        }
+        entries.push_back({name, FileIdentity::of(status), S_ISDIR(status.st_mode), allocatedBytes(status),
+                           static_cast<uint64_t>(status.st_nlink)});
+    });
+    if (!read || !statusesRead) return false;
+    sortByInode(entries);
     return true;
 }
 
-FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted) {
+}  // namespace
+
+bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted) {
+    return listEntries(fd, entries, wanted, ListingDetail::status);
+}
+
+FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted, ListingDetail detail) {
     FolderListing listing;
     UniqueFd fd = openFolderNoFollow(path, true);
     if (!fd) {
         listing.status = errno == ENOENT ? FolderListing::Status::missing : FolderListing::Status::failed;
         return listing;
     }
-    if (listEntries(fd.get(), listing.entries, wanted))
+    if (listEntries(fd.get(), listing.entries, wanted, detail))
         listing.status = FolderListing::Status::listed;
     else
         listing.entries.clear();

@@ -31,14 +31,27 @@ using EntryFilter = std::function<bool(const std::string& name)>;
 // that vanishes meanwhile is left out.
 bool listEntries(int fd, std::vector<ListedEntry>& entries, const EntryFilter& wanted = {});
 
+// How much a listing reads of each entry.
+enum class ListingDetail {
+    status,      // each entry's own status, as listEntries reads it
+    // Each entry's identity (with isDirectory) only, taken where the file
+    // system's folder records are known to carry the inode numbers its
+    // statuses give (on the folder's device), else read as `status` does;
+    // `allocatedBytes` and `links` are not read. Enough for entries that are
+    // removed with removeEntry and their identity: the removal reads the
+    // entry's status then, and refuses one that is not the entry listed.
+    identity,
+};
+
 // The entries of the folder at a plain absolute path, reached without
-// following any link.
+// following any link, in the order of their inode numbers.
 struct FolderListing {
     enum class Status { listed, missing, failed };
     Status status = Status::failed;
     std::vector<ListedEntry> entries;
 };
-FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted = {});
+FolderListing listFolderNoFollow(std::string_view path, const EntryFilter& wanted = {},
+                                 ListingDetail detail = ListingDetail::status);
 
 struct RemovalResult {
     bool removed = false;      // this removal took the item away, with everything in it

@@ -18,6 +18,7 @@
 
 #include "base/TextPieces.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderRecords.h"
 #include "platform/NoFollowPath.h"
 
 namespace spanwell {
@@ -27,34 +28,6 @@ namespace {
 // Large enough that most folders are read in one call, small enough to keep
 // on every walking thread.
 constexpr size_t bufferSize = 64 * 1024;
-
-struct LinuxDirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
-// The length of a listed name, without reading it whole: the record is the
-// name and its NUL rounded up to 8 bytes, so the NUL lies in its last 8 bytes
-// (the bytes after the NUL are not cleared and may be anything).
-size_t nameLength(const LinuxDirent64& record) {
-    const size_t room = record.d_reclen - offsetof(LinuxDirent64, d_name);
-    size_t length = room > 8 ? room - 8 : 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (room >= 8) {
-            // The lowest zero byte of the last 8, found all at once: name
-            // bytes are never zero, so it is the NUL.
-            uint64_t last;
-            std::memcpy(&last, record.d_name + length, 8);
-            const uint64_t zeros = (last - 0x0101010101010101u) & ~last & 0x8080808080808080u;
-            if (zeros) return length + static_cast<size_t>(std::countr_zero(zeros)) / 8;
-        }
-    }
-    while (record.d_name[length] != '\0') ++length;
-    return length;
-}
 
 constexpr std::array<std::string_view, 24> packageExtensions = {
     "app",      "bundle",       "framework",  "kext",       "plugin",       "xpc",
@@ -259,10 +232,7 @@ void DirectoryReader::start(int fd, int64_t accessThreshold, const FolderLineage
 }
 
 bool DirectoryReader::refill() {
-    long got;
-    do {
-        got = ::syscall(SYS_getdents64, fd_, buffer_.get(), bufferSize);
-    } while (got < 0 && errno == EINTR);
+    const long got = readFolderRecords(fd_, buffer_.get(), bufferSize);
     offset_ = 0;
     if (got <= 0) {
         // An error before anything was read means the folder could not be
@@ -281,11 +251,11 @@ bool DirectoryReader::refill() {
 bool DirectoryReader::next(Entry& entry) {
     while (!ended_) {
         if (offset_ >= filled_ && !refill()) return false;
-        const auto* record = reinterpret_cast<const LinuxDirent64*>(buffer_.get() + offset_);
+        const auto* record = reinterpret_cast<const FolderRecord*>(buffer_.get() + offset_);
         offset_ += record->d_reclen;
 
         const char* name = record->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (isDotRecord(name)) continue;
         if (record->d_type == DT_LNK) continue;
 
         EntryStatus status;
@@ -293,7 +263,7 @@ bool DirectoryReader::next(Entry& entry) {
         // File systems that report no type in the listing are caught here.
         if (S_ISLNK(status.mode)) continue;
 
-        entry.name = std::string_view(name, nameLength(*record));
+        entry.name = std::string_view(name, recordNameLength(*record));
         entry.cName = name;
         entry.isDirectory = S_ISDIR(status.mode);
         entry.isRegularFile = S_ISREG(status.mode);

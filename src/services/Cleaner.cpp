@@ -211,8 +211,8 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const S
     }
     const KeptEntries kept = keptEntries(folder, excluded_);
     if (kept.all) return;
-    FolderListing listing =
-        listFolderNoFollow(folder, [&kept](const std::string& name) { return !kept.keeps(name); });
+    FolderListing listing = listFolderNoFollow(
+        folder, [&kept](const std::string& name) { return !kept.keeps(name); }, ListingDetail::identity);
     // A folder that is not there has nothing to delete; one that cannot be
     // read is not clean, and says so.
     if (listing.status == FolderListing::Status::failed) steps.push_back(failedStep(url));
@@ -229,11 +229,12 @@ void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
         // Each item takes its info file along when it goes (see remove); info
         // files without an item are steps of their own, and the others need
         // no look.
-        FolderListing items = listFolderNoFollow(folder + "/files");
+        FolderListing items = listFolderNoFollow(folder + "/files", {}, ListingDetail::identity);
         std::unordered_set<std::string> withItem;
         for (const auto& entry : items.entries) withItem.insert(entry.name + ".trashinfo");
         FolderListing orphans = listFolderNoFollow(
-            folder + "/info", [&withItem](const std::string& name) { return !withItem.contains(name); });
+            folder + "/info", [&withItem](const std::string& name) { return !withItem.contains(name); },
+            ListingDetail::identity);
         if (items.status == FolderListing::Status::failed || orphans.status == FolderListing::Status::failed) {
             // The home trash is the one the action names.
             steps.push_back(failedStep(folder == home ? url : FileURL(folder)));

@@ -427,3 +427,72 @@ TEST(SafeRemovalTest, FolderListingsSayWhetherTheFolderIsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a listing says of every entry, for comparing two listings.
+std::vector<std::string> described(const FolderListing& listing, bool withStatus) {
+    std::vector<std::string> lines;
+    for (const ListedEntry& entry : listing.entries)
+        lines.push_back(entry.name + " " + std::to_string(entry.identity.device) + ":" +
+                        std::to_string(entry.identity.inode) + ":" + std::to_string(entry.identity.kind) +
+                        (entry.isDirectory ? " folder" : "") +
+                        (withStatus ? " " + std::to_string(entry.allocatedBytes) + "/" + std::to_string(entry.links)
+                                    : std::string()));
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : ", ") + line;
+    return text;
+}
+
+// Fills `folder` with one entry of every kind a folder holds, a file with a
+// second link among them.
+void everyKindOfEntry(const std::string& folder) {
+    makeFolder(folder + "/sub");
+    spanwell::testing::sizedFile(folder + "/file.bin", 12'288);
+    fs::create_hard_link(folder + "/file.bin", folder + "/second-link.bin");
+    fs::create_symlink(folder + "/nowhere", folder + "/dangling");
+    ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+}
+
+}  // namespace
+
+// A listing of identities gives each entry's identity as its status does,
+// whether taken from the folder's records or read; where the file system is
+// not known to list the inode numbers its statuses give, it reads them.
+TEST(SafeRemovalTest, AListingOfIdentitiesNamesTheObjectsAStatusListingDoes) {
+    TemporaryFolder temp;
+    everyKindOfEntry(temp / "folder");
+    const FolderListing statuses = listFolderNoFollow(temp / "folder");
+    const FolderListing identities = listFolderNoFollow(temp / "folder", {}, ListingDetail::identity);
+    ASSERT_EQ(statuses.status, FolderListing::Status::listed);
+    ASSERT_EQ(identities.status, FolderListing::Status::listed);
+    EXPECT_EQ(described(identities, false), described(statuses, false));
+    ASSERT_EQ(identities.entries.size(), 5u);
+    // Only the names wanted.
+    const FolderListing some = listFolderNoFollow(
+        temp / "folder", [](const std::string& name) { return name != "sub"; }, ListingDetail::identity);
+    EXPECT_EQ(some.entries.size(), 4u);
+
+    // A file system whose records the listing does not rely on.
+    const std::string mounted = temp / "ramfs";
+    makeFolder(mounted);
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason)) return std::nullopt;
+        if (::mount("ramfs", mounted.c_str(), "ramfs", 0, nullptr) != 0) {
+            reason = std::string("cannot mount a ramfs: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        everyKindOfEntry(mounted);
+        const std::vector<std::string> read = described(listFolderNoFollow(mounted), true);
+        const std::vector<std::string> listed =
+            described(listFolderNoFollow(mounted, {}, ListingDetail::identity), true);
+        reason = "identities: " + joined(listed) + "; statuses: " + joined(read);
+        return listed == read && read.size() == 5 ? 0 : 1;
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 0) << result.reason;
+}
