@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -29,6 +30,29 @@
 namespace spanwell {
 
 namespace {
+
+// Looks folders' paths up in a set of a few paths: a path of a length none
+// of them has, as most are, is ruled out without hashing it.
+class FewPaths {
+public:
+    explicit FewPaths(const PathSet& paths) : paths_(paths) {
+        for (const std::string& path : paths) {
+            if (path.size() < lengths_.size())
+                lengths_.set(path.size());
+            else
+                anyLonger_ = true;
+        }
+    }
+    bool contains(const std::string& path) const {
+        const bool lengthMet = path.size() < lengths_.size() ? lengths_.test(path.size()) : anyLonger_;
+        return lengthMet && paths_.contains(path);
+    }
+
+private:
+    const PathSet& paths_;
+    std::bitset<512> lengths_;
+    bool anyLonger_ = false;
+};
 
 // Starts `lineage` for a walk on `device` below the folders `ancestors`
 // (top first): the other tops of the scan on that device, but `top`, are
@@ -165,7 +189,8 @@ public:
     // walk gives subfolders to threads that wait for one.
     TreeWalk(const WalkContext& context, TreePartial& out, NodeBlocks& nodes,
              size_t descriptorLimit = walkDescriptorLimit, WorkShare* share = nullptr)
-        : context_(context), out_(out), links_(context.links ? *context.links : ownLinks_), nodes_(nodes),
+        : context_(context), sizeIndexPaths_(context.sizeIndexPaths), out_(out),
+          links_(context.links ? *context.links : ownLinks_), nodes_(nodes),
           descriptorLimit_(std::max<size_t>(descriptorLimit, 2)), share_(share) {}
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
@@ -224,6 +249,7 @@ private:
     bool receive(GivenFolders& given);
 
     const WalkContext& context_;
+    const FewPaths sizeIndexPaths_;
     TreePartial& out_;
     HardLinks ownLinks_;
     HardLinks& links_;
@@ -472,7 +498,7 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
             node = makeFolderNode(path_, {}, top.ownBytes, top.fileCount, top.newest);
         const int64_t bytes = node ? node->bytes : top.ownBytes;
         const int64_t fileCount = top.fileCount;
-        if (context_.sizeIndexPaths.count(path_)) out_.sizeIndex.emplace(path_, bytes);
+        if (sizeIndexPaths_.contains(path_)) out_.sizeIndex.emplace(path_, bytes);
         closeDescriptor(top);
         bool isPackage = top.isPackage;
         bool vanished = top.vanished;

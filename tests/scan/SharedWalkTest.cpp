@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -197,6 +198,37 @@ TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
     expectEveryWalkLike(alone, {3u, 8u});
 }
 
+// The size index holds the bytes of every folder asked for that the walk
+// meets, whatever the length of its path, and of no other folder: here
+// folders whose paths are of about the lengths the asked ones have, or
+// longer than any, and a folder of the same length as an asked one.
+TEST_F(SharedWalk, TheSizeIndexHoldsTheFoldersAskedForAtEveryPathLength) {
+    std::string chain = home;
+    std::vector<std::string> asked;
+    for (int level = 0; chain.size() < 1100; ++level) {  // past 512 bytes, and 1024
+        chain += "/" + std::string(60 + level % 7, static_cast<char>('a' + level % 26));
+        file(chain + "/f.bin", 4096);
+        if (level % 3 == 1) asked.push_back(chain);
+        // A sibling whose path is as long as the asked folder's.
+        std::string sibling = chain;
+        sibling.back() = '_';
+        file(sibling + "/g.bin", 4096);
+    }
+    sizeIndexPaths = PathSet(asked.begin(), asked.end());
+    std::sort(asked.begin(), asked.end());
+    for (unsigned threads : {1u, 3u}) {
+        const Walked walked = walk(threads);
+        ASSERT_TRUE(walked.partial.node);
+        std::vector<std::string> indexed;
+        for (const auto& [path, bytes] : walked.partial.sizeIndex) {
+            indexed.push_back(path);
+            EXPECT_GT(bytes, 0) << path;
+        }
+        std::sort(indexed.begin(), indexed.end());
+        EXPECT_EQ(indexed, asked) << threads << " threads";
+    }
+}
+
 TEST_F(SharedWalk, AFolderHoldingMostOfTheTreeIsSharedAsItIsWalkedAndGivesTheSame) {
     layOutDeep();
     const Walked alone = walk(1);
@@ -217,7 +249,9 @@ TEST_F(SharedWalk, ReportsTheTopAsEachOfItsSubfoldersIsDone) {
         const Walked walked = walk(threads, {}, &reports);
         // The last report is the finished top.
         EXPECT_FALSE(reported.empty());
-        if (!reported.empty()) EXPECT_EQ(*reported.back(), *walked.partial.node);
+        if (!reported.empty()) {
+            EXPECT_EQ(*reported.back(), *walked.partial.node);
+        }
         return reported;
     };
     const std::vector<NodePtr> alone = reportsOf(1);
