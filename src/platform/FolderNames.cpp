@@ -1,10 +1,6 @@
 #include "platform/FolderNames.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/FileDescriptor.h"
 #include "platform/FolderRecords.h"
