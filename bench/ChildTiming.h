@@ -81,16 +81,6 @@ inline double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The best time and the smallest peak of several runs.
-inline Run best(const std::vector<Run>& runs) {
-    Run out = runs.front();
-    for (const Run& r : runs) {
-        out.seconds = std::min(out.seconds, r.seconds);
-        out.peakMB = std::min(out.peakMB, r.peakMB);
-    }
-    return out;
-}
-
 // The median time and the median peak of several runs, each taken on its
 // own (with an even count, the upper of the two middle values).
 inline Run median(const std::vector<Run>& runs) {

@@ -11,10 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 
 #include "base/TextPieces.h"
 #include "platform/FileDescriptor.h"
