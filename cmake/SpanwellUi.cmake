@@ -1,6 +1,32 @@
 # The Qt desktop application: the UI library, the `spanwell` executable,
 # `spanwell-shots` and the Qt Test tests. Included by the top CMakeLists.txt
-# once Qt 6 has been found.
+# when SPANWELL_UI is on: a Qt module it needs that is missing stops the
+# configuration, naming the module.
+
+set(SPANWELL_QT_MODULES Widgets Svg DBus Network)
+if(BUILD_TESTING)
+  list(APPEND SPANWELL_QT_MODULES Test)
+endif()
+find_package(Qt6 6.4 QUIET COMPONENTS ${SPANWELL_QT_MODULES})
+if(NOT Qt6_FOUND)
+  # Qt stops at the first module it misses: each is looked up alone to name them all.
+  set(SPANWELL_QT_MISSING "")
+  foreach(module IN LISTS SPANWELL_QT_MODULES)
+    find_package(Qt6 6.4 QUIET COMPONENTS ${module})
+    if(NOT Qt6_FOUND)
+      if(module STREQUAL "Svg")
+        list(APPEND SPANWELL_QT_MISSING "Qt6${module} (Debian: qt6-svg-dev)")
+      else()
+        list(APPEND SPANWELL_QT_MISSING "Qt6${module} (Debian: qt6-base-dev)")
+      endif()
+    endif()
+  endforeach()
+  list(JOIN SPANWELL_QT_MISSING ", " SPANWELL_QT_MISSING)
+  list(JOIN SPANWELL_QT_MODULES ", " SPANWELL_QT_MODULES)
+  message(FATAL_ERROR "The desktop application needs Qt 6.4 or later with the modules ${SPANWELL_QT_MODULES}; "
+    "not found: ${SPANWELL_QT_MISSING}. Install them, or configure with -DSPANWELL_UI=OFF to build without the desktop "
+    "application (the engine and spanwell-drive only).")
+endif()
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -38,37 +64,39 @@ file(GLOB SPANWELL_SHOTS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/spa
 add_executable(spanwell-shots ${SPANWELL_SHOTS_SOURCES})
 target_link_libraries(spanwell-shots PRIVATE spanwell_ui)
 
-# One executable holds every Qt Test class; CTest runs each class on its own
-# (named after its file), offscreen and, where dbus-run-session exists, on a
-# private session bus so that no test reaches the desktop it runs on.
-file(GLOB SPANWELL_UI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp ${CMAKE_SOURCE_DIR}/tests/app/*.h)
-add_executable(spanwell_ui_tests ${SPANWELL_UI_TEST_SOURCES})
-target_include_directories(spanwell_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(spanwell_ui_tests PRIVATE spanwell_ui Qt6::Test)
-target_compile_definitions(spanwell_ui_tests PRIVATE
-  SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}"
-  SPANWELL_PROJECT_VERSION="${PROJECT_VERSION}" SPANWELL_APP_ID="${SPANWELL_APP_ID}")
-# The install test installs what the build made.
-add_dependencies(spanwell_ui_tests spanwell spanwell-drive)
+if(BUILD_TESTING)
+  # One executable holds every Qt Test class; CTest runs each class on its own
+  # (named after its file), offscreen and, where dbus-run-session exists, on a
+  # private session bus so that no test reaches the desktop it runs on.
+  file(GLOB SPANWELL_UI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp ${CMAKE_SOURCE_DIR}/tests/app/*.h)
+  add_executable(spanwell_ui_tests ${SPANWELL_UI_TEST_SOURCES})
+  target_include_directories(spanwell_ui_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(spanwell_ui_tests PRIVATE spanwell_ui Qt6::Test)
+  target_compile_definitions(spanwell_ui_tests PRIVATE
+    SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}"
+    SPANWELL_PROJECT_VERSION="${PROJECT_VERSION}" SPANWELL_APP_ID="${SPANWELL_APP_ID}")
+  # The install test installs what the build made.
+  add_dependencies(spanwell_ui_tests spanwell spanwell-drive)
 
-find_program(SPANWELL_DBUS_RUN_SESSION dbus-run-session)
-set(SPANWELL_UI_TEST_LAUNCHER "")
-if(SPANWELL_DBUS_RUN_SESSION)
-  set(SPANWELL_UI_TEST_LAUNCHER ${SPANWELL_DBUS_RUN_SESSION} --)
+  find_program(SPANWELL_DBUS_RUN_SESSION dbus-run-session)
+  set(SPANWELL_UI_TEST_LAUNCHER "")
+  if(SPANWELL_DBUS_RUN_SESSION)
+    set(SPANWELL_UI_TEST_LAUNCHER ${SPANWELL_DBUS_RUN_SESSION} --)
+  endif()
+  file(GLOB SPANWELL_UI_TEST_CLASSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*Test.cpp)
+  foreach(source ${SPANWELL_UI_TEST_CLASSES})
+    get_filename_component(class ${source} NAME_WE)
+    add_test(NAME ui.${class} COMMAND ${SPANWELL_UI_TEST_LAUNCHER} $<TARGET_FILE:spanwell_ui_tests> ${class})
+    set_tests_properties(ui.${class} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;TZ=America/New_York;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
+  endforeach()
+
+  # Every state paints: the pictures go to a fresh temporary folder that the
+  # test removes again (scripts/test.sh keeps a set for a person to look at).
+  add_test(NAME ui.shots COMMAND sh -c
+    "out=$(mktemp -d) && QT_QPA_PLATFORM=offscreen \"$0\" --out \"$out\"; status=$?; rm -rf \"$out\"; exit $status"
+    $<TARGET_FILE:spanwell-shots>)
 endif()
-file(GLOB SPANWELL_UI_TEST_CLASSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*Test.cpp)
-foreach(source ${SPANWELL_UI_TEST_CLASSES})
-  get_filename_component(class ${source} NAME_WE)
-  add_test(NAME ui.${class} COMMAND ${SPANWELL_UI_TEST_LAUNCHER} $<TARGET_FILE:spanwell_ui_tests> ${class})
-  set_tests_properties(ui.${class} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;TZ=America/New_York;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
-endforeach()
-
-# Every state paints: the pictures go to a fresh temporary folder that the
-# test removes again (scripts/test.sh keeps a set for a person to look at).
-add_test(NAME ui.shots COMMAND sh -c
-  "out=$(mktemp -d) && QT_QPA_PLATFORM=offscreen \"$0\" --out \"$out\"; status=$?; rm -rf \"$out\"; exit $status"
-  $<TARGET_FILE:spanwell-shots>)
 
 # CMake 3.25 with Ninja runs moc again only when a file it already knew
 # changes: a source file added since is never scanned for Q_OBJECT. When the
@@ -81,8 +109,7 @@ if(NOT SPANWELL_UI_FILE_LIST STREQUAL SPANWELL_UI_FILE_LIST_SEEN)
   set(SPANWELL_UI_FILE_LIST_SEEN "${SPANWELL_UI_FILE_LIST}" CACHE INTERNAL "")
 endif()
 
-include(GNUInstallDirs)
-install(TARGETS spanwell spanwell-drive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS spanwell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The desktop entry and the metadata carry the application's id in their names.
@@ -91,5 +118,4 @@ install(FILES ${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.desktop
 configure_file(${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/${SPANWELL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${SPANWELL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/man/spanwell.1 ${CMAKE_SOURCE_DIR}/docs/man/spanwell-drive.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/man/spanwell.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
