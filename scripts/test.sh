@@ -6,8 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# The compiler cache, where there is one.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
@@ -16,6 +21,9 @@ cmake --build build -j "$jobs"
 bash scripts/window-check.sh build
 # What a distribution installs: the desktop entry, the metadata, the manual pages.
 bash scripts/desktop-check.sh build
+# What a distribution's package build configures: without the tests, without
+# the window (the driver installs alone), and with a Qt module missing.
+bash scripts/packaging-check.sh
 
 # The pictures of the desktop application's states, for a person to look at.
 shots=$(mktemp -d /tmp/spanwell-shots.XXXXXX)
@@ -28,7 +36,7 @@ bash scripts/bench-check.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DSPANWELL_SANITIZE=ON -DSPANWELL_FUZZ=ON
+  -DSPANWELL_SANITIZE=ON -DSPANWELL_FUZZ=ON "${launcher[@]}"
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
