@@ -32,6 +32,9 @@ AppActions::AppActions(const ViewContext& context, QObject* parent)
       settings_(makeAction(this, "Settings…", "Ctrl+,")),
       quit_(makeAction(this, "Quit", "Ctrl+Q")) {
     quit_->setMenuRole(QAction::QuitRole);
+    // Ctrl+Q from whatever window is in front, not only from the one whose
+    // menu carries it (see OstrelApp, which gives it to every window).
+    quit_->setShortcutContext(Qt::ApplicationShortcut);
     settings_->setMenuRole(QAction::PreferencesRole);
     OstrelStore& store = context_.bridge.store();
     connect(rescan_, &QAction::triggered, this, [&store] { store.startFullScan(); });

@@ -117,6 +117,7 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, env_.desktop, settings});
     actions_ = attachActions(*context_);
     connect(actions_->quit(), &QAction::triggered, this, &OstrelApp::quit);
+    QCoreApplication::instance()->installEventFilter(this);
     appearance_ = std::make_unique<AppearanceManager>(env_.desktop.colorScheme.get(), env_.platformPalette);
     window_ = std::make_unique<MainWindow>(*context_, env_.screens);
     appearance_->addWindow(window_.get());
@@ -146,6 +147,7 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
 }
 
 OstrelApp::~OstrelApp() {
+    QCoreApplication::instance()->removeEventFilter(this);
     env_.settings->removeObserver(settingsObserver_);
     delete settings_.data();
     delete tray_;
@@ -211,6 +213,18 @@ void OstrelApp::quit() {
     // nothing that is gone.
     if (store_->isCleanupWorking()) store_->stopCleanup();
     endWhenCleanupIsApplied();
+}
+
+bool OstrelApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget->windowType();
+        // A window-modal message box is a sheet. Not popups: a menu would list it.
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
+            !widget->actions().contains(actions_->quit()))
+            widget->addAction(actions_->quit());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void OstrelApp::endWhenCleanupIsApplied() {

@@ -103,6 +103,12 @@ public:
     void quit();
     bool isQuitting() const { return quitting_; }
 
+protected:
+    // Gives Quit to each window as it is shown, so that its shortcut reaches
+    // from there: a window-modal sheet or box blocks the main window, whose
+    // menu carries it, and a window of its own has no menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void applyLiveSampling();
     void tellStartProblems() const;
