@@ -3,8 +3,9 @@
 # person's session does, on a private session bus:
 #   - with no tray: its main window is mapped, and SIGTERM (as a session sends
 #     at logout) ends it cleanly;
-#   - beside a tray (trayer), three times, the last time without a session
-#     bus: closing the main window hides it, a second launch ends at once with
+#   - beside a tray (trayer), three times, the last time the first launch
+#     with no bus address (and starting no bus) and the second on the bus:
+#     closing the main window hides it, a second launch ends at once with
 #     status 0 and brings the first one's window back, and SIGTERM ends the
 #     first one promptly and cleanly.
 #   scripts/window-check.sh [BUILD_DIR]
@@ -65,16 +66,23 @@ echo "window-check: ended cleanly"
 trayer --edge top --align right --widthtype request --height 24 >"$WORK/trayer.log" 2>&1 &
 tray=$!
 within 100 python3 "$HELPER" has-tray || fail "the tray did not start"
+# Round 3's first launch has no bus address; a dbus-launch on the PATH notes
+# whether anything asked for a bus of its own to be started.
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$WORK/bus-was-started" >"$WORK/bin/dbus-launch"
+chmod +x "$WORK/bin/dbus-launch"
 for round in 1 2 3; do
-  bus=$DBUS_SESSION_BUS_ADDRESS
-  ((round < 3)) || bus="unix:path=$WORK/no-bus"
-  DBUS_SESSION_BUS_ADDRESS=$bus "$SPANWELL" >"$WORK/first$round.log" 2>&1 &
+  if ((round < 3)); then
+    DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS "$SPANWELL" >"$WORK/first$round.log" 2>&1 &
+  else
+    env -u DBUS_SESSION_BUS_ADDRESS PATH="$WORK/bin:$PATH" "$SPANWELL" >"$WORK/first$round.log" 2>&1 &
+  fi
   first=$!
   within 300 mapped || { kill -KILL "$first"; fail "round $round: no main window was mapped"; }
   python3 "$HELPER" close "$window"
   within 50 unmapped "$window" || { kill -KILL "$first"; fail "round $round: closing the window beside a tray did not hide it"; }
   alive "$first" || fail "round $round: closing the window beside a tray ended spanwell"
-  DBUS_SESSION_BUS_ADDRESS=$bus "$SPANWELL" >"$WORK/second$round.log" 2>&1 &
+  "$SPANWELL" >"$WORK/second$round.log" 2>&1 &
   second=$!
   within 100 gone "$second" || { kill -KILL "$second" "$first"; fail "round $round: a second launch did not end within 10 s"; }
   wait "$second"
@@ -85,6 +93,8 @@ for round in 1 2 3; do
   terminate "$first" "round $round: the first spanwell"
   echo "window-check: round $round: a second launch brought the window back and ended; SIGTERM ended the first"
 done
+[[ ! -e "$WORK/bus-was-started" ]] || fail "the launch with no bus address asked for a bus to be started"
+echo "window-check: the launch with no bus address started no bus"
 kill "$tray"
 SESSION
 chmod +x "$work/session.sh"

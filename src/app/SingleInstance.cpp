@@ -51,8 +51,7 @@ InstancePlace InstancePlace::ofThisSession() {
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const InstancePlace& place) {
     std::unique_ptr<SingleInstance> instance(new SingleInstance);
-    if (place.bus.isConnected()) instance->claimOnBus(place);
-    else instance->claimWithLock(place);
+    instance->claimWithLock(place);
     return instance;
 }
 
@@ -88,15 +87,17 @@ void SingleInstance::claimOnBus(const InstancePlace& place) {
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = bus_.interface()->registerService(
             busName_, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         if (!owned.isValid()) {
-            qWarning("Spanwell: the session bus refused the name %s (%s); a lock in the runtime folder is used instead",
-                     qPrintable(busName_), qPrintable(owned.error().message()));
-            claimWithLock(place);
+            qWarning("Spanwell: the session bus refused the name %s (%s)", qPrintable(busName_),
+                     qPrintable(owned.error().message()));
+            first_ = true;
             return;
         }
         if (owned.value() == QDBusConnectionInterface::ServiceRegistered) {
             first_ = true;
             return;
         }
+        // Owned by one that keeps its lock elsewhere (another runtime folder).
+        first_ = false;
         const QDBusMessage answer = bus_.call(QDBusMessage::createMethodCall(busName_, path, QString(),
                                                                              QStringLiteral("ShowMainWindow")),
                                               QDBus::BlockWithGui, answerWait);
@@ -113,20 +114,25 @@ void SingleInstance::claimWithLock(const InstancePlace& place) {
     const QString base = place.runtimeFolder + QLatin1Char('/') + place.busName;
     lockFile_ = ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFile_ < 0) {
-        // Nothing to tell another launch by: run, as before there was a check.
-        qWarning("Spanwell: no lock can be made in %s; another launch will not find this one",
+        // Nothing but the bus, if any, to tell another launch by.
+        qWarning("Spanwell: no lock can be made in %s; only a later launch on the session bus will find this one",
                  qPrintable(place.runtimeFolder));
-        first_ = true;
+        if (place.bus.isConnected()) claimOnBus(place);
+        else first_ = true;
         return;
     }
     const QString socketPath = base + QStringLiteral(".socket");
     const QDeadlineTimer deadline(reachWait);
     for (;;) {
         if (::flock(lockFile_, LOCK_EX | LOCK_NB) == 0) {
+            // The lock decides, whatever bus each launch has; the holder
+            // owns the name on its bus too, for whoever looks there.
             first_ = true;
-            listen(socketPath);
+            if (place.bus.isConnected()) claimOnBus(place);
+            if (first_) listen(socketPath);
             return;
         }
+        // The holder listens at the socket, with or without a bus.
         if (askThroughSocket(socketPath)) {
             answered_ = true;
             return;

@@ -10,9 +10,9 @@ class QLocalServer;
 
 namespace spanwell {
 
-// Where the one instance of a session is claimed: the well-known name on
-// the session bus, or, where there is no bus, a lock and a local socket in
-// the user's runtime folder.
+// Where the one instance of a session is claimed: a lock and a local socket
+// in the user's runtime folder, and the well-known name on the session bus
+// where there is one.
 struct InstancePlace {
     QDBusConnection bus{QString()};  // not connected: no bus
     QString busName;                 // also names the lock and the socket
@@ -24,9 +24,11 @@ struct InstancePlace {
 
 // One Spanwell per session. The first launch claims the instance and keeps
 // it as long as this object lives; a later launch finds it claimed, asks the
-// running one to show and raise its main window, and ends. The claim cannot
-// be had twice (the bus grants a name to one connection; the lock is the
-// kernel's), so two launches at once still leave one instance.
+// running one to show and raise its main window, and ends. Every launch
+// takes the lock first, with or without a bus, so that one with a bus and
+// one without still find each other; the holder listens at the socket and
+// owns the name on its bus beside it. The claim cannot be had twice (the
+// lock is the kernel's), so two launches at once still leave one instance.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -54,11 +56,11 @@ private:
     bool answered_ = false;
     std::function<void()> show_;
     bool pending_ = false;
-    // On the bus.
+    // On the bus, where there is one.
     QDBusConnection bus_{QString()};
     QString busName_;
     QString objectPath_;
-    // Without a bus.
+    // In the runtime folder.
     int lockFile_ = -1;
     QLocalServer* server_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "app/OstrelApp.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "app/desktop/SessionBus.h"
 #include "entry/AllScreens.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     answerHelpAndVersion(argc, argv);
     int status = 0;
     {
+        // Before Qt reaches for the session bus.
+        keepToTheSessionsOwnBus();
         qtHandler = qInstallMessageHandler(startupMessages);
         QApplication app(argc, argv);
         qInstallMessageHandler(qtHandler);

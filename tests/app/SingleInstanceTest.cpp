@@ -1,8 +1,9 @@
 // One Spanwell per session: a later launch finds the running one, which
-// brings its window forward, and ends; two launches at once leave one. On
-// the session bus, and through a lock and a socket where there is no bus.
+// brings its window forward, and ends; two launches at once leave one, on the
+// session bus or without one, and a launch with a bus finds one without.
 #include <QCloseEvent>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,11 +31,12 @@ public:
         for (const QString& name : connections_) QDBusConnection::disconnectFromBus(name);
     }
 
-    InstancePlace next() {
+    InstancePlace next() { return next(onBus_); }
+    InstancePlace next(bool onBus) {
         InstancePlace place;
         place.busName = QStringLiteral("org.spanwell.Spanwell.Test%1").arg(QCoreApplication::applicationPid());
         place.runtimeFolder = runtime.path();
-        if (onBus_) {
+        if (onBus) {
             const QString name = QStringLiteral("launch%1").arg(connections_.size());
             connections_ << name;
             place.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
@@ -85,14 +87,41 @@ public:
 
     bool busStarted() const { return daemon.state() == QProcess::Running; }
 
-    // Starts the real program in this session.
-    std::unique_ptr<QProcess> launch() const {
+    // Starts the real program in this session; `withAddress` false: with no
+    // bus address at all, on a display where the D-Bus library would start
+    // a bus of its own, through the dbus-launch of `startsABus`.
+    std::unique_ptr<QProcess> launch(bool withAddress = true) const {
+        QProcessEnvironment launchEnvironment = environment;
+        if (!withAddress) {
+            launchEnvironment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            launchEnvironment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+            launchEnvironment.insert(QStringLiteral("PATH"), startsABus() + QLatin1Char(':') +
+                                                                 environment.value(QStringLiteral("PATH")));
+        }
         auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(environment);
+        program->setProcessEnvironment(launchEnvironment);
         program->setProcessChannelMode(QProcess::ForwardedChannels);
         program->start(QStringLiteral(SPANWELL_BINARY_DIR "/spanwell"));
         return program;
     }
+
+    // A folder holding a dbus-launch that only notes that it was asked to
+    // start a bus (it is found on the PATH where the system has none).
+    QString startsABus() const {
+        const QString bin = folder.filePath(QStringLiteral("bin"));
+        QFile script(bin + QStringLiteral("/dbus-launch"));
+        if (!script.exists() && QDir(folder.path()).mkpath(QStringLiteral("bin")) && script.open(QIODevice::WriteOnly)) {
+            script.write("#!/bin/sh\ntouch '" + QFile::encodeName(busWasStarted()) + "'\nexit 1\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        return bin;
+    }
+    // A running instance listens in the runtime folder.
+    bool isListening() const {
+        return QFile::exists(folder.filePath(QStringLiteral("run/" SPANWELL_APP_ID ".socket")));
+    }
+    QString busWasStarted() const { return folder.filePath(QStringLiteral("bus-was-started")); }
 
     QTemporaryDir folder;
     QProcessEnvironment environment;
@@ -195,6 +224,49 @@ private slots:
         running.terminate();
         QVERIFY(running.waitForFinished(processWait));
         QVERIFY(endedWithZero(running));
+    }
+
+    // A launch on the session's bus and one with no bus address share the
+    // runtime folder, and so the one instance, whichever comes first.
+    void launchesWithAndWithoutABusFindEachOther_data() {
+        QTest::addColumn<bool>("firstOnBus");
+        QTest::newRow("on the bus first") << true;
+        QTest::newRow("without a bus first") << false;
+    }
+    void launchesWithAndWithoutABusFindEachOther() {
+        QFETCH(bool, firstOnBus);
+        if (!QDBusConnection::sessionBus().isConnected()) QSKIP("no session bus to run on");
+        Places places(true);
+        std::unique_ptr<SingleInstance> first = SingleInstance::claim(places.next(firstOnBus));
+        QVERIFY(first->isFirst());
+        int shown = 0;
+        first->onShowRequested([&shown] { ++shown; });
+        for (bool laterOnBus : {!firstOnBus, firstOnBus}) {
+            std::unique_ptr<SingleInstance> later = SingleInstance::claim(places.next(laterOnBus));
+            QVERIFY(!later->isFirst());
+            QVERIFY(later->wasAnswered());
+        }
+        QCOMPARE(shown, 2);
+    }
+
+    // The real program, once on the bus and once with no bus address, in
+    // turn; the one without an address starts no bus of its own.
+    void theProgramWithAndWithoutABusIsOneInstance_data() { launchesWithAndWithoutABusFindEachOther_data(); }
+    void theProgramWithAndWithoutABusIsOneInstance() {
+        QFETCH(bool, firstOnBus);
+        Session session(true);
+        QVERIFY(session.busStarted());
+        std::unique_ptr<QProcess> first = session.launch(firstOnBus);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isListening(), processWait);
+        std::unique_ptr<QProcess> later = session.launch(!firstOnBus);
+        QVERIFY(later->waitForFinished(processWait));
+        QVERIFY(endedWithZero(*later));
+        QCOMPARE(first->state(), QProcess::Running);
+
+        first->terminate();
+        QVERIFY(first->waitForFinished(processWait));
+        QVERIFY(endedWithZero(*first));
+        QVERIFY2(!QFile::exists(session.busWasStarted()), "a launch with no bus address started a bus");
     }
 };
 
