@@ -74,18 +74,19 @@ void startLineage(FolderLineage& lineage, uint64_t device, uint64_t top, const W
 // several links counted there that the giver counted meanwhile (in a folder
 // before them) makes the giver walk them itself.
 struct GivenFolders {
-    GivenFolders(std::string parent, uint64_t parentInode, std::vector<uint64_t> ancestors, const HardLinks* giver)
-        : parent(std::move(parent)), parentInode(parentInode), ancestors(std::move(ancestors)), links(giver) {}
+    GivenFolders(UniqueFd parent, std::string parentPath, std::vector<uint64_t> ancestors, const HardLinks* giver)
+        : parent(std::move(parent)), parentPath(std::move(parentPath)), ancestors(std::move(ancestors)), links(giver) {}
     enum class State { waiting, taken, done, takenBack };
 
-    std::string parent;
-    uint64_t parentInode;
+    // The giver's descriptor of their folder, held until they are walked:
+    // they are opened below it as the giver would open them.
+    UniqueFd parent;
+    std::string parentPath;
     std::vector<uint64_t> ancestors;  // the folders their walks are inside, the parent last
     std::vector<std::string> names;
     HardLinks links;  // counts no file the giver met before
     TreePartial walked;
     std::vector<NodePtr> nodes;  // one per name, null for one gone when opened
-    bool walkedHere = false;     // false: the parent could not be opened again here
     std::exception_ptr error;
     State state = State::waiting;  // under the share's lock
 };
@@ -99,11 +100,11 @@ public:
 
     // Folders to fill and hand over with give(); null when no thread waits
     // for some any longer.
-    GivenFolders* prepare(std::string parent, uint64_t parentInode, std::vector<uint64_t> ancestors,
+    GivenFolders* prepare(UniqueFd parent, std::string parentPath, std::vector<uint64_t> ancestors,
                           const HardLinks* giver) {
         std::lock_guard lock(lock_);
         if (idle_ <= waiting_.size()) return nullptr;
-        return &given_.emplace_back(std::move(parent), parentInode, std::move(ancestors), giver);
+        return &given_.emplace_back(std::move(parent), std::move(parentPath), std::move(ancestors), giver);
     }
 
     void give(GivenFolders& folders) {
@@ -150,11 +151,22 @@ public:
             std::erase(waiting_, &folders);
             folders.state = GivenFolders::State::takenBack;
             updateWanted();
+            lock.unlock();
+            folders.parent.reset();
             return true;
         }
         walked_.wait(lock, [&] { return folders.state == GivenFolders::State::done; });
         return false;
     }
+
+    // Counts folders whose trees another thread walked and their giver took,
+    // and folders walked a second time.
+    void noteTaken(size_t folders) { taken_.fetch_add(static_cast<int64_t>(folders), std::memory_order_relaxed); }
+    void noteWalkedAgain(size_t folders) {
+        walkedAgain_.fetch_add(static_cast<int64_t>(folders), std::memory_order_relaxed);
+    }
+    int64_t taken() const { return taken_.load(std::memory_order_relaxed); }
+    int64_t walkedAgain() const { return walkedAgain_.load(std::memory_order_relaxed); }
 
     // Runs `change` under the lock, then wakes every thread waiting in take().
     template <typename Change>
@@ -180,6 +192,8 @@ private:
     std::deque<GivenFolders*> waiting_;
     size_t idle_ = 0;
     std::atomic<int> wanted_{0};
+    std::atomic<int64_t> taken_{0};
+    std::atomic<int64_t> walkedAgain_{0};
 };
 
 class TreeWalk {
@@ -196,8 +210,7 @@ public:
     TreeWalk& operator=(const TreeWalk&) = delete;
 
     ~TreeWalk() {
-        for (auto& frame : stack_)
-            if (frame.fd >= 0) ::close(frame.fd);
+        for (auto& frame : stack_) closeDescriptor(frame);
     }
 
     // `ancestors`: the inodes of the folders above `rootPath` that the walk
@@ -239,7 +252,7 @@ private:
     void closeDescriptor(Frame& frame);
     // Closes the shallowest descriptors until `count` more fit in the limit.
     void makeRoomForDescriptor(size_t count = 1);
-    bool isFolder(int fd, uint64_t inode, bool isTop) const;
+    bool isFolder(int fd, uint64_t inode) const;
     // Gives a thread that waits the later half of the subfolders not yet
     // entered of the shallowest folder that has some (the top folder's next
     // one excepted, which this walk enters at once).
@@ -253,7 +266,7 @@ private:
     TreePartial& out_;
     HardLinks ownLinks_;
     HardLinks& links_;
-    int top_ = -1;  // the caller's descriptor of the top folder
+    int top_ = -1;  // the caller's descriptor of the top folder: the top frame's, never closed here
     FolderLineage lineage_;
     DirectoryReader reader_;
     // The nodes of the tree, side by side rather than one heap block each.
@@ -267,13 +280,13 @@ private:
     std::vector<Pending> pending_;  // every frame's subfolders, deepest last
     std::string names_;             // their names, each followed by a NUL
     size_t openDescriptors_ = 0;
-    size_t lowestOpen_ = 0;         // no frame below this index holds a descriptor
+    size_t lowestOpen_ = 0;         // no frame below this index holds a descriptor of the walk's own
 };
 
 void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, bool vanished) {
     Frame& frame = stack_.emplace_back();
     frame.fd = fd;
-    if (fd >= 0) ++openDescriptors_;
+    if (fd >= 0 && fd != top_) ++openDescriptors_;
     frame.isPackage = isPackage;
     frame.vanished = vanished;
     frame.inode = inode;
@@ -316,7 +329,7 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
 }
 
 void TreeWalk::closeDescriptor(Frame& frame) {
-    if (frame.fd < 0) return;
+    if (frame.fd < 0 || frame.fd == top_) return;  // the caller's stays open
     ::close(frame.fd);
     frame.fd = -1;
     --openDescriptors_;
@@ -339,26 +352,23 @@ int TreeWalk::descriptorOf(size_t index) {
     if (frame.fd >= 0 || frame.lost) return frame.fd;
     const size_t keepFrom = index >= descriptorLimit_ / 2 ? index - descriptorLimit_ / 2 : 0;
     makeRoomForDescriptor(index + 1 - keepFrom);
+    // The top frame's descriptor, the caller's, is never closed (a top
+    // without one is lost), so `index` is below the top and a shallower one is open.
     size_t level = index;
-    while (level > 0 && stack_[level - 1].fd < 0) --level;
+    while (stack_[level - 1].fd < 0) --level;
 
-    int current = level > 0 ? stack_[level - 1].fd : AT_FDCWD;
+    int current = stack_[level - 1].fd;
     bool ownsCurrent = false;
     while (level <= index) {
         size_t to = level;
-        int next;
-        if (level == 0) {
-            next = top_ >= 0 ? openFolderAt(top_, ".") : -1;
-        } else {
-            const size_t start = stack_[level].nameStart;
-            while (to + 1 < keepFrom && stack_[to + 1].pathLength - start < PATH_MAX) ++to;
-            next = to == level ? openFolderAt(current, path_.substr(start, stack_[to].pathLength - start).c_str())
+        const size_t start = stack_[level].nameStart;
+        while (to + 1 < keepFrom && stack_[to + 1].pathLength - start < PATH_MAX) ++to;
+        int next = to == level ? openFolderAt(current, path_.substr(start, stack_[to].pathLength - start).c_str())
                                : openFolderBelow(current, path_.substr(start, stack_[to].pathLength - start));
-        }
         if (ownsCurrent) ::close(current);
         Frame& reached = stack_[to];
         // A folder replaced since it was listed is not the one to go on with.
-        if (next >= 0 && !isFolder(next, reached.inode, to == 0)) {
+        if (next >= 0 && !isFolder(next, reached.inode)) {
             ::close(next);
             next = -1;
         }
@@ -378,10 +388,10 @@ int TreeWalk::descriptorOf(size_t index) {
     return frame.fd;
 }
 
-bool TreeWalk::isFolder(int fd, uint64_t inode, bool isTop) const {
+bool TreeWalk::isFolder(int fd, uint64_t inode) const {
     struct stat status;
     return ::fstat(fd, &status) == 0 && static_cast<uint64_t>(status.st_ino) == inode &&
-           static_cast<uint64_t>(status.st_dev) == lineage_.device() && (isTop || !isMountRoot(fd));
+           static_cast<uint64_t>(status.st_dev) == lineage_.device() && !isMountRoot(fd);
 }
 
 void TreeWalk::give() {
@@ -390,9 +400,15 @@ void TreeWalk::give() {
         if (frame.lost) continue;  // its subfolders are not entered
         const size_t low = frame.nextPending + (level + 1 == stack_.size() ? 1 : 0);
         if (frame.giveEnd <= low) continue;
+        // The taker opens them below the folder this walk holds, as this walk would.
+        const int held = descriptorOf(level);
+        if (held < 0) continue;  // lost: its subfolders are not entered
+        UniqueFd parent(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+        if (!parent) return;
         std::vector<uint64_t> ancestors = *ancestorInodes_;
         for (size_t above = 0; above <= level; ++above) ancestors.push_back(stack_[above].inode);
-        GivenFolders* given = share_->prepare(path_.substr(0, frame.pathLength), frame.inode, std::move(ancestors), &links_);
+        GivenFolders* given =
+            share_->prepare(std::move(parent), path_.substr(0, frame.pathLength), std::move(ancestors), &links_);
         if (!given) return;
         const size_t first = low + (frame.giveEnd - low) / 2;
         for (size_t at = first; at < frame.giveEnd; ++at)
@@ -407,14 +423,15 @@ void TreeWalk::give() {
 bool TreeWalk::receive(GivenFolders& given) {
     if (share_->takeBack(given)) return false;
     if (given.error) std::rethrow_exception(given.error);
-    if (!given.walkedHere) return false;
     TreePartial& walked = given.walked;
     const std::vector<CountedLink> counted = given.links.claimed();
     for (const CountedLink& link : counted)
         if (links_.met(link.device, link.inode)) {
             context_.counters.discount(walked.visitedFolders, walked.visitedBytes);
+            share_->noteWalkedAgain(given.names.size());
             return false;
         }
+    share_->noteTaken(given.names.size());
     links_.adopt(counted);
     out_.largeFiles.insert(out_.largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
                            std::make_move_iterator(walked.largeFiles.end()));
@@ -446,25 +463,20 @@ NodePtr TreeWalk::run(const std::string& rootPath, int topFd, const RootReports*
     lowestOpen_ = 0;
     ancestors_ = 0;
     ancestorInodes_ = &ancestors;
-    // The top gets a descriptor of its own, which the walk may close and open again.
-    int rootFd = topFd >= 0 ? openFolderAt(topFd, ".") : -1;
+    // The top is listed through the caller's descriptor, which stays open
+    // throughout: opened again (as ".") it would need the right to search it
+    // besides the right to list it, which its parent's walk does not.
     uint64_t rootInode = 0;
     struct stat status;
-    if (rootFd < 0 || ::fstat(rootFd, &status) != 0) {
+    if (topFd < 0 || ::fstat(topFd, &status) != 0) {
         lineage_.reset(0);
     } else {
         rootInode = static_cast<uint64_t>(status.st_ino);
         startLineage(lineage_, static_cast<uint64_t>(status.st_dev), rootInode, context_, ancestors);
         ancestors_ = ancestors.size();
     }
-    try {
-        enter(rootFd, false, rootInode, 0);
-    } catch (...) {
-        // enter() owns the descriptor as soon as its frame exists.
-        if (stack_.empty() && rootFd >= 0) ::close(rootFd);
-        throw;
-    }
-    if (rootInode == 0) stack_[0].lost = true;  // never reopen a root that could not be checked
+    enter(topFd, false, rootInode, 0);
+    if (rootInode == 0) stack_[0].lost = true;  // none, or one that could not be checked: nothing is given from it
 
     while (true) {
         if (share_ && share_->wanted()) give();
@@ -580,6 +592,7 @@ private:
 
     struct Folder {
         std::string path;
+        size_t nameStart = 0;  // its name is path[nameStart...]
         uint64_t inode = 0;
         size_t parent = none;  // none for the top
         bool isPackage = false;
@@ -594,6 +607,9 @@ private:
         std::optional<Date> newest;
         std::vector<Kept> later;
         std::vector<size_t> subfolders;
+        // Its descriptor (not the top's, which is the caller's), held from its
+        // listing while its subfolders are still to be opened.
+        UniqueFd fd;
         // A folder walked in a part: the part, its tree once walked, and
         // what its walk added to the part's: large files [largeBegin,
         // largeEnd), unreadable folders, and what it counted.
@@ -627,8 +643,8 @@ private:
     std::vector<uint64_t> ancestorsOf(size_t index) const;
     // Walks the part's folders with `links`; an error escapes.
     void walkFolders(Part& part, const std::stop_token& stop, HardLinks& links, NodeBlocks& nodes);
-    // Walks one folder with `walk`, into `into`, noting what it added.
-    void walkFolder(Folder& folder, TreeWalk& walk, TreePartial& into, const std::vector<uint64_t>& ancestors);
+    // Walks the folder `index` with `walk`, into `into`, noting what it added.
+    void walkFolder(size_t index, TreeWalk& walk, TreePartial& into, const std::vector<uint64_t>& ancestors);
     void walkPart(Part& part, NodeBlocks& nodes);
     // Walks folders another walk gave away.
     void walkGiven(GivenFolders& given, NodeBlocks& nodes);
@@ -641,11 +657,12 @@ private:
     NodePtr assemble(Folder& folder, const RootReports* reports);
     // Throws the first error any thread met.
     [[noreturn]] void rethrow();
-    // The folder's path below the top ("/" itself included when it is the top).
-    std::string relativePath(const std::string& path) const {
-        std::string_view below = std::string_view(path).substr(rootPath_.size());
-        while (!below.empty() && below.front() == '/') below.remove_prefix(1);
-        return std::string(below);
+    // Opens the listed folder's subfolder `index` below the descriptor the
+    // folder is held by, as a walk on one thread opens it.
+    int openSubfolder(size_t index) const {
+        const Folder& folder = folders_[index];
+        return openFolderAt(folder.parent == 0 ? topFd_ : folders_[folder.parent].fd.get(),
+                            folder.path.c_str() + folder.nameStart);
     }
 
     const WalkContext& context_;
@@ -658,7 +675,6 @@ private:
     const size_t partDescriptorLimit_;
     std::stop_source abort_;
     std::stop_callback<Abort> stopping_;
-    std::string rootPath_;
     int topFd_ = -1;
     uint64_t device_ = 0;
     std::deque<Folder> folders_;  // the top first, then level by level
@@ -673,8 +689,10 @@ private:
 void SharedWalk::list(size_t self) {
     Folder& folder = folders_[self];  // stays in place: folders_ is a deque
     folder.listed = true;
-    UniqueFd fd(folder.parent == none ? openFolderAt(topFd_, ".") : openFolderBelow(topFd_, relativePath(folder.path)));
-    if (!fd) {
+    // The top is listed through the caller's descriptor, as a walk on one thread lists it.
+    UniqueFd own(folder.parent == none ? -1 : openSubfolder(self));
+    const int fd = folder.parent == none ? topFd_ : own.get();
+    if (fd < 0) {
         folder.vanished = folder.parent != none && errno == ENOENT;
         folder.unreadable = !folder.vanished;
         return;
@@ -690,7 +708,7 @@ void SharedWalk::list(size_t self) {
     std::vector<LargeFile> noLargeFiles;
     FolderTally tally(scratch, device_, context_.excluded, noLargeFiles);
     DirectoryReader reader;
-    reader.start(fd.get(), largeFileThreshold, lineage);
+    reader.start(fd, largeFileThreshold, lineage);
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
         if (!entry.isDirectory && (entry.linkCount > 1 || entry.allocatedBytes >= largeFileThreshold)) {
@@ -701,6 +719,7 @@ void SharedWalk::list(size_t self) {
         Folder& sub = folders_.emplace_back();
         sub.path = folder.path;
         appendChildName(sub.path, entry.name);
+        sub.nameStart = sub.path.size() - entry.name.size();
         sub.inode = entry.inode;
         sub.parent = self;
         sub.isPackage = entry.isPackage();
@@ -710,6 +729,7 @@ void SharedWalk::list(size_t self) {
     folder.ownBytes = tally.ownBytes();
     folder.fileCount = tally.fileCount();
     folder.newest = tally.newest();
+    if (!folder.subfolders.empty()) folder.fd = std::move(own);
 }
 
 void SharedWalk::makeParts(const std::vector<size_t>& level) {
@@ -741,15 +761,16 @@ void SharedWalk::walkFolders(Part& part, const std::stop_token& stop, HardLinks&
     context.links = &links;
     TreeWalk walk(context, part.walked, nodes, partDescriptorLimit_, &share_);
     const std::vector<uint64_t> ancestors = ancestorsOf(part.first);
-    for (size_t index = part.first; index < part.end; ++index) walkFolder(folders_[index], walk, part.walked, ancestors);
+    for (size_t index = part.first; index < part.end; ++index) walkFolder(index, walk, part.walked, ancestors);
 }
 
-void SharedWalk::walkFolder(Folder& folder, TreeWalk& walk, TreePartial& into, const std::vector<uint64_t>& ancestors) {
+void SharedWalk::walkFolder(size_t index, TreeWalk& walk, TreePartial& into, const std::vector<uint64_t>& ancestors) {
+    Folder& folder = folders_[index];
     const int64_t unreadable = into.unreadable;
     const int64_t visitedFolders = into.visitedFolders;
     const int64_t visitedBytes = into.visitedBytes;
     folder.largeBegin = into.largeFiles.size();
-    UniqueFd fd(openFolderBelow(topFd_, relativePath(folder.path)));
+    UniqueFd fd(openSubfolder(index));
     folder.vanished = !fd && errno == ENOENT;
     folder.node = folder.vanished ? nullptr : walk.run(folder.path, fd.get(), nullptr, ancestors);
     folder.largeEnd = into.largeFiles.size();
@@ -772,29 +793,22 @@ void SharedWalk::walkPart(Part& part, NodeBlocks& nodes) {
 void SharedWalk::walkGiven(GivenFolders& given, NodeBlocks& nodes) {
     try {
         throwIfCancelled(abort_.get_token());
-        // Their folder (a part's folder or one below it, never the top) as
-        // the giver has it, or none of them is walked here.
-        UniqueFd parent(openFolderBelow(topFd_, relativePath(given.parent)));
-        struct stat status;
-        if (parent && ::fstat(parent.get(), &status) == 0 && static_cast<uint64_t>(status.st_ino) == given.parentInode &&
-            static_cast<uint64_t>(status.st_dev) == device_) {
-            WalkContext context = context_;
-            context.stop = abort_.get_token();
-            context.links = &given.links;
-            TreeWalk walk(context, given.walked, nodes, partDescriptorLimit_, &share_);
-            for (const std::string& name : given.names) {
-                std::string path = given.parent;
-                appendChildName(path, name);
-                UniqueFd fd(openFolderAt(parent.get(), name.c_str()));
-                const bool vanished = !fd && errno == ENOENT;
-                given.nodes.push_back(vanished ? nullptr : walk.run(path, fd.get(), nullptr, given.ancestors));
-            }
-            given.walkedHere = true;
+        WalkContext context = context_;
+        context.stop = abort_.get_token();
+        context.links = &given.links;
+        TreeWalk walk(context, given.walked, nodes, partDescriptorLimit_, &share_);
+        for (const std::string& name : given.names) {
+            std::string path = given.parentPath;
+            appendChildName(path, name);
+            UniqueFd fd(openFolderAt(given.parent.get(), name.c_str()));
+            const bool vanished = !fd && errno == ENOENT;
+            given.nodes.push_back(vanished ? nullptr : walk.run(path, fd.get(), nullptr, given.ancestors));
         }
     } catch (...) {
         given.error = std::current_exception();
         fail(given.error);
     }
+    given.parent.reset();
     share_.finish(given);
 }
 
@@ -861,7 +875,8 @@ void SharedWalk::merge(Part& part) {
                           [&](const auto& entry) { return isWithin(entry.first, folder.path); });
             if (!again) again.emplace(context, into, nodes_, partDescriptorLimit_, &share_);
             into = TreePartial();
-            walkFolder(folder, *again, into, ancestors);
+            walkFolder(index, *again, into, ancestors);
+            share_.noteWalkedAgain(1);
             out_.sizeIndex.merge(into.sizeIndex);
             walked = &into;
         }
@@ -920,13 +935,13 @@ NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports) {
         if (reports && reports->throttle.ready())
             reports->report(makeFolderNode(path, children, ownBytes, files, newest));
     }
+    folder.fd.reset();  // its subfolders are walked
     NodePtr node = makeFolderNode(path, std::move(children), ownBytes, files, newest, &nodes_);
     if (context_.sizeIndexPaths.count(path)) out_.sizeIndex.emplace(path, node->bytes);
     return node;
 }
 
 std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, const RootReports* reports) {
-    rootPath_ = rootPath;
     topFd_ = topFd;
     struct stat status;
     if (topFd < 0 || ::fstat(topFd, &status) != 0) return std::nullopt;
@@ -944,6 +959,9 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
             list(index);
             next.insert(next.end(), folders_[index].subfolders.begin(), folders_[index].subfolders.end());
         }
+        // The level above is listed: only the folders of this one are opened below.
+        for (size_t index : level)
+            if (folders_[index].parent != none) folders_[folders_[index].parent].fd.reset();
         level = std::move(next);
         if (level.size() >= sharesPerThread * threads_) break;
     }
@@ -979,6 +997,7 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
         }
         node = assemble(top, reports);
     }
+    out_.sharing = {static_cast<int64_t>(parts_.size()), share_.taken(), share_.walkedAgain()};
     return node;
 }
 

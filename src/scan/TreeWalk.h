@@ -25,6 +25,14 @@ struct TreePartial {
     // What the walk counted in the walk's counters: folders, and their own bytes.
     int64_t visitedFolders = 0;
     int64_t visitedBytes = 0;
+    // How the walk was shared between threads; all 0 on one thread.
+    struct Sharing {
+        int64_t parts = 0;         // runs of folders below the first levels, each walked apart
+        int64_t foldersGiven = 0;  // folders one walk gave another thread, whose trees it took
+        // Folders walked again, or by the walk that gave them away: a file with
+        // several links in them was counted before them meanwhile.
+        int64_t foldersWalkedAgain = 0;
+    } sharing;
 };
 
 // What every folder of a walk shares. The walk stays on the file system and
@@ -61,10 +69,13 @@ struct RootReports {
 
 // Walks the folder `path` depth first, from `folderFd`,
 // an open descriptor of it that stays the caller's (-1: it could not be
-// opened, and the walk yields it as an unreadable empty folder). The descent
+// opened, and the walk yields it as an unreadable empty folder). The walk
+// lists the folder through that descriptor, from its current position (so it
+// is one opened for the walk), and never opens it again: a folder that may be
+// listed but not searched is listed as its parent's walk would list it. The descent
 // keeps its own stack of folders, so the thread's stack does not grow with
 // the depth; each folder is opened relative to its parent's descriptor (or,
-// when that was closed, below the nearest one still open, else below
+// when that was closed, below the nearest one still open, at worst
 // `folderFd`), so the depth is not limited by the longest path either, and no
 // path is resolved again from the top. Throws CancellationError or ScanError.
 //
@@ -83,8 +94,8 @@ TreePartial walkTree(const std::string& path, int folderFd, const WalkContext& c
 // The same, opening `path` itself without following a link in its last component.
 TreePartial walkTree(const std::string& path, const WalkContext& context, const RootReports* reports = nullptr);
 
-// Descriptors the walk holds open at most; the shallowest are closed (and
-// reopened when needed) beyond it.
+// Descriptors the walk holds open at most (the caller's aside); the
+// shallowest are closed (and reopened when needed) beyond it.
 inline constexpr size_t walkDescriptorLimit = 128;
 
 }  // namespace spanwell

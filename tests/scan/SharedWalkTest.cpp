@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <stop_token>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Cancellation.h"
@@ -125,6 +126,44 @@ protected:
         sizeIndexPaths = {home, big, sub(7, 7), sub(59, 0) + "/inner"};
     }
 
+    // Folders the walking user may list but not search (read without
+    // execute), each with a file its walk cannot read: 300 below the top,
+    // every third with a subfolder, so that they head parts of the walk; and
+    // every other one of the 300 subfolders of one folder deep in a chain,
+    // which its part's walk gives away as it goes (below each of the other
+    // ones, one more). Five folders may be searched but not listed. Returns
+    // the folders whose modes it changed.
+    std::vector<std::string> layOutListableOnly() {
+        std::vector<std::string> listableOnly;
+        std::vector<std::string> searchableOnly;
+        auto numbered = [](const std::string& parent, const char* prefix, int i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%s%03d", prefix, i);
+            return parent + "/" + name;
+        };
+        for (int i = 0; i < 300; ++i) {
+            const std::string listed = numbered(home, "r", i);
+            file(listed + "/f.bin", 4096 * (1 + i % 3));
+            if (i % 3 == 0) file(listed + "/sub/g.bin", 4096);
+            listableOnly.push_back(listed);
+        }
+        const std::string big = home + "/a/b/c/d/e/big";
+        for (int i = 0; i < 300; ++i) {
+            const std::string below = numbered(big, "f", i);
+            file(below + "/f.bin", 4096);
+            file(below + "/in/g.bin", 8192);
+            listableOnly.push_back(i % 2 ? below : below + "/in");
+        }
+        for (int i = 0; i < 5; ++i) {
+            searchableOnly.push_back(numbered(home, "x", i));
+            file(searchableOnly.back() + "/f.bin", 4096);
+        }
+        for (const std::string& path : listableOnly) EXPECT_EQ(::chmod(path.c_str(), 0444), 0);
+        for (const std::string& path : searchableOnly) EXPECT_EQ(::chmod(path.c_str(), 0111), 0);
+        listableOnly.insert(listableOnly.end(), searchableOnly.begin(), searchableOnly.end());
+        return listableOnly;
+    }
+
     static void link(const std::string& existing, const std::string& path) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path;
@@ -157,18 +196,36 @@ std::vector<std::string> paths(const std::vector<LargeFile>& files) {
     return out;
 }
 
-// Everything a shared walk gives equals what the walk on one thread gave.
-void expectTheSame(const Walked& shared, const Walked& alone) {
-    ASSERT_TRUE(shared.partial.node);
-    EXPECT_EQ(*shared.partial.node, *alone.partial.node);
-    EXPECT_EQ(paths(shared.partial.largeFiles), paths(alone.partial.largeFiles));
-    EXPECT_EQ(shared.partial.sizeIndex, alone.partial.sizeIndex);
-    EXPECT_EQ(shared.partial.unreadable, alone.partial.unreadable);
-    EXPECT_EQ(shared.links, alone.links);
+// What a shared walk gave otherwise than the walk on one thread did, one
+// difference after another; empty when it gave the same. It asserts nothing
+// itself, so that a forked child can tell it too.
+std::string differences(const Walked& shared, const Walked& alone) {
+    if (!shared.partial.node || !alone.partial.node) return "no tree; ";
+    std::string out;
+    auto compare = [&out](const char* what, const auto& sharedValue, const auto& aloneValue) {
+        if (sharedValue == aloneValue) return;
+        out += what;
+        if constexpr (std::is_integral_v<std::decay_t<decltype(sharedValue)>>)
+            out += ": " + std::to_string(sharedValue) + ", alone " + std::to_string(aloneValue);
+        out += "; ";
+    };
+    const DirectoryNode& tree = *shared.partial.node;
+    const DirectoryNode& aloneTree = *alone.partial.node;
+    compare("the tree", tree, aloneTree);
+    compare("files in the tree", tree.fileCount, aloneTree.fileCount);
+    compare("bytes in the tree", tree.bytes, aloneTree.bytes);
+    compare("the large files", paths(shared.partial.largeFiles), paths(alone.partial.largeFiles));
+    compare("the size index", shared.partial.sizeIndex, alone.partial.sizeIndex);
+    compare("unreadable folders", shared.partial.unreadable, alone.partial.unreadable);
+    compare("the files with several links", shared.links, alone.links);
     // A folder walked again is counted once.
-    EXPECT_EQ(shared.directories, alone.directories);
-    EXPECT_EQ(shared.bytes, alone.bytes);
+    compare("folders counted", shared.directories, alone.directories);
+    compare("bytes counted", shared.bytes, alone.bytes);
+    return out;
 }
+
+// Everything a shared walk gives equals what the walk on one thread gave.
+void expectTheSame(const Walked& shared, const Walked& alone) { EXPECT_EQ(differences(shared, alone), ""); }
 
 void SharedWalk::expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts, int rounds) {
     for (int round = 0; round < rounds; ++round)
@@ -238,6 +295,49 @@ TEST_F(SharedWalk, AFolderHoldingMostOfTheTreeIsSharedAsItIsWalkedAndGivesTheSam
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
     // A few rounds: which folders go to other threads depends on timing.
     expectEveryWalkLike(alone, {2u, 8u}, 5);
+}
+
+// A folder that may be listed but not searched is listed through the
+// descriptor opened below its parent, as on one thread, whether it heads a
+// part of the walk, is given to another thread or lies below: every thread
+// count gives what one thread gives, its unreadable folders included. Root
+// may search any folder, so the walks run as an unprivileged user.
+TEST_F(SharedWalk, FoldersThatMayBeListedButNotSearchedCountAsOnOneThread) {
+    const std::vector<std::string> changed = layOutListableOnly();
+    for (const std::string& above : {folder.path(), folder / "home", home}) ASSERT_EQ(::chmod(above.c_str(), 0755), 0);
+    const fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::dropToNobody(reason)) return std::nullopt;
+        if (::access(home.c_str(), R_OK | X_OK) != 0) {
+            reason = "the test folder is out of an unprivileged user's reach";
+            return std::nullopt;
+        }
+        const Walked alone = walk(1);
+        // Of the files, only those of the 150 searchable folders below the
+        // chain are counted; the folders that cannot be listed are unreadable.
+        if (!alone.partial.node || alone.partial.node->fileCount != 150 || alone.partial.unreadable != 5) {
+            reason = "one thread: " + std::to_string(alone.partial.node ? alone.partial.node->fileCount : -1) +
+                     " files, " + std::to_string(alone.partial.unreadable) + " unreadable folders";
+            return -1;
+        }
+        int64_t given = 0;
+        for (int round = 0; round < 3; ++round)
+            for (unsigned threads : {2u, 8u}) {
+                const Walked shared = walk(threads);
+                reason = differences(shared, alone);
+                if (shared.partial.sharing.parts < 16) reason += "the top's folders were not walked in parts; ";
+                if (!reason.empty()) {
+                    reason = std::to_string(threads) + " threads: " + reason;
+                    return -1;
+                }
+                given += shared.partial.sharing.foldersGiven;
+            }
+        return given;
+    });
+    for (const std::string& path : changed) ::chmod(path.c_str(), 0755);
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.reason, "");
+    // Which folders are given to other threads depends on timing; some were.
+    EXPECT_GT(result.value, 0);
 }
 
 TEST_F(SharedWalk, ReportsTheTopAsEachOfItsSubfoldersIsDone) {
