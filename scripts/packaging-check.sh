@@ -11,8 +11,13 @@
 #   scripts/packaging-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-top=$(mktemp -d /tmp/spanwell-packaging.XXXXXX)
-trap 'rm -rf "$top"' EXIT
+# The folders sit beside `build`, at the same depth, so that a compiler cache
+# finds the release build's objects (the engine's flags are the same).
+top=$PWD/build-packaging
+rm -rf "$top" "$top"-*
+mkdir -p "$top"
+trap 'rm -rf "$top" "$top"-*' EXIT
+export CCACHE_BASEDIR=$PWD
 
 fail() {
   echo "packaging-check: $*" >&2
@@ -24,12 +29,12 @@ if command -v ccache >/dev/null; then
   common+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# Configures into $top/NAME with the arguments given; its output goes to
+# Configures into $top-NAME with the arguments given; its output goes to
 # $top/NAME.log. Returns cmake's status.
 configure() {
   local name=$1
   shift
-  cmake -S . -B "$top/$name" "${common[@]}" "$@" >"$top/$name.log" 2>&1
+  cmake -S . -B "$top-$name" "${common[@]}" "$@" >"$top/$name.log" 2>&1
 }
 
 # 1. No tests: no test framework is looked for.
@@ -38,9 +43,9 @@ configure no-tests -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   cat "$top/no-tests.log" >&2
   fail "configuring with -DBUILD_TESTING=OFF and no test framework failed"
 }
-tests=$(ctest --test-dir "$top/no-tests" -N | sed -n 's/^Total Tests: //p')
+tests=$(ctest --test-dir "$top-no-tests" -N | sed -n 's/^Total Tests: //p')
 [[ "$tests" == 0 ]] || fail "-DBUILD_TESTING=OFF still defines $tests tests"
-programs=$(ninja -C "$top/no-tests" -t targets all | sed -n 's/^\([^:]*\): CXX_EXECUTABLE_LINKER.*/\1/p' | sort)
+programs=$(ninja -C "$top-no-tests" -t targets all | sed -n 's/^\([^:]*\): CXX_EXECUTABLE_LINKER.*/\1/p' | sort)
 for program in spanwell spanwell-drive; do
   grep -qx "$program" <<<"$programs" || fail "-DBUILD_TESTING=OFF does not build $program"
 done
@@ -54,12 +59,12 @@ configure no-ui -DSPANWELL_UI=OFF -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKA
   cat "$top/no-ui.log" >&2
   fail "configuring with -DSPANWELL_UI=OFF -DBUILD_TESTING=OFF failed"
 }
-cmake --build "$top/no-ui" --target spanwell-drive >"$top/no-ui-build.log" 2>&1 || {
+cmake --build "$top-no-ui" --target spanwell-drive >"$top/no-ui-build.log" 2>&1 || {
   cat "$top/no-ui-build.log" >&2
   fail "building spanwell-drive with -DSPANWELL_UI=OFF failed"
 }
 prefix=$top/prefix
-cmake --install "$top/no-ui" --prefix "$prefix" >/dev/null
+cmake --install "$top-no-ui" --prefix "$prefix" >/dev/null
 [[ -x "$prefix/bin/spanwell-drive" ]] || fail "-DSPANWELL_UI=OFF installs no bin/spanwell-drive"
 head -n 1 "$prefix/share/man/man1/spanwell-drive.1" 2>/dev/null | grep -q '^\.TH ' ||
   fail "-DSPANWELL_UI=OFF installs no share/man/man1/spanwell-drive.1"
