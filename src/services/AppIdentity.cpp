@@ -107,6 +107,18 @@ std::optional<AppIdentity> readSelfContained(const std::string& path) {
     return fromFileName(name, std::move(*launcher));
 }
 
+// The application the listing finds in the entry `name` of the application
+// folder `folder`: none in a hidden entry, nor (mac) in one whose extension
+// is not "app".
+std::optional<ListedApp> appInEntry(const std::string& folder, const std::string& name, const Layout& layout) {
+    if (name.starts_with('.')) return std::nullopt;
+    if (layout.kind == LayoutKind::mac && extensionOf(name) != "app") return std::nullopt;
+    std::string path = childPath(folder, name);
+    auto identity = readAppIdentity(path, layout);
+    if (!identity) return std::nullopt;
+    return ListedApp{std::move(path), std::move(*identity), false};
+}
+
 }  // namespace
 
 std::optional<AppIdentity> readAppIdentity(const std::string& path, const Layout& layout) {
@@ -120,14 +132,26 @@ std::vector<ListedApp> listInstalledApps(const Layout& layout) {
     for (const auto& folder : layout.applicationFolders) {
         const DirectoryEntries listing = readDirectory(folder, noAccessDates);
         for (const auto& child : listing.children) {
-            if (child.name.starts_with('.')) continue;
-            if (layout.kind == LayoutKind::mac && extensionOf(child.name) != "app") continue;
-            std::string path = folder == "/" ? "/" + child.name : folder + "/" + child.name;
-            auto identity = readAppIdentity(path, layout);
-            if (identity) apps.push_back({std::move(path), std::move(*identity), child.isDirectory});
+            std::optional<ListedApp> app = appInEntry(folder, child.name, layout);
+            if (!app) continue;
+            app->isDirectory = child.isDirectory;
+            apps.push_back(std::move(*app));
         }
     }
     return apps;
+}
+
+std::optional<AppIdentity> listedAppAt(const std::string& path, const Layout& layout) {
+    const std::string plain = trimTrailingSlashes(path);
+    const size_t slash = plain.rfind('/');
+    if (slash == std::string::npos || slash + 1 == plain.size()) return std::nullopt;
+    const std::string folder = slash == 0 ? "/" : plain.substr(0, slash);
+    for (const std::string& applications : layout.applicationFolders) {
+        if (trimTrailingSlashes(applications) != folder) continue;
+        std::optional<ListedApp> app = appInEntry(folder, plain.substr(slash + 1), layout);
+        return app ? std::optional<AppIdentity>(std::move(app->identity)) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace spanwell

@@ -52,4 +52,10 @@ std::optional<AppIdentity> readAppIdentity(const std::string& path, const Layout
 // whose extension is exactly "app"). A folder that cannot be listed gives none.
 std::vector<ListedApp> listInstalledApps(const Layout& layout);
 
+// The application at `path` when listInstalledApps would list it there: a
+// direct entry of one of the layout's application folders (as the listing
+// spells its path) that its rules take for an application; nothing for any
+// other path.
+std::optional<AppIdentity> listedAppAt(const std::string& path, const Layout& layout);
+
 }  // namespace spanwell

@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
+#include "services/InstalledApps.h"
 #include "services/LocalSnapshots.h"
 
 namespace spanwell {
@@ -89,8 +90,22 @@ public:
         return found == byPath_.end() ? nullptr : found->second;
     }
 
+    // Whether the application listing finds an application at `item`'s
+    // application and lists the item as it or one of its places. Each
+    // application is looked up once a run.
+    bool listsWithApplication(const StagedItem& item, const Layout& layout) const {
+        const std::string app = trimTrailingSlashes(item.application);
+        auto found = appPlaces_.find(app);
+        if (found == appPlaces_.end()) found = appPlaces_.emplace(app, listedAppPlaces(app, layout)).first;
+        if (!found->second) return false;
+        const std::string path = trimTrailingSlashes(item.listed.path);
+        return std::any_of(found->second->begin(), found->second->end(),
+                           [&path](const FileURL& place) { return trimTrailingSlashes(place.path) == path; });
+    }
+
 private:
     std::unordered_map<std::string, const StagedItem*> byPath_;
+    mutable std::unordered_map<std::string, std::optional<std::vector<FileURL>>> appPlaces_;
 };
 
 // The steps of one folder being emptied: [begin, end) of the run's steps.
@@ -264,6 +279,10 @@ Cleaner::Cleared Cleaner::clearItem(const std::string& path, const StagedIndex* 
     const StagedItem* item = staged ? staged->find(path) : nullptr;
     if (staged && !item) return {std::nullopt, reasonText(RemovalReason::notListed)};
     if (item && !item->refusal.empty()) return {std::nullopt, item->refusal};
+    // An application is only where the application listing finds one, and
+    // takes along only the places it lists with it.
+    if (item && !item->application.empty() && !staged->listsWithApplication(*item, layout_))
+        return {std::nullopt, reasonText(RemovalReason::notListed)};
     std::optional<ParentFolder> parent = openParentNoFollow(trimTrailingSlashes(path));
     struct stat status;
     if (!parent || ::fstatat(parent->fd.get(), parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -277,6 +296,9 @@ Cleaner::Cleared Cleaner::clearItem(const std::string& path, const StagedIndex* 
     // A copy goes only while the contents it was found equal to stay.
     if (item->needsKeeper && (!item->keeper || checkListedItem(*item->keeper).change))
         return {std::nullopt, reasonText(RemovalReason::keptCopyChanged)};
+    // Still of the kind and size listed, but that alone does not tell it
+    // from another file of that size put in its place.
+    if (!identifiesObject(item->listed)) return {std::nullopt, reasonText(RemovalReason::notIdentified)};
     return {check.found, std::nullopt};
 }
 

@@ -177,12 +177,13 @@ std::vector<InstalledApp> scanInstalledApps(const SizeIndex& sizeIndex, const La
     return scanInstalledApps(sizeIndex, layout, readAgentSources(layout));
 }
 
-std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout) {
+namespace {
+
+// The application `app` of `identity`, then its places (see leftoverURLs).
+std::vector<FileURL> appAndPlaces(const FileURL& app, const AppIdentity& identity, const Layout& layout) {
     std::vector<FileURL> urls{app};
-    auto identity = readAppIdentity(app.path, layout);
-    if (!identity) return urls;
     const std::vector<std::string> own = entryPaths(launchersOf(app.path, readUserLaunchers(layout)));
-    const std::string id = soleOwnerId(app.path, *identity, listInstalledApps(layout), layout, own);
+    const std::string id = soleOwnerId(app.path, identity, listInstalledApps(layout), layout, own);
     std::vector<std::string> places;
     for (const auto& place : layout.appLeftoverPaths)
         if (auto path = layout.appPlace(place, id); path && exists(*path)) places.push_back(std::move(*path));
@@ -194,6 +195,20 @@ std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout) {
         if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(std::move(url));
     }
     return urls;
+}
+
+}  // namespace
+
+std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout) {
+    auto identity = readAppIdentity(app.path, layout);
+    if (!identity) return {app};
+    return appAndPlaces(app, *identity, layout);
+}
+
+std::optional<std::vector<FileURL>> listedAppPlaces(const std::string& app, const Layout& layout) {
+    auto identity = listedAppAt(app, layout);
+    if (!identity) return std::nullopt;
+    return appAndPlaces(FileURL(app), *identity, layout);
 }
 
 }  // namespace spanwell

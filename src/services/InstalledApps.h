@@ -55,6 +55,11 @@ std::vector<AgentSource> readAgentSources(const Layout& layout);
 // application by the layout's rules.
 std::vector<FileURL> leftoverURLs(const FileURL& app, const Layout& layout);
 
+// leftoverURLs of the application at `app` when the application listing
+// finds one there (listedAppAt); nothing for any other path, whose places
+// no listing offers.
+std::optional<std::vector<FileURL>> listedAppPlaces(const std::string& app, const Layout& layout);
+
 // The summed size of the support places of the application with `id`: from
 // the size index, else measured where something exists. 0 for an id that
 // names no place.

@@ -24,6 +24,10 @@ bool differs(const std::optional<T>& listed, const T& now) {
 
 }  // namespace
 
+bool identifiesObject(const ListedItem& listed) {
+    return (listed.device && listed.inode) || listed.modified || listed.newestEntry;
+}
+
 ItemCheck checkListedItem(int parentFd, const std::string& name, const ListedItem& listed) {
     ItemCheck check;
     struct stat status;

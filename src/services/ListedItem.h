@@ -15,7 +15,8 @@ namespace spanwell {
 // record of a large file or an application, a folder of the size tree, a
 // copy the duplicate search found, a place read when the cleanup was
 // staged. Right before the removal the item must still be that: an absent
-// value is not compared, the kind always is.
+// value is not compared, the kind always is; an item whose listing does not
+// tell which object it was (identifiesObject) is not taken away whole.
 struct ListedItem {
     std::string path;
     uint32_t kind = 0;  // the S_IFMT bits
@@ -31,6 +32,12 @@ struct ListedItem {
     friend bool operator==(const ListedItem&, const ListedItem&) = default;
 };
 
+// Whether the listing tells the object from another of the same kind and
+// size put in its place: by its device and inode, its modification time, or
+// for a folder of the size tree the newest date of its entries. A list
+// saved before these were kept holds none of them.
+bool identifiesObject(const ListedItem& listed);
+
 // One item of a staged cleanup, as the store vouches for it.
 struct StagedItem {
     ListedItem listed;
@@ -41,6 +48,11 @@ struct StagedItem {
     // Why the store cannot vouch for the item (not listed by the scan on
     // show, outside every scanned folder); empty when it can.
     std::string refusal;
+    // An application, or one of the places that go with it: the
+    // application's path (empty for any other item). Such an item goes only
+    // while the application listing finds an application there and lists
+    // the item with it.
+    std::string application;
 
     friend bool operator==(const StagedItem&, const StagedItem&) = default;
 };

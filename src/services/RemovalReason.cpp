@@ -20,6 +20,8 @@ std::string reasonText(RemovalReason reason) {
             return localized("not a file or folder");
         case RemovalReason::keptCopyChanged:
             return localized("the copy kept of it is gone or changed");
+        case RemovalReason::notIdentified:
+            return localized("listed without telling which file it is; scan again");
     }
     return {};
 }

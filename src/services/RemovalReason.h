@@ -13,6 +13,7 @@ enum class RemovalReason {
     changed,          // not the object listed, or changed since
     notFileOrFolder,  // a device, socket or pipe
     keptCopyChanged,  // a duplicate whose kept copy is gone or changed
+    notIdentified,    // listed without the device and inode that tell which object it is
 };
 
 // The reason as the failures of an outcome show it after the item's path.

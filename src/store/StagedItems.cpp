@@ -62,13 +62,13 @@ public:
         return item;
     }
 
-    // `supportPlaces`: the leftovers of the applications staged with it.
-    StagedItem item(const FileURL& url, const std::unordered_set<std::string>& supportPlaces) const {
+    // `supportPlaces`: the leftovers of the applications staged with it, each with its application.
+    StagedItem item(const FileURL& url, const std::unordered_map<std::string, std::string>& supportPlaces) const {
         const std::string path = key(url);
         if (!liesInScannedFolder(path, sources_.scan, sources_.layout)) return refused(url.path, RemovalReason::outsideScan);
         if (auto copy = copies_.find(path); copy != copies_.end()) {
             const auto& [group, listed] = copy->second;
-            StagedItem item{listedCopy(*listed, group->eachBytes), std::nullopt, true, {}};
+            StagedItem item{listedCopy(*listed, group->eachBytes), std::nullopt, true, {}, {}};
             item.listed.path = url.path;
             for (const DuplicateCopy& other : group->copies)
                 if (other.isKeeper) {
@@ -78,7 +78,7 @@ public:
             return item;
         }
         if (auto file = largeFiles_.find(path); file != largeFiles_.end()) {
-            StagedItem item{listedFile(url.path), std::nullopt, false, {}};
+            StagedItem item{listedFile(url.path), std::nullopt, false, {}, {}};
             item.listed.allocatedBytes = file->second->bytes;
             item.listed.device = file->second->device;
             item.listed.inode = file->second->inode;
@@ -95,11 +95,13 @@ public:
             item.listed.kind = found.isFolder ? (*found.isFolder ? S_IFDIR : S_IFREG) : now->kind;
             item.listed.device = found.device;
             item.listed.inode = found.inode;
+            item.application = url.path;
             return item;
         }
-        if (supportPlaces.contains(path)) {
+        if (auto place = supportPlaces.find(path); place != supportPlaces.end()) {
             // Listed by the confirmation: as it is now.
-            if (std::optional<ListedItem> now = sources_.readItem(url.path)) return {std::move(*now), std::nullopt, false, {}};
+            if (std::optional<ListedItem> now = sources_.readItem(url.path))
+                return {std::move(*now), std::nullopt, false, {}, place->second};
             return refused(url.path, RemovalReason::notListed);
         }
         if (std::optional<StagedItem> node = browseItem(sources_.scan, path)) {
@@ -109,15 +111,16 @@ public:
         return refused(url.path, RemovalReason::notListed);
     }
 
-    // The leftovers of the applications among `urls` (not the applications themselves).
-    std::unordered_set<std::string> supportPlaces(const std::vector<FileURL>& urls) const {
-        std::unordered_set<std::string> places;
+    // The leftovers of the applications among `urls` (not the applications
+    // themselves), each with the path of its application.
+    std::unordered_map<std::string, std::string> supportPlaces(const std::vector<FileURL>& urls) const {
+        std::unordered_map<std::string, std::string> places;
         if (!sources_.leftovers) return places;
         for (const FileURL& url : urls) {
             auto app = apps_.find(key(url));
             if (app == apps_.end()) continue;
             for (const FileURL& place : sources_.leftovers(app->second->url))
-                if (key(place) != app->first) places.insert(key(place));
+                if (key(place) != app->first) places.try_emplace(key(place), app->second->url.path);
         }
         return places;
     }
@@ -166,7 +169,7 @@ std::vector<StagedItem> stagedItems(const std::vector<PlanAction>& actions, cons
         if (const auto* contents = std::get_if<PlanAction::DeleteContents>(&action.value)) {
             for (const FileURL& url : contents->urls) items.push_back(listings.folderToEmpty(url));
         } else if (const auto* trash = std::get_if<PlanAction::Trash>(&action.value)) {
-            const std::unordered_set<std::string> support = listings.supportPlaces(trash->urls);
+            const std::unordered_map<std::string, std::string> support = listings.supportPlaces(trash->urls);
             for (const FileURL& url : trash->urls) items.push_back(listings.item(url, support));
         }
     }

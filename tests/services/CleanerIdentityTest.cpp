@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr double listedTime = 1'700'000'000;
 
-StagedItem staged(ListedItem listed) { return {std::move(listed), std::nullopt, false, {}}; }
+StagedItem staged(ListedItem listed) { return {std::move(listed), std::nullopt, false, {}, {}}; }
 
 // The item as listed now, with nothing of it left out.
 StagedItem stagedNow(const std::string& path) {
@@ -108,6 +108,45 @@ TEST_F(CleanerIdentity, ALargeFileGoesOnlyWhileItIsTheFileListed) {
                 EXPECT_TRUE(outcome.removedItems.empty());
                 EXPECT_TRUE(treeFingerprint(home("Downloads")) == before);
             }
+            removeTree(home("Downloads"));
+            removeTree(sandbox.trash());
+        }
+    }
+}
+
+// A large file of a scan saved before identities were kept is listed with
+// its kind and size alone. That does not tell it from another file of the
+// same size put in its place, so it is not vouched for: it stays, whether it
+// is the file listed or not, and the failure says to scan again.
+TEST_F(CleanerIdentity, AnItemListedWithoutItsIdentityStays) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string& path)>>> cases{
+        {"the file listed", [](const std::string&) {}},
+        {"another file of the same size and date in its place",
+         [](const std::string& path) {
+             sparseFile(path + ".new", 4'000'000, {{10, 'x'}}, listedTime);
+             fs::rename(path + ".new", path);
+         }},
+    };
+    for (bool useTrash : {false, true}) {
+        for (const auto& [name, change] : cases) {
+            SCOPED_TRACE(std::string(name) + (useTrash ? ", to the Trash" : ", deleted"));
+            const std::string path = home("Downloads/disk.img");
+            sparseFile(path, 4'000'000, {{10, 'o'}}, listedTime);
+            std::optional<ListedItem> now = listedNow(path);
+            ASSERT_TRUE(now);
+            ListedItem record = *now;  // a large file of an older saved scan: kind and allocated size
+            record.length.reset();
+            record.device.reset();
+            record.inode.reset();
+            record.modified.reset();
+            change(path);
+            const std::string before = treeFingerprint(home("Downloads"));
+            const CleanupOutcome outcome = trash(path, {staged(record)}, useTrash);
+            EXPECT_EQ(outcome.itemsRemoved, 0);
+            EXPECT_TRUE(outcome.removedItems.empty());
+            EXPECT_EQ(outcome.failures, std::vector<std::string>{failure(
+                                            path, "listed without telling which file it is; scan again")});
+            EXPECT_TRUE(treeFingerprint(home("Downloads")) == before);
             removeTree(home("Downloads"));
             removeTree(sandbox.trash());
         }

@@ -320,6 +320,60 @@ TEST_F(CleanupEndToEnd, ARestoredScansEntriesThatChangedOrLieOutsideStayAndSayWh
     EXPECT_EQ(runOnLoop(loop, [&] { return store->scan->largeFiles.size(); }), 2u);
 }
 
+// A restored saved scan lists a disk image without telling which file it
+// was, since replaced by another file of the same size, and names the
+// user's documents as an application. Deleted directly, from the Large
+// Files and the Applications screens: neither is touched, and each failure
+// says why.
+TEST_F(CleanupEndToEnd, ARestoredScansUnidentifiedFileAndUnlistableApplicationStay) {
+    const std::string image = home + "/Downloads/disk.img";
+    sizedFile(image, 300'000);
+    const int64_t listedBytes = testing::allocatedBytesOf(image);
+    sizedFile(image + ".other", 300'000);
+    fs::rename(image + ".other", image);
+    ASSERT_EQ(testing::allocatedBytesOf(image), listedBytes);
+    const std::string documents = home + "/Documents";
+    writeFixtureFile(documents + "/thesis.tex", "years of work");
+    const std::string before = treeFingerprint(home + "/Downloads") + treeFingerprint(documents);
+    struct stat status;
+    ASSERT_EQ(::lstat(documents.c_str(), &status), 0);
+    makeStore();
+    const auto clean = [&](Screen screen) {
+        runOnLoop(loop, [&] {
+            ScanResult saved = ScanResult::empty();
+            saved.largeFiles = {{FileURL(image), listedBytes, Date{}, "Disk image"}};
+            InstalledApp app;
+            app.url = FileURL(documents);
+            app.name = "Documents";
+            app.bytes = 4'096;
+            app.device = static_cast<uint64_t>(status.st_dev);
+            app.inode = static_cast<uint64_t>(status.st_ino);
+            app.isFolder = true;
+            saved.apps = {app};
+            store->applyScan(saved, true);
+            store->selectedLargeFiles.set({FileURL(image)});
+            store->selectedApps.set({FileURL(documents)});
+            store->screen.set(screen);
+            store->prepareCleanup();
+            store->startCleanup(false);
+        });
+        waitFor(loop, [&] { return store->cleanupTask.get(); });
+        return runOnLoop(loop, [&] {
+            CleanupOutcome outcome = *store->lastOutcome.get();
+            store->closeCleanupSheet();
+            return outcome;
+        });
+    };
+    const CleanupOutcome file = clean(Screen::largeFiles);
+    EXPECT_EQ(file.itemsRemoved, 0);
+    EXPECT_EQ(file.failures,
+              std::vector<std::string>{"~/Downloads/disk.img \u2014 listed without telling which file it is; scan again"});
+    const CleanupOutcome app = clean(Screen::apps);
+    EXPECT_EQ(app.itemsRemoved, 0);
+    EXPECT_EQ(app.failures, std::vector<std::string>{"~/Documents \u2014 not listed by the scan"});
+    EXPECT_EQ(treeFingerprint(home + "/Downloads") + treeFingerprint(documents), before);
+}
+
 // A folder the user excluded inside the cache folder stays, whichever road
 // empties the cache: the dashboard's plan, the Temporary Files screen or the
 // automatic cleanup.

@@ -139,17 +139,18 @@ TEST_F(CleanupStaging, AnApplicationAndItsLeftoversAreStagedAsListed) {
     store->startCleanup(false);
     settle();
     ASSERT_EQ(cleanups.size(), 1u);
-    const auto folder = [](const std::string& path) {
+    // Each names its application, whose listing the cleaner asks for it.
+    const auto folder = [](const std::string& path, const std::string& application) {
         return StagedItem{ListedItem{path, S_IFDIR, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                      std::nullopt},
-                          std::nullopt, false, {}};
+                          std::nullopt, false, {}, application};
     };
     EXPECT_EQ(cleanups[0].items,
               (std::vector<StagedItem>{
                   {ListedItem{tool, S_IFREG, 3, 4, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, std::nullopt,
-                   false, {}},
-                  folder(home + "/.config/tool"),  // read when staged
-                  folder(other),                   // saved without its kind: as it is when staged
+                   false, {}, tool},
+                  folder(home + "/.config/tool", tool),  // read when staged
+                  folder(other, other),                  // saved without its kind: as it is when staged
               }));
 }
 
