@@ -76,6 +76,9 @@ struct DuplicateCopy {
     // Which file the search read, when it tells.
     std::optional<uint64_t> device{};
     std::optional<uint64_t> inode{};
+    // The file's status change time (ctime, nanoseconds since the Unix epoch)
+    // when the search read its contents, when it tells.
+    std::optional<int64_t> statusChanged{};
 
     friend bool operator==(const DuplicateCopy&, const DuplicateCopy&) = default;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <new>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeRemoval.h"
 #include "scan/Catalogue.h"
+#include "services/ContentDigest.h"
 #include "services/InstalledApps.h"
 #include "services/LocalSnapshots.h"
 
@@ -75,6 +77,32 @@ KeptEntries keptEntries(const std::string& folder, const std::unordered_set<std:
             }
     }
     return kept;
+}
+
+// Whether a duplicate copy, found as `copy`, still holds the contents of its
+// kept copy, found as `kept`. The search's word holds while neither file's
+// status changed since it read them: their sizes and modification times,
+// checked already, can be given back after a rewrite, their status change
+// times cannot. Otherwise (or when the search did not record them) both
+// files are read again, side by side, and must hold the same bytes.
+bool holdSameContents(const StagedItem& item, const ItemCheck& copy, const ItemCheck& kept) {
+    const ListedItem& keeper = *item.keeper;
+    const auto unchanged = [](const ListedItem& listed, const ItemCheck& check) {
+        return listed.statusChanged && *listed.statusChanged == check.statusChanged;
+    };
+    if (unchanged(item.listed, copy) && unchanged(keeper, kept)) return true;
+    if (!item.listed.length || keeper.length != item.listed.length) return false;
+    const int64_t length = *item.listed.length;
+    try {
+        ContentReader reader;
+        const std::vector<std::optional<ContentReader::Content>> read = reader.contents({
+            {&item.listed.path, {copy.found.device, copy.found.inode, length}, std::nullopt, false},
+            {&keeper.path, {kept.found.device, kept.found.inode, length}, std::nullopt, false},
+        });
+        return read[0] && read[1] && read[0]->digest == read[1]->digest;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -294,8 +322,12 @@ Cleaner::Cleared Cleaner::clearItem(const std::string& path, const StagedIndex* 
     if (check.change == ItemChange::gone) return {std::nullopt, std::string()};
     if (check.change) return {std::nullopt, reasonText(RemovalReason::changed)};
     // A copy goes only while the contents it was found equal to stay.
-    if (item->needsKeeper && (!item->keeper || checkListedItem(*item->keeper).change))
-        return {std::nullopt, reasonText(RemovalReason::keptCopyChanged)};
+    if (item->needsKeeper) {
+        if (!item->keeper) return {std::nullopt, reasonText(RemovalReason::keptCopyChanged)};
+        const ItemCheck kept = checkListedItem(*item->keeper);
+        if (kept.change) return {std::nullopt, reasonText(RemovalReason::keptCopyChanged)};
+        if (!holdSameContents(*item, check, kept)) return {std::nullopt, reasonText(RemovalReason::contentsDiffer)};
+    }
     // Still of the kind and size listed, but that alone does not tell it
     // from another file of that size put in its place.
     if (!identifiesObject(item->listed)) return {std::nullopt, reasonText(RemovalReason::notIdentified)};

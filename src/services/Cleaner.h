@@ -93,11 +93,12 @@ public:
                        const Progress& progress) const;
     // The same for a staged cleanup: every item taken away whole, and every
     // folder emptied, must be one of `staged`, and is taken only while it is
-    // still what was listed (a duplicate copy: while its kept copy is too),
-    // and while its listing tells which object it was (identifiesObject). An
-    // application, or a place staged with one, goes only while the
-    // application listing finds that application and lists the item with it
-    // (listedAppPlaces). Anything else is a failed step with its reason.
+    // still what was listed (a duplicate copy: while its kept copy is too,
+    // and the two still hold the same contents), and while its listing tells
+    // which object it was (identifiesObject). An application, or a place
+    // staged with one, goes only while the application listing finds that
+    // application and lists the item with it (listedAppPlaces). Anything else
+    // is a failed step with its reason.
     CleanupOutcome run(const std::vector<PlanAction>& actions, const std::vector<StagedItem>& staged,
                        const CleanupToken& token, bool useTrash, const Progress& progress) const;
     // The same without progress and with trash steps for `trash` actions.

@@ -47,6 +47,8 @@ std::optional<FileStamp> stampOf(int fd) {
     stamp.size = static_cast<int64_t>(status.st_size);
     stamp.modifiedNanoseconds =
         static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + static_cast<int64_t>(status.st_mtim.tv_nsec);
+    stamp.statusChangedNanoseconds =
+        static_cast<int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + static_cast<int64_t>(status.st_ctim.tv_nsec);
     return stamp;
 }
 

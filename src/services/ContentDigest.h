@@ -19,12 +19,17 @@ struct FileStamp {
     uint64_t links = 0;
     int64_t size = 0;
     int64_t modifiedNanoseconds = 0;  // since the Unix epoch
+    // The status change time (ctime), since the Unix epoch. Unlike the
+    // modification time, no one can set it back: a file rewritten and given
+    // its old modification time again still shows a newer one.
+    int64_t statusChangedNanoseconds = 0;
 
     Date modified() const;
-    // The same file with the same length and modification time.
+    // The same file with the same length, modification and status change time.
     bool unchangedFrom(const FileStamp& earlier) const {
         return device == earlier.device && inode == earlier.inode && size == earlier.size &&
-               modifiedNanoseconds == earlier.modifiedNanoseconds;
+               modifiedNanoseconds == earlier.modifiedNanoseconds &&
+               statusChangedNanoseconds == earlier.statusChangedNanoseconds;
     }
 };
 
@@ -70,8 +75,8 @@ public:
         Sha256 digest{};  // of the whole content
     };
     // The SHA-256 of the regular file at `path`, provided it is still the
-    // `listed` one, neither its length nor its modification time changes
-    // while it is read, and `path` still leads to it afterwards. With
+    // `listed` one, neither its length nor its modification or status change
+    // time changes while it is read, and `path` still leads to it afterwards. With
     // `expected`, it must also be unchanged since then.
     std::optional<Content> content(const std::string& path, const ListedFile& listed,
                                    const std::optional<FileStamp>& expected = std::nullopt);

@@ -45,7 +45,8 @@ DuplicateGroup makeGroup(const Sha256& digest, int64_t size, const std::vector<s
     for (size_t member : members)
     {
         const FileStamp& stamp = hasher.content(member)->stamp;
-        group.copies.push_back({FileURL(files[member].path), stamp.modified(), false, stamp.device, stamp.inode});
+        group.copies.push_back({FileURL(files[member].path), stamp.modified(), false, stamp.device, stamp.inode,
+                                stamp.statusChangedNanoseconds});
     }
     // Newest first; equal dates keep the order found.
     std::stable_sort(group.copies.begin(), group.copies.end(),

@@ -36,6 +36,8 @@ ItemCheck checkListedItem(int parentFd, const std::string& name, const ListedIte
         return check;
     }
     check.found = FileIdentity::of(status);
+    check.statusChanged =
+        static_cast<int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + static_cast<int64_t>(status.st_ctim.tv_nsec);
     const bool isFolder = S_ISDIR(status.st_mode);
     const int64_t allocated = isFolder ? 0 : static_cast<int64_t>(status.st_blocks) * 512;
     if (check.found.kind != listed.kind || differs(listed.device, check.found.device) ||

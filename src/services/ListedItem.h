@@ -28,6 +28,10 @@ struct ListedItem {
     // A folder of the size tree: the newest modification date of its
     // entries in whole seconds, as the walk reads them (none: it had none).
     std::optional<std::optional<Date>> newestEntry;
+    // A duplicate copy: its status change time (ctime, nanoseconds since the
+    // Unix epoch) when the search read its contents. Not compared here: a
+    // copy whose status changed since is compared with its kept copy again.
+    std::optional<int64_t> statusChanged;
 
     friend bool operator==(const ListedItem&, const ListedItem&) = default;
 };
@@ -68,6 +72,7 @@ enum class ItemChange {
 struct ItemCheck {
     std::optional<ItemChange> change;
     FileIdentity found;
+    int64_t statusChanged = 0;  // what was found's ctime, nanoseconds since the Unix epoch
 };
 
 // Compares the entry `name` of the open folder `parentFd`, not followed,

@@ -22,6 +22,8 @@ std::string reasonText(RemovalReason reason) {
             return localized("the copy kept of it is gone or changed");
         case RemovalReason::notIdentified:
             return localized("listed without telling which file it is; scan again");
+        case RemovalReason::contentsDiffer:
+            return localized("no longer the same as the copy kept of it");
     }
     return {};
 }

@@ -14,6 +14,7 @@ enum class RemovalReason {
     notFileOrFolder,  // a device, socket or pipe
     keptCopyChanged,  // a duplicate whose kept copy is gone or changed
     notIdentified,    // listed without the device and inode that tell which object it is
+    contentsDiffer,   // a duplicate that no longer holds its kept copy's contents
 };
 
 // The reason as the failures of an outcome show it after the item's path.

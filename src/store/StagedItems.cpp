@@ -35,6 +35,7 @@ ListedItem listedCopy(const DuplicateCopy& copy, int64_t bytes) {
     listed.inode = copy.inode;
     listed.length = bytes;
     listed.modified = copy.modified;
+    listed.statusChanged = copy.statusChanged;
     return listed;
 }
 

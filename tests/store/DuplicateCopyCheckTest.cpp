@@ -1,5 +1,6 @@
 // A duplicate copy goes only while it and its keeper are still the files the
 // search recorded, checked right before its step.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "model/Formatters.h"
 #include "services/Cleaner.h"
+#include "services/DuplicateFinder.h"
 #include "store/StagedItems.h"
 #include "support/CleanupFixtures.h"
 #include "support/FileFixtures.h"
@@ -25,6 +27,13 @@ using Report = std::pair<std::string, double>;
 constexpr int64_t size = 6'000'000;
 constexpr double keeperTime = 1'700'000'500;
 constexpr double copyTime = 1'700'000'000;
+
+// A change made to a copy and its kept copy, and whether the copy still goes after it.
+struct ChangeCase {
+    const char* name;
+    std::function<void(const std::string& copy, const std::string& keeper)> change;
+    bool passes;
+};
 
 class DuplicateCopyCheckTest : public ::testing::Test {
 protected:
@@ -65,12 +74,7 @@ protected:
 };
 
 TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& copy, const std::string& keeper)> change;
-        bool passes;
-    };
-    const std::vector<Case> cases{
+    const std::vector<ChangeCase> cases{
         {"both unchanged", [](const std::string&, const std::string&) {}, true},
         {"the copy written since", [](const std::string& copy, const std::string&) { identical(copy, copyTime + 60); }, false},
         {"the copy grown", [](const std::string& copy, const std::string&) { testing::sparseFile(copy, size + 1, {}, copyTime); },
@@ -99,7 +103,7 @@ TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) 
          },
          false},
     };
-    for (const Case& c : cases) {
+    for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string copy = documents(std::string("old/") + c.name + ".pdf");
         const std::string keeper = documents(std::string(c.name) + ".pdf");
@@ -122,6 +126,101 @@ TEST_F(DuplicateCopyCheckTest, ACopyPassesOnlyWhileItAndItsKeeperAreAsRecorded) 
               std::vector<std::string>{displayPath(FileURL(documents("a.pdf"))) +
                                        " \u2014 the copy kept of it is gone or changed"});
     EXPECT_TRUE(existsNoFollow(documents("a.pdf")));
+}
+
+// Gives the file at `path` the byte `mark` where identical() marks it,
+// writing in place and giving back its modification time to the nanosecond
+// (as `touch -r` or a tag editor does): its size, inode and dates stay as they
+// were, but for the status change time, which no one can set. Written again
+// until that time moved on, since the clock that sets it is coarse.
+void rewriteKeepingTimes(const std::string& path, char mark) {
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat after;
+    do {
+        ASSERT_EQ(::pwrite(fd, &mark, 1, 7), 1);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ASSERT_EQ(::fstat(fd, &after), 0);
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    ::close(fd);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+// Changes the file's status, not its contents: its mode is set again until
+// the status change time moved on.
+void touchStatus(const std::string& path) {
+    struct stat before, after;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    do {
+        ASSERT_EQ(::chmod(path.c_str(), before.st_mode & 07777), 0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+}
+
+// After the search, a copy or its kept copy rewritten with other bytes of
+// its size and its old modification time: the copy no longer holds what is
+// kept, and must stay. A status changed with the same contents lets it go.
+TEST_F(DuplicateCopyCheckTest, ACopyGoesOnlyWhileItHoldsTheKeptContentsWhateverItsDatesSay) {
+    const std::vector<ChangeCase> cases{
+        {"both unchanged", [](const std::string&, const std::string&) {}, true},
+        {"the keeper rewritten, its time given back",
+         [](const std::string&, const std::string& keeper) { rewriteKeepingTimes(keeper, 'x'); }, false},
+        {"the copy rewritten, its time given back",
+         [](const std::string& copy, const std::string&) { rewriteKeepingTimes(copy, 'x'); }, false},
+        {"the keeper rewritten with its own bytes",
+         [](const std::string&, const std::string& keeper) { rewriteKeepingTimes(keeper, 'r'); }, true},
+        {"the copy's mode set again", [](const std::string& copy, const std::string&) { touchStatus(copy); }, true},
+    };
+    const Layout layout = Layout::current();
+    const ScanResult scan = ScanResult::empty();
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = documents(c.name);
+        const std::string copy = folder + "/old/song.flac";
+        const std::string keeper = folder + "/song.flac";
+        identical(copy, copyTime);
+        identical(keeper, keeperTime);
+        const std::vector<DuplicateGroup> groups = findDuplicates({FileURL(folder)}, {}, {}, layout);
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].copies[0].url.path, keeper);
+        // Each copy carries the status change time its contents were read at.
+        for (const DuplicateCopy& found : groups[0].copies) {
+            struct stat status;
+            ASSERT_EQ(::stat(found.url.path.c_str(), &status), 0);
+            EXPECT_EQ(found.statusChanged, int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec);
+        }
+        const std::vector<PlanAction> actions{PlanAction::trash(groups[0].removableURLs())};
+        const std::vector<StagedItem> staged = stagedItems(actions, StagingSources{scan, groups, layout, {}, {}});
+
+        c.change(copy, keeper);
+        const CleanupOutcome outcome = run(actions, staged);
+        EXPECT_EQ(outcome.itemsRemoved, c.passes ? 1 : 0);
+        EXPECT_EQ(existsNoFollow(copy), !c.passes);
+        if (!c.passes) {
+            EXPECT_EQ(outcome.failures, std::vector<std::string>{displayPath(FileURL(copy)) +
+                                                                 " \u2014 no longer the same as the copy kept of it"});
+        }
+    }
+}
+
+// A copy recorded without the status change times (by an older search) is
+// not vouched for by its dates: its contents are compared with the kept copy's.
+TEST_F(DuplicateCopyCheckTest, ACopyRecordedWithoutStatusTimesIsComparedAgain) {
+    const std::string keeper = documents("report.pdf");
+    const std::string copy = documents("old/report.pdf");
+    identical(keeper, keeperTime);
+    identical(copy, copyTime);
+    rewriteKeepingTimes(keeper, 'x');
+    const CleanupOutcome outcome = run({PlanAction::trash({FileURL(copy)})}, {checkOf(copy, keeper)});
+    EXPECT_EQ(outcome.itemsRemoved, 0);
+    EXPECT_TRUE(existsNoFollow(copy));
+    EXPECT_EQ(outcome.failures.size(), 1u);
 }
 
 TEST_F(DuplicateCopyCheckTest, OnlyTheExtraCopiesOfTrashActionsAreStagedAsCopies) {
