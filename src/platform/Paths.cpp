@@ -39,7 +39,7 @@ std::string applicationFolder(const char* variable, const char* defaultBelowHome
     std::string folder = base ? trimTrailingSlashes(base) : homeDirectory();
     if (folder == "/") folder.clear();
     if (!base) folder += defaultBelowHome;
-    folder += "/Ostrel";
+    folder = childPath(folder, ownFolderName);
     makeFolders(folder, 0700);
     return folder;
 }

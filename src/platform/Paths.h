@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace spanwell {
 
@@ -11,6 +12,9 @@ namespace spanwell {
 // database entry, resolved through symbolic links, without a trailing "/"
 // (except for "/" itself). Read from the environment at each call.
 std::string homeDirectory();
+
+// The name of Spanwell's own folder in the data and in the config folder.
+inline constexpr std::string_view ownFolderName = "Ostrel";
 
 // Where the saved scan and the history live: $XDG_DATA_HOME/Ostrel, or
 // ~/.local/share/Ostrel when that variable is unset, empty or relative.

@@ -258,6 +258,14 @@ std::optional<std::string> Trash::infoFileFor(std::string_view itemPath) const {
     return trashInfoFile(itemPath, {resolvedHomeFolder()});
 }
 
+bool isTopTrashName(std::string_view name) {
+    if (name == ".Trash") return true;
+    constexpr std::string_view prefix = ".Trash-";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<std::string> trashInfoFile(std::string_view itemPath, const std::vector<std::string>& trashFolders) {
     if (!itemPath.empty() && itemPath.back() == '/') itemPath.remove_suffix(1);
     const std::string item(itemPath);

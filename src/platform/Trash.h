@@ -75,6 +75,10 @@ private:
     std::string home_;
 };
 
+// Whether `name`, met at the top of a file system, is a trash folder: the
+// shared ".Trash" (holding one per user) or a user's ".Trash-UID".
+bool isTopTrashName(std::string_view name);
+
 // The NAME.trashinfo of an item directly inside the files/ of one of the
 // `trashFolders`; nothing for any other path.
 std::optional<std::string> trashInfoFile(std::string_view itemPath, const std::vector<std::string>& trashFolders);

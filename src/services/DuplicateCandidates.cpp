@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -12,6 +13,9 @@
 #include "platform/Cancellation.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Localization.h"
+#include "platform/NoFollowPath.h"
+#include "platform/Paths.h"
+#include "platform/Trash.h"
 #include "base/PathText.h"
 #include "scan/DirectoryReader.h"
 #include "scan/TreeNodeBuilder.h"
@@ -22,10 +26,18 @@ namespace {
 
 class CandidateSearch {
 public:
-    CandidateSearch(int64_t minimumBytes, int64_t reportEvery, const DuplicateProgress& progress,
-                    const std::stop_token& stop, const std::string& home)
+    CandidateSearch(const std::vector<std::string>& leftOut, int64_t minimumBytes, int64_t reportEvery,
+                    const DuplicateProgress& progress, const std::stop_token& stop, const std::string& home)
         : minimumBytes_(minimumBytes), reportEvery_(reportEvery), progress_(progress), stop_(stop), home_(home),
-          stage_(localized("Indexing candidates")) {}
+          stage_(localized("Indexing candidates")) {
+        for (const std::string& folder : leftOut) {
+            struct stat status;
+            if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                leftOut_.emplace(static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino));
+        }
+        // Taken for listed already, they are never entered.
+        listed_ = leftOut_;
+    }
 
     void searchRoot(const std::string& root);
     DuplicateCandidates take() { return std::move(found_); }
@@ -39,6 +51,8 @@ private:
     };
 
     void listFolder(int fd, const std::string& path, size_t depth, uint64_t inode);
+    // Whether the folder at `root` is, or lies in, a folder left out.
+    bool liesInLeftOut(const std::string& root) const;
 
     const int64_t minimumBytes_;
     const int64_t reportEvery_;
@@ -52,6 +66,8 @@ private:
     // same folder as another root, or inside one) is not listed twice, so
     // each directory entry is one candidate at most, never its own copy.
     std::set<std::pair<uint64_t, uint64_t>> listed_;
+    std::set<std::pair<uint64_t, uint64_t>> leftOut_;  // the folders of `leftOut`, by device and inode
+    bool rootIsMountTop_ = false;
     DuplicateCandidates found_;
     std::vector<Pending> pending_;  // the next one last
 };
@@ -61,10 +77,14 @@ private:
 // through a link or another mount; a folder whose path reaches PATH_MAX is
 // left alone, since none of its files could be opened by path to be read.
 void CandidateSearch::searchRoot(const std::string& root) {
+    if (liesInLeftOut(root)) return;
     UniqueFd rootFd(openFolderAt(AT_FDCWD, root.c_str()));
     struct stat status;
     if (!rootFd || ::fstat(rootFd.get(), &status) != 0) return;
     lineage_.reset(static_cast<uint64_t>(status.st_dev));
+    // The walk stays on the root's mount: the root is the only top of a
+    // file system it can meet, with the trash folders there.
+    rootIsMountTop_ = isMountRoot(rootFd.get());
     const size_t relativeStart = root == "/" ? 1 : root.size() + 1;
     listFolder(rootFd.get(), root, 0, static_cast<uint64_t>(status.st_ino));
     while (!pending_.empty()) {
@@ -85,6 +105,7 @@ void CandidateSearch::listFolder(int fd, const std::string& path, size_t depth, 
     while (reader_.next(entry)) {
         throwIfCancelled(stop_);
         if (entry.isDirectory) {
+            if (depth == 0 && rootIsMountTop_ && isTopTrashName(entry.name)) continue;
             if (!entry.isPackage() && !entry.leavesTree && path.size() + 1 + entry.name.size() < PATH_MAX)
                 pending_.push_back({childPath(path, entry.name), depth + 1, entry.inode});
             continue;
@@ -101,12 +122,27 @@ void CandidateSearch::listFolder(int fd, const std::string& path, size_t depth, 
     std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(firstSubfolder), pending_.end());
 }
 
+bool CandidateSearch::liesInLeftOut(const std::string& root) const {
+    const std::optional<std::string> resolved = resolvedPath(root);
+    if (!resolved) return false;  // nor can it be listed
+    for (std::string folder = *resolved;; folder = parentFolder(folder)) {
+        struct stat status;
+        if (::lstat(folder.c_str(), &status) == 0 &&
+            leftOut_.contains({static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}))
+            return true;
+        if (folder == "/") return false;
+        const std::string_view name = std::string_view(folder).substr(folder.rfind('/') + 1);
+        if (isTopTrashName(name) && isMountPoint(parentFolder(folder))) return true;
+    }
+}
+
 }  // namespace
 
-DuplicateCandidates findDuplicateCandidates(const std::vector<std::string>& roots, int64_t minimumBytes,
+DuplicateCandidates findDuplicateCandidates(const std::vector<std::string>& roots,
+                                            const std::vector<std::string>& leftOut, int64_t minimumBytes,
                                             int64_t reportEvery, const DuplicateProgress& progress,
                                             const std::stop_token& stop, const std::string& home) {
-    CandidateSearch search(minimumBytes, reportEvery, progress, stop, home);
+    CandidateSearch search(leftOut, minimumBytes, reportEvery, progress, stop, home);
     for (const std::string& root : roots) {
         throwIfCancelled(stop);
         search.searchRoot(root);

@@ -31,11 +31,15 @@ using DuplicateProgress = std::function<void(const ScanProgress&)>;
 // nor followed; packages are not entered; as in the scan's walk, the search
 // stays on each root's file system and mount. A folder reached again (through
 // another root or a bind mount) is listed once, so that one directory entry
-// is one candidate. An unreadable folder is passed over.
+// is one candidate. An unreadable folder is passed over. Nothing is taken
+// from the folders of `leftOut` (the folders they lead to), nor from a
+// trash folder at the top of a file system (isTopTrashName): a root that is
+// or lies in one is not searched, and the search does not enter one.
 // Every `reportEvery` candidates, `progress` gets the "Indexing candidates"
 // report with that candidate's path (home shown as "~"). Throws
 // CancellationError before a root or an entry once `stop` is triggered.
-DuplicateCandidates findDuplicateCandidates(const std::vector<std::string>& roots, int64_t minimumBytes,
+DuplicateCandidates findDuplicateCandidates(const std::vector<std::string>& roots,
+                                            const std::vector<std::string>& leftOut, int64_t minimumBytes,
                                             int64_t reportEvery, const DuplicateProgress& progress,
                                             const std::stop_token& stop, const std::string& home);
 

@@ -10,6 +10,7 @@
 #include "platform/Cancellation.h"
 #include "platform/IoPriority.h"
 #include "platform/Localization.h"
+#include "platform/Paths.h"
 #include "base/PathText.h"
 #include "services/SizeGroupHasher.h"
 
@@ -35,6 +36,17 @@ std::vector<std::vector<size_t>> sizeGroups(const std::vector<DuplicateCandidate
     std::stable_sort(groups.begin(), groups.end(),
                      [&files](const auto& a, const auto& b) { return files[a[0]].size > files[b[0]].size; });
     return groups;
+}
+
+// The folders no search looks into: the home trash and Spanwell's own. (The
+// trash folders at the tops of other file systems are left out where the
+// search meets them.) A copy in a trash must never be the one kept, nor be
+// offered beside the files it was thrown away from.
+std::vector<std::string> leftOutFolders(const Layout& layout) {
+    std::vector<std::string> folders{layout.trashFolder};
+    for (const std::string* base : {&layout.dataHome, &layout.configHome})
+        if (!base->empty()) folders.push_back(childPath(*base, ownFolderName));
+    return folders;
 }
 
 DuplicateGroup makeGroup(const Sha256& digest, int64_t size, const std::vector<size_t>& members,
@@ -91,8 +103,8 @@ std::vector<DuplicateGroup> findDuplicates(const std::vector<FileURL>& roots, co
     // A folder searched twice would offer each of its files as its own duplicate.
     paths = outermostExisting(paths);
 
-    const DuplicateCandidates candidates = findDuplicateCandidates(paths, duplicateMinimumBytes, indexingReportInterval,
-                                                                   progress, stop, layout.home);
+    const DuplicateCandidates candidates = findDuplicateCandidates(
+        paths, leftOutFolders(layout), duplicateMinimumBytes, indexingReportInterval, progress, stop, layout.home);
     const std::vector<std::vector<size_t>> groups = sizeGroups(candidates.files);
     const std::string stage = localized("Hashing");
     const int64_t candidateCount = static_cast<int64_t>(candidates.files.size());

@@ -24,7 +24,9 @@ inline constexpr int64_t duplicateMinimumBytes = 5'000'000;
 // groups begun. Throws CancellationError, checked before each root, each
 // listed entry and each size group (the files of a group already begun are
 // hashed first); no other error leaves it. `layout` gives the home folder
-// that reports show as "~".
+// that reports show as "~", and the folders never searched: its home trash
+// and Spanwell's own data and settings folders are left out of every root,
+// as are the trash folders at the tops of file systems.
 std::vector<DuplicateGroup> findDuplicates(const std::vector<FileURL>& roots, const DuplicateProgress& progress,
                                            std::stop_token stop = {}, const Layout& layout = Layout::current());
 

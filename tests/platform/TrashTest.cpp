@@ -245,6 +245,15 @@ TEST(TrashTest, EntryNames) {
     }
 }
 
+TEST(TrashTest, TopTrashNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {".Trash", true},     {".Trash-1000", true}, {".Trash-0", true},  {".Trash-", false},
+        {".Trash-10a", false}, {".trash-1000", false}, {"Trash", false},  {".Trash-1000 ", false},
+        {".Trashes", false},  {".Trash/1000", false}, {"", false},
+    };
+    for (const auto& [name, isTrash] : cases) EXPECT_EQ(isTopTrashName(name), isTrash) << name;
+}
+
 TEST(TrashTest, InfoFilesBelongOnlyToItemsDirectlyInFiles) {
     HomeSandbox sandbox;
     Trash trash(sandbox.trash());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -400,4 +401,70 @@ TEST_F(DuplicateFinderTest, AHomeFolderThatIsALinkHidesNoOtherHomeFolder) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(copyPaths(groups)[0],
               (std::vector<std::string>{layout.home + "/Documents/song", layout.home + "/Music/song"}));
+}
+
+// A trashed copy is no copy to offer and must never be the one kept: the
+// home trash and Spanwell's own folders are left out of every root.
+TEST_F(DuplicateFinderTest, TheTrashAndSpanwellsOwnFoldersAreNeverSearched) {
+    XdgEnvironment xdg;
+    xdg.dataHome = at("home/.local/share");
+    xdg.configHome = at("home/.config");
+    const Layout linux = Layout::linux(at("home"), "", xdg);
+    sparseFile(at("home/Documents/song"), fiveMB, {{0, 'm'}}, someUnixTime);
+    sparseFile(at("home/Music/song"), fiveMB, {{0, 'm'}}, someUnixTime - 100);
+    // Newer than both: the keeper, were they searched.
+    sparseFile(at("home/.local/share/Trash/files/song"), fiveMB, {{0, 'm'}}, someUnixTime + 100);
+    sparseFile(at("home/.local/share/Trash/files/song.2"), fiveMB, {{0, 'm'}}, someUnixTime + 100);
+    sparseFile(at("home/.local/share/Ostrel/song"), fiveMB, {{0, 'm'}}, someUnixTime + 100);
+    sparseFile(at("home/.config/Ostrel/song"), fiveMB, {{0, 'm'}}, someUnixTime + 100);
+
+    const std::vector<std::vector<std::string>> searches{
+        {"home"}, {"home/"}, {"home/.local/share", "home/.config", "home/Documents", "home/Music"}};
+    for (const auto& roots : searches) {
+        SCOPED_TRACE(roots[0]);
+        std::vector<FileURL> urls;
+        for (const std::string& root : roots) urls.emplace_back(at(root));
+        const auto groups = findDuplicates(urls, {}, {}, linux);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(copyPaths(groups)[0], (std::vector<std::string>{at("home/Documents/song"), at("home/Music/song")}));
+        EXPECT_TRUE(groups[0].copies[0].isKeeper);
+    }
+    // A root that is, or lies in, a folder left out (through a link too): nothing of it is searched.
+    ASSERT_EQ(::symlink(at("home/.local/share").c_str(), at("linked").c_str()), 0);
+    for (const char* root : {"home/.local/share/Trash", "home/.local/share/Trash/files", "home/.local/share/Ostrel",
+                             "linked/Trash/files"}) {
+        SCOPED_TRACE(root);
+        EXPECT_TRUE(findDuplicates({FileURL(at(root)), FileURL(at("home/Music"))}, {}, {}, linux).empty());
+    }
+}
+
+// The trash folders at the top of a file system: the shared ".Trash" (one
+// per user inside) and each user's ".Trash-UID".
+TEST_F(DuplicateFinderTest, TheTrashFoldersAtTheTopOfAFileSystemAreNeverSearched) {
+    ASSERT_EQ(::mkdir(at("stick").c_str(), 0755), 0);
+    const std::string stick = at("stick");
+    const Layout& layout = this->layout;
+    fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        if (!fx::privateMounts(reason) || !fx::mountScratchFileSystem(stick, reason)) return std::nullopt;
+        // Five files of the 32 MB.
+        for (const char* file :
+             {"/one", "/two", "/.Trash-1000/files/one", "/.Trash/1000/files/one", "/keep/.Trash-1000/three"}) {
+            const std::string path = stick + file;
+            std::error_code error;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+            if (!fx::makeAllocatedFile(path, fiveMB)) {
+                reason = std::string("cannot fill the tmpfs: ") + std::strerror(errno);
+                return std::nullopt;
+            }
+        }
+        // One, two and the folder named like a trash that is not at the top.
+        auto groups = findDuplicates({FileURL(stick)}, {}, {}, layout);
+        if (groups.size() != 1) return 100 + static_cast<int64_t>(groups.size());
+        const int64_t found = static_cast<int64_t>(groups[0].copies.size());
+        // Roots inside them are left out too, which would otherwise pair their files.
+        groups = findDuplicates({FileURL(stick + "/.Trash-1000/files"), FileURL(stick + "/.Trash/1000")}, {}, {}, layout);
+        return groups.empty() ? found : 200 + static_cast<int64_t>(groups.size());
+    });
+    if (!result.supported) GTEST_SKIP() << result.reason;
+    EXPECT_EQ(result.value, 3);
 }

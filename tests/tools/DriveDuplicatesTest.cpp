@@ -70,3 +70,23 @@ TEST(DriveDuplicates, SearchesTheHomeFoldersByDefaultAndRefusesBadWords) {
                               {"duplicates", "--root", folder.path()}})
         EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, words, true), "1") << words.back();
 }
+
+TEST(DriveDuplicates, AHomeRootLeavesTheTrashOut) {
+    TemporaryFolder folder;
+    ScopedEnvironmentVariable home{"HOME", folder / "home"};
+    ScopedEnvironmentVariable data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnvironmentVariable config{"XDG_CONFIG_HOME", std::nullopt};
+    ScopedEnvironmentVariable layout{"SPANWELL_LAYOUT", std::nullopt};
+    ScopedEnvironmentVariable root{"SPANWELL_ROOT", std::nullopt};
+    largeFile(folder / "home/Music/song", 1'700'000'000);
+    largeFile(folder / "home/Downloads/song", 1'700'000'001);
+    // The newest: it would be the one kept.
+    largeFile(folder / "home/.local/share/Trash/files/song", 1'700'000'100);
+
+    Json out = driveJson({"duplicates", "--roots", folder / "home"});
+    ASSERT_EQ(out["groups"].size(), 1u) << out;
+    ASSERT_EQ(out["groups"][0]["copies"].size(), 2u) << out;
+    EXPECT_EQ(out["groups"][0]["copies"][0]["path"], folder / "home/Downloads/song");
+    EXPECT_EQ(out["groups"][0]["copies"][0]["isKeeper"], true);
+    EXPECT_EQ(out["groups"][0]["copies"][1]["path"], folder / "home/Music/song");
+}
