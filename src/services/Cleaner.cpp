@@ -429,12 +429,16 @@ CleanupOutcome Cleaner::execute(const std::vector<Work>& steps, const StagedInde
         done[reached] = perform(steps[reached], outcome, state, staged);
     }
     if (!outcome.cancelled) report("Finished", 1.0);
-    // A folder is emptied when the run got through its every entry.
-    for (const FolderSteps& folder : folders)
-        if (folder.end <= reached && std::all_of(done.begin() + static_cast<ptrdiff_t>(folder.begin),
-                                                 done.begin() + static_cast<ptrdiff_t>(folder.end),
-                                                 [](bool ok) { return ok; }))
+    // A folder is emptied when the run got through its every entry, and
+    // emptied in part when only some of its entries went.
+    for (const FolderSteps& folder : folders) {
+        const auto begin = done.begin() + static_cast<ptrdiff_t>(folder.begin);
+        const auto end = done.begin() + static_cast<ptrdiff_t>(folder.end);
+        if (folder.end <= reached && std::all_of(begin, end, [](bool ok) { return ok; }))
             outcome.emptiedFolders.push_back(folder.path);
+        else if (std::any_of(begin, end, [](bool ok) { return ok; }))
+            outcome.partlyEmptiedFolders.push_back(folder.path);
+    }
     return outcome;
 }
 

@@ -26,6 +26,10 @@ struct CleanupOutcome {
     // items moved or deleted whole, and the folders emptied of every entry.
     std::vector<std::string> removedItems;
     std::vector<std::string> emptiedFolders;
+    // The folders to empty that lost some of their entries but not all
+    // (the run stopped inside one, or an entry could not be removed), in
+    // step order: what they hold now is known to nobody but the disk.
+    std::vector<std::string> partlyEmptiedFolders;
 
     friend bool operator==(const CleanupOutcome&, const CleanupOutcome&) = default;
 };

@@ -281,6 +281,42 @@ TEST_F(CleanerTest, TheStopFlagLeavesEveryLaterItemAlone) {
     EXPECT_EQ(heard.back(), (Report{"Finished", 1.0}));
 }
 
+// A run stopped inside a folder it empties names that folder emptied in
+// part; a folder it got through is emptied, and one it never reached is neither.
+TEST_F(CleanerTest, AStopInsideAFolderNamesItEmptiedInPart) {
+    const std::string first = sandbox.cache() + "/yarn", second = sandbox.cache() + "/Homebrew";
+    struct Case {
+        const char* name;
+        size_t stopAtLine;  // the token is stopped when this line is heard
+        std::vector<std::string> emptied;
+        std::vector<std::string> partly;
+        int64_t removed;
+    };
+    const std::vector<Case> cases{
+        {"inside the first", 1, {}, {first}, 1},
+        {"after the first", 3, {first}, {}, 3},
+        {"inside the second", 4, {first}, {second}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFolder(first);
+        makeFolder(second);
+        for (const char* name : {"a", "b", "c"}) writeTestFile(first + "/" + name, name);
+        for (const char* name : {"a", "b"}) writeTestFile(second + "/" + name, name);
+        CleanupToken stop;
+        size_t heard = 0;
+        const CleanupOutcome outcome = cleaner.run(
+            {PlanAction::deleteContents(urls({first, second}))}, stop, false,
+            [&](const std::string&, double) {
+                if (++heard == c.stopAtLine) stop.stop();
+            });
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(outcome.itemsRemoved, c.removed);
+        EXPECT_EQ(outcome.emptiedFolders, c.emptied);
+        EXPECT_EQ(outcome.partlyEmptiedFolders, c.partly);
+    }
+}
+
 // Whatever an action names, the guard's refusals touch nothing and each
 // stands in the outcome.
 TEST_F(CleanerTest, RefusedStepsAreFailuresAndTouchNothing) {
