@@ -60,9 +60,19 @@ struct WorkingScan {
         std::erase_if(hardLinks, [&](const CountedLink& link) { return pathIsWithin(link.path, folder); });
     }
 
-    // Takes a walk of `folder` in place of what was known below it.
+    // Takes a walk of `folder` in place of what was known below it; the
+    // figures of the indexed folders that hold it move by what it changed,
+    // as its ancestors in the tree do.
     void replace(const std::string& folder, FileScanner::SubtreeResult walked) {
-        if (NodePtr grafted = graftSubtree(tree, walked.node)) tree = std::move(grafted);
+        if (NodePtr grafted = graftSubtree(tree, walked.node)) {
+            const int64_t change = saturatingSubtract(grafted->bytes, tree->bytes);
+            tree = std::move(grafted);
+            for (std::string holder = folder; holder != "/";) {
+                holder = parentFolder(holder);
+                if (auto indexed = sizeIndex.find(holder); indexed != sizeIndex.end())
+                    indexed->second = std::max<int64_t>(0, saturatingAdd(indexed->second, change));
+            }
+        }
         dropWithin(folder);
         mergeSizeIndex(sizeIndex, walked.sizeIndex);
         largeFiles.insert(largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),

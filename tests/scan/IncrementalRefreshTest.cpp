@@ -177,6 +177,8 @@ TEST_F(IncrementalRefresh, MatchesAFreshScanAroundEveryChangedFolder) {
         EXPECT_EQ(a, b) << folder;
     }
     EXPECT_EQ(refreshed.sizeIndex.at("/"), fresh.sizeIndex.at("/"));
+    // The indexed folders that hold a changed one follow it too.
+    EXPECT_EQ(refreshed.sizeIndex, fresh.sizeIndex);
     EXPECT_EQ(refreshed.measuredBytes, fresh.measuredBytes);
 
     auto largeOf = [](const ScanResult& r) {
