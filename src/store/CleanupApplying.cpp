@@ -2,7 +2,10 @@
 // away, without scanning again: what was removed leaves the lists, as does
 // whatever lay inside a folder that was removed or emptied; nothing else
 // does (an item that failed, or that a stopped run never reached, stays).
+// Where a run stopped or failed, the places it emptied wholly or in part are
+// walked again instead (the run's task does it, off the main executor).
 #include <algorithm>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -62,6 +65,23 @@ void OstrelStore::pruneRemovedItems(const std::vector<std::string>& removedItems
         std::erase_if(shown.apps, [&](const InstalledApp& app) { return removed.isGone(app.url.path); });
     });
     pruneDuplicates([&](const std::string& path) { return removed.isGone(path); });
+}
+
+std::set<std::string> OstrelStore::placesLeftInPart(const CleanupOutcome& outcome) {
+    std::set<std::string> places;
+    if (!outcome.cancelled && outcome.failures.empty()) return places;
+    places.insert(outcome.emptiedFolders.begin(), outcome.emptiedFolders.end());
+    places.insert(outcome.partlyEmptiedFolders.begin(), outcome.partlyEmptiedFolders.end());
+    return places;
+}
+
+void OstrelStore::showMeasuredAgain(ScanResult measured) {
+    // The scan as a whole was not made again.
+    measured.scannedAt = scan->scannedAt;
+    NodePtr replaced = scan->tree;
+    scan.set(std::move(measured));
+    releaseOnWorker(std::move(replaced));
+    browseSelection.set(browseSelectionFor(scan->tree));
 }
 
 void OstrelStore::pruneSelections() {

@@ -3,6 +3,8 @@
 // in line with what was removed (CleanupApplying.cpp).
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <utility>
@@ -97,6 +99,29 @@ Task OstrelStore::cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<P
         owner = store.lock();
         if (!owner) co_return;
         owner->scan.modify([&](ScanResult& shown) { shown.snapshots = std::move(snapshots); });
+    }
+    // What is left where the run emptied a place in part is known only to
+    // the disk: those places are walked again, from the scan on show. When
+    // that scan changes meanwhile (a scan or another removal lands), the
+    // walk is done again from the new one, so neither undoes the other.
+    if (const std::set<std::string> places = placesLeftInPart(*ran.value); !places.empty() && ports->refresh) {
+        const bool lowPriority = owner->lowPriorityScanEnabled();
+        for (bool measuring = true; measuring;) {
+            auto changed = std::make_shared<bool>(false);
+            const ObserverId watching = owner->scan.observe([changed] { *changed = true; });
+            // Nothing stops the walk: the model must follow what the run did.
+            const auto remeasure = [ports, from = owner->scan.get(), places, lowPriority] {
+                return ports->refresh(from, places, from.fsEventsSinceId, lowPriority, std::stop_token());
+            };
+            owner.reset();
+            Attempt<ScanResult> measured = co_await attempt(onWorker(Priority::utility, remeasure));
+            owner = store.lock();
+            if (!owner) co_return;
+            owner->scan.unobserve(watching);
+            measuring = *changed;
+            // A walk that failed leaves the model as the run's outcome made it.
+            if (!measuring && measured.value) owner->showMeasuredAgain(std::move(*measured.value));
+        }
     }
     owner->pruneSelections();
     owner->rebuildPlan();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -318,9 +319,17 @@ private:
     void finishCleanupRun(const CleanupOutcome& outcome, const CleanupRun& run);
     void reportCleanup(const CleanupOutcome& outcome, const CleanupRun& run, bool isCurrentRun);
     // Applying a run's outcome to the model (CleanupApplying.cpp), within
-    // the run's task: what it removed leaves the lists, then the selections
-    // and the plan follow, then the Trash's size and the save.
+    // the run's task: what it removed leaves the lists, the places it left
+    // in part are measured again, then the selections and the plan follow,
+    // then the Trash's size and the save.
     void pruneRemovedItems(const std::vector<std::string>& removedItems, const std::vector<std::string>& emptiedFolders);
+    // The places to walk again after a run that stopped or failed somewhere:
+    // every folder it emptied wholly or in part (a cache row that kept some
+    // of its places no longer holds its old figure); none after a run that
+    // did all it was asked.
+    static std::set<std::string> placesLeftInPart(const CleanupOutcome& outcome);
+    // Shows the scan a walk of those places gave, as the figures of the scan on show.
+    void showMeasuredAgain(ScanResult measured);
     void pruneSelections();
     void storeTrashBytesAndSave(int64_t trashBytes);
 
