@@ -1,6 +1,7 @@
 #include "scan/IncrementalRefresh.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/SaturatingMath.h"
@@ -61,17 +62,16 @@ struct WorkingScan {
     }
 
     // Takes a walk of `folder` in place of what was known below it; the
-    // figures of the indexed folders that hold it move by what it changed,
-    // as its ancestors in the tree do.
+    // figures of its ancestors in the tree (not those of the folders above it
+    // on another volume) move by what it changed, in the size index too.
     void replace(const std::string& folder, FileScanner::SubtreeResult walked) {
+        const std::optional<std::vector<NodePtr>> ancestors = breadcrumb(tree, walked.node->id);
         if (NodePtr grafted = graftSubtree(tree, walked.node)) {
             const int64_t change = saturatingSubtract(grafted->bytes, tree->bytes);
             tree = std::move(grafted);
-            for (std::string holder = folder; holder != "/";) {
-                holder = parentFolder(holder);
-                if (auto indexed = sizeIndex.find(holder); indexed != sizeIndex.end())
+            for (size_t i = 0; ancestors && i + 1 < ancestors->size(); ++i)
+                if (auto indexed = sizeIndex.find(std::string_view((*ancestors)[i]->id)); indexed != sizeIndex.end())
                     indexed->second = std::max<int64_t>(0, saturatingAdd(indexed->second, change));
-            }
         }
         dropWithin(folder);
         mergeSizeIndex(sizeIndex, walked.sizeIndex);
