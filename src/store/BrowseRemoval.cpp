@@ -127,8 +127,9 @@ void OstrelStore::finishBrowseRemoval(const std::string& id, const std::string& 
     // not keep a keeper that is gone, or its other copies would all be offered).
     pruneRemovedItems({id}, {});
     pruneSelections();
-    rebuildPlan();
+    // The Trash is measured first: the plan's "Empty the Trash" line names that size.
     refreshAfterRemoval();
+    rebuildPlan();
     saveSnapshot(scan.get());
 }
 

@@ -100,9 +100,8 @@ void OstrelStore::pruneSelections() {
     selectedApps.set(std::move(apps));
 }
 
-void OstrelStore::storeTrashBytesAndSave(int64_t trashBytes) {
+void OstrelStore::storeTrashBytes(int64_t trashBytes) {
     scan.modify([&](ScanResult& shown) { shown.trashBytes = trashBytes; });
-    saveSnapshot(scan.get());
 }
 
 }  // namespace spanwell

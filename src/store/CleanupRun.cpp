@@ -130,7 +130,12 @@ Task OstrelStore::cleanupRunTask(std::weak_ptr<OstrelStore> store, std::vector<P
     const std::optional<int64_t> trashBytes = co_await onWorker(Priority::utility, measure);
     owner = store.lock();
     if (!owner) co_return;
-    owner->storeTrashBytesAndSave(trashBytes.value_or(owner->scan->trashBytes));
+    // The plan's "Empty the Trash" line names the size the screens show.
+    if (trashBytes && *trashBytes != owner->scan->trashBytes) {
+        owner->storeTrashBytes(*trashBytes);
+        owner->rebuildPlan();
+    }
+    owner->saveSnapshot(owner->scan.get());
 }
 
 void OstrelStore::showCleanupProgress(const std::string& stage, double fraction) {

@@ -320,8 +320,8 @@ private:
     void reportCleanup(const CleanupOutcome& outcome, const CleanupRun& run, bool isCurrentRun);
     // Applying a run's outcome to the model (CleanupApplying.cpp), within
     // the run's task: what it removed leaves the lists, the places it left
-    // in part are measured again, then the selections and the plan follow,
-    // then the Trash's size and the save.
+    // in part are measured again, then the selections follow, then the
+    // Trash's size, the plan and the save.
     void pruneRemovedItems(const std::vector<std::string>& removedItems, const std::vector<std::string>& emptiedFolders);
     // The places to walk again after a run that stopped or failed somewhere:
     // every folder it emptied wholly or in part (a cache row that kept some
@@ -331,7 +331,7 @@ private:
     // Shows the scan a walk of those places gave, as the figures of the scan on show.
     void showMeasuredAgain(ScanResult measured);
     void pruneSelections();
-    void storeTrashBytesAndSave(int64_t trashBytes);
+    void storeTrashBytes(int64_t trashBytes);
 
     // Emptying the Trash.
     static Task emptyTrashTask(std::weak_ptr<OstrelStore> store);

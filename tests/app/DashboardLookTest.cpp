@@ -147,6 +147,36 @@ private slots:
         QCOMPARE(categorySegments({{"Bad\xff", 1, CategoryColor::gray}}, v, 1)[0].name, std::string("Bad\uFFFD"));
     }
 
+    void theTrashCategoryIsTheMeasuredTrash() {
+        const StorageCategory documents{"Documents", 5'000, CategoryColor::blue};
+        const StorageCategory trash{"Trash", 3, CategoryColor::red};
+        const StorageCategory other{"Other", 400, CategoryColor::gray};
+        const struct {
+            const char* name;
+            std::vector<StorageCategory> categories;
+            int64_t trashBytes;
+            std::vector<std::pair<std::string, int64_t>> shown;
+        } cases[] = {
+            {"filled since the walk: larger, and sorted again", {documents, other, trash}, 4'000,
+             {{"Documents", 5'000}, {"Trash", 4'000}, {"Other", 400}}},
+            {"emptied since the walk: no entry", {documents, other, trash}, 0, {{"Documents", 5'000}, {"Other", 400}}},
+            {"found empty by the walk, filled since", {documents, other}, 9'000,
+             {{"Trash", 9'000}, {"Documents", 5'000}, {"Other", 400}}},
+            {"empty before and after", {documents, other}, 0, {{"Documents", 5'000}, {"Other", 400}}},
+            {"equal sizes keep their order", {documents, other, trash}, 400,
+             {{"Documents", 5'000}, {"Other", 400}, {"Trash", 400}}},
+        };
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            std::vector<std::pair<std::string, int64_t>> shown;
+            for (const StorageCategory& category : withMeasuredTrash(c.categories, c.trashBytes)) {
+                shown.emplace_back(category.name, category.bytes);
+                if (category.name == "Trash") QCOMPARE(category.colorName, CategoryColor::red);
+            }
+            QVERIFY2(shown == c.shown, c.name);
+        }
+    }
+
     void barSpansShareTheBarWithoutLeavingIt() {
         auto seg = [](int64_t bytes) { return CategorySegment{"x", bytes, std::nullopt}; };
         const struct {

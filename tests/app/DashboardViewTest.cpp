@@ -179,6 +179,28 @@ private slots:
         QCOMPARE(summary->healthWordLabel()->text(), QStringLiteral("Healthy"));
     }
 
+    // The legend's Trash and the plan's "Empty the Trash" name one size: the measured Trash.
+    void theLegendAndThePlanNameOneTrashSize() {
+        ShellHarness harness;
+        OstrelStore& store = harness.store();
+        DashboardView view(harness.context());
+        view.resize(1100, 800);
+        view.show();
+        ScanResult scan = harness.result(2);
+        scan.categories = {{"Documents", 200'000'000, CategoryColor::blue}, {"Trash", 3'000'000, CategoryColor::red}};
+        scan.trashBytes = 328'100'000;
+        store.applyScan(std::move(scan), true);
+        ShellHarness::deliver();
+        std::optional<int64_t> planned;
+        for (const PlanItem& item : store.plan.get())
+            if (item.name == "Empty the Trash") planned = item.bytes;
+        QCOMPARE(planned, std::optional<int64_t>(328'100'000));
+        std::optional<int64_t> legend;
+        for (const CategorySegment& segment : view.summary()->categoryBar()->segments())
+            if (segment.name == "Trash") legend = segment.bytes;
+        QCOMPARE(legend, planned);
+    }
+
     void theCardsStandSideBySideWhenTheyFit() {
         ShellHarness harness;
         DashboardView view(harness.context());

@@ -114,6 +114,17 @@ TEST_F(BrowseRemoval, AnItemMovedToTheTrashLeavesTheTreeAndTheDuplicateGroups) {
     EXPECT_EQ(saves.size(), 1u);
 }
 
+TEST_F(BrowseRemoval, ThePlanNamesTheTrashAtTheSizeMeasuredAfterTheMove) {
+    auto store = makeStore();
+    store->applyScan(browseScan(), true);
+    store->browseSelection.set(home + "/Downloads");
+    trashSize = 5'100;
+    ASSERT_TRUE(store->trashBrowseSelection());
+    settle();
+    EXPECT_EQ(store->scan->trashBytes, 5'100);
+    EXPECT_EQ(planLineBytes(*store, "Empty the Trash"), std::optional<int64_t>(5'100));
+}
+
 TEST_F(BrowseRemoval, AnItemThatCouldNotMoveStaysWithItsPathInTheOutcome) {
     auto store = browsingStore();
     store->browseSelection.set(home + "/Downloads/big.iso");

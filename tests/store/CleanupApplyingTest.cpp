@@ -90,6 +90,29 @@ TEST_F(CleanupApplying, RemovedItemsLeaveEveryListAndSelectionAndThePlanIsRebuil
     EXPECT_EQ(saves[0].largeFiles.size(), 1u);
 }
 
+// The plan's "Empty the Trash" line and every screen name the same Trash
+// size: the plan is built again once the Trash was measured, also after a
+// run whose sheet was closed before the free space was measured.
+TEST_F(CleanupApplying, ThePlanNamesTheTrashAtTheSizeMeasuredAfterTheRun) {
+    for (const bool closedEarly : {false, true}) {
+        SCOPED_TRACE(closedEarly ? "sheet closed before the measurement" : "sheet open");
+        auto store = makeStore();
+        ScanResult scan = cleanupScan();
+        scan.trashBytes = 3'000;
+        store->applyScan(scan, true);
+        trashSize = 328'000'000;
+        store->stagedActions.set({PlanAction::trash({FileURL(home + "/Downloads/big.iso")})});
+        store->startCleanup(true);
+        settle();
+        if (closedEarly) store->closeCleanupSheet();
+        main.advance(2s);
+        settle();
+        EXPECT_EQ(store->scan->trashBytes, 328'000'000);
+        EXPECT_EQ(planLineBytes(*store, "Empty the Trash"), std::optional<int64_t>(328'000'000));
+        take();
+    }
+}
+
 TEST_F(CleanupApplying, ThinningOnlyReadsTheSnapshotsAgainAndLeavesTheLists) {
     auto store = makeStore();
     store->applyScan(cleanupScan(), true);

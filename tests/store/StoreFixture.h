@@ -29,6 +29,13 @@ inline void PrintTo(const PendingSummaryRow& row, std::ostream* out) {
 
 namespace spanwell::testing {
 
+// The bytes of the plan's line named `name`; nothing when the plan has none.
+inline std::optional<int64_t> planLineBytes(const OstrelStore& store, const std::string& name) {
+    for (const PlanItem& item : store.plan.get())
+        if (item.name == name) return item.bytes;
+    return std::nullopt;
+}
+
 // A store on a manual executor and manual workers whose ports are scripted
 // by the test. Everything the store says (events, breadcrumbs, error reports,
 // console lines) and does outside itself (saves, history records), and the

@@ -104,6 +104,24 @@ std::vector<CategorySegment> categorySegments(const std::vector<StorageCategory>
     return segments;
 }
 
+std::vector<StorageCategory> withMeasuredTrash(std::vector<StorageCategory> categories, int64_t trashBytes) {
+    // The category as the scan named it, through the same lookup.
+    const std::string trash = localized("Trash");
+    auto found = std::find_if(categories.begin(), categories.end(),
+                              [&](const StorageCategory& category) { return category.name == trash; });
+    if (found == categories.end()) {
+        // The walk found the Trash empty; the layout gives it red.
+        if (trashBytes >= 1) categories.push_back({trash, trashBytes, CategoryColor::red});
+    } else if (trashBytes >= 1) {
+        found->bytes = trashBytes;
+    } else {
+        categories.erase(found);
+    }
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const StorageCategory& a, const StorageCategory& b) { return a.bytes > b.bytes; });
+    return categories;
+}
+
 std::vector<BarSegment> barSegments(const std::vector<CategorySegment>& segments) {
     std::vector<BarSegment> bar;
     bar.reserve(segments.size());

@@ -59,6 +59,12 @@ struct CategorySegment {
 };
 std::vector<CategorySegment> categorySegments(const std::vector<StorageCategory>& categories,
                                               const VolumeInfo& volume, double sizeScale);
+// The scan's categories with the Trash at its measured size (the scan's
+// trashBytes, which the plan's "Empty the Trash" line also shows): the walk
+// counted the Trash folder when it passed it, and a cleanup or a removal
+// since may have filled or emptied it. An empty Trash has no entry; the rest
+// stay largest first, equal sizes in their order.
+std::vector<StorageCategory> withMeasuredTrash(std::vector<StorageCategory> categories, int64_t trashBytes);
 // The bar's segments, in order: each category in its colour, the free space in the quiet fill.
 std::vector<BarSegment> barSegments(const std::vector<CategorySegment>& segments);
 

@@ -102,7 +102,8 @@ void VolumeSummaryCard::refresh() {
     gauge_->setScore(score);
     word_->setText(fromUtf8(healthWord(healthBand(score))));
     trend_->setText(fromUtf8(healthTrendText(store.history.get())));
-    bar_->setSegments(categorySegments(store.scan->categories, volume, store.sizeScale()));
+    bar_->setSegments(
+        categorySegments(withMeasuredTrash(store.scan->categories, store.scan->trashBytes), volume, store.sizeScale()));
 }
 
 }  // namespace spanwell
