@@ -198,20 +198,23 @@ private slots:
         QCOMPARE(listedFailures(bad), std::vector<std::string>{"~/caf\uFFFD"});
     }
 
-    void theTrashLineOnlyAfterATrashCleanupWithBytesLeft() {
+    void theTrashLineOnlyAfterATrashCleanupWithBytesLeftOnceMeasured() {
         const struct {
             bool movedToTrash;
+            std::optional<int64_t> freedOnDisk;  // set when the store measured the disk and the Trash again
             int64_t trashBytes;
             std::optional<std::string> line;
         } cases[] = {
-            {true, 2'000'000'000, "The Trash now holds 2 GB."},
-            {true, 1, "The Trash now holds 1 byte."},
-            {true, 0, std::nullopt},
-            {false, 2'000'000'000, std::nullopt},
+            {true, 0, 2'000'000'000, "The Trash now holds 2 GB."},
+            {true, 5'000, 1, "The Trash now holds 1 byte."},
+            {true, 0, 0, std::nullopt},
+            {false, 0, 2'000'000'000, std::nullopt},
+            // Before the measurement the size is the one from before the cleanup.
+            {true, std::nullopt, 2'000'000'000, std::nullopt},
         };
         for (const auto& c : cases) {
             const TableRow tableRow(c, cases);
-            SummaryFacts f = facts(outcome(1, 1), std::nullopt, c.movedToTrash);
+            SummaryFacts f = facts(outcome(1, 1), c.freedOnDisk, c.movedToTrash);
             f.trashBytes = c.trashBytes;
             QCOMPARE(trashLine(f), c.line);
         }

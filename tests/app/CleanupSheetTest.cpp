@@ -282,6 +282,31 @@ private slots:
         QCOMPARE(world.store().cleanupPhase.get(), std::optional<CleanupPhase>(CleanupPhase::running));
     }
 
+    // The Trash's size from before the cleanup is never shown as what it holds now.
+    void theSummaryNamesTheTrashOnlyOnceItWasMeasured() {
+        SheetWorld world;
+        world.harness.nextCleanup.bytesFreed = 325'000'000;
+        world.harness.nextCleanup.itemsRemoved = 2;
+        world.harness.nextCleanup.itemsTrashed = 2;
+        world.harness.nextCleanup.bytesTrashed = 325'000'000;
+        world.harness.settings().set("useTrash", true);
+        ScanResult scan = world.harness.result(1);
+        scan.trashBytes = 3'000'000;
+        world.store().scan.set(scan);
+        world.harness.trashSize = 328'000'000;
+        world.stage(325'000'000);
+        QTest::mouseClick(world.step<ConfirmStep>()->cleanNowButton(), Qt::LeftButton);
+        world.finishRun();
+        SummaryStep* summary = world.step<SummaryStep>();
+        QVERIFY(summary);
+        QVERIFY(!summary->trashText()->isVisibleTo(summary));
+        QVERIFY(!summary->emptyTrashButton()->isVisibleTo(summary));
+        world.harness.main.advance(std::chrono::seconds(2));
+        world.finishRun();
+        QVERIFY(summary->trashText()->isVisibleTo(summary));
+        QCOMPARE(summary->trashText()->text(), QStringLiteral("The Trash now holds 328 MB."));
+    }
+
     void theSummaryTellsWhatEmptyingTheTrashFreed() {
         SheetWorld world;
         world.harness.nextCleanup.bytesFreed = 2'000'000'000;

@@ -55,6 +55,7 @@ ShellHarness::ShellHarness(const std::function<void(StorePorts&)>& adjustPorts, 
         progress("Removing caches", 0.5);
         return nextCleanup;
     };
+    ports.trashBytes = [this] { return trashSize.value_or(store_->scan->trashBytes); };
     ports.emptyTrash = [this] {
         ++trashEmptied;
         return nextEmptying;

@@ -67,6 +67,8 @@ public:
     // What the cleanup and Trash ports answer, and how often they were asked.
     CleanupOutcome nextCleanup;
     CleanupOutcome nextEmptying;
+    // What measuring the Trash gives; unset: the size the shown scan holds.
+    std::optional<int64_t> trashSize;
     int cleanupsRun = 0;
     int trashEmptied = 0;
 

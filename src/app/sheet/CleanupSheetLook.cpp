@@ -113,7 +113,8 @@ std::vector<std::string> listedFailures(const std::optional<CleanupOutcome>& out
 }
 
 std::optional<std::string> trashLine(const SummaryFacts& facts) {
-    if (!facts.movedToTrash || facts.trashBytes < 1) return std::nullopt;
+    // The Trash's size is read again with the free space: until then it is the size from before the cleanup.
+    if (!facts.movedToTrash || !facts.freedOnDisk || facts.trashBytes < 1) return std::nullopt;
     return localizedFormat("The Trash now holds %@.", {formatBytes(facts.trashBytes)});
 }
 

@@ -82,7 +82,8 @@ std::optional<std::string> failuresTitle(const std::optional<CleanupOutcome>& ou
 inline constexpr size_t listedFailureCount = 50;
 std::vector<std::string> listedFailures(const std::optional<CleanupOutcome>& outcome);
 // "The Trash now holds <size>.", beside "Empty Trash"; none when the cleanup
-// moved nothing to the Trash or it is empty.
+// moved nothing to the Trash or it is empty, and none until the store has
+// measured the Trash after the cleanup (with the free space: freedOnDisk).
 std::optional<std::string> trashLine(const SummaryFacts& facts);
 
 }  // namespace spanwell
