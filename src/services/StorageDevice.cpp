@@ -36,10 +36,15 @@ std::string smartVerdict(std::string_view report, const std::vector<std::string_
         if (!marked) continue;
         auto pieces = splitDroppingEmpty(line, ':');
         // A label alone is no verdict: the report was cut after it.
-        if (pieces.size() < 2) return "Unknown";
+        if (pieces.size() < 2) return std::string(unreadableSMARTStatus);
         return std::string(trimmedText(pieces.back()));
     }
-    return "Not reported";
+    return std::string(unreportedSMARTStatus);
+}
+
+bool isSMARTVerdict(std::string_view status) {
+    return !status.empty() && status != unknownDeviceFact && status != unreportedSMARTStatus &&
+           status != unreadableSMARTStatus;
 }
 
 std::string readSMARTStatus(const Layout& layout, const std::string& devicePath, std::chrono::milliseconds timeLimit) {
@@ -51,7 +56,7 @@ std::string readSMARTStatus(const Layout& layout, const std::string& devicePath,
     // smartctl needs the device node; without it the tool would only print its complaint.
     if (tools.smartctl.empty() || ::access(tools.smartctl.c_str(), X_OK) != 0 ||
         ::access(devicePath.c_str(), R_OK) != 0)
-        return "Not reported";
+        return std::string(unreportedSMARTStatus);
     return smartVerdict(runProcess(tools.smartctl, {"-H", devicePath}, false, timeLimit),
                         {"SMART overall-health self-assessment test result", "SMART Health Status"});
 }

@@ -15,6 +15,13 @@ namespace spanwell {
 
 // Shown for a device fact nothing reports.
 inline constexpr std::string_view unknownDeviceFact = "\u2014";
+// The SMART status when no tool reported a verdict, and when the report was cut short.
+inline constexpr std::string_view unreportedSMARTStatus = "Not reported";
+inline constexpr std::string_view unreadableSMARTStatus = "Unknown";
+
+// Whether a device's SMART status is a verdict the drive gave: not one of
+// the texts above, nor empty (a scan from before the device was read).
+bool isSMARTVerdict(std::string_view status);
 
 // The internal-device test: the place must be exactly "Internal", and an
 // internal card reader ("Secure Digital") does not count.

@@ -175,6 +175,44 @@ private slots:
         QCOMPARE(bare.facts[1].value, std::string("Zero KB"));
     }
 
+    void oneCapacityOnTheScreenAndTheBarEndsInTheFreeSpace() {
+        // A 270.55 GB volume on a 274.88 GB drive: the drive's is the one capacity shown.
+        StorageHealthInput in = input(100'000'000'000, day, 0, 270'550'000'000);
+        in.device.capacity = 274'880'000'000;
+        const StorageHealth health = storageHealth(in);
+        QCOMPARE(health.usedText, std::string("170.55 GB used"));
+        QCOMPARE(health.freeText, std::string("100 GB free"));
+        QCOMPARE(health.facts[1].value, std::string("274.88 GB"));
+        for (const std::string& text : {health.usedText, health.freeText, health.narrative, health.deviceCaption})
+            QVERIFY2(!contains(text, "270.55 GB") && !contains(text, "capacity"), text.c_str());
+    }
+
+    void theSMARTNoteSaysWhereTheStatusCameFrom() {
+        const std::string controller = "Reported by the controller";
+        const std::string unread = "The drive's verdict could not be read";
+        const struct {
+            std::string status;
+            std::string value;
+            std::string note;
+        } cases[] = {
+            {"Verified", "Verified", controller},
+            {"PASSED", "PASSED", controller},
+            {"Not reported", "Not reported", unread},
+            {"Unknown", "Unknown", unread},
+            {"\u2014", "\u2014", unread},
+            {"", "\u2014", unread},
+        };
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            StorageHealthInput in = input(500'000'000'000, day, 0);
+            in.device.smartStatus = c.status;
+            const HealthFact fact = storageHealth(in).facts[2];
+            QCOMPARE(fact.label, std::string("SMART status"));
+            QCOMPARE(fact.value, c.value);
+            QCOMPARE(fact.note, c.note);
+        }
+    }
+
     void theScreenShowsTheHealthAndSendsToThePlan() {
         ShellHarness harness(true);
         ScanResult scan = harness.result(3);

@@ -71,14 +71,19 @@ StorageHealth storageHealth(const StorageHealthInput& input) {
     health.deviceCaption = localizedFormat("%@ \u00B7 %@", {deviceText(device.model), deviceText(device.protocolName)});
     health.freePercentText = formatOneDecimal(health.freePercent);
     health.usedText = localizedFormat("%@ used", {formatBytes(health.usedBytes)});
-    health.capacityText = localizedFormat("%@ capacity", {formatBytes(volume.total)});
+    // The gauge's other end names the free space, as the dashboard does: the
+    // one capacity on the screen is the drive's, among the facts.
+    health.freeText = localizedFormat("%@ free", {formatBytes(volume.free)});
     health.narrative = writeNarrative(health, input);
 
     const std::string uptimeText = sample.uptimeText(input.now);
     health.facts = {
         {localized("Model"), deviceText(device.model), localized(device.isSSD ? "Solid state" : "Rotational")},
         {localized("Capacity"), formatBytes(device.capacity), localized("As reported by IOKit")},
-        {localized("SMART status"), deviceText(device.smartStatus), localized("Reported by the controller")},
+        {localized("SMART status"), deviceText(device.smartStatus),
+         // Only a verdict came from the controller.
+         localized(isSMARTVerdict(device.smartStatus) ? "Reported by the controller"
+                                                      : "The drive's verdict could not be read")},
         {localized("Written since boot"), formatBytes(wholeBytes(sample.bytesWrittenSinceBoot)),
          health.dailyWriteAverage
              ? localizedFormat("%@ per day", {formatBytes(wholeBytes(*health.dailyWriteAverage))})

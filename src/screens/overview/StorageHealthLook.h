@@ -51,7 +51,7 @@ struct StorageHealth {
     std::string deviceCaption;   // "<model> · <interconnect>"
     std::string freePercentText; // "27.6"
     std::string usedText;        // "<used> used"
-    std::string capacityText;    // "<total> capacity"
+    std::string freeText;        // "<free> free"
     std::string narrative;
     std::vector<HealthFact> facts;  // six, in card order
     std::string bannerText;      // the low-space warning's body (empty unless lowSpace)

@@ -114,10 +114,10 @@ QWidget* StorageHealthView::buildSummary() {
     card->contentLayout()->addSpacing(8);
     auto* figures = new QHBoxLayout;
     used_ = new ToneLabel(QString(), TextStyle::caption, Tone::secondary);
-    capacity_ = new ToneLabel(QString(), TextStyle::caption, Tone::secondary);
+    free_ = new ToneLabel(QString(), TextStyle::caption, Tone::secondary);
     figures->addWidget(used_);
     figures->addStretch(1);
-    figures->addWidget(capacity_);
+    figures->addWidget(free_);
     card->addLayout(figures);
 
     card->contentLayout()->addSpacing(15);
@@ -191,7 +191,7 @@ void StorageHealthView::refresh() {
     percent_->setText(fromUtf8(health.freePercentText));
     gauge_->setValue(std::min(health.usedFraction, 1.0));
     used_->setText(fromUtf8(health.usedText));
-    capacity_->setText(fromUtf8(health.capacityText));
+    free_->setText(fromUtf8(health.freeText));
     narrative_->setText(fromUtf8(health.narrative));
     for (size_t i = 0; i < factWidgets_.size() && i < health.facts.size(); ++i) {
         const HealthFact& fact = health.facts[i];

@@ -67,7 +67,7 @@ private:
     ToneLabel* percent_ = nullptr;
     LinearGauge* gauge_ = nullptr;
     ToneLabel* used_ = nullptr;
-    ToneLabel* capacity_ = nullptr;
+    ToneLabel* free_ = nullptr;
     ToneLabel* narrative_ = nullptr;
     AdaptiveGrid* facts_ = nullptr;
     struct Fact {
