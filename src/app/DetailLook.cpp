@@ -6,12 +6,25 @@
 
 namespace spanwell {
 
+namespace {
+
+// When a shown scan was made, to follow "showing scan from": "just now"
+// within the last minute (the relative form would read "now"), and for a
+// date the clock has not reached (it was set back); else "3 hours ago",
+// "yesterday", ….
+std::string scanAge(Date scannedAt, Date now) {
+    if (now.since(scannedAt) < 60) return localized("just now");
+    return formatRelativeDate(scannedAt, now);
+}
+
+}  // namespace
+
 std::string scanSubtitle(const OstrelStore& store, Date now) {
     const ScanResult& scan = store.scan.get();
     const ScanProgress* progress = store.scanState->progress();
     if (store.isShowingSnapshot.get() && progress)
         return localizedFormat("%@ · showing scan from %@ · refreshing…",
-                               {scan.volume.name, formatRelativeDate(scan.scannedAt, now)});
+                               {scan.volume.name, scanAge(scan.scannedAt, now)});
     if (progress) {
         // Plain text, not a key.
         if (progress->currentPath.empty()) return progress->stage;

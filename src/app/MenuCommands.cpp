@@ -38,6 +38,20 @@ MenuCommands::MenuCommands(const ViewContext& context, AppActions& actions, QMen
         connect(action, &QAction::triggered, this, [&store, screen] { store.screen.set(screen); });
         screens_[screen] = action;
     }
+
+    // Each entry of a menu gets a letter of its own, in this build's words.
+    for (QMenu* menu : {file, scan, view}) {
+        QList<QAction*> entries;
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            entries << action;
+            // The texts as shown: each one's "&&" is a single "&".
+            texts << QString(action->text()).replace(QLatin1String("&&"), QLatin1String("&"));
+        }
+        const QStringList marked = withMnemonics(texts);
+        for (qsizetype i = 0; i < entries.size(); ++i) entries[i]->setText(marked[i]);
+    }
 }
 
 void MenuCommands::refresh() { actions_.refresh(); }

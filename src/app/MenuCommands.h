@@ -15,7 +15,8 @@ class AppActions;
 
 // The main window's menus: File (Settings…, Quit), Scan (the scan,
 // duplicate, cleanup and Trash operations) and View (one entry per screen,
-// Ctrl+1 to Ctrl+9), each with its mnemonic (Alt+F, Alt+S, Alt+V). The File
+// Ctrl+1 to Ctrl+9), each with its mnemonic (Alt+F, Alt+S, Alt+V), and each
+// entry with a mnemonic of its own within its menu. The File
 // and Scan entries are the application's shared commands (Quit is the
 // application's to carry out: it connects the shared Quit action); the View
 // entries set the store's screen.

@@ -52,8 +52,10 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
     // An application's leftovers here are its folders in the home folder.
     {"Sizes include containers, caches and preferences that survive a drag to the Trash.",
      "Sizes include the settings, caches and data it leaves in your home folder."},
-    // The category of the XDG videos folder, by that folder's own name.
+    // The category of the XDG videos folder, by that folder's own name, and
+    // the kind of a file kept there (the large-file list's Kind column).
     {"Movies", "Videos"},
+    {"Movie", "Video"},
     // The duplicate search reads the XDG user folders, where films are kept in Videos.
     {"Spanwell compares files of %@ or more in Documents, Downloads, Desktop, Movies, Pictures and Music by "
      "SHA-256 content hash, not by name.",

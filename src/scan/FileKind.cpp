@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/PlatformWording.h"
+
 namespace spanwell {
 
 namespace {
@@ -35,8 +37,9 @@ std::string fileKind(std::string_view name, bool isPackage) {
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot + 1 == name.size()) return "File";
     std::string extension = withAsciiCase(name.substr(dot + 1), false);
+    // A kind is plain English, not localized, but words for another platform's folders follow this build's table.
     for (const auto& [known, kind] : kindsByExtension)
-        if (known == extension) return std::string(kind);
+        if (known == extension) return std::string(linuxWording(kind));
     return withAsciiCase(extension, true);
 }
 

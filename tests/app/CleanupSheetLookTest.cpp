@@ -94,6 +94,40 @@ private slots:
         QCOMPARE(secondConfirmationTitle(6'000'000'000), std::string("Remove 6 GB?"));
     }
 
+    void theConfirmStepSaysWhatHappensToTheStagedItems() {
+        const PlanAction caches = PlanAction::deleteContents({FileURL("/h/.cache")});
+        const PlanAction files = PlanAction::trash({FileURL("/h/Downloads/big.iso")});
+        const std::string toTrash = "Files go to the Trash";
+        const std::string both = "Files go to the Trash; caches are removed directly";
+        const std::string direct = "Removed directly, not moved to the Trash";
+        const std::string deleted = "Files are deleted immediately";
+        const struct {
+            const char* name;
+            std::vector<PlanAction> staged;
+            bool useTrash;
+            std::string note;
+            bool explanationNamesTheTrashAsTheWayBack;
+        } cases[] = {
+            {"files to the Trash", {files}, true, toTrash, true},
+            {"files and caches", {caches, files}, true, both, true},
+            {"caches only", {caches}, true, direct, false},
+            {"the Trash emptied", {PlanAction::deleteContents({FileURL("/h/.local/share/Trash")})}, true, direct, false},
+            {"caches with the Trash off", {caches}, false, deleted, false},
+            {"files with the Trash off", {files}, false, deleted, false},
+        };
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            const StagedRemovals staged = stagedRemovals(c.staged);
+            QCOMPARE(confirmNote(c.useTrash, false, staged).text, c.note);
+            QCOMPARE(confirmExplanation(c.useTrash, staged).starts_with("Files move to the Trash"),
+                     c.explanationNamesTheTrashAsTheWayBack);
+        }
+        QCOMPARE(confirmExplanation(true, stagedRemovals({caches})),
+                 std::string("These items are removed directly, not moved to the Trash: leaving them there would "
+                             "not free any space."));
+        QCOMPARE(confirmNote(true, false, stagedRemovals({caches})).tint, std::optional<NamedColor>(NamedColor::orange));
+    }
+
     void theConfirmStepNamesWhereFilesGo() {
         QCOMPARE(confirmNote(true), (ConfirmNote{"Files go to the Trash", "trash", std::nullopt}));
         QCOMPARE(confirmNote(false),

@@ -224,7 +224,8 @@ private slots:
         world.finishRun();  // the earlier cleaner returns
         QCOMPARE(world.step<ConfirmStep>(), confirm);
         QVERIFY(confirm->cleanNowButton()->isEnabled());
-        QCOMPARE(confirm->note()->text(), QStringLiteral("Files go to the Trash"));
+        // The staged caches are emptied directly, whatever the Trash switch says.
+        QCOMPARE(confirm->note()->text(), QStringLiteral("Removed directly, not moved to the Trash"));
         QTest::mouseClick(confirm->cleanNowButton(), Qt::LeftButton);
         world.finishRun();
         QCOMPARE(world.harness.cleanupsRun, 2);

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTest>
@@ -137,6 +138,59 @@ private slots:
         for (const auto& c : cases) {
             const TableRow tableRow(c, cases);
             QCOMPARE(mnemonicText(c.key), c.menu);
+        }
+    }
+
+    void everyMenuEntryHasALetterOfItsOwn() {
+        Shown shown;
+        QVERIFY(shown.ok);
+        const QMap<QString, QStringList> expected{
+            {"&File", {"&Settings\u2026", "&Quit"}},
+            {"&Scan",
+             {"&Rescan Now", "&Stop Scan", "&Find Duplicates", "&Clean Approved Items\u2026", "&Empty Trash",
+              "Show Selected Folder in File &Manager"}},
+            {"&View",
+             {"&Dashboard", "&Performance Report", "&Browse by Size", "&Large && Old Files", "D&uplicates",
+              "&Temporary Files", "Unused &Apps", "&Snapshots && Volumes", "Storage &Health"}},
+        };
+        for (QAction* menu : shown.window->menuBar()->actions()) {
+            QStringList texts;
+            QSet<QChar> letters;
+            for (QAction* entry : menu->menu()->actions()) {
+                if (entry->isSeparator()) continue;
+                texts << entry->text();
+                // One "&" that is not doubled, before a letter no other entry uses.
+                const QString single = QString(entry->text()).replace(QLatin1String("&&"), QString());
+                QCOMPARE(single.count(QLatin1Char('&')), qsizetype{1});
+                const QChar letter = single[single.indexOf(QLatin1Char('&')) + 1].toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(entry->text()));
+                letters.insert(letter);
+            }
+            QCOMPARE(texts, expected.value(menu->text()));
+        }
+        // The letter chooses the entry in the open menu.
+        shown.press(Qt::Key_V, Qt::AltModifier);
+        QMenu* open = shown.openMenu();
+        QVERIFY(open);
+        QTest::keyClick(open, Qt::Key_H);
+        ShellHarness::deliver();
+        QCOMPARE(shown.harness.store().screen.get(), Screen::ssd);
+    }
+
+    void mnemonicsPreferCapitalsThatStartAWord() {
+        const struct {
+            QStringList entries;
+            QStringList marked;
+        } cases[] = {
+            {{"Open", "Other", "ooo"}, {"&Open", "O&ther", "ooo"}},
+            {{"Tom & Jerry", "Two"}, {"&Tom && Jerry", "T&wo"}},
+            {{"a b", "A C"}, {"&a b", "A &C"}},
+            {{"\u2026", "Ça va"}, {"\u2026", "&Ça va"}},
+            {{}, {}},
+        };
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(withMnemonics(c.entries), c.marked);
         }
     }
 

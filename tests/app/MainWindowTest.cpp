@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(menu->cleanApprovedAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
         QCOMPARE(menu->revealAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+R")));
         QCOMPARE(menu->quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(menu->revealAction()->text(), QStringLiteral("Show Selected Folder in File Manager"));
+        QCOMPARE(menu->revealAction()->text(), QStringLiteral("Show Selected Folder in File &Manager"));
 
         menu->rescanAction()->trigger();
         QVERIFY(harness.store().scanState->isRunning());

@@ -91,6 +91,7 @@ TEST(Localization, TextsNamingAnotherPlatformTakeThisBuildsWording) {
         {"Sizes include containers, caches and preferences that survive a drag to the Trash.",
          "Sizes include the settings, caches and data it leaves in your home folder."},
         {"Movies", "Videos"},
+        {"Movie", "Video"},
         {"Spanwell measures your home folder, applications and system caches. Grant Full Disk Access for a "
          "complete picture.",
          "Spanwell measures your home folder, applications and system caches."},

@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the last extension counts, compared in lower case.
         KindCase{"archive.tar.gz", false, "Archive"}, KindCase{"Photo.JPG", false, "Image"},
         KindCase{"backup.7z", false, "Archive"}, KindCase{"Installer.dmg", false, "Disk image"},
-        KindCase{"vm.QCOW2", false, "Disk image"}, KindCase{"clip.mkv", false, "Movie"},
+        KindCase{"vm.QCOW2", false, "Disk image"}, KindCase{"clip.mkv", false, "Video"},
         KindCase{"store.sqlite3", false, "Database"}, KindCase{"Report.PDF", false, "PDF"},
         KindCase{"logo.ai", false, "Design"},
         // No extension.

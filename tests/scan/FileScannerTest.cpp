@@ -229,7 +229,7 @@ TEST_F(FileScannerMeasure, WalksAVolumeUnderItsOwnName) {
     EXPECT_TRUE(result.sizeIndex.empty());
     ASSERT_EQ(result.largeFiles.size(), 2u);
     EXPECT_EQ(result.largeFiles[0].url.path, home + "/vol/data/bigger.mkv");  // largest first
-    EXPECT_EQ(result.largeFiles[0].kind, "Movie");
+    EXPECT_EQ(result.largeFiles[0].kind, "Video");
     EXPECT_TRUE(reports.empty());  // no "Finished" report
     EXPECT_FALSE(settings.read<int64_t>("lastDirectoryCount").hasValue());
 

@@ -142,7 +142,7 @@ TEST(TreeNodeBuilder, OneFoldersEntries) {
     EXPECT_EQ(contents.largeFiles[0].url.path, "/data/Movie.MKV");
     EXPECT_EQ(contents.largeFiles[0].bytes, 200'000'000);
     EXPECT_EQ(contents.largeFiles[0].lastAccess, Date::fromUnix(70));
-    EXPECT_EQ(contents.largeFiles[0].kind, "Movie");
+    EXPECT_EQ(contents.largeFiles[0].kind, "Video");
     ASSERT_EQ(contents.subfolders.size(), 2u);
     EXPECT_EQ(contents.subfolders[0].path, "/data/sub");
     EXPECT_FALSE(contents.subfolders[0].isPackage);

@@ -76,7 +76,7 @@ TEST_F(WalkEdgeCases, OddNamesAndSpecialFilesAreCountedAsTheyAre) {
     EXPECT_EQ(odd->name, "bad\xff\xfe");
     ASSERT_EQ(result.largeFiles.size(), 1u);
     EXPECT_EQ(result.largeFiles[0].url.path, invalid + "/movie\nclip.mkv");
-    EXPECT_EQ(result.largeFiles[0].kind, "Movie");
+    EXPECT_EQ(result.largeFiles[0].kind, "Video");
 }
 
 TEST_F(WalkEdgeCases, AFolderWithoutPermissionCountsAsUnreadableAndTheRestGoesOn) {

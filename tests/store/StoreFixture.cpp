@@ -252,7 +252,7 @@ ScanResult StoreFixture::cleanupScan() const {
     ScanResult scan = result(3);
     scan.largeFiles = {
         {FileURL(home + "/Downloads/big.iso"), 5'000'000'000, now.adding(-400 * 86'400), "Disk Image"},
-        {FileURL(home + "/Movies/film.mov"), 2'000'000'000, now.adding(-200 * 86'400), "Movie"},
+        {FileURL(home + "/Movies/film.mov"), 2'000'000'000, now.adding(-200 * 86'400), "Video"},
     };
     scan.temporaryItems = {
         {"Application caches", {FileURL(home + "/.cache")}, 900'000, "Safe"},

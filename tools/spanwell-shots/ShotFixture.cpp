@@ -131,7 +131,7 @@ ScanResult ShotFixture::scannedComputer() {
     for (int i = 0; i < 23; ++i)
         scan.largeFiles.push_back({FileURL(inHome("Videos/clip-" + std::to_string(i) + ".mkv")),
                                    1'200'000'000 - i * 31'000'000, scannedAt.adding(-86'400.0 * (200 + 9 * i)),
-                                   "Matroska video"});
+                                   "Video"});
     scan.temporaryItems = {
         {"npm, yarn and pnpm caches", {FileURL(inHome(".npm/_cacache"))}, 3'410'000'000, "Safe"},
         {"Application caches", {FileURL(inHome(".cache"))}, 2'870'000'000, "Safe"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "app/ShownSizes.h"
 #include "model/Formatters.h"
@@ -14,7 +15,19 @@ std::string confirmTitle(int64_t pendingBytes, double sizeScale) {
     return localizedFormat("Remove %@?", {formatBytes(scaledBytes(pendingBytes, sizeScale))});
 }
 
-std::string confirmExplanation(bool useTrash) {
+StagedRemovals stagedRemovals(const std::vector<PlanAction>& actions) {
+    StagedRemovals staged{false, false};
+    for (const PlanAction& action : actions) {
+        if (std::holds_alternative<PlanAction::Trash>(action.value)) staged.toTrash = true;
+        else staged.direct = true;
+    }
+    return staged;
+}
+
+std::string confirmExplanation(bool useTrash, StagedRemovals staged) {
+    if (useTrash && !staged.toTrash)
+        return localized(
+            "These items are removed directly, not moved to the Trash: leaving them there would not free any space.");
     if (useTrash)
         return localized(
             "Files move to the Trash and can be put back until you empty it. Caches are removed directly, because "
@@ -24,12 +37,15 @@ std::string confirmExplanation(bool useTrash) {
         "Settings if you would rather keep a way back.");
 }
 
-ConfirmNote confirmNote(bool useTrash, bool earlierCleanupWorking) {
+ConfirmNote confirmNote(bool useTrash, bool earlierCleanupWorking, StagedRemovals staged) {
     if (earlierCleanupWorking)
         return {localized("An earlier cleanup is still finishing. Clean Now is ready when it ends."),
                 "clock.arrow.circlepath", std::nullopt};
-    if (useTrash) return {localized("Files go to the Trash"), "trash", std::nullopt};
-    return {localized("Files are deleted immediately"), "exclamationmark.triangle", NamedColor::orange};
+    if (!useTrash) return {localized("Files are deleted immediately"), "exclamationmark.triangle", NamedColor::orange};
+    if (!staged.toTrash)
+        return {localized("Removed directly, not moved to the Trash"), "exclamationmark.triangle", NamedColor::orange};
+    if (staged.direct) return {localized("Files go to the Trash; caches are removed directly"), "trash", std::nullopt};
+    return {localized("Files go to the Trash"), "trash", std::nullopt};
 }
 
 std::optional<std::string> pendingRowSize(int64_t bytes, double sizeScale) {

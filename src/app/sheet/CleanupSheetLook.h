@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/NamedColor.h"
+#include "model/PlanRecords.h"
 #include "services/CleanupOutcome.h"
 
 namespace spanwell {
@@ -17,7 +18,18 @@ namespace spanwell {
 
 // "Remove <scaled size>?", or "Thin local snapshots?" when nothing staged has bytes.
 std::string confirmTitle(int64_t pendingBytes, double sizeScale);
-std::string confirmExplanation(bool useTrash);
+// What the staged actions hold: items that go to the Trash while it is on
+// (files, applications, copies), and places emptied directly whatever the
+// switch says (caches, the Trash itself; thinning snapshots counts here too).
+struct StagedRemovals {
+    bool toTrash = true;
+    bool direct = false;
+    friend bool operator==(const StagedRemovals&, const StagedRemovals&) = default;
+};
+StagedRemovals stagedRemovals(const std::vector<PlanAction>& actions);
+// The header's sentence: where files go, or, with the Trash on and nothing
+// staged that would go there, that the items are removed directly.
+std::string confirmExplanation(bool useTrash, StagedRemovals staged = {});
 // Where the removed items go, under the list.
 struct ConfirmNote {
     std::string text;  // localized
@@ -25,9 +37,11 @@ struct ConfirmNote {
     std::optional<NamedColor> tint;  // none: the tertiary text colour
     friend bool operator==(const ConfirmNote&, const ConfirmNote&) = default;
 };
-// While an earlier cleanup's worker is still at work (its sheet was closed
-// before it ended), the note says so instead, and "Clean Now" waits for it.
-ConfirmNote confirmNote(bool useTrash, bool earlierCleanupWorking = false);
+// The note follows what happens to the staged items: to the Trash, some
+// to the Trash and the caches directly, or all directly. While an earlier
+// cleanup's worker is still at work (its sheet was closed before it ended),
+// the note says so instead, and "Clean Now" waits for it.
+ConfirmNote confirmNote(bool useTrash, bool earlierCleanupWorking = false, StagedRemovals staged = {});
 // A row's size: the scaled bytes; none for a row without bytes.
 std::optional<std::string> pendingRowSize(int64_t bytes, double sizeScale);
 

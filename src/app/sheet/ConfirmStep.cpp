@@ -78,7 +78,8 @@ ConfirmStep::ConfirmStep(const ViewContext& context, bool useTrash, QWidget* par
     title_ = new ToneLabel(fromUtf8(confirmTitle(store.pendingBytes(), scale)), TextStyle::title3);
     title_->setFont(textFont(TextStyle::title3, QFont::Bold));
     title_->setElideMode(Qt::ElideRight);
-    explanation_ = new ToneLabel(fromUtf8(confirmExplanation(useTrash_)), TextStyle::callout, Tone::secondary);
+    explanation_ = new ToneLabel(fromUtf8(confirmExplanation(useTrash_, stagedRemovals(store.stagedActions.get()))),
+                                 TextStyle::callout, Tone::secondary);
     explanation_->setWordWrap(true);
     auto* header = new QWidget;
     auto* headerColumn = new QVBoxLayout(header);
@@ -137,8 +138,9 @@ ConfirmStep::ConfirmStep(const ViewContext& context, bool useTrash, QWidget* par
 
 void ConfirmStep::refreshNote() {
     // A closed sheet's cleaner may still be at work: this one waits for it.
-    const bool working = context_.bridge.store().isCleanupWorking();
-    const ConfirmNote note = confirmNote(useTrash_, working);
+    const OstrelStore& store = context_.bridge.store();
+    const bool working = store.isCleanupWorking();
+    const ConfirmNote note = confirmNote(useTrash_, working, stagedRemovals(store.stagedActions.get()));
     const ColorScheme scheme = schemeOf(*this);
     const QColor noteColor = note.tint ? namedColor(*note.tint, scheme) : themeColors(scheme).textTertiary;
     noteIcon_->setPixmap(tintedSymbol(note.symbol, 13, noteColor, devicePixelRatioF()));

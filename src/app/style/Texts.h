@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <string_view>
 
@@ -20,6 +21,12 @@ QString escapeMnemonic(const QString& text);
 QString controlText(std::string_view key);
 // controlText whose first letter is the keyboard mnemonic (a menu's title: Alt and that letter open it).
 QString mnemonicText(std::string_view key);
+// The entries of one menu (shown texts, not yet escaped), escaped, each with
+// a mnemonic of its own: the first letter no earlier entry took (case
+// ignored), looked for among the capitals that start a word, then the other
+// letters that start one, then any letter. An entry with no such letter
+// left has none.
+QStringList withMnemonics(const QStringList& entries);
 
 QString fromUtf8(std::string_view text);
 
