@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAction>
 
-#include "app/MenuStates.h"
 #include "app/bridge/StoreBridge.h"
 #include "app/style/Texts.h"
 
@@ -66,12 +65,21 @@ void AppActions::setSettingsAvailable(bool available) {
     refresh();
 }
 
+TrashTarget AppActions::trashTarget() const {
+    const OstrelStore& store = context_.bridge.store();
+    return {store.hasScanned.get(), store.screen.get(), store.canTrashBrowseSelection(),
+            store.selectedLargeFiles->size(), store.selectedApps->size()};
+}
+
+QString AppActions::deleteKeyNote() const {
+    const std::optional<std::string> note = spanwell::deleteKeyNote(trashTarget());
+    return note ? fromUtf8(*note) : QString();
+}
+
 void AppActions::refresh() {
     const OstrelStore& store = context_.bridge.store();
-    const TrashTarget target{store.hasScanned.get(), store.screen.get(), store.canTrashBrowseSelection(),
-                             store.selectedLargeFiles->size(), store.selectedApps->size()};
     const MenuStates states = menuStates(store.scanState.get(), store.duplicateState.get(), store.scan->trashBytes,
-                                         target, settingsAvailable_);
+                                         trashTarget(), settingsAvailable_);
     rescan_->setEnabled(states.rescan);
     stopScan_->setEnabled(states.stopScan);
     findDuplicates_->setEnabled(states.findDuplicates);

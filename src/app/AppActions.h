@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+#include "app/MenuStates.h"
 #include "app/bridge/ViewContext.h"
 
 class QAbstractButton;
@@ -34,6 +35,8 @@ public:
     QAction* quit() const { return quit_; }
 
     void refresh();
+    // Why Delete does nothing on the shown screen now; empty where it acts.
+    QString deleteKeyNote() const;
     // Settings… can be chosen once something opens the settings.
     void setSettingsAvailable(bool available);
 
@@ -43,6 +46,8 @@ signals:
     void browseTrashRequested();
 
 private:
+    TrashTarget trashTarget() const;
+
     const ViewContext& context_;
     bool settingsAvailable_ = false;
     QAction* rescan_;

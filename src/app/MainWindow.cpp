@@ -1,8 +1,12 @@
 #include "app/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QToolTip>
 
 #include "app/AppActions.h"
 #include "app/DetailView.h"
@@ -14,6 +18,7 @@ namespace spanwell {
 
 MainWindow::MainWindow(const ViewContext& context, const ScreenTable& screens, QWidget* parent)
     : QMainWindow(parent),
+      context_(context),
       root_(new RootView(context, screens)),
       commands_(new MenuCommands(context, *context.actions, menuBar(), this)) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -46,6 +51,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    const QString note = event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier
+                             ? context_.actions->deleteKeyNote()
+                             : QString();
+    if (note.isEmpty()) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    // Beside the focused row, else the focused control.
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    QPoint at = focus->rect().center();
+    if (const auto* list = qobject_cast<QAbstractItemView*>(focus); list && list->currentIndex().isValid()) {
+        focus = list->viewport();
+        at = list->visualRect(list->currentIndex()).bottomLeft();
+    }
+    QToolTip::showText(focus->mapToGlobal(at), note, focus);
+    event->accept();
 }
 
 }  // namespace spanwell

@@ -40,8 +40,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A Delete that no command took (the screen has nothing for it) says why.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    const ViewContext& context_;
     RootView* root_;
     MenuCommands* commands_;
     std::function<bool()> hideOnClose_;

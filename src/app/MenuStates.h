@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "model/Navigation.h"
 #include "store/StoreStates.h"
@@ -33,6 +35,10 @@ struct TrashTarget {
 // Whether the shown screen has something for its "Move to Trash": the browse
 // selection when it may go, the ticked large files, the ticked applications.
 bool canMoveToTrash(const TrashTarget& target);
+// Why Delete does nothing where it does nothing (localized): what to tick
+// first, or the screen's own way to remove its items; none where Delete
+// acts, and none before the first scan (no rows are shown).
+std::optional<std::string> deleteKeyNote(const TrashTarget& target);
 
 // From the full scan's state, the duplicate search's state, the Trash size of
 // the shown scan, what "Move to Trash" would act on and whether something

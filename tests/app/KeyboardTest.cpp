@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "app/AppActions.h"
@@ -321,6 +323,58 @@ private slots:
         ShellHarness::deliver();
         QVERIFY(actions.rescan()->isEnabled());
         QVERIFY(detail->rescanButton()->isEnabled());
+    }
+
+    void deleteWhereItDoesNothingSaysWhy() {
+        const struct {
+            const char* what;
+            TrashTarget target;
+            std::optional<std::string> note;
+        } cases[] = {
+            {"before a scan", {false, Screen::dashboard, false, 0, 0}, std::nullopt},
+            {"large files, one ticked", {true, Screen::largeFiles, false, 1, 0}, std::nullopt},
+            {"browse, a folder that may go", {true, Screen::browse, true, 0, 0}, std::nullopt},
+            {"large files, none ticked", {true, Screen::largeFiles, false, 0, 3},
+             "Tick the files to move to the Trash, then press Delete."},
+            {"apps, none ticked", {true, Screen::apps, false, 3, 0},
+             "Tick the applications to uninstall, then press Delete."},
+            {"browse, the root", {true, Screen::browse, false, 0, 0}, "This item cannot be moved to the Trash."},
+            {"the dashboard", {true, Screen::dashboard, false, 0, 0},
+             "Delete does nothing here: tick the plan's items and choose Approve and Clean."},
+            {"duplicates", {true, Screen::duplicates, false, 0, 0},
+             "Delete does nothing here: choose Keep Newest, Trash Rest to move the extra copies."},
+            {"temporary files", {true, Screen::temporary, false, 0, 0},
+             "Delete does nothing here: caches are removed directly. Tick them and choose Clean Selected."},
+            {"snapshots", {true, Screen::snapshots, false, 0, 0}, "Delete does nothing on this screen."},
+        };
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            QCOMPARE(deleteKeyNote(c.target), c.note);
+            // A note exactly where the command cannot act.
+            QCOMPARE(c.note.has_value(), c.target.hasScanned && !canMoveToTrash(c.target));
+        }
+
+        // Pressed on a row of such a screen, Delete shows the note beside it.
+        const Screen screens[] = {Screen::temporary, Screen::largeFiles};
+        for (const Screen& screen : screens) {
+            const TableRow tableRow(screen, screens);
+            Shown shown;
+            QVERIFY(shown.ok);
+            shown.show(screen);
+            QWidget* view = shown.window->rootView()->detail()->screenView();
+            view->setFocus();
+            if (auto* table = view->findChild<QTableView*>()) {
+                table->setFocus();
+                table->setCurrentIndex(table->model()->index(0, 1));
+            }
+            QToolTip::hideText();
+            shown.press(Qt::Key_Delete);
+            QVERIFY(!shown.harness.store().cleanupPhase.get());
+            QTRY_VERIFY(QToolTip::isVisible());
+            const std::optional<std::string> note = deleteKeyNote({true, screen, false, 0, 0});
+            QCOMPARE(QToolTip::text(), QString::fromStdString(note.value_or("")));
+            QToolTip::hideText();
+        }
     }
 
     void moveToTrashFollowsTheShownScreensChoice() {

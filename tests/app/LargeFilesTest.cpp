@@ -165,6 +165,30 @@ private slots:
         QVERIFY(harness.store().selectedLargeFiles->empty());
     }
 
+    // The focus ring marks a whole row: Space ticks and unticks it from any of its cells.
+    void spaceTicksTheFocusedRow() {
+        ShellHarness harness;
+        const std::string h = harness.home();
+        show(harness, {largeFile(h + "/a.iso", 900'000'000, 7), largeFile(h + "/b.iso", 400'000'000, 7)});
+        OstrelStore& store = harness.store();
+        LargeFilesView view(harness.context());
+        view.resize(1000, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTableView& table = *view.table();
+        table.setFocus();
+        const int columns[] = {LargeFilesTableModel::fileColumn, LargeFilesTableModel::kindColumn,
+                               LargeFilesTableModel::tickColumn};
+        for (const int& column : columns) {
+            const TableRow tableRow(column, columns);
+            table.setCurrentIndex(view.sortedRows()->index(1, column));
+            QTest::keyClick(&table, Qt::Key_Space);
+            QCOMPARE(store.selectedLargeFiles.get(), (std::unordered_set<FileURL>{FileURL(h + "/b.iso")}));
+            QTest::keyClick(&table, Qt::Key_Space);
+            QVERIFY(store.selectedLargeFiles->empty());
+        }
+    }
+
     void theSelectionBarCountsHiddenTicksAndStagesThem() {
         ShellHarness harness;
         const std::string h = harness.home();

@@ -20,6 +20,14 @@ constexpr int cellPadding = 6;
 
 bool isCheckable(const QModelIndex& index) { return index.flags().testFlag(Qt::ItemIsUserCheckable); }
 
+// The row's check box cell, or an invalid index for a row without one.
+QModelIndex checkableCellOfRow(const QModelIndex& index) {
+    if (!index.isValid()) return {};
+    for (int column = 0; column < index.model()->columnCount(index.parent()); ++column)
+        if (const QModelIndex cell = index.siblingAtColumn(column); isCheckable(cell)) return cell;
+    return {};
+}
+
 QColor textColor(const QModelIndex& index, const QPalette& palette) {
     const QVariant tint = index.data(tintRole);
     if (tint.isValid()) return namedColor(static_cast<NamedColor>(tint.toInt()), schemeOf(palette));
@@ -95,6 +103,11 @@ QSize ListCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 
 bool ListCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
+    if (event->type() == QEvent::KeyPress && !isCheckable(index)) {
+        // The focus ring marks the whole row: Space on any of its cells ticks the row.
+        const QModelIndex tick = checkableCellOfRow(index);
+        return tick.isValid() && editorEvent(event, model, option, tick);
+    }
     if (!isCheckable(index) || !index.flags().testFlag(Qt::ItemIsEnabled)) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -8,7 +8,7 @@ namespace spanwell {
 // the text on one line in the cell's font, alignment and tone or tint, with
 // the subtitle in the caption style below it when there is one; a checkable
 // cell as a check box in its middle. A click anywhere in a checkable cell,
-// or the space key on it, asks the model to toggle it.
+// or the space key on any cell of its row, asks the model to toggle it.
 class ListCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
