@@ -39,8 +39,9 @@ constexpr std::pair<std::string_view, std::string_view> wordings[] = {
      "Backups on external drives are never touched."},
     {"Read from LaunchAgents and LaunchDaemons. User agents can be toggled here; system ones need administrator "
      "rights.",
-     "Read from the autostart folders. Your own entries can be toggled here; system ones need administrator "
-     "rights."},
+     // A system entry is switched by a file of the user's own (AutostartEntries.h).
+     "Read from the autostart folders. Each switch here applies to you only: system entries stay as installed for "
+     "other users."},
     {"System agents need administrator rights", "System entries need administrator rights"},
     {"Runs at login \u00B7 ^[%lld launch agent](inflect: true)",
      "Runs at login \u00B7 ^[%lld autostart entry](inflect: true)"},

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <set>
+#include <map>
 
 #include "platform/AtomicFile.h"
 #include "platform/DesktopEntry.h"
@@ -99,14 +99,21 @@ std::vector<std::string> currentDesktopNames() {
 
 std::vector<AutostartEntry> readAutostartEntries(const Layout& layout, const std::vector<std::string>& desktops) {
     std::vector<AutostartEntry> entries;
-    std::set<std::string> seen;
+    std::map<std::string, size_t> seen;  // id → its entry
     for (const auto& folder : layout.loginItemFolders) {
         for (auto& name : entryNames(folder)) {
-            if (!isDesktopFileId(name) || seen.contains(name)) continue;
+            if (!isDesktopFileId(name)) continue;
+            if (auto earlier = seen.find(name); earlier != seen.end()) {
+                // A system entry that the user's file of the same id hides.
+                AutostartEntry& hiding = entries[earlier->second];
+                if (hiding.isUserScoped && !folder.isUserScoped && loadEntry(folder.path + "/" + name))
+                    hiding.overridesSystemEntry = true;
+                continue;
+            }
             std::string path = folder.path + "/" + name;
             auto file = loadEntry(path);
             if (!file) continue;
-            seen.insert(name);
+            seen.emplace(name, entries.size());
             AutostartEntry entry;
             entry.id = std::move(name);
             entry.path = std::move(path);
@@ -132,21 +139,31 @@ bool setAutostartEntryEnabled(const Layout& layout, const std::vector<std::strin
     if (state == UserFolder::refused) return false;
     const std::string target = userFolder->path + "/" + id;
 
+    std::optional<DesktopEntryFile> system;
+    for (const auto& folder : folders)
+        if (!folder.isUserScoped && (system = loadEntry(folder.path + "/" + id))) break;
+
     std::optional<DesktopEntryFile> file;
+    bool hasUserFile = false;
     errno = 0;
     if (auto text = readWholeFile(target, maxEntryBytes, FinalLink::follow)) {
         // A user file that cannot be read back is never replaced.
         file = parsedEntry(*text);
         if (!file) return false;
+        hasUserFile = true;
     } else if (errno != ENOENT) {
         return false;
     } else {
-        for (const auto& folder : folders)
-            if (!folder.isUserScoped && (file = loadEntry(folder.path + "/" + id))) break;
+        file = system;
         if (!file) return false;
     }
 
     if (isEnabled(*file, desktops) == enabled) return true;
+    if (enabled && hasUserFile && system && isEnabled(*system, desktops)) {
+        // The user's file turns a system entry off for this user: without it, that entry starts again.
+        UserFolder user = openUserFolder(userFolder->path);
+        return user.state == UserFolder::usable && ::unlinkat(user.fd.get(), id.c_str(), 0) == 0;
+    }
     if (enabled) {
         if (!showsIn(*file, desktops)) return false;
         if (file->boolean(group, "Hidden") == true) file->setRawValue(group, "Hidden", "false");

@@ -13,6 +13,9 @@ struct AutostartEntry {
     std::string path;            // the file that defines it
     std::string name;            // its Name value, escapes decoded; empty when none
     bool isUserScoped = false;   // that file is in the user's own autostart folder
+    // That file is the user's own copy of a system entry of the same id,
+    // which it hides: the system entry switched for this user alone.
+    bool overridesSystemEntry = false;
     bool runsAtLoad = false;     // an application entry with a command to run
     bool isEnabled = false;      // it will start at login in this session
     std::string exec;            // the Exec value with its escapes decoded; empty when none
@@ -50,7 +53,10 @@ std::vector<AutostartEntry> readAutostartEntries(const Layout& layout, const std
 // disabling sets Hidden=true; enabling sets Hidden=false and
 // X-GNOME-Autostart-enabled=true where they say otherwise. The user's copy is
 // the existing user file with its other lines kept, or else a copy of the
-// system entry; system folders are never written. True when the entry is now
+// system entry; system folders are never written. Enabling an entry whose
+// user file overrides a system entry that starts by itself removes that user
+// file instead (only it, from the user's folder), so the system entry
+// applies again. True when the entry is now
 // in the asked state: nothing is written when it already was. False for an
 // unknown or malformed id, a user folder that readAutostartEntries does not
 // read, a user file that cannot be read back, an entry meant for another

@@ -86,7 +86,8 @@ std::vector<LoginItem> autostartItems(const Layout& layout) {
         item.label = std::move(entry.id);
         item.url = FileURL(std::move(entry.path));
         item.runsAtLoad = entry.runsAtLoad;
-        item.isUserScoped = entry.isUserScoped;
+        // A system entry the user switched through a file of the same name is still a system entry.
+        item.isUserScoped = entry.isUserScoped && !entry.overridesSystemEntry;
         item.isEnabled = entry.isEnabled;
         if (!entry.name.empty()) item.name = std::move(entry.name);
         items.push_back(std::move(item));

@@ -157,6 +157,8 @@ void OstrelStore::toggleLoginItem(const LoginItem& item, bool enabled) {
     capture("login_item_toggled", {{"enabled", enabled}, {"user_scoped", item.isUserScoped}});
 }
 
+bool OstrelStore::systemLoginItemsSwitchForUser() const { return ports_->layout.kind != LayoutKind::mac; }
+
 void OstrelStore::refreshAfterRemoval() {
     std::optional<VolumeInfo> volume = ports_->bootVolume ? ports_->bootVolume() : std::nullopt;
     const int64_t trashBytes = ports_->trashBytes ? ports_->trashBytes() : scan->trashBytes;

@@ -199,6 +199,10 @@ public:
     std::optional<TaskHandle> trashBrowseSelection();
     // Switches a login item on or off, then reads the login items again.
     void toggleLoginItem(const LoginItem& item, bool enabled);
+    // Whether a system login item switches for this user alone: an autostart
+    // entry does, through a file of the same name in the user's folder; a
+    // launch daemon needs administrator rights.
+    bool systemLoginItemsSwitchForUser() const;
     // Reads the boot volume and the Trash size again and recomputes the health score.
     void refreshAfterRemoval();
 

@@ -107,8 +107,8 @@ private slots:
         QCOMPARE(app("A", 1, std::nullopt, 0).agentsText(), std::string("None"));
     }
 
-    void loginRowsSwitchOnlyTheUsersOwnEntries() {
-        const LoginItemRow user = loginItemRow(loginItem("clock", true, false));
+    void loginRowsSwitchTheUsersEntriesAndSystemOnesForTheUser() {
+        const LoginItemRow user = loginItemRow(loginItem("clock", true, false), false);
         QCOMPARE(user.symbol, std::string("person.crop.circle"));
         QCOMPARE(user.tint, NamedColor::secondary);
         QVERIFY(user.canSwitch);
@@ -116,7 +116,14 @@ private slots:
         QCOMPARE(user.tooltip, std::string("Turn this entry on or off"));
         QCOMPARE(user.label, std::string("clock"));
         QCOMPARE(user.kind, std::string("Your entry"));
-        const LoginItemRow system = loginItemRow(loginItem("backup", false, true));
+        QCOMPARE(loginItemRow(loginItem("clock", true, false), true), user);
+        // Where a system entry switches for this user alone, its switch says so.
+        const LoginItemRow forUser = loginItemRow(loginItem("backup", false, true), true);
+        QVERIFY(forUser.canSwitch);
+        QCOMPARE(forUser.tooltip, std::string("Turns this system entry on or off for you only"));
+        QCOMPARE(forUser.kind, std::string("System entry"));
+        QCOMPARE(forUser.symbol, std::string("lock.shield"));
+        const LoginItemRow system = loginItemRow(loginItem("backup", false, true), false);
         QCOMPARE(system.symbol, std::string("lock.shield"));
         QCOMPARE(system.tint, NamedColor::orange);
         QVERIFY(!system.canSwitch);
@@ -126,10 +133,10 @@ private slots:
         // An entry that names itself shows that name, and its file name below it.
         LoginItem named = loginItem("org.example.Clock.desktop", true, true);
         named.name = "Clock";
-        QCOMPARE(loginItemRow(named).label, std::string("Clock"));
-        QCOMPARE(loginItemRow(named).kind, std::string("Your entry \u00B7 org.example.Clock.desktop"));
+        QCOMPARE(loginItemRow(named, true).label, std::string("Clock"));
+        QCOMPARE(loginItemRow(named, true).kind, std::string("Your entry \u00B7 org.example.Clock.desktop"));
         named.isUserScoped = false;
-        QCOMPARE(loginItemRow(named).kind, std::string("System entry \u00B7 org.example.Clock.desktop"));
+        QCOMPARE(loginItemRow(named, true).kind, std::string("System entry \u00B7 org.example.Clock.desktop"));
         QCOMPARE(loginItemsHeading(0), std::string("Runs at login \u00B7 0 autostart entries"));
         QCOMPARE(loginItemsHeading(1), std::string("Runs at login \u00B7 1 autostart entry"));
     }
@@ -344,8 +351,9 @@ private slots:
         // Sorted by label: backup (system), clock (user).
         ToggleSwitch* backup = pane.switches()[0];
         ToggleSwitch* clock = pane.switches()[1];
-        QVERIFY(!backup->isEnabled());
-        QCOMPARE(backup->toolTip(), QStringLiteral("System entries need administrator rights"));
+        // A system autostart entry switches for this user alone.
+        QVERIFY(backup->isEnabled());
+        QCOMPARE(backup->toolTip(), QStringLiteral("Turns this system entry on or off for you only"));
         QVERIFY(clock->isEnabled());
         QCOMPARE(clock->toolTip(), QStringLiteral("Turn this entry on or off"));
 
@@ -363,9 +371,33 @@ private slots:
         QVERIFY(pane.switches()[1]->isChecked());
         QCOMPARE(harness.takeEvents(),
                  std::vector<std::string>{"login_item_toggled enabled=true user_scoped=true"});
-        // A disabled switch asks nothing.
+        // The system entry is switched off for the user, and stays a system entry.
         QTest::mouseClick(pane.switches()[0], Qt::LeftButton);
-        QCOMPARE(asked.size(), size_t(2));
+        QCOMPARE(asked.back(), (std::pair<bool, std::string>{false, "backup"}));
+        ShellHarness::deliver();
+        QVERIFY(!pane.switches()[0]->isChecked());
+        QCOMPARE(harness.takeEvents(),
+                 std::vector<std::string>{"login_item_toggled enabled=false user_scoped=false"});
+    }
+
+    void aSystemAgentNeedsAdministratorRightsAndItsSwitchAsksNothing() {
+        std::vector<std::pair<bool, std::string>> asked;
+        ShellHarness harness([&](StorePorts& ports) {
+            ports.layout.kind = LayoutKind::mac;
+            ports.setLoginItemEnabled = [&](bool enabled, const std::string& label) {
+                asked.emplace_back(enabled, label);
+                return true;
+            };
+        });
+        ScanResult scan = harness.result(1);
+        scan.loginItems = {loginItem("backup", false, true)};
+        harness.store().scan.set(scan);
+        LoginItemsPane pane(harness.context());
+        ToggleSwitch* backup = pane.switches()[0];
+        QVERIFY(!backup->isEnabled());
+        QCOMPARE(backup->toolTip(), QStringLiteral("System entries need administrator rights"));
+        QTest::mouseClick(backup, Qt::LeftButton);
+        QVERIFY(asked.empty());
     }
 };
 

@@ -92,6 +92,10 @@ TEST(Localization, TextsNamingAnotherPlatformTakeThisBuildsWording) {
          "Sizes include the settings, caches and data it leaves in your home folder."},
         {"Movies", "Videos"},
         {"Movie", "Video"},
+        {"Read from LaunchAgents and LaunchDaemons. User agents can be toggled here; system ones need administrator "
+         "rights.",
+         "Read from the autostart folders. Each switch here applies to you only: system entries stay as installed "
+         "for other users."},
         {"Spanwell measures your home folder, applications and system caches. Grant Full Disk Access for a "
          "complete picture.",
          "Spanwell measures your home folder, applications and system caches."},

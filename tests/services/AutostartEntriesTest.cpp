@@ -208,10 +208,15 @@ TEST_F(Autostart, DisablingASystemEntryWritesTheUsersCopy) {
     EXPECT_FALSE(entry.isEnabled);
     EXPECT_TRUE(entry.runsAtLoad);
 
+    EXPECT_TRUE(entry.overridesSystemEntry);
+
+    // On again: the user's copy goes, and the system entry applies as shipped.
     EXPECT_TRUE(setAutostartEntryEnabled(layout, {}, true, "clock.desktop"));
-    EXPECT_EQ(readTestFile(user() + "/clock.desktop"),
-              "# shipped\n[Desktop Entry]\nType=Application\nExec=clock\nHidden=false\n[Desktop Action a]\nExec=x\n");
-    EXPECT_TRUE(only().isEnabled);
+    EXPECT_EQ(readTestFile(user() + "/clock.desktop"), std::nullopt);
+    entry = only();
+    EXPECT_TRUE(entry.isEnabled);
+    EXPECT_FALSE(entry.isUserScoped);
+    EXPECT_FALSE(entry.overridesSystemEntry);
 
     struct stat after {};
     ASSERT_EQ(stat((system() + "/clock.desktop").c_str(), &after), 0);
@@ -219,6 +224,45 @@ TEST_F(Autostart, DisablingASystemEntryWritesTheUsersCopy) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(system()), {}), 1);
+}
+
+// A system entry is switched for this user alone, through the user's
+// folder of the environment's configuration; it stays a system entry, and
+// turning it on again takes away the user's file of that name and nothing else.
+TEST_F(Autostart, ASystemEntryIsSwitchedForThisUserAndBackThroughItsOverride) {
+    std::filesystem::create_directories(tmp / "config/autostart");
+    std::filesystem::create_directories(tmp / "root/xdg-a/autostart");
+    std::filesystem::create_directories(tmp / "root/xdg-b/autostart");
+    const std::string shipped = std::string(app) + "Comment=shipped\n";
+    writeTestFile(tmp / "root/xdg-b/autostart/clock.desktop", shipped);
+    writeTestFile(tmp / "config/autostart/mine.desktop", app);
+    ScopedEnvironmentVariable layoutKind("SPANWELL_LAYOUT", "linux");
+    ScopedEnvironmentVariable root("SPANWELL_ROOT", tmp / "root");
+    ScopedEnvironmentVariable config("XDG_CONFIG_HOME", tmp / "config");
+    ScopedEnvironmentVariable dirs("XDG_CONFIG_DIRS", "/xdg-a:/xdg-b");
+    ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", std::nullopt);
+    const Layout current = Layout::fromEnvironment(tmp / "home");
+    const std::string override = tmp / "config/autostart/clock.desktop";
+
+    using Seen = std::vector<std::tuple<std::string, bool, bool>>;  // label, user's own, on
+    const auto seen = [&] {
+        Seen items;
+        for (const auto& i : scanLoginItems(current)) items.emplace_back(i.label, i.isUserScoped, i.isEnabled);
+        return items;
+    };
+    EXPECT_EQ(seen(), (Seen{{"clock.desktop", false, true}, {"mine.desktop", true, true}}));
+
+    EXPECT_TRUE(setLoginItemEnabled(current, false, "clock.desktop"));
+    EXPECT_EQ(readTestFile(override), shipped + "Hidden=true\n");
+    EXPECT_EQ(seen(), (Seen{{"clock.desktop", false, false}, {"mine.desktop", true, true}}));
+
+    EXPECT_TRUE(setLoginItemEnabled(current, true, "clock.desktop"));
+    EXPECT_EQ(readTestFile(override), std::nullopt);
+    EXPECT_EQ(seen(), (Seen{{"clock.desktop", false, true}, {"mine.desktop", true, true}}));
+    // Only that file went: the user's other entry and the shipped one are as they were.
+    EXPECT_EQ(readTestFile(tmp / "config/autostart/mine.desktop"), app);
+    EXPECT_EQ(readTestFile(tmp / "root/xdg-b/autostart/clock.desktop"), shipped);
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "config/autostart"));
 }
 
 TEST_F(Autostart, SwitchingRewritesOnlyWhatItMust) {
@@ -242,6 +286,11 @@ TEST_F(Autostart, SwitchingRewritesOnlyWhatItMust) {
          "# mine\r\n[Desktop Entry]\r\nName[de]=Uhr\r\nExec=clock\r\nHidden = false\r\nX-GNOME-Autostart-enabled=true\r\n"},
         {"user file disabled", app, "[Desktop Entry]\nExec=mine\n", false, {}, true,
          "[Desktop Entry]\nExec=mine\nHidden=true\n"},
+        {"enabling a system entry the user turned off removes the user's file", app,
+         std::string(app) + "Hidden=true\n", true, {}, true, std::nullopt},
+        {"a system entry shipped off is turned on in the user's file", std::string(app) + "X-GNOME-Autostart-enabled=false\n",
+         std::string(app) + "X-GNOME-Autostart-enabled=false\nHidden=true\n", true, {}, true,
+         std::string(app) + "X-GNOME-Autostart-enabled=true\nHidden=false\n"},
         {"an entry for another desktop cannot be enabled", std::string(app) + "OnlyShowIn=KDE;\n", std::nullopt, true,
          {"GNOME"}, false, std::nullopt},
         {"an entry for another desktop can be hidden", std::string(app) + "OnlyShowIn=KDE;\n", std::nullopt, false,

@@ -23,7 +23,7 @@ std::string loginItemsHeading(size_t count) {
     return localizedFormat("Runs at login \u00B7 ^[%lld launch agent](inflect: true)", {static_cast<long long>(count)});
 }
 
-LoginItemRow loginItemRow(const LoginItem& item) {
+LoginItemRow loginItemRow(const LoginItem& item, bool systemSwitchesForUser) {
     LoginItemRow row;
     row.symbol = item.isUserScoped ? "person.crop.circle" : "lock.shield";
     row.tint = item.isUserScoped ? NamedColor::secondary : NamedColor::orange;
@@ -31,8 +31,10 @@ LoginItemRow loginItemRow(const LoginItem& item) {
     row.label = item.name ? *item.name : item.label;
     row.kind = item.name ? localizedFormat("%@ \u00B7 %@", {item.kindText(), item.label}) : item.kindText();
     row.isOn = item.isEnabled;
-    row.canSwitch = item.isUserScoped;
-    row.tooltip = localized(item.isUserScoped ? "Enable or disable this agent" : "System agents need administrator rights");
+    row.canSwitch = item.isUserScoped || systemSwitchesForUser;
+    if (item.isUserScoped) row.tooltip = localized("Enable or disable this agent");
+    else if (systemSwitchesForUser) row.tooltip = localized("Turns this system entry on or off for you only");
+    else row.tooltip = localized("System agents need administrator rights");
     return row;
 }
 

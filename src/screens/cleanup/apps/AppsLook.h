@@ -34,11 +34,14 @@ struct LoginItemRow {
     std::string label;  // the entry's own name, else its label
     std::string kind;   // "Your entry" or "System entry", and the label under a name
     bool isOn = false;
-    bool canSwitch = false;  // only the user's own entries
+    bool canSwitch = false;  // the user's own entries, and system ones where they switch for the user
     std::string tooltip;
 
     friend bool operator==(const LoginItemRow&, const LoginItemRow&) = default;
 };
-LoginItemRow loginItemRow(const LoginItem& item);
+// `systemSwitchesForUser`: a system item can be switched for this user alone
+// (an autostart entry, through a file of the user's own), else it needs
+// administrator rights (a launch daemon).
+LoginItemRow loginItemRow(const LoginItem& item, bool systemSwitchesForUser);
 
 }  // namespace spanwell

@@ -82,7 +82,7 @@ void LoginItemsPane::refresh() {
 }
 
 QWidget* LoginItemsPane::makeRow(size_t index) {
-    const LoginItemRow content = loginItemRow(items_[index]);
+    const LoginItemRow content = loginItemRow(items_[index], context_.bridge.store().systemLoginItemsSwitchForUser());
     auto* row = new QWidget;
     auto* symbol = new QLabel;
     const QColor tint = content.tint == NamedColor::secondary ? toneColor(Tone::secondary, palette())
