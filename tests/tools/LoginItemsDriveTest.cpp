@@ -36,10 +36,11 @@ TEST(LoginItemsDrive, PrintsTheAutostartEntriesAsJson) {
                         {"runsAtLoad", false},
                         {"isUserScoped", false},
                         {"isEnabled", true}});
+    // The user's file turns the system entry off for the user: it is still a system entry.
     expected.push_back({{"label", "clock.desktop"},
                         {"url", tmp / "home/.config/autostart/clock.desktop"},
                         {"runsAtLoad", true},
-                        {"isUserScoped", true},
+                        {"isUserScoped", false},
                         {"isEnabled", false}});
     EXPECT_EQ(parsed, expected);
     EXPECT_EQ(runProcess(SPANWELL_DRIVE_PATH, {"login-items", "--yaml"}, true), "2");
