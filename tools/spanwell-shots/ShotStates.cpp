@@ -328,7 +328,7 @@ void largeFilesShown(OstrelStore& store) {
     std::vector<LargeFile> files = {
         file("VMs/windows-11.qcow2", 24'600'000'000, 215, "QCOW2"),
         file("Backups/photos-2023.tar.zst", 12'900'000'000, 340, "ZST"),
-        file("Videos/family-trip-2023.mkv", 8'400'000'000, 610, "Matroska video"),
+        file("Videos/family-trip-2023.mkv", 8'400'000'000, 610, "Video"),
         file("Downloads/ubuntu-24.04-desktop-amd64.iso", 6'100'000'000, 420, "Disk image"),
         file(".android/avd/Pixel_8.avd/userdata-qemu.img", 5'800'000'000, 270, "Disk image"),
         file("Projects/ml/data/train.parquet", 3'200'000'000, 240, "PARQUET"),
