@@ -43,6 +43,16 @@ std::vector<bool> ticks(const SuggestedPlanCard& card) {
     return shown;
 }
 
+// A dashboard shown at a width where its cards stand side by side.
+struct ShownDashboard {
+    ShellHarness harness;
+    DashboardView view{harness.context()};
+    ShownDashboard() {
+        view.resize(1100, 800);
+        view.show();
+    }
+};
+
 }  // namespace
 
 class DashboardViewTest : public QObject {
@@ -141,11 +151,10 @@ private slots:
     }
 
     void theSummaryFollowsTheScanAndToleratesOddFigures() {
-        ShellHarness harness;
+        ShownDashboard shown;
+        ShellHarness& harness = shown.harness;
         OstrelStore& store = harness.store();
-        DashboardView view(harness.context());
-        view.resize(1100, 800);
-        view.show();
+        DashboardView& view = shown.view;
         ScanResult scan = harness.result(2);
         scan.volume.name = "Disk\xff";
         scan.volume.total = 0;
@@ -181,12 +190,9 @@ private slots:
 
     // The legend's Trash and the plan's "Empty the Trash" name one size: the measured Trash.
     void theLegendAndThePlanNameOneTrashSize() {
-        ShellHarness harness;
-        OstrelStore& store = harness.store();
-        DashboardView view(harness.context());
-        view.resize(1100, 800);
-        view.show();
-        ScanResult scan = harness.result(2);
+        ShownDashboard shown;
+        OstrelStore& store = shown.harness.store();
+        ScanResult scan = shown.harness.result(2);
         scan.categories = {{"Documents", 200'000'000, CategoryColor::blue}, {"Trash", 3'000'000, CategoryColor::red}};
         scan.trashBytes = 328'100'000;
         store.applyScan(std::move(scan), true);
@@ -196,7 +202,7 @@ private slots:
             if (item.name == "Empty the Trash") planned = item.bytes;
         QCOMPARE(planned, std::optional<int64_t>(328'100'000));
         std::optional<int64_t> legend;
-        for (const CategorySegment& segment : view.summary()->categoryBar()->segments())
+        for (const CategorySegment& segment : shown.view.summary()->categoryBar()->segments())
             if (segment.name == "Trash") legend = segment.bytes;
         QCOMPARE(legend, planned);
     }
