@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/style/Texts.h"
@@ -37,6 +39,11 @@ void checkCommandLine(const QCoreApplication& app) {
     QCommandLineParser parser;
     describe(parser);
     parser.process(app);
+    // Spanwell takes no folder or file to open: a word that is no option is refused as an unknown option is.
+    if (const QStringList words = parser.positionalArguments(); !words.isEmpty()) {
+        std::fprintf(stderr, "spanwell: Unexpected argument '%s'.\n", words.first().toLocal8Bit().constData());
+        std::exit(1);
+    }
 }
 
 }  // namespace spanwell

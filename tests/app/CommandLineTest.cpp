@@ -82,6 +82,27 @@ private slots:
         QVERIFY2(ran.errors.contains(QStringLiteral("Unknown option 'bogus'")), ran.errors.toUtf8());
         QVERIFY(ran.output.isEmpty());
     }
+
+    // Spanwell opens no folder or file it is given: such a word is named and refused.
+    void aWordThatIsNoOptionIsRefused() {
+        const struct {
+            QStringList arguments;
+            QString named;
+        } cases[] = {
+            {{QStringLiteral("Documents")}, QStringLiteral("Documents")},
+            {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("a folder")},
+             QStringLiteral("a folder")},
+            {{QStringLiteral("--"), QStringLiteral("-v")}, QStringLiteral("-v")},
+        };
+        for (const auto& c : cases) {
+            const TableRow tableRow(c, cases);
+            const Ran ran = runSpanwell(c.arguments, QStringLiteral("offscreen"));
+            QCOMPARE(ran.status, 1);
+            QVERIFY2(ran.errors.contains(QStringLiteral("spanwell: Unexpected argument '") + c.named + QStringLiteral("'.")),
+                     ran.errors.toUtf8());
+            QVERIFY(ran.output.isEmpty());
+        }
+    }
 };
 
 SPANWELL_UI_TEST(CommandLineTest)

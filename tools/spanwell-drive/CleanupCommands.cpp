@@ -47,9 +47,13 @@ int cleanupCommand(std::string_view command, const Arguments& args) {
             paths.emplace_back(std::string(word));
     }
     const bool takesPaths = command == "trash" || command == "delete";
-    if (takesPaths == paths.empty()) {
-        std::fprintf(stderr, "spanwell-drive: %.*s %s\n", static_cast<int>(command.size()), command.data(),
-                     takesPaths ? "needs at least one path" : "takes no paths");
+    if (takesPaths && paths.empty()) {
+        std::fprintf(stderr, "spanwell-drive: %.*s needs at least one path\n", static_cast<int>(command.size()),
+                     command.data());
+        return 2;
+    }
+    if (!takesPaths && !args.words.empty()) {
+        std::fprintf(stderr, "spanwell-drive: %s (it takes no paths)\n", notUnderstood(command, args.words[0]).c_str());
         return 2;
     }
     const spanwell::Cleaner cleaner =
@@ -63,9 +67,19 @@ int cleanupCommand(std::string_view command, const Arguments& args) {
             std::printf("%lld (%s)\n", static_cast<long long>(bytes), spanwell::formatBytes(bytes).c_str());
         return 0;
     }
-    if (command == "empty-trash") return printOutcome(cleaner.emptyTrash(token), json);
-    const auto action = spanwell::PlanAction::trash(std::move(paths));
-    return printOutcome(cleaner.run({action}, token, command == "trash", {}), json);
+    // A signal stops the run before its next item: what was removed is
+    // printed, and the status says the run was stopped.
+    StopOnSignals signals([&token](int) { token.stop(); });
+    const spanwell::CleanupOutcome outcome =
+        command == "empty-trash"
+            ? cleaner.emptyTrash(token)
+            : cleaner.run({spanwell::PlanAction::trash(std::move(paths))}, token, command == "trash", {});
+    signals.finish();
+    const int status = printOutcome(outcome, json);
+    if (!signals.stopped()) return status;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", signals.stoppedLine(&outcome).c_str());
+    return signals.exitStatus();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // spanwell-drive duplicates [--roots A,B]: identical large files
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -17,8 +18,12 @@ namespace {
 // The folders after "--roots", split at ","; nothing without the option.
 std::optional<std::vector<spanwell::FileURL>> rootsArgument(const Arguments& args) {
     if (args.words.empty()) return std::nullopt;
-    if (args.words.size() != 2 || args.words[0] != "--roots" || args.words[1].empty())
-        throw std::invalid_argument("usage: spanwell-drive duplicates [--roots FOLDER,FOLDER...] [--json]");
+    if (args.words.size() != 2 || args.words[0] != "--roots" || args.words[1].empty()) {
+        const std::string_view wrong =
+            args.words[0] != "--roots" ? args.words[0] : args.words[std::min<size_t>(args.words.size() - 1, 2)];
+        throw std::invalid_argument(notUnderstood("duplicates", wrong) +
+                                    "\nusage: spanwell-drive duplicates [--roots FOLDER,FOLDER...] [--json]");
+    }
     std::vector<spanwell::FileURL> roots;
     std::string_view list = args.words[1];
     while (true) {

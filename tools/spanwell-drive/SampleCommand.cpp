@@ -1,4 +1,5 @@
 // spanwell-drive sample [--count N]: live figures read by the monitor, one line a second
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -23,8 +24,11 @@ int countArgument(const Arguments& args) {
     int count = 0;
     std::string_view text = args.words.size() == 2 && args.words[0] == "--count" ? args.words[1] : "";
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || count < 1)
-        throw std::invalid_argument("usage: spanwell-drive sample [--count N] [--json]");
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || count < 1) {
+        const std::string_view wrong =
+            args.words[0] != "--count" ? args.words[0] : args.words[std::min<size_t>(args.words.size() - 1, 2)];
+        throw std::invalid_argument(notUnderstood("sample", wrong) + "\nusage: spanwell-drive sample [--count N] [--json]");
+    }
     return count;
 }
 

@@ -5,6 +5,7 @@
 // trash-browse PATH and toggle-login LABEL. What the store reports is printed
 // as it happens; its state at the end. The cleanup's two-second wait is real.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -72,7 +73,7 @@ std::vector<Operation> parseOperations(const Arguments& args) {
         else if (last && last->name == "stage" && word == "--select") last->selecting = true;
         else if (last && last->name == "clean" && last->words.empty() && (word == "--trash" || word == "--delete"))
             last->words.emplace_back(word);
-        else throw std::invalid_argument(usageText);
+        else throw std::invalid_argument(notUnderstood("store", word) + " here\n" + usageText);
     }
     if (operations.empty()) throw std::invalid_argument(usageText);
     for (const Operation& operation : operations) {
@@ -288,10 +289,24 @@ int store(const Arguments& args) {
     auto actsWhileRunning = [](const Operation& operation) {
         return operation.name == "stop" || operation.name == "stop-cleanup" || operation.name == "close-sheet";
     };
-    for (size_t i = 0; i < operations.size(); ++i) {
+    // A signal ends the run the way quitting the application does: a running
+    // cleanup stops before its next item and what it removed is applied and
+    // saved; a scan or search is stopped, and no further operation starts.
+    std::atomic<bool> stopping = false;
+    bool stoppedCleanup = false;
+    StopOnSignals signals([&](int) {
+        loop.post([&] {
+            stopping = true;
+            stoppedCleanup = store->isCleanupWorking();
+            if (stoppedCleanup) store->stopCleanup();
+            if (store->scanState->isRunning() || store->duplicateState->isRunning()) store->cancelScan();
+        });
+    });
+    for (size_t i = 0; i < operations.size() && !stopping; ++i) {
         if (i > 0 && actsWhileRunning(operations[i])) continue;  // done with the operation before it
         settle();
         runOnLoop(loop, [&] {
+            if (stopping) return;
             perform(operations[i]);
             for (size_t next = i + 1; next < operations.size() && actsWhileRunning(operations[next]); ++next)
                 perform(operations[next]);
@@ -299,7 +314,16 @@ int store(const Arguments& args) {
     }
     settle();
     SnapshotStore::waitForBackgroundSaves();
-    const Json state = runOnLoop(loop, [&] { return storeStateJson(*store); });
+    // From here on a signal is not heard; a stop posted before has run once the state is read.
+    signals.finish();
+    std::optional<std::string> stoppedLine;
+    const Json state = runOnLoop(loop, [&] {
+        if (signals.stopped()) {
+            const std::optional<CleanupOutcome>& outcome = store->lastOutcome.get();
+            stoppedLine = signals.stoppedLine(stoppedCleanup && outcome ? &*outcome : nullptr);
+        }
+        return storeStateJson(*store);
+    });
     if (!args.json) {
         std::fputs(storeStateText(state).c_str(), stdout);
         std::fflush(stdout);
@@ -314,7 +338,10 @@ int store(const Arguments& args) {
         monitor.reset();
     });
     if (args.json) printJson(transcript.document(std::move(states), state));
-    return 0;
+    if (!stoppedLine) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", stoppedLine->c_str());
+    return signals.exitStatus();
 }
 
 }  // namespace drive

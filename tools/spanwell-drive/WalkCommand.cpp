@@ -29,6 +29,8 @@ int walk(const Arguments& args) {
         }
         threads = static_cast<unsigned>(parsed);
     } else if (args.words.size() != 1) {
+        if (args.words.size() > 1)
+            std::fprintf(stderr, "spanwell-drive: %s\n", notUnderstood("walk", args.words[1]).c_str());
         std::fputs("usage: spanwell-drive walk PATH [--threads N] [--json]\n", stderr);
         return 2;
     }

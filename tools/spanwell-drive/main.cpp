@@ -17,6 +17,10 @@ void printJson(const Json& value) {
     std::puts(value.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
+std::string notUnderstood(std::string_view command, std::string_view word) {
+    return std::string(command) + ": '" + std::string(word) + "' is not understood";
+}
+
 void keepUntilExit(std::shared_ptr<const void> object) {
     // Never freed, and reachable from here to the end, so no leak checker
     // counts it as lost.
@@ -77,21 +81,28 @@ int usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> words(argv + 1, argv + argc);
-    if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") return usage(stdout);
+    // "--json" may stand anywhere, before the command too.
+    drive::Arguments args;
+    std::vector<std::string_view> words;
+    for (std::string_view word : std::vector<std::string_view>(argv + 1, argv + argc)) {
+        if (word == "--json") args.json = true;
+        else words.push_back(word);
+    }
+    if (words.empty()) return usage(stderr);
+    if (words[0] == "help" || words[0] == "--help" || words[0] == "-h") return usage(stdout);
     if (words[0] == "--version" && words.size() == 1) {
         const std::string_view version = spanwell::projectVersion();
         std::printf("spanwell-drive %.*s\n", static_cast<int>(version.size()), version.data());
         return 0;
     }
-    drive::Arguments args;
-    for (size_t i = 1; i < words.size(); ++i) {
-        if (words[i] == "--json") args.json = true;
-        else args.words.push_back(words[i]);
-    }
+    args.words.assign(words.begin() + 1, words.end());
     for (const Command& c : commands) {
         if (c.name != words[0]) continue;
-        if (!c.takesWords && !args.words.empty()) return usage(stderr);
+        if (!c.takesWords && !args.words.empty()) {
+            std::fprintf(stderr, "spanwell-drive: %s (it takes no arguments)\n",
+                         drive::notUnderstood(c.name, args.words[0]).c_str());
+            return 2;
+        }
         try {
             return c.run(args);
         } catch (const std::exception& error) {
