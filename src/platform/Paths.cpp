@@ -34,13 +34,13 @@ std::string passwordDatabaseHome() {
     return "/";
 }
 
-std::string applicationFolder(const char* variable, const char* defaultBelowHome) {
+std::string applicationFolder(const char* variable, const char* defaultBelowHome, bool make) {
     const char* base = absoluteEnvironmentPath(variable);
     std::string folder = base ? trimTrailingSlashes(base) : homeDirectory();
     if (folder == "/") folder.clear();
     if (!base) folder += defaultBelowHome;
     folder = childPath(folder, ownFolderName);
-    makeFolders(folder, 0700);
+    if (make) makeFolders(folder, 0700);
     return folder;
 }
 
@@ -66,8 +66,8 @@ std::string homeDirectory() {
     return trimTrailingSlashes(resolvedPath(path).value_or(path));
 }
 
-std::string dataDirectory() { return applicationFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string dataDirectory() { return applicationFolder("XDG_DATA_HOME", "/.local/share", true); }
 
-std::string configDirectory() { return applicationFolder("XDG_CONFIG_HOME", "/.config"); }
+std::string configDirectory() { return applicationFolder("XDG_CONFIG_HOME", "/.config", false); }
 
 }  // namespace spanwell

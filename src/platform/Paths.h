@@ -22,8 +22,9 @@ inline constexpr std::string_view ownFolderName = "Ostrel";
 // returned even when it cannot be created, so a later write reports the error.
 std::string dataDirectory();
 
-// Where the settings live: $XDG_CONFIG_HOME/Ostrel, or ~/.config/Ostrel;
-// created like dataDirectory().
+// Where the settings live: $XDG_CONFIG_HOME/Ostrel, or ~/.config/Ostrel.
+// Not created here: reading the settings makes no folder, writing them
+// makes it (see Settings).
 std::string configDirectory();
 
 // The absolute path of the object at `path` with every symbolic link and

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/PathText.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
@@ -54,13 +55,14 @@ bool sameStatus(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-Settings::Settings(std::string filePath) : filePath_(std::move(filePath)), lockPath_(lockPathFor(filePath_)) {
+Settings::Settings(std::string filePath, bool makesFolder)
+    : filePath_(std::move(filePath)), lockPath_(lockPathFor(filePath_)), makesFolder_(makesFolder) {
     std::lock_guard lock(mutex_);
     loadLocked(false);
 }
 
 Settings& Settings::shared() {
-    static Settings instance(configDirectory() + "/settings.json");
+    static Settings instance(configDirectory() + "/settings.json", true);
     return instance;
 }
 
@@ -163,6 +165,7 @@ bool Settings::change(std::string_view key, std::optional<SettingValue> value) {
 bool Settings::saveLocked() {
     // Under the lock no other store writes: the file read now is the one the
     // pending changes go over.
+    if (makesFolder_) makeFolders(parentFolder(filePath_), 0700);
     UniqueFd lock = holdLockFile(lockPath_);
     if (!lock) return false;
     loadLocked(true);

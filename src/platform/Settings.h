@@ -52,11 +52,14 @@ public:
     // How the file was found when the store last read it.
     enum class FileState { missing, loaded, setAside, unreadable };
 
-    explicit Settings(std::string filePath);
+    // `makesFolder`: a write first makes the file's missing folders (mode
+    // 0700); reading never makes any.
+    explicit Settings(std::string filePath, bool makesFolder = false);
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // The process's store, $XDG_CONFIG_HOME/Ostrel/settings.json, opened at the first call.
+    // The process's store, $XDG_CONFIG_HOME/Ostrel/settings.json, opened at
+    // the first call; its folder is made by its first write.
     static Settings& shared();
 
     const std::string& filePath() const { return filePath_; }
@@ -114,6 +117,7 @@ private:
 
     const std::string filePath_;
     const std::string lockPath_;
+    const bool makesFolder_;
     mutable std::mutex mutex_;
     // The file's values with the pending changes over them, as of the last read.
     mutable SettingValues values_;

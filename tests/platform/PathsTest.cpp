@@ -91,7 +91,8 @@ TEST_F(PathsTest, ApplicationFoldersFollowTheXdgVariablesAtEachCall) {
         EXPECT_EQ(dataDirectory(), c.expectedData);
         EXPECT_EQ(configDirectory(), c.expectedConfig);
         EXPECT_EQ(permissions(c.expectedData), 0700u);
-        EXPECT_EQ(permissions(c.expectedConfig), 0700u);
+        // The settings' folder is made by their first write, not by asking where it is.
+        if (c.expectedConfig != c.expectedData) EXPECT_NE(access(c.expectedConfig.c_str(), F_OK), 0);
     }
     // Nothing was made relative to the current folder.
     EXPECT_NE(access("relative", F_OK), 0);
@@ -101,11 +102,11 @@ TEST_F(PathsTest, FoldersAreMade0700WhateverTheUmaskAndExistingOnesAreKept) {
     ASSERT_EQ(mkdir((tmp / "home/.config").c_str(), 0755), 0);
     mode_t old = umask(0277);
     std::string data = dataDirectory();
-    std::string config = configDirectory();
+    makeFolders(tmp / "home/.config/Ostrel", 0700);
     umask(old);
     EXPECT_EQ(permissions(data), 0700u);
     EXPECT_EQ(permissions(tmp / "home/.local"), 0700u);
-    EXPECT_EQ(permissions(config), 0700u);
+    EXPECT_EQ(permissions(tmp / "home/.config/Ostrel"), 0700u);
     EXPECT_EQ(permissions(tmp / "home/.config"), 0755u);
 }
 

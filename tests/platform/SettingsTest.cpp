@@ -473,4 +473,35 @@ TEST_F(SettingsTest, SharedStoreLivesInTheConfigFolder) {
     other.join();
     EXPECT_EQ(&shared, fromThread);
     EXPECT_EQ(shared.filePath(), tmp / "config/Ostrel/settings.json");
+    // Its folder comes with its first write, not with a reading.
+    EXPECT_FALSE(shared.value("useTrash").has_value());
+    struct stat status {};
+    EXPECT_NE(stat((tmp / "config/Ostrel").c_str(), &status), 0);
+    EXPECT_TRUE(shared.set("useTrash", false));
+    EXPECT_EQ(readTestFile(tmp / "config/Ostrel/settings.json"), std::optional<std::string>("{\n  \"useTrash\": false\n}\n"));
+}
+
+// A store that makes its folder, as the shared one does: reading makes none;
+// the first write makes the missing ones, mode 0700 whatever the umask, and
+// leaves existing ones as they are.
+TEST_F(SettingsTest, TheFolderIsMadeByTheFirstWriteNotByAReading) {
+    ASSERT_EQ(mkdir((tmp / "config").c_str(), 0755), 0);
+    const std::string folder = tmp / "config/Ostrel/deeper";
+    Settings settings(folder + "/settings.json", true);
+    EXPECT_FALSE(settings.value("useTrash").has_value());
+    EXPECT_EQ(settings.fileState(), Settings::FileState::missing);
+    struct stat status {};
+    EXPECT_NE(stat((tmp / "config/Ostrel").c_str(), &status), 0);
+
+    const mode_t old = umask(0277);
+    const bool written = settings.set("useTrash", false);
+    umask(old);
+    ASSERT_TRUE(written);
+    for (const std::string& made : {tmp / "config/Ostrel", folder}) {
+        ASSERT_EQ(stat(made.c_str(), &status), 0) << made;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+    ASSERT_EQ(stat((tmp / "config").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    EXPECT_EQ(Settings(folder + "/settings.json").value("useTrash"), SettingValue(false));
 }
