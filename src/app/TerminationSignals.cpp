@@ -16,11 +16,11 @@ QSocketNotifier* notifier = nullptr;
 
 void quitOnTerminationSignals(std::function<void()> quit) {
     quitApplication = std::move(quit);
-    const int signals = catchTerminationSignals();
-    if (notifier || signals < 0) return;
-    notifier = new QSocketNotifier(signals, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [signals] {
-        takeTerminationSignal(signals);
+    const int signalPipe = catchTerminationSignals();
+    if (notifier || signalPipe < 0) return;
+    notifier = new QSocketNotifier(signalPipe, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [signalPipe] {
+        takeTerminationSignal(signalPipe);
         if (quitApplication) quitApplication();
     });
 }
