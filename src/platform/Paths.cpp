@@ -66,7 +66,9 @@ std::string homeDirectory() {
     return trimTrailingSlashes(resolvedPath(path).value_or(path));
 }
 
-std::string dataDirectory() { return applicationFolder("XDG_DATA_HOME", "/.local/share", true); }
+std::string dataDirectory() { return applicationFolder("XDG_DATA_HOME", "/.local/share", false); }
+
+std::string makeDataDirectory() { return applicationFolder("XDG_DATA_HOME", "/.local/share", true); }
 
 std::string configDirectory() { return applicationFolder("XDG_CONFIG_HOME", "/.config", false); }
 

@@ -18,9 +18,14 @@ inline constexpr std::string_view ownFolderName = "Ostrel";
 
 // Where the saved scan and the history live: $XDG_DATA_HOME/Ostrel, or
 // ~/.local/share/Ostrel when that variable is unset, empty or relative.
-// Created with any missing parent (mode 0700) when absent; the path is
-// returned even when it cannot be created, so a later write reports the error.
+// Not created here: reading the saved scan or the history makes no folder;
+// each writer makes it first (makeDataDirectory).
 std::string dataDirectory();
+
+// dataDirectory(), created with any missing parent (mode 0700) when absent;
+// the path is returned even when it cannot be created, so the write that
+// follows reports the error.
+std::string makeDataDirectory();
 
 // Where the settings live: $XDG_CONFIG_HOME/Ostrel, or ~/.config/Ostrel.
 // Not created here: reading the settings makes no folder, writing them

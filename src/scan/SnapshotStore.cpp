@@ -99,7 +99,10 @@ bool saveTo(const std::string& path, const ScanResult& scan) {
     return file.commit();
 }
 
-bool save(const ScanResult& scan) { return saveTo(fileURL(), scan); }
+bool save(const ScanResult& scan) {
+    makeDataDirectory();
+    return saveTo(fileURL(), scan);
+}
 
 std::optional<ScanResult> loadFrom(const std::string& path) {
     std::optional<MappedFile> file =

@@ -116,6 +116,7 @@ std::vector<HistorySample> recordHistorySample(const std::string& path, const Hi
 }
 
 std::vector<HistorySample> recordHistorySample(const HistorySample& sample, Date now) {
+    makeDataDirectory();
     return recordHistorySample(historyFileURL().path, sample, now);
 }
 

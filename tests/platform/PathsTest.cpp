@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -90,9 +91,12 @@ TEST_F(PathsTest, ApplicationFoldersFollowTheXdgVariablesAtEachCall) {
         ScopedEnvironmentVariable configOverride("XDG_CONFIG_HOME", c.value);
         EXPECT_EQ(dataDirectory(), c.expectedData);
         EXPECT_EQ(configDirectory(), c.expectedConfig);
+        // Neither folder is made by asking where it is: the first write makes it.
+        EXPECT_NE(access(c.expectedData.c_str(), F_OK), 0);
+        EXPECT_NE(access(c.expectedConfig.c_str(), F_OK), 0);
+        EXPECT_EQ(makeDataDirectory(), c.expectedData);
         EXPECT_EQ(permissions(c.expectedData), 0700u);
-        // The settings' folder is made by their first write, not by asking where it is.
-        if (c.expectedConfig != c.expectedData) EXPECT_NE(access(c.expectedConfig.c_str(), F_OK), 0);
+        std::filesystem::remove_all(c.expectedData);
     }
     // Nothing was made relative to the current folder.
     EXPECT_NE(access("relative", F_OK), 0);
@@ -101,7 +105,7 @@ TEST_F(PathsTest, ApplicationFoldersFollowTheXdgVariablesAtEachCall) {
 TEST_F(PathsTest, FoldersAreMade0700WhateverTheUmaskAndExistingOnesAreKept) {
     ASSERT_EQ(mkdir((tmp / "home/.config").c_str(), 0755), 0);
     mode_t old = umask(0277);
-    std::string data = dataDirectory();
+    std::string data = makeDataDirectory();
     makeFolders(tmp / "home/.config/Ostrel", 0700);
     umask(old);
     EXPECT_EQ(permissions(data), 0700u);

@@ -28,12 +28,13 @@ TEST(SnapshotStore, LivesInTheDataFolderAndRoundTrips) {
     TemporaryFolder home;
     ScopedEnvironmentVariable data("XDG_DATA_HOME", home / "data");
     EXPECT_EQ(SnapshotStore::fileURL(), home / "data/Ostrel/snapshot.plist");
+    EXPECT_FALSE(SnapshotStore::load());  // nothing saved yet
     struct stat st {};
+    EXPECT_NE(stat((home / "data/Ostrel").c_str(), &st), 0) << "a reading made the folder";
+
+    ASSERT_TRUE(SnapshotStore::save(scanMeasuring(42)));  // the first save makes it
     ASSERT_EQ(stat((home / "data/Ostrel").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-    EXPECT_FALSE(SnapshotStore::load());  // nothing saved yet
-    ASSERT_TRUE(SnapshotStore::save(scanMeasuring(42)));
     auto loaded = SnapshotStore::load();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->measuredBytes, 42);

@@ -192,9 +192,10 @@ TEST(HistoryFileLocation, LivesInTheDataFolder) {
     TemporaryFolder temp;
     ScopedEnvironmentVariable data{"XDG_DATA_HOME", temp / "data"};
     EXPECT_EQ(historyFileURL().path, temp / "data/Ostrel/history.json");
-    EXPECT_TRUE(fs::is_directory(temp / "data/Ostrel"));
-    EXPECT_FALSE(fs::exists(temp / "data/Ostrel/history.json"));
+    // Asking where it is makes no folder; the first sample makes it.
+    EXPECT_FALSE(fs::exists(temp / "data/Ostrel"));
 
     recordHistorySample(at(0), now);
+    EXPECT_TRUE(fs::is_directory(temp / "data/Ostrel"));
     EXPECT_EQ(ages(readHistory()), std::vector<double>{0});
 }

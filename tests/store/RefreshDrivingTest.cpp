@@ -10,6 +10,7 @@
 
 #include "platform/BinaryPlistWriter.h"
 #include "platform/Cancellation.h"
+#include "platform/Paths.h"
 #include "scan/SnapshotCoding.h"
 #include "scan/SnapshotStore.h"
 #include "store/StoreFixture.h"
@@ -85,6 +86,7 @@ TEST_F(RefreshDriving, TheLaunchRestoresTheSavedScanThenChoosesWhatRuns) {
 
 TEST_F(RefreshDriving, AMissingDamagedOrOldSavedFileCountsAsNoSavedScan) {
     ScopedEnvironmentVariable data{"XDG_DATA_HOME", folder / "data"};
+    makeDataDirectory();  // the saved scan is read from the folder a save made
     const std::string path = SnapshotStore::fileURL();
     struct Case {
         const char* name;

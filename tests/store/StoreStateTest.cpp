@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "services/HistoryFile.h"
 #include "store/StoreFixture.h"
 #include "store/SystemStorePorts.h"
@@ -155,6 +156,7 @@ TEST_F(StoreState, TheHistoryIsReadOnceWhenTheStoreIsMade) {
 
 TEST_F(StoreState, TheSystemPortsReadHistoryFromTheDataFolderOldestFirst) {
     ScopedEnvironmentVariable data{"XDG_DATA_HOME", folder / "data"};
+    makeDataDirectory();  // the store reads the history a writer left there
     const std::string path = historyFileURL().path;
     const std::string sample = R"({"date":%,"freeBytes":1,"memoryPressure":0,"swapBytes":0,"healthScore":50})";
     auto at = [&](int date) {

@@ -197,6 +197,7 @@ TEST_F(DriveStop, ARefusedDeleteMakesNoFolder) {
     EXPECT_TRUE(existsNoFollow(home));
     EXPECT_NE(readTestFile(output).value_or("").find("failure\t~"), std::string::npos) << readTestFile(output).value_or("");
     EXPECT_FALSE(existsNoFollow(folder / "config"));
+    EXPECT_FALSE(existsNoFollow(folder / "data"));
 }
 
 }  // namespace
