@@ -183,8 +183,15 @@ protected:
     }
 
     // Walks on each of `threadCounts` threads, `rounds` times each, give
-    // what `alone` gave.
-    void expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts, int rounds = 1);
+    // what `alone` gave. Returns how they were shared, summed over all of them.
+    TreePartial::Sharing expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts,
+                                             int rounds = 1);
+
+    // Walks on `threads` threads, each giving what `alone` gave, until one
+    // was shared in the way `ran` looks for, at most `rounds` times: which
+    // folders go to other threads depends on timing. Whether one was.
+    bool walkUntil(const Walked& alone, unsigned threads, bool (*ran)(const TreePartial::Sharing&),
+                   int rounds = 100);
 
     PathSet excluded;
     PathSet sizeIndexPaths;
@@ -227,13 +234,34 @@ std::string differences(const Walked& shared, const Walked& alone) {
 // Everything a shared walk gives equals what the walk on one thread gave.
 void expectTheSame(const Walked& shared, const Walked& alone) { EXPECT_EQ(differences(shared, alone), ""); }
 
-void SharedWalk::expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts, int rounds) {
+TreePartial::Sharing SharedWalk::expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts,
+                                                     int rounds) {
+    TreePartial::Sharing total;
     for (int round = 0; round < rounds; ++round)
         for (unsigned threads : threadCounts) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
-            expectTheSame(walk(threads), alone);
+            const Walked shared = walk(threads);
+            expectTheSame(shared, alone);
+            total.parts += shared.partial.sharing.parts;
+            total.foldersGiven += shared.partial.sharing.foldersGiven;
+            total.foldersWalkedAgain += shared.partial.sharing.foldersWalkedAgain;
         }
+    return total;
 }
+
+bool SharedWalk::walkUntil(const Walked& alone, unsigned threads, bool (*ran)(const TreePartial::Sharing&),
+                           int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, until it ran, round " << round);
+        const Walked shared = walk(threads);
+        expectTheSame(shared, alone);
+        if (ran(shared.partial.sharing)) return true;
+    }
+    return false;
+}
+
+bool walkedAgain(const TreePartial::Sharing& sharing) { return sharing.foldersWalkedAgain > 0; }
+bool given(const TreePartial::Sharing& sharing) { return sharing.foldersGiven > 0; }
 
 TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
     layOut();
@@ -243,7 +271,9 @@ TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
     ASSERT_EQ(alone.partial.largeFiles.size(), 2u);
     EXPECT_EQ(alone.links.size(), 4u);
 
-    expectEveryWalkLike(alone, {2u, 3u, 8u});
+    const TreePartial::Sharing sharing = expectEveryWalkLike(alone, {2u, 3u, 8u});
+    // A part whose linked file an earlier part counted meanwhile was walked again.
+    EXPECT_TRUE(sharing.foldersWalkedAgain > 0 || walkUntil(alone, 8, walkedAgain));
 }
 
 TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
@@ -252,7 +282,9 @@ TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
     ASSERT_TRUE(alone.partial.node);
     EXPECT_EQ(alone.links.size(), 4u);
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
-    expectEveryWalkLike(alone, {3u, 8u});
+    const TreePartial::Sharing sharing = expectEveryWalkLike(alone, {3u, 8u});
+    // A run whose linked file an earlier run counted meanwhile was walked again.
+    EXPECT_TRUE(sharing.foldersWalkedAgain > 0 || walkUntil(alone, 8, walkedAgain));
 }
 
 // The size index holds the bytes of every folder asked for that the walk
@@ -294,7 +326,13 @@ TEST_F(SharedWalk, AFolderHoldingMostOfTheTreeIsSharedAsItIsWalkedAndGivesTheSam
     EXPECT_EQ(alone.partial.largeFiles.size(), 2u);
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
     // A few rounds: which folders go to other threads depends on timing.
-    expectEveryWalkLike(alone, {2u, 8u}, 5);
+    const TreePartial::Sharing sharing = expectEveryWalkLike(alone, {2u, 8u}, 5);
+    // The one part (the chain down to the big folder) was shared as it went:
+    // folders were given away, and some, whose linked file the giver counted
+    // meanwhile, were walked again by the walk that gave them.
+    EXPECT_EQ(sharing.parts, 2 * 5);
+    EXPECT_TRUE(sharing.foldersGiven > 0 || walkUntil(alone, 8, given));
+    EXPECT_TRUE(sharing.foldersWalkedAgain > 0 || walkUntil(alone, 8, walkedAgain));
 }
 
 // A folder that may be listed but not searched is listed through the
