@@ -9,6 +9,20 @@
 
 #include "base/SaturatingMath.h"
 
+// Under ThreadSanitizer the process's anonymous pages hold the checker's
+// shadow of every page the program touches, several times the program's own
+// memory; its allocator tells what the program itself holds.
+#if defined(__SANITIZE_THREAD__)
+#define SPANWELL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SPANWELL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef SPANWELL_THREAD_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace spanwell {
 
 namespace {
@@ -62,8 +76,12 @@ int64_t MemoryFootprint::read() const {
 }
 
 int64_t MemoryFootprint::current() {
+#ifdef SPANWELL_THREAD_SANITIZER
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
     static const MemoryFootprint process;
     return process.read();
+#endif
 }
 
 }  // namespace spanwell

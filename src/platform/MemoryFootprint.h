@@ -21,7 +21,8 @@ public:
     int64_t read() const;
 
     // This process's footprint, through one descriptor kept open for the
-    // life of the process. Safe from any thread.
+    // life of the process (in a ThreadSanitizer build, the bytes its
+    // allocator has handed out). Safe from any thread.
     static int64_t current();
 
 private:

@@ -43,3 +43,18 @@ TEST(MemoryFootprint, ThisProcessHoldsWhatItAllocates) {
     EXPECT_GE(after - before, (60 << 20));
     EXPECT_EQ(block[12345], 1);
 }
+
+// The footprint is the program's own memory, whatever a build adds to check
+// it: a race checker's shadow of every page touched (several times their
+// size) is not counted, so a walk's memory guard trips at the same tree.
+TEST(MemoryFootprint, CountsWhatTheProgramHoldsNotACheckersShadowOfIt) {
+    constexpr size_t size = 64 << 20;
+    const int64_t before = MemoryFootprint::current();
+    std::vector<char> block(size);
+    // Written a byte at a time, so that every page is touched by the program.
+    for (size_t at = 0; at < size; at += 64) block[at] = static_cast<char>(at >> 6);
+    const int64_t after = MemoryFootprint::current();
+    EXPECT_GE(after - before, static_cast<int64_t>(size) - (4 << 20));
+    EXPECT_LT(after - before, 2 * static_cast<int64_t>(size));
+    EXPECT_EQ(block[64 * 3], 3);
+}
