@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, then the engine tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer (with clang, which
-# also builds the fuzz targets and gives each a short run).
+# also builds the fuzz targets and gives each a short run), and the tests of
+# the engine's threads under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -42,3 +43,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
+
+# The tests of the work the engine shares between threads (the walk, the
+# refresh, the full scan, files with several links, saved-scan coding and
+# duplicate hashing) under ThreadSanitizer: any data race it reports fails
+# the step. Only the engine and its tests are built.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DSPANWELL_TSAN=ON -DSPANWELL_UI=OFF "${launcher[@]}"
+cmake --build build-tsan -j "$jobs" --target spanwell_tests
+threaded='^(SharedWalk|WalkEdgeCases|WalkMounts|WalkCounters|IncrementalRefresh|FileScannerRefresh|FileScannerScan'
+threaded+='|FullScan|HardLinkCount|HardLinkRecord|SnapshotCoding|SizeGroupHasher|DuplicateFinderTest|SmallStack|MemoryFootprint)\.'
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 exitcode=66" \
+  ctest --output-on-failure -j "$jobs" -R "$threaded")
