@@ -1,6 +1,7 @@
 #include "support/ChildProcesses.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -70,7 +71,14 @@ ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reas
         result.reason = message + 1 + sizeof(int64_t);
     }
     ::close(pipeFds[0]);
-    if (child > 0) ::waitpid(child, nullptr, 0);
+    // A child that did not end as the body lets it (one a crash or a race
+    // checker stopped) fails the test, rather than passing for a system
+    // that does not allow the setup.
+    const int status = child > 0 ? waitFor(child) : 0;
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result = {false, 0, "the child did not end normally (wait status " + std::to_string(status) + ")"};
+        ADD_FAILURE() << result.reason;
+    }
     return result;
 }
 

@@ -37,7 +37,8 @@ struct ChildResult {
 // Runs `body` in a forked child (for mounts, root changes and user changes
 // that must not outlive the test) and returns what it reported. The body
 // returns nothing, with a reason, when the system does not allow its setup;
-// it must not use gtest assertions.
+// it must not use gtest assertions. A child that ends otherwise than through
+// the body's return (a crash) fails the test.
 ChildResult inChild(const std::function<std::optional<int64_t>(std::string& reason)>& body);
 
 // Gives the calling child its own mount namespace, so that its mounts vanish
