@@ -39,6 +39,10 @@ std::string LargeFile::ageText(Date now) const {
     return std::to_string(months / 12) + " years";
 }
 
+void sortLargeFilesBySize(std::vector<LargeFile>& files) {
+    std::stable_sort(files.begin(), files.end(), [](const LargeFile& a, const LargeFile& b) { return a.bytes > b.bytes; });
+}
+
 int64_t InstalledApp::totalBytes() const {
     return saturatingAdd(bytes, supportBytes);
 }

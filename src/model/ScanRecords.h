@@ -37,6 +37,9 @@ struct LargeFile {
     std::string ageText(Date now = Date::now()) const;
 };
 
+// Largest first by bytes; a stable sort, so files of one size keep their order.
+void sortLargeFilesBySize(std::vector<LargeFile>& files);
+
 // One measured row of the cleanable-locations catalogue. Identity: name.
 struct TempItem {
     std::string name{};

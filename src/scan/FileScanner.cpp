@@ -13,7 +13,6 @@
 #include "platform/FileDescriptor.h"
 #include "scan/DirectoryReader.h"
 #include "scan/ExcludedPaths.h"
-#include "scan/IncrementalRefresh.h"
 #include "scan/ScanRoots.h"
 #include "scan/StorageCategories.h"
 

@@ -14,7 +14,6 @@
 #include "platform/MountTable.h"
 #include "scan/Catalogue.h"
 #include "scan/HardLinks.h"
-#include "scan/IncrementalRefresh.h"
 #include "scan/ScanRoots.h"
 
 namespace spanwell {

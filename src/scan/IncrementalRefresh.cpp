@@ -238,10 +238,6 @@ void sortPathsByLength(std::vector<std::string>& paths) {
                      [](const std::string& a, const std::string& b) { return characterCount(a) < characterCount(b); });
 }
 
-void sortLargeFilesBySize(std::vector<LargeFile>& files) {
-    std::stable_sort(files.begin(), files.end(), [](const LargeFile& a, const LargeFile& b) { return a.bytes > b.bytes; });
-}
-
 ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::string>& changedPaths,
                                    uint64_t newEventId, const FileScanner& scanner, const ScanServices& services,
                                    std::stop_token stop) {

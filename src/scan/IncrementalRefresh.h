@@ -56,8 +56,7 @@ SizeIndex pruneSizeIndex(const SizeIndex& index, std::string_view folder);
 // Sets every key of `incoming` in `target`; incoming values win.
 void mergeSizeIndex(SizeIndex& target, const SizeIndex& incoming);
 
-// Stable sorts: shortest first by character count; largest first by bytes.
+// Stable sort: shortest first by character count.
 void sortPathsByLength(std::vector<std::string>& paths);
-void sortLargeFilesBySize(std::vector<LargeFile>& files);
 
 }  // namespace spanwell

@@ -6,15 +6,9 @@
 #include <span>
 
 #include "platform/BinaryPlistWriter.h"
-#include "scan/ScanResult.h"
+#include "scan/SnapshotEnvelope.h"
 
 namespace spanwell {
-
-// The body of "snapshot.plist": a version number and the scan.
-struct SnapshotEnvelope {
-    int64_t version = 0;
-    ScanResult scan;
-};
 
 // How a large tree is encoded on several threads: cut into pieces of whole
 // subtrees (runs of siblings) of at most `pieceNodes` nodes, which `threads`

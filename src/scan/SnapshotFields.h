@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "scan/ScanResult.h"
-#include "scan/SnapshotCoding.h"
+#include "scan/SnapshotEnvelope.h"
 
 // The stored form of each record of "snapshot.plist": one list of fields per
 // record, keys in the order they are written. The encoder and the decoder
