@@ -77,14 +77,15 @@ Block* blockOf(const void* p) {
     return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(largeBlock - 1));
 }
 
-// The block that this thread's nodes and texts are made in, while a
-// NodeBlocks::make() or a Filling is open.
-thread_local Block** filling = nullptr;
+// The block that this thread's nodes, texts and lists are made in, while a
+// NodeBlocks::make() runs or a RedirectThreadNodeMemory is alive; null when
+// they go to the heap.
+thread_local Block** redirectedTo = nullptr;
 
 // `bytes` from the block being filled, starting on a multiple of `align`;
 // a new block when it is full.
 char* take(size_t bytes, size_t align) {
-    Block*& block = *filling;
+    Block*& block = *redirectedTo;
     size_t at = block ? (block->used + align - 1) & ~(align - 1) : 0;
     if (!block || at + bytes > block->size) {
         if (bytes > largeBlock - roundUp(sizeof(Block))) throw std::bad_alloc();
@@ -128,22 +129,22 @@ NodeBlocks::~NodeBlocks() {
 }
 
 std::shared_ptr<DirectoryNode> NodeBlocks::make() {
-    Filling scope(this);
+    RedirectThreadNodeMemory scope(this);
     return std::allocate_shared<DirectoryNode>(BlockAllocator<DirectoryNode>{});
 }
 
-NodeBlocks::Filling::Filling(NodeBlocks* blocks) : previous_(filling) {
-    filling = blocks ? &blocks->current_ : nullptr;
+NodeBlocks::RedirectThreadNodeMemory::RedirectThreadNodeMemory(NodeBlocks* blocks) : previous_(redirectedTo) {
+    redirectedTo = blocks ? &blocks->current_ : nullptr;
 }
 
-NodeBlocks::Filling::~Filling() { filling = previous_; }
+NodeBlocks::RedirectThreadNodeMemory::~RedirectThreadNodeMemory() { redirectedTo = previous_; }
 
 namespace nodememory {
 
 void* allocate(size_t bytes, size_t align) {
     char* p;
     char where;
-    if (filling && bytes < largeBlock / 2) {
+    if (redirectedTo && bytes < largeBlock / 2) {
         p = take(bytes + align, align);
         where = inBlock;
     } else {

@@ -12,7 +12,8 @@ namespace spanwell {
 // heap allocation each: a million nodes then cost a few hundred page faults
 // instead of tens of thousands, and no allocator headers. The first block is
 // small, so a small tree costs little. The texts (NodeText) and child lists
-// (NodeList) made while a Filling is open lie in the same blocks.
+// (NodeList) made on a thread while a RedirectThreadNodeMemory is alive there
+// lie in the same blocks.
 //
 // The nodes are ordinary shared nodes. A block is returned to the system
 // when the last node made in it is gone; until then the place of a node that
@@ -31,18 +32,21 @@ public:
     // one thread at a time may make nodes; they may die on any thread.
     std::shared_ptr<DirectoryNode> make();
 
-    // While open, node texts and child lists made or grown on this thread
-    // take their memory from `blocks` (none: from the heap, as always). Open
-    // one around making a node and setting its texts and children; at any
-    // other time they take heap memory as a std::string or std::vector does.
-    // What a filling puts in a block is never reused there, so keep short
-    // lived texts and lists out of it. Fillings nest; the innermost holds.
-    class Filling {
+    // While alive, EVERY NodeText and NodeList made or grown on this thread,
+    // by any code (not only the lines in its scope that name it), takes its
+    // memory from `blocks` (none: from the heap, as always). Nothing at the
+    // place where such a text or list is made shows this, so each scope that
+    // holds one says in a comment what it puts in the blocks. Hold one
+    // around making a node and setting its texts and children; at any other
+    // time they take heap memory as a std::string or std::vector does. What
+    // lands in a block is never reused there, so keep short lived texts and
+    // lists out of such a scope. They nest; the innermost holds.
+    class RedirectThreadNodeMemory {
     public:
-        explicit Filling(NodeBlocks* blocks);
-        ~Filling();
-        Filling(const Filling&) = delete;
-        Filling& operator=(const Filling&) = delete;
+        explicit RedirectThreadNodeMemory(NodeBlocks* blocks);
+        ~RedirectThreadNodeMemory();
+        RedirectThreadNodeMemory(const RedirectThreadNodeMemory&) = delete;
+        RedirectThreadNodeMemory& operator=(const RedirectThreadNodeMemory&) = delete;
 
     private:
         Block** previous_;

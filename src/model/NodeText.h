@@ -9,8 +9,8 @@ namespace spanwell {
 
 namespace nodememory {
 // `bytes` for the texts and child lists of size-tree nodes, aligned to
-// `align` (at most 16): in the blocks that a NodeBlocks::Filling on this
-// thread fills, else on the heap.
+// `align` (at most 16): in the blocks that a NodeBlocks::RedirectThreadNodeMemory
+// alive on this thread names, else on the heap.
 void* allocate(size_t bytes, size_t align);
 void deallocate(void* p, size_t align) noexcept;
 }  // namespace nodememory

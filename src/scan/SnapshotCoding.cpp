@@ -740,7 +740,9 @@ private:
     std::shared_ptr<DirectoryNode> node(ObjectRef ref) {
         spend(1, nodeCost);
         children_.reset();
-        NodeBlocks::Filling filling(&nodes_);  // its id and child list too
+        // Relies on the redirect: the node's id, name and child list, which
+        // record() and children() make, lie in nodes_ beside the node.
+        NodeBlocks::RedirectThreadNodeMemory intoNodes(&nodes_);
         auto n = nodes_.make();
         std::array<ObjectRef, fieldCount<DirectoryNode>> refs;
         record(ref, *n, &refs);

@@ -41,7 +41,8 @@ std::shared_ptr<DirectoryNode> newNode(NodeBlocks* blocks) {
 
 std::shared_ptr<DirectoryNode> syntheticNode(const std::string& folder, std::string_view kind, std::string name,
                                              int64_t bytes, int64_t fileCount, NodeBlocks* blocks) {
-    NodeBlocks::Filling texts(blocks);
+    // Relies on the redirect: the node's id and name lie in `blocks`.
+    NodeBlocks::RedirectThreadNodeMemory intoBlocks(blocks);
     auto node = newNode(blocks);
     node->id.reserve(folder.size() + 1 + syntheticMark.size() + kind.size());
     node->id.append(folder);
@@ -111,8 +112,9 @@ FolderContents folderContents(const std::string& folderPath, const DirectoryEntr
 
 NodePtr makeFolderNode(const std::string& path, NodeList children, int64_t ownBytes,
                        int64_t fileCount, std::optional<Date> newest, NodeBlocks* blocks) {
-    // The node's id and the lists made here lie beside the nodes.
-    NodeBlocks::Filling filling(blocks);
+    // Relies on the redirect: the node's id and name, and the lists made
+    // here (and in foldSmallChildren), lie in `blocks` beside the nodes.
+    NodeBlocks::RedirectThreadNodeMemory intoBlocks(blocks);
     auto node = newNode(blocks);
     node->id = path;
     node->name = nodeName(path);
@@ -150,7 +152,8 @@ NodePtr makeFolderNode(const std::string& path, NodeList children, int64_t ownBy
 
 NodePtr withoutChildren(const NodePtr& node, NodeBlocks* blocks) {
     if (!node->children) return node;
-    NodeBlocks::Filling texts(blocks);
+    // Relies on the redirect: the leaf's id and name lie in `blocks`.
+    NodeBlocks::RedirectThreadNodeMemory intoBlocks(blocks);
     auto leaf = newNode(blocks);
     leaf->id = node->id;
     leaf->name = node->name;

@@ -320,7 +320,8 @@ void TreeWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, b
     if (frame.pendingBegin == pending_.size())
         closeDescriptor(frame);
     else {
-        NodeBlocks::Filling lists(&nodes_);
+        // Relies on the redirect: the folder's child list lies in nodes_.
+        NodeBlocks::RedirectThreadNodeMemory intoNodes(&nodes_);
         frame.children.reserve(pending_.size() - frame.pendingBegin);
     }
     context_.counters.visit(frame.ownBytes, path_);
@@ -913,7 +914,8 @@ NodePtr SharedWalk::assemble(Folder& folder, const RootReports* reports) {
     int64_t files = saturatingAdd(folder.fileCount, tally.fileCount());
     NodeList children;
     {
-        NodeBlocks::Filling lists(&nodes_);
+        // Relies on the redirect: the folder's child list lies in nodes_.
+        NodeBlocks::RedirectThreadNodeMemory intoNodes(&nodes_);
         children.reserve(folder.subfolders.size());
     }
     for (size_t index : folder.subfolders) {

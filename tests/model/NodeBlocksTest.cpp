@@ -53,20 +53,20 @@ TEST(NodeBlocks, ATreeOfBlockNodesLetsGoOfEverything) {
     EXPECT_EQ(NodeBlocks::blocksInUse(), before);
 }
 
-TEST(NodeBlocks, TextsMadeWhileFillingLieInTheBlocksAndKeepThemUntilTheyGo) {
+TEST(NodeBlocks, TextsMadeWhileRedirectedLieInTheBlocksAndKeepThemUntilTheyGo) {
     const size_t before = NodeBlocks::blocksInUse();
     const std::string path = "/home/someone/a/folder/name/far/longer/than/a/short/string/holds/inline";
     NodeText inBlock, onHeap, afterInner;
     std::shared_ptr<DirectoryNode> node;
     {
         NodeBlocks blocks;
-        NodeBlocks::Filling filling(&blocks);
+        NodeBlocks::RedirectThreadNodeMemory intoBlocks(&blocks);
         node = blocks.make();
         node->id = path;
         inBlock = NodeText(path);
         {
-            // A filling of no blocks sends texts to the heap again, until it closes.
-            NodeBlocks::Filling none(nullptr);
+            // A redirect to no blocks sends texts to the heap again, until it ends.
+            NodeBlocks::RedirectThreadNodeMemory toHeap(nullptr);
             onHeap = NodeText(path + "/heap");
         }
         afterInner = NodeText(path + "/block");
@@ -74,17 +74,17 @@ TEST(NodeBlocks, TextsMadeWhileFillingLieInTheBlocksAndKeepThemUntilTheyGo) {
     EXPECT_EQ(NodeBlocks::blocksInUse(), before + 1);
     node.reset();
     NodeText().swap(afterInner);  // assigning an empty text would keep its capacity
-    // Copied outside any filling: the copy is on the heap and outlives the block.
+    // Copied outside any redirect: the copy is on the heap and outlives the block.
     NodeText copy = inBlock;
     EXPECT_EQ(NodeBlocks::blocksInUse(), before + 1);
     NodeText().swap(inBlock);
     EXPECT_EQ(NodeBlocks::blocksInUse(), before);
     EXPECT_EQ(copy, path);
     EXPECT_EQ(onHeap, path + "/heap");
-    // Texts of every length, made, grown and dropped while filling, read back whole.
+    // Texts of every length, made, grown and dropped while redirected, read back whole.
     {
         NodeBlocks blocks;
-        NodeBlocks::Filling filling(&blocks);
+        NodeBlocks::RedirectThreadNodeMemory intoBlocks(&blocks);
         std::vector<NodeText> texts;
         for (size_t length = 0; length < 300; ++length) texts.emplace_back(length, static_cast<char>('a' + length % 26));
         for (NodeText& text : texts) text.append(40, '/');
@@ -94,17 +94,17 @@ TEST(NodeBlocks, TextsMadeWhileFillingLieInTheBlocksAndKeepThemUntilTheyGo) {
     EXPECT_EQ(NodeBlocks::blocksInUse(), before);
 }
 
-TEST(NodeBlocks, ChildListsMadeWhileFillingLieInTheBlocks) {
+TEST(NodeBlocks, ChildListsMadeWhileRedirectedLieInTheBlocks) {
     const size_t before = NodeBlocks::blocksInUse();
     NodeList list;
     {
         NodeBlocks blocks;
-        NodeBlocks::Filling filling(&blocks);
+        NodeBlocks::RedirectThreadNodeMemory intoBlocks(&blocks);
         // Nodes of the heap, in a list of the block.
         for (int i = 0; i < 3; ++i) list.push_back(std::make_shared<DirectoryNode>());
     }
     EXPECT_EQ(NodeBlocks::blocksInUse(), before + 1);
-    NodeList copy = list;  // made while nothing fills: on the heap
+    NodeList copy = list;  // made while nothing redirects: on the heap
     NodeList().swap(list);
     EXPECT_EQ(NodeBlocks::blocksInUse(), before);
     ASSERT_EQ(copy.size(), 3u);
