@@ -77,7 +77,6 @@ public:
     OstrelStore& store() const { return *store_; }
     LiveMonitor& monitor() const { return *monitor_; }
     AppearanceManager& appearance() const { return *appearance_; }
-    const ViewContext& viewContext() const { return *context_; }
     // The scheduler, whose idle source is the desktop's idle monitor.
     Automation& automation() const { return *automation_; }
 

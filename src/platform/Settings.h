@@ -110,7 +110,6 @@ private:
 
     void refreshLocked() const;
     void loadLocked(bool holdingFileLock) const;
-    bool setAsideLocked(bool holdingFileLock) const;
     bool change(std::string_view key, std::optional<SettingValue> value);
     bool saveLocked();
     void notify(const std::string& key);

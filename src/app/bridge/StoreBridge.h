@@ -25,7 +25,6 @@ public:
     ~StoreBridge() override;
 
     OstrelStore& store() const { return *store_; }
-    const std::shared_ptr<OstrelStore>& sharedStore() const { return store_; }
     // The store's monitor; null when the store has none.
     LiveMonitor* monitor() const { return store_->monitor().get(); }
 

@@ -45,7 +45,6 @@ void CleanupSheetHost::reject() {
     // QDialog's close event and Escape both end here; staying visible makes
     // the close event be ignored.
     if (phase_ == CleanupPhase::running) return;
-    ++dismissals_;
     if (dismiss_) dismiss_();
 }
 

@@ -27,7 +27,6 @@ public:
 
     std::optional<CleanupPhase> phase() const { return phase_; }
     QWidget* content() const { return content_; }
-    int dismissalsAsked() const { return dismissals_; }
 
     void reject() override;
 
@@ -35,7 +34,6 @@ private:
     Dismiss dismiss_;
     std::optional<CleanupPhase> phase_;
     QWidget* content_ = nullptr;
-    int dismissals_ = 0;
 };
 
 }  // namespace spanwell
