@@ -85,7 +85,7 @@ std::optional<ListedItem> listedNow(const std::string& path) {
     return item;
 }
 
-std::optional<std::optional<Date>> newestEntryDate(int fd) {
+std::optional<NewestEntryDate> newestEntryDate(int fd) {
     struct stat self;
     if (::fstat(fd, &self) != 0) return std::nullopt;
     FolderLineage lineage(static_cast<uint64_t>(self.st_dev));
@@ -97,7 +97,7 @@ std::optional<std::optional<Date>> newestEntryDate(int fd) {
     while (reader.next(entry))
         if (!newest || entry.modified > *newest) newest = entry.modified;
     if (reader.failed()) return std::nullopt;
-    return newest;
+    return NewestEntryDate{newest};
 }
 
 }  // namespace spanwell

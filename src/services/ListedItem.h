@@ -17,6 +17,14 @@ namespace spanwell {
 // staged. Right before the removal the item must still be that: an absent
 // value is not compared, the kind always is; an item whose listing does not
 // tell which object it was (identifiesObject) is not taken away whole.
+// The newest modification date of a folder's entries, in whole seconds, as
+// the walk reads them; none for a folder without entries.
+struct NewestEntryDate {
+    std::optional<Date> date;
+
+    friend bool operator==(const NewestEntryDate&, const NewestEntryDate&) = default;
+};
+
 struct ListedItem {
     std::string path;
     uint32_t kind = 0;  // the S_IFMT bits
@@ -25,9 +33,9 @@ struct ListedItem {
     std::optional<int64_t> length;          // a file's logical bytes
     std::optional<int64_t> allocatedBytes;  // a file's 512-byte blocks × 512
     std::optional<Date> modified;           // its own modification time, Date::fromUnixNanoseconds
-    // A folder of the size tree: the newest modification date of its
-    // entries in whole seconds, as the walk reads them (none: it had none).
-    std::optional<std::optional<Date>> newestEntry;
+    // A folder of the size tree: the newest date of its entries (none: not
+    // recorded, as for any other item).
+    std::optional<NewestEntryDate> newestEntry;
     // A duplicate copy: its status change time (ctime, nanoseconds since the
     // Unix epoch) when the search read its contents. Not compared here: a
     // copy whose status changed since is compared with its kept copy again.
@@ -91,8 +99,7 @@ std::optional<ListedItem> listedNow(const std::string& path);
 
 // The newest modification date of the entries of the open, readable folder
 // `fd` as the walk reads them (whole seconds; links and entries that cannot
-// be read left out); none for a folder without entries, nothing when it
-// cannot be listed.
-std::optional<std::optional<Date>> newestEntryDate(int fd);
+// be read left out); nothing when it cannot be listed.
+std::optional<NewestEntryDate> newestEntryDate(int fd);
 
 }  // namespace spanwell

@@ -159,7 +159,7 @@ std::optional<StagedItem> browseItem(const ScanResult& scan, const std::string& 
     StagedItem item;
     item.listed.path = id;
     item.listed.kind = S_IFDIR;
-    item.listed.newestEntry = node->modified;
+    item.listed.newestEntry = NewestEntryDate{node->modified};
     return item;
 }
 

@@ -161,7 +161,7 @@ TEST_F(CleanerIdentity, ABrowsedFolderGoesOnlyWhileItsEntriesAreAsTheWalkSawThem
     ListedItem node;
     node.path = folder;
     node.kind = S_IFDIR;
-    node.newestEntry = Date::fromUnix(listedTime + 60);
+    node.newestEntry = NewestEntryDate{Date::fromUnix(listedTime + 60)};
 
     writeFixtureFile(folder + "/new.txt", "made since the scan");
     EXPECT_EQ(trash(folder, {staged(node)}, true).failures,
