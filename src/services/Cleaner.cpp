@@ -28,13 +28,13 @@ namespace {
 
 constexpr double oneDay = 86'400;
 
-void addListing(const std::string& folder, const std::vector<ListedEntry>& entries, std::vector<Cleaner::Work>& steps) {
+void addListing(const std::string& folder, const std::vector<ListedEntry>& entries, std::vector<Cleaner::Step>& steps) {
     for (const auto& entry : entries)
-        steps.push_back({Cleaner::Work::Kind::remove, FileURL(childPath(folder, entry.name)), entry.identity});
+        steps.push_back({Cleaner::Step::Kind::remove, FileURL(childPath(folder, entry.name)), entry.identity});
 }
 
-Cleaner::Work failedStep(const FileURL& url, std::string reason = {}) {
-    return {Cleaner::Work::Kind::failed, url, std::nullopt, std::move(reason)};
+Cleaner::Step failedStep(const FileURL& url, std::string reason = {}) {
+    return {Cleaner::Step::Kind::failed, url, std::nullopt, std::move(reason)};
 }
 
 // A device, socket or pipe is no file a person keeps, and taking one away
@@ -195,13 +195,9 @@ int64_t Cleaner::allocatedSize(const std::string& path) {
     return static_cast<int64_t>(status.st_blocks) * 512;
 }
 
-std::vector<Cleaner::Work> Cleaner::works(const std::vector<PlanAction>& actions, bool useTrash) const {
-    return expand(actions, useTrash, nullptr, nullptr);
-}
-
-std::vector<Cleaner::Work> Cleaner::expand(const std::vector<PlanAction>& actions, bool useTrash,
+std::vector<Cleaner::Step> Cleaner::expand(const std::vector<PlanAction>& actions, bool useTrash,
                                            const StagedIndex* staged, std::vector<FolderSteps>* folders) const {
-    std::vector<Work> steps;
+    std::vector<Step> steps;
     std::optional<std::vector<std::string>> trashFolders;  // read once, when a cache place is to be emptied
     for (const auto& action : actions) {
         std::visit(
@@ -215,9 +211,9 @@ std::vector<Cleaner::Work> Cleaner::expand(const std::vector<PlanAction>& action
                     }
                 } else if constexpr (std::is_same_v<Payload, PlanAction::Trash>) {
                     for (const auto& url : payload.urls)
-                        steps.push_back({useTrash ? Work::Kind::trash : Work::Kind::remove, url, std::nullopt});
+                        steps.push_back({useTrash ? Step::Kind::trash : Step::Kind::remove, url, std::nullopt});
                 } else {
-                    steps.push_back({Work::Kind::thinSnapshots, FileURL(), std::nullopt});
+                    steps.push_back({Step::Kind::thinSnapshots, FileURL(), std::nullopt});
                 }
             },
             action.value);
@@ -225,7 +221,7 @@ std::vector<Cleaner::Work> Cleaner::expand(const std::vector<PlanAction>& action
     return steps;
 }
 
-void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged,
+void Cleaner::expandFolder(const FileURL& url, std::vector<Step>& steps, const StagedIndex* staged,
                            std::optional<std::vector<std::string>>& trashFolders) const {
     const std::string folder = trimTrailingSlashes(url.path);
     const bool isTrash = folder == trash_.homeFolder();
@@ -262,12 +258,12 @@ void Cleaner::expandFolder(const FileURL& url, std::vector<Work>& steps, const S
     addListing(folder, listing.entries, steps);
 }
 
-void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
+void Cleaner::expandTrash(const FileURL& url, std::vector<Step>& steps) const {
     const std::string home = trash_.resolvedHomeFolder();
     // A home trash that is a link, or anything but a folder, is not emptied
     // through: that would delete what lies where it leads.
     if (std::optional<PathStatus> status = statusNoFollow(home); status && !status->identity.isDirectory())
-        steps.push_back({Work::Kind::failed, url, std::nullopt});
+        steps.push_back({Step::Kind::failed, url, std::nullopt});
     for (const std::string& folder : trash_.folders()) {
         // Each item takes its info file along when it goes (see remove); info
         // files without an item are steps of their own, and the others need
@@ -288,79 +284,79 @@ void Cleaner::expandTrash(const FileURL& url, std::vector<Work>& steps) const {
     }
 }
 
-std::string Cleaner::progressText(const Work& work) {
-    switch (work.kind) {
-        case Work::Kind::trash:
-            return "Moving " + work.url.lastPathComponent() + " to the Trash\u2026";
-        case Work::Kind::thinSnapshots:
+std::string Cleaner::progressText(const Step& step) {
+    switch (step.kind) {
+        case Step::Kind::trash:
+            return "Moving " + step.url.lastPathComponent() + " to the Trash\u2026";
+        case Step::Kind::thinSnapshots:
             return "Thinning local snapshots\u2026";
-        case Work::Kind::remove:
-        case Work::Kind::failed:
+        case Step::Kind::remove:
+        case Step::Kind::failed:
             break;
     }
-    return "Removing " + work.url.lastPathComponent() + "\u2026";
+    return "Removing " + step.url.lastPathComponent() + "\u2026";
 }
 
 Cleaner::Cleared Cleaner::clearItem(const std::string& path, const StagedIndex* staged) const {
-    if (guard_.checkItem(path)) return {std::nullopt, std::string()};
-    if (std::optional<RemovalReason> scope = scope_.check(path, true)) return {std::nullopt, reasonText(*scope)};
+    if (guard_.checkItem(path)) return Cleared::plainFailure();
+    if (std::optional<RemovalReason> scope = scope_.check(path, true)) return Cleared::refused(reasonText(*scope));
     const StagedItem* item = staged ? staged->find(path) : nullptr;
-    if (staged && !item) return {std::nullopt, reasonText(RemovalReason::notListed)};
-    if (item && !item->refusal.empty()) return {std::nullopt, item->refusal};
+    if (staged && !item) return Cleared::refused(reasonText(RemovalReason::notListed));
+    if (item && !item->refusal.empty()) return Cleared::refused(item->refusal);
     // An application is only where the application listing finds one, and
     // takes along only the places it lists with it.
     if (item && !item->application.empty() && !staged->listsWithApplication(*item, layout_))
-        return {std::nullopt, reasonText(RemovalReason::notListed)};
+        return Cleared::refused(reasonText(RemovalReason::notListed));
     std::optional<ParentFolder> parent = openParentNoFollow(trimTrailingSlashes(path));
     struct stat status;
     if (!parent || ::fstatat(parent->fd.get(), parent->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return {std::nullopt, std::string()};  // not there: the plain failure of a missing item
+        return Cleared::plainFailure();  // not there: the plain failure of a missing item
     const FileIdentity found = FileIdentity::of(status);
-    if (isSpecialFile(found.kind)) return {std::nullopt, reasonText(RemovalReason::notFileOrFolder)};
-    if (!item) return {found, std::nullopt};
+    if (isSpecialFile(found.kind)) return Cleared::refused(reasonText(RemovalReason::notFileOrFolder));
+    if (!item) return Cleared::goes(found);
     const ItemCheck check = checkListedItem(parent->fd.get(), parent->name, item->listed);
-    if (check.change == ItemChange::gone) return {std::nullopt, std::string()};
-    if (check.change) return {std::nullopt, reasonText(RemovalReason::changed)};
+    if (check.change == ItemChange::gone) return Cleared::plainFailure();
+    if (check.change) return Cleared::refused(reasonText(RemovalReason::changed));
     // A copy goes only while the contents it was found equal to stay.
     if (item->needsKeeper) {
-        if (!item->keeper) return {std::nullopt, reasonText(RemovalReason::keptCopyChanged)};
+        if (!item->keeper) return Cleared::refused(reasonText(RemovalReason::keptCopyChanged));
         const ItemCheck kept = checkListedItem(*item->keeper);
-        if (kept.change) return {std::nullopt, reasonText(RemovalReason::keptCopyChanged)};
-        if (!holdSameContents(*item, check, kept)) return {std::nullopt, reasonText(RemovalReason::contentsDiffer)};
+        if (kept.change) return Cleared::refused(reasonText(RemovalReason::keptCopyChanged));
+        if (!holdSameContents(*item, check, kept)) return Cleared::refused(reasonText(RemovalReason::contentsDiffer));
     }
     // Still of the kind and size listed, but that alone does not tell it
     // from another file of that size put in its place.
-    if (!identifiesObject(item->listed)) return {std::nullopt, reasonText(RemovalReason::notIdentified)};
-    return {check.found, std::nullopt};
+    if (!identifiesObject(item->listed)) return Cleared::refused(reasonText(RemovalReason::notIdentified));
+    return Cleared::goes(check.found);
 }
 
-bool Cleaner::perform(const Work& work, CleanupOutcome& outcome, RunState& state, const StagedIndex* staged) const {
+bool Cleaner::perform(const Step& step, CleanupOutcome& outcome, RunState& state, const StagedIndex* staged) const {
     auto fail = [&](const std::string& reason) {
-        outcome.failures.push_back(failureText(displayPath(work.url), reason));
+        outcome.failures.push_back(failureText(displayPath(step.url), reason));
         return false;
     };
-    switch (work.kind) {
-        case Work::Kind::failed:
-            return fail(work.reason);
-        case Work::Kind::thinSnapshots:
+    switch (step.kind) {
+        case Step::Kind::failed:
+            return fail(step.reason);
+        case Step::Kind::thinSnapshots:
             if (!thinner_(Date::now().adding(-oneDay))) {
                 outcome.failures.emplace_back(snapshotThinningFailure);
                 outcome.needsAdministrator = true;
                 return false;
             }
             return true;
-        case Work::Kind::trash:
-        case Work::Kind::remove:
+        case Step::Kind::trash:
+        case Step::Kind::remove:
             break;
     }
     // An entry of a folder being emptied was checked when it was listed.
-    if (work.listed) return remove(work, work.listed, outcome, state);
-    const Cleared cleared = clearItem(work.url.path, staged);
-    if (cleared.reason) return fail(*cleared.reason);
-    if (work.kind == Work::Kind::remove) {
-        if (!remove(work, cleared.expected, outcome, state)) return false;
+    if (step.listed) return remove(step, step.listed, outcome, state);
+    const Cleared cleared = clearItem(step.url.path, staged);
+    if (cleared.verdict != Cleared::Verdict::goes) return fail(cleared.reason);
+    if (step.kind == Step::Kind::remove) {
+        if (!remove(step, cleared.expected, outcome, state)) return false;
     } else {
-        std::optional<Trash::Placement> placed = trash_.moveToTrash(work.url.path, cleared.expected);
+        std::optional<Trash::Placement> placed = trash_.moveToTrash(step.url.path, cleared.expected);
         if (!placed) return fail({});
         // Measured where it now lies: the item that moved, reached without
         // links, and nothing is walked for an item that stays.
@@ -370,14 +366,14 @@ bool Cleaner::perform(const Work& work, CleanupOutcome& outcome, RunState& state
         outcome.bytesTrashed = saturatingAdd(outcome.bytesTrashed, size);
         ++outcome.itemsTrashed;
     }
-    outcome.removedItems.push_back(work.url.path);
+    outcome.removedItems.push_back(step.url.path);
     return true;
 }
 
-bool Cleaner::remove(const Work& work, const std::optional<FileIdentity>& expected, CleanupOutcome& outcome,
+bool Cleaner::remove(const Step& step, const std::optional<FileIdentity>& expected, CleanupOutcome& outcome,
                      RunState& state) const {
     // The guard passed the path: plain, absolute and not "/".
-    const std::string path = trimTrailingSlashes(work.url.path);
+    const std::string path = trimTrailingSlashes(step.url.path);
     auto removeAt = [&state](const std::string& item, const std::optional<FileIdentity>& identity) {
         const int folder = state.folder(item.substr(0, std::max<size_t>(item.rfind('/'), 1)));
         if (folder < 0) {
@@ -393,9 +389,9 @@ bool Cleaner::remove(const Work& work, const std::optional<FileIdentity>& expect
     outcome.bytesFreed = saturatingAdd(outcome.bytesFreed, removal.bytesRemoved);
     // An entry of a folder being emptied that another removal took meanwhile
     // (two emptyings of the Trash at once) is that one's to count.
-    const bool takenElsewhere = removal.alreadyGone && work.listed;
+    const bool takenElsewhere = removal.alreadyGone && step.listed;
     if (!removal.removed && !takenElsewhere) {
-        outcome.failures.push_back(displayPath(work.url));
+        outcome.failures.push_back(displayPath(step.url));
         return false;
     }
     if (removal.removed) ++outcome.itemsRemoved;
@@ -408,7 +404,7 @@ bool Cleaner::remove(const Work& work, const std::optional<FileIdentity>& expect
     return true;
 }
 
-CleanupOutcome Cleaner::execute(const std::vector<Work>& steps, const StagedIndex* staged,
+CleanupOutcome Cleaner::execute(const std::vector<Step>& steps, const StagedIndex* staged,
                                 const std::vector<FolderSteps>& folders, const CleanupToken& token,
                                 const Progress& progress) const {
     auto report = [&](const std::string& line, double fraction) {
@@ -442,15 +438,10 @@ CleanupOutcome Cleaner::execute(const std::vector<Work>& steps, const StagedInde
     return outcome;
 }
 
-CleanupOutcome Cleaner::runWorks(const std::vector<Work>& steps, const CleanupToken& token,
-                                 const Progress& progress) const {
-    return execute(steps, nullptr, {}, token, progress);
-}
-
 CleanupOutcome Cleaner::run(const std::vector<PlanAction>& actions, const CleanupToken& token, bool useTrash,
                             const Progress& progress) const {
     std::vector<FolderSteps> folders;
-    std::vector<Work> steps = expand(actions, useTrash, nullptr, &folders);
+    std::vector<Step> steps = expand(actions, useTrash, nullptr, &folders);
     return execute(steps, nullptr, folders, token, progress);
 }
 
@@ -458,7 +449,7 @@ CleanupOutcome Cleaner::run(const std::vector<PlanAction>& actions, const std::v
                             const CleanupToken& token, bool useTrash, const Progress& progress) const {
     const StagedIndex index(staged);
     std::vector<FolderSteps> folders;
-    std::vector<Work> steps = expand(actions, useTrash, &index, &folders);
+    std::vector<Step> steps = expand(actions, useTrash, &index, &folders);
     return execute(steps, &index, folders, token, progress);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/FileURL.h"
@@ -31,7 +32,7 @@ inline constexpr std::string_view snapshotThinningFailure = "Local snapshots nee
 class Cleaner {
 public:
     // One step of a run.
-    struct Work {
+    struct Step {
         enum class Kind {
             trash,          // move the item to the Trash
             remove,         // delete the item directly
@@ -46,7 +47,7 @@ public:
         // A failed step: why, when there is more to say than the path.
         std::string reason{};
 
-        friend bool operator==(const Work&, const Work&) = default;
+        friend bool operator==(const Step&, const Step&) = default;
     };
 
     // Deletes the local snapshots older than the cutoff; false when one could not be deleted.
@@ -71,15 +72,8 @@ public:
     // is none.
     int64_t trashBytes() const;
 
-    // The steps of the actions, in order. A folder to empty is listed now,
-    // each entry a remove step (the Trash: each trashed item, and each info
-    // file without an item), but for the entries the exclusions keep; a
-    // folder that is refused or cannot be listed (unless it does not exist),
-    // and a Trash folder that is not a real folder, becomes a failed step.
-    std::vector<Work> works(const std::vector<PlanAction>& actions, bool useTrash) const;
-
     // "Moving NAME to the Trash…", "Removing NAME…", "Thinning local snapshots…".
-    static std::string progressText(const Work& work);
+    static std::string progressText(const Step& step);
 
     // The allocated bytes an item takes: a folder measured through, on its own
     // file system and without following links; 0 when there is nothing.
@@ -103,9 +97,6 @@ public:
                        const CleanupToken& token, bool useTrash, const Progress& progress) const;
     // The same without progress and with trash steps for `trash` actions.
     CleanupOutcome run(const std::vector<PlanAction>& actions, const CleanupToken& token) const;
-    // Runs steps made by works().
-    CleanupOutcome runWorks(const std::vector<Work>& steps, const CleanupToken& token,
-                            const Progress& progress = {}) const;
 
     // Deletes every trashed item with its info file, in each folder of the
     // Trash; the folders stay. An item that another emptying removed
@@ -117,22 +108,38 @@ private:
     class StagedIndex;
     struct FolderSteps;
 
-    std::vector<Work> expand(const std::vector<PlanAction>& actions, bool useTrash, const StagedIndex* staged,
+    // The steps of the actions, in order, all listed before the first runs.
+    // A folder to empty is listed now, each entry a remove step (the Trash:
+    // each trashed item, and each info file without an item), but for the
+    // entries the exclusions keep; a folder that is refused or cannot be
+    // listed (unless it does not exist), and a Trash folder that is not a
+    // real folder, becomes a failed step.
+    std::vector<Step> expand(const std::vector<PlanAction>& actions, bool useTrash, const StagedIndex* staged,
                              std::vector<FolderSteps>* folders) const;
-    void expandFolder(const FileURL& url, std::vector<Work>& steps, const StagedIndex* staged,
+    void expandFolder(const FileURL& url, std::vector<Step>& steps, const StagedIndex* staged,
                       std::optional<std::vector<std::string>>& trashFolders) const;
-    void expandTrash(const FileURL& url, std::vector<Work>& steps) const;
-    CleanupOutcome execute(const std::vector<Work>& steps, const StagedIndex* staged,
+    void expandTrash(const FileURL& url, std::vector<Step>& steps) const;
+    CleanupOutcome execute(const std::vector<Step>& steps, const StagedIndex* staged,
                            const std::vector<FolderSteps>& folders, const CleanupToken& token,
                            const Progress& progress) const;
     // False when the step failed.
-    bool perform(const Work& work, CleanupOutcome& outcome, RunState& state, const StagedIndex* staged) const;
-    bool remove(const Work& work, const std::optional<FileIdentity>& expected, CleanupOutcome& outcome,
+    bool perform(const Step& step, CleanupOutcome& outcome, RunState& state, const StagedIndex* staged) const;
+    bool remove(const Step& step, const std::optional<FileIdentity>& expected, CleanupOutcome& outcome,
                 RunState& state) const;
     // The object a whole item must still be when it goes, or why it may not.
     struct Cleared {
+        enum class Verdict {
+            goes,          // while it is still `expected`
+            plainFailure,  // a failure the path alone tells (the guard's, or not there)
+            refused,       // may not go, for `reason`
+        };
+        Verdict verdict = Verdict::goes;
         std::optional<FileIdentity> expected;
-        std::optional<std::string> reason;  // set: refused ("" for a plain failure)
+        std::string reason;
+
+        static Cleared goes(std::optional<FileIdentity> expected) { return {Verdict::goes, expected, {}}; }
+        static Cleared plainFailure() { return {Verdict::plainFailure, std::nullopt, {}}; }
+        static Cleared refused(std::string reason) { return {Verdict::refused, std::nullopt, std::move(reason)}; }
     };
     Cleared clearItem(const std::string& path, const StagedIndex* staged) const;
 

@@ -70,9 +70,7 @@ protected:
         }
         ASSERT_EQ(cleaner.run({PlanAction::trash(items)}, token, true, {}).itemsRemoved, count);
     }
-    std::vector<Cleaner::Work> emptyingSteps() const {
-        return cleaner.works({PlanAction::deleteContents({FileURL(sandbox.trash())})}, false);
-    }
+    std::vector<PlanAction> emptying() const { return {PlanAction::deleteContents({FileURL(sandbox.trash())})}; }
 
     HomeSandbox sandbox;
     Cleaner cleaner{Layout::current()};
@@ -85,15 +83,20 @@ TEST_F(CleanerTrashTest, AnItemTheOtherEmptyingTookIsCountedOnce) {
     trashItems(10);
     writeTestFile(sandbox.trash() + "/info/lost.trashinfo", "[Trash Info]\nPath=/lost\n");
     const int64_t bytes = trashFolderBytes(sandbox.trash());
-    const std::vector<Cleaner::Work> first = emptyingSteps();
-    const std::vector<Cleaner::Work> second = emptyingSteps();
-    ASSERT_EQ(first.size(), 11u);
-
-    CleanupOutcome done = cleaner.runWorks(first, token);
+    // The second emptying lists the Trash, then the first runs whole before
+    // the second's first step.
+    CleanupOutcome done;
+    int secondSteps = 0;
+    const CleanupOutcome second = cleaner.run(emptying(), token, false, [&](const std::string& line, double) {
+        if (line != "Finished" && secondSteps++ == 0) done = cleaner.run(emptying(), token, false, {});
+    });
+    EXPECT_EQ(secondSteps, 11);
     EXPECT_EQ(done.itemsRemoved, 11);
     EXPECT_EQ(done.bytesFreed, bytes);
     EXPECT_TRUE(done.failures.empty());
-    EXPECT_EQ(cleaner.runWorks(second, token), CleanupOutcome{});
+    CleanupOutcome nothingMore;
+    nothingMore.emptiedFolders = {FileURL(sandbox.trash()).path};
+    EXPECT_EQ(second, nothingMore);
     EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/files"));
     EXPECT_TRUE(fs::is_empty(sandbox.trash() + "/info"));
 }

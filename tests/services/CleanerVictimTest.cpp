@@ -95,16 +95,21 @@ INSTANTIATE_TEST_SUITE_P(UseTrash, CleanerVictimTest, ::testing::Bool(),
 // Entries replaced after the folder was listed are not what was listed: they
 // stay, each a failure, and what they point at is untouched.
 TEST_F(CleanerVictimTest, EntriesSwappedForLinksAfterListingStay) {
-    std::vector<Cleaner::Work> steps = cleaner.works({PlanAction::deleteContents({FileURL(sandbox.cache())})}, false);
-    ASSERT_EQ(steps.size(), 5u);
-
     const std::string cache = sandbox.cache();
-    fs::rename(cache + "/real", sandbox / "aside");
-    fs::create_directory_symlink(victim, cache + "/real");
-    fs::rename(cache + "/.hidden", sandbox / "hidden-aside");
-    fs::create_symlink(victim + "/a.txt", cache + "/.hidden");
+    // The folder is listed whole before its first step: the entries are
+    // swapped when that step is announced.
+    int steps = 0;
+    const auto swapBeforeFirstStep = [&](const std::string& line, double) {
+        if (line == "Finished" || steps++ > 0) return;
+        fs::rename(cache + "/real", sandbox / "aside");
+        fs::create_directory_symlink(victim, cache + "/real");
+        fs::rename(cache + "/.hidden", sandbox / "hidden-aside");
+        fs::create_symlink(victim + "/a.txt", cache + "/.hidden");
+    };
 
-    CleanupOutcome outcome = cleaner.runWorks(steps, token);
+    CleanupOutcome outcome =
+        cleaner.run({PlanAction::deleteContents({FileURL(cache)})}, token, false, swapBeforeFirstStep);
+    EXPECT_EQ(steps, 5);
     std::vector<std::string> failures = outcome.failures;
     std::sort(failures.begin(), failures.end());
     EXPECT_EQ(failures, (std::vector<std::string>{"~/.cache/.hidden", "~/.cache/real"}));

@@ -43,16 +43,16 @@ StoreFixture::StoreFixture() {
     duplicateScript = [](const StorePorts::Progress&, std::stop_token) { return std::vector<DuplicateGroup>{}; };
     cleanupScript = [this](const std::vector<PlanAction>& actions, const CleanupToken& token, bool useTrash,
                            const Cleaner::Progress& progress) {
-        std::vector<Cleaner::Work> steps;
+        std::vector<Cleaner::Step> steps;
         for (const PlanAction& action : actions) {
             if (const auto* trash = std::get_if<PlanAction::Trash>(&action.value))
                 for (const FileURL& url : trash->urls)
-                    steps.push_back({useTrash ? Cleaner::Work::Kind::trash : Cleaner::Work::Kind::remove, url});
+                    steps.push_back({useTrash ? Cleaner::Step::Kind::trash : Cleaner::Step::Kind::remove, url});
             else if (const auto* contents = std::get_if<PlanAction::DeleteContents>(&action.value))
                 // A folder to empty is one step here, marked by an identity as the entries of one are.
                 for (const FileURL& url : contents->urls)
-                    steps.push_back({Cleaner::Work::Kind::remove, url, FileIdentity{}});
-            else steps.push_back({Cleaner::Work::Kind::thinSnapshots, FileURL()});
+                    steps.push_back({Cleaner::Step::Kind::remove, url, FileIdentity{}});
+            else steps.push_back({Cleaner::Step::Kind::thinSnapshots, FileURL()});
         }
         CleanupOutcome outcome;
         for (size_t i = 0; i < steps.size(); ++i) {
@@ -64,7 +64,7 @@ StoreFixture::StoreFixture() {
             progress(Cleaner::progressText(steps[i]), static_cast<double>(i) / static_cast<double>(steps.size()));
             outcome.bytesFreed += 1'000;
             ++outcome.itemsRemoved;
-            if (steps[i].kind != Cleaner::Work::Kind::thinSnapshots)
+            if (steps[i].kind != Cleaner::Step::Kind::thinSnapshots)
                 (steps[i].listed ? outcome.emptiedFolders : outcome.removedItems).push_back(steps[i].url.path);
             if (afterCleanupStep) afterCleanupStep(i);
         }
