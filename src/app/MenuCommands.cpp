@@ -57,13 +57,4 @@ MenuCommands::MenuCommands(const ViewContext& context, AppActions& actions, QMen
 void MenuCommands::refresh() { actions_.refresh(); }
 void MenuCommands::setSettingsAvailable(bool available) { actions_.setSettingsAvailable(available); }
 
-QAction* MenuCommands::settingsAction() const { return actions_.settings(); }
-QAction* MenuCommands::quitAction() const { return actions_.quit(); }
-QAction* MenuCommands::rescanAction() const { return actions_.rescan(); }
-QAction* MenuCommands::stopScanAction() const { return actions_.stopScan(); }
-QAction* MenuCommands::findDuplicatesAction() const { return actions_.findDuplicates(); }
-QAction* MenuCommands::cleanApprovedAction() const { return actions_.cleanApproved(); }
-QAction* MenuCommands::emptyTrashAction() const { return actions_.emptyTrash(); }
-QAction* MenuCommands::revealAction() const { return actions_.reveal(); }
-
 }  // namespace spanwell

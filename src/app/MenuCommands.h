@@ -29,14 +29,6 @@ public:
     // Settings… can be chosen once something opens the settings.
     void setSettingsAvailable(bool available);
 
-    QAction* settingsAction() const;
-    QAction* quitAction() const;
-    QAction* rescanAction() const;
-    QAction* stopScanAction() const;
-    QAction* findDuplicatesAction() const;
-    QAction* cleanApprovedAction() const;
-    QAction* emptyTrashAction() const;
-    QAction* revealAction() const;
     QAction* screenAction(Screen screen) const { return screens_.at(screen); }
 
 signals:

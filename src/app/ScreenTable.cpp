@@ -17,11 +17,8 @@ size_t indexOf(Screen screen) {
 
 void ScreenTable::set(Screen screen, ScreenFactory factory) { screens_[indexOf(screen)] = std::move(factory); }
 
-bool ScreenTable::hasOwnView(Screen screen) const { return static_cast<bool>(screens_[indexOf(screen)]); }
-
 QWidget* ScreenTable::makeScreen(Screen screen, const ViewContext& context) const {
-    const ScreenFactory& factory = screens_[indexOf(screen)];
-    return factory ? factory(context) : new QWidget;
+    return screens_[indexOf(screen)](context);
 }
 
 }  // namespace spanwell

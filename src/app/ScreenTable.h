@@ -13,13 +13,12 @@ namespace spanwell {
 using ScreenFactory = std::function<QWidget*(const ViewContext& context)>;
 
 // Which view each screen is. The screens' folders fill it in (each with its
-// own function); a screen left out is left blank.
+// own function); every screen is given its view before any is shown.
 class ScreenTable {
 public:
     void set(Screen screen, ScreenFactory factory);
 
     QWidget* makeScreen(Screen screen, const ViewContext& context) const;
-    bool hasOwnView(Screen screen) const;
 
 private:
     std::array<ScreenFactory, 9> screens_;

@@ -15,6 +15,7 @@
 #include "app/DetailView.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
+#include "app/MenuEntries.h"
 #include "app/MenuStates.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
@@ -310,7 +311,7 @@ private slots:
         ShellHarness::deliver();
         AppActions& actions = *harness.context().actions;
         DetailView* detail = window.rootView()->detail();
-        QCOMPARE(window.commands()->rescanAction(), actions.rescan());
+        QCOMPARE(menuEntry(window, "Rescan Now"), actions.rescan());
         QTest::mouseClick(detail->rescanButton(), Qt::LeftButton);
         QVERIFY(harness.store().scanState->isRunning());
         ShellHarness::deliver();

@@ -8,6 +8,7 @@
 #include "app/DetailView.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
+#include "app/MenuEntries.h"
 #include "app/MenuStates.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
@@ -134,41 +135,39 @@ private slots:
             harness.store().scan.modify([&](ScanResult& scan) { scan.trashBytes = c.trash; });
             MainWindow window(harness.context(), harness.screens);
             ShellHarness::deliver();
-            MenuCommands* menu = window.commands();
-            QCOMPARE(menu->rescanAction()->isEnabled(), c.expected.rescan);
-            QCOMPARE(menu->stopScanAction()->isEnabled(), c.expected.stopScan);
-            QCOMPARE(menu->findDuplicatesAction()->isEnabled(), c.expected.findDuplicates);
-            QCOMPARE(menu->emptyTrashAction()->isEnabled(), c.expected.emptyTrash);
-            QVERIFY(menu->cleanApprovedAction()->isEnabled());
-            QVERIFY(menu->revealAction()->isEnabled());
+            QCOMPARE(menuEntry(window, "Rescan Now")->isEnabled(), c.expected.rescan);
+            QCOMPARE(menuEntry(window, "Stop Scan")->isEnabled(), c.expected.stopScan);
+            QCOMPARE(menuEntry(window, "Find Duplicates")->isEnabled(), c.expected.findDuplicates);
+            QCOMPARE(menuEntry(window, "Empty Trash")->isEnabled(), c.expected.emptyTrash);
+            QVERIFY(menuEntry(window, "Clean Approved Items…")->isEnabled());
+            QVERIFY(menuEntry(window, "Reveal Selected Folder in Finder")->isEnabled());
         }
     }
 
     void theScanEntriesCallTheStore() {
         ShellHarness harness;
         MainWindow window(harness.context(), harness.screens);
-        MenuCommands* menu = window.commands();
-        QCOMPARE(menu->rescanAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
-        QCOMPARE(menu->stopScanAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+.")));
-        QCOMPARE(menu->cleanApprovedAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-        QCOMPARE(menu->revealAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-        QCOMPARE(menu->quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(menu->revealAction()->text(), QStringLiteral("Show Selected Folder in File &Manager"));
+        QCOMPARE(menuEntry(window, "Rescan Now")->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+        QCOMPARE(menuEntry(window, "Stop Scan")->shortcut(), QKeySequence(QStringLiteral("Ctrl+.")));
+        QCOMPARE(menuEntry(window, "Clean Approved Items…")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+        QCOMPARE(menuEntry(window, "Reveal Selected Folder in Finder")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+        QCOMPARE(menuEntry(window, "Quit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(menuEntry(window, "Reveal Selected Folder in Finder")->text(), QStringLiteral("Show Selected Folder in File &Manager"));
 
-        menu->rescanAction()->trigger();
+        menuEntry(window, "Rescan Now")->trigger();
         QVERIFY(harness.store().scanState->isRunning());
         ShellHarness::deliver();
-        QVERIFY(!menu->rescanAction()->isEnabled());
-        menu->stopScanAction()->trigger();
+        QVERIFY(!menuEntry(window, "Rescan Now")->isEnabled());
+        menuEntry(window, "Stop Scan")->trigger();
         QVERIFY(harness.store().scanState->isCancelled());
-        menu->findDuplicatesAction()->trigger();
+        menuEntry(window, "Find Duplicates")->trigger();
         QVERIFY(harness.store().duplicateState->isRunning());
         QCOMPARE(harness.takeEvents(), (std::vector<std::string>{"scan_started type=full", "scan_cancelled type=user",
                                                                  "duplicates_started"}));
 
         harness.store().screen.set(Screen::temporary);
         harness.takeEvents();
-        menu->cleanApprovedAction()->trigger();
+        menuEntry(window, "Clean Approved Items…")->trigger();
         QCOMPARE(harness.store().screen.get(), Screen::dashboard);
         // With nothing chosen, the screen change is all that happens.
         QCOMPARE(harness.takeEvents(), std::vector<std::string>{"screen_viewed screen=dashboard"});
@@ -184,7 +183,7 @@ private slots:
              {std::optional<std::string>("/data/Films"), std::optional<std::string>(), std::optional<std::string>(""),
               std::optional<std::string>("/data/\u200Bsmaller items")}) {
             harness.store().browseSelection.set(selection);
-            window.commands()->revealAction()->trigger();
+            menuEntry(window, "Reveal Selected Folder in Finder")->trigger();
         }
         QCOMPARE(harness.desktop.revealer->revealed,
                  (std::vector<std::string>{"/data/Films", harness.home(), "/data"}));
@@ -208,10 +207,10 @@ private slots:
         ShellHarness harness;
         MainWindow window(harness.context(), harness.screens);
         QSignalSpy asked(&window, &MainWindow::settingsRequested);
-        QVERIFY(!window.commands()->settingsAction()->isEnabled());
+        QVERIFY(!menuEntry(window, "Settings…")->isEnabled());
         QVERIFY(!window.rootView()->sidebar()->settingsButton()->isEnabled());
         window.setSettingsAvailable(true);
-        window.commands()->settingsAction()->trigger();
+        menuEntry(window, "Settings…")->trigger();
         QTest::mouseClick(window.rootView()->sidebar()->settingsButton(), Qt::LeftButton);
         QCOMPARE(asked.count(), 2);
     }

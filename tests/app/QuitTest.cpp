@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "app/AppFixture.h"
+#include "app/MenuEntries.h"
 #include "app/components/ActionButton.h"
 #include "app/sheet/CleanupSheetHost.h"
 #include "app/sheet/ConfirmStep.h"
 #include "app/MainWindow.h"
-#include "app/MenuCommands.h"
 #include "app/OstrelApp.h"
 #include "app/RootView.h"
 #include "app/ShellHarness.h"
@@ -40,7 +40,7 @@ enum class Way { menu, panel, sigterm, sigint, sighup };
 // Quits `app` the way a person or the session does.
 void quitBy(Way way, OstrelApp& app) {
     switch (way) {
-    case Way::menu: app.mainWindow().commands()->quitAction()->trigger(); break;
+    case Way::menu: menuEntry(app.mainWindow(), "Quit")->trigger(); break;
     case Way::panel:
         app.trayIcon()->openPanel();
         app.trayIcon()->panel()->actionButton(PanelAction::quit)->click();

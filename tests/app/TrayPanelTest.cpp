@@ -11,6 +11,7 @@
 #include "app/DesktopFakes.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
+#include "app/MenuEntries.h"
 #include "app/OstrelApp.h"
 #include "app/ShellHarness.h"
 #include "app/TestHome.h"
@@ -209,7 +210,7 @@ private slots:
     void theMenusQuitAndThePanelsAreOneCommand() {
         {
             TrayApp tray(true);
-            tray.app->mainWindow().commands()->quitAction()->trigger();
+            menuEntry(tray.app->mainWindow(), "Quit")->trigger();
             QCOMPARE(tray.quits, 1);
         }
         TrayApp tray(true);
