@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/AppActions.h"
 #include "app/DesktopFakes.h"
 #include "app/bridge/QtMainExecutor.h"
 #include "app/bridge/StoreBridge.h"
@@ -71,7 +72,8 @@ private slots:
         auto store = OstrelStore::create(main, workers, std::move(ports));
         StoreBridge bridge(store);
         FakeDesktop desktop;
-        const ViewContext context{bridge, desktop.services, settings};
+        ViewContext context{bridge, desktop.services, settings};
+        const std::unique_ptr<AppActions> actions = attachActions(context);  // the shared commands the view runs
         store->screen.set(Screen::duplicates);
 
         auto view = std::make_unique<DuplicatesView>(context);

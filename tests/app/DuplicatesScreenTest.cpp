@@ -1,4 +1,6 @@
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -210,7 +212,10 @@ private slots:
         ShellHarness harness;
         DuplicatesView view(harness.context());
         QCOMPARE(view.page(), DuplicatesPage::empty);
+        // The button is the shared Find Duplicates command.
+        QSignalSpy triggered(harness.context().actions->findDuplicates(), &QAction::triggered);
         QTest::mouseClick(view.findButton(), Qt::LeftButton);
+        QCOMPARE(triggered.size(), 1);
         QVERIFY(harness.store().duplicateState->isRunning());
         ShellHarness::deliver();
         QCOMPARE(view.page(), DuplicatesPage::progress);

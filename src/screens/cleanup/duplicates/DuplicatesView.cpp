@@ -6,6 +6,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/AppActions.h"
 #include "app/style/Appearance.h"
 #include "app/bridge/StoreBridge.h"
 #include "app/style/Texts.h"
@@ -116,7 +117,7 @@ QWidget* DuplicatesView::buildEmptyPage() {
     empty_ = new UnavailableView("doc.on.doc", localizedText("No duplicates found yet"),
                                  fromUtf8(duplicatesEmptyDescription()));
     find_ = new ActionButton(controlText("Find Duplicates"), ActionButton::Look::prominent);
-    connect(find_, &QPushButton::clicked, this, [this] { context_.bridge.store().startDuplicateSearch(); });
+    bindToAction(find_, context_.actions->findDuplicates());
     empty_->addAction(find_);
     return empty_;
 }
