@@ -520,6 +520,14 @@ void stagedPlan(OstrelStore& store, int64_t extraBytes) {
         {"Empty the Trash", "Removes what is already in the Trash for good", 1'240'000'000},
         {"Unused apps and their leftovers", "Inkscape, Krita, Audacity and Darktable", 888'000'000 + extraBytes},
     });
+    // The caches and the Trash are emptied in place, the applications taken away whole.
+    const std::string home = "/home/alex";
+    store.stagedActions.set({
+        PlanAction::deleteContents({FileURL(home + "/.cache"), FileURL(home + "/.npm/_cacache")}),
+        PlanAction::deleteContents({FileURL(home + "/.gradle/caches")}),
+        PlanAction::deleteContents({FileURL(home + "/.local/share/Trash/files")}),
+        PlanAction::trash({FileURL(home + "/Applications/Inkscape.AppImage")}),
+    });
 }
 
 // `trashed` of the `items` (taking `trashedBytes`) went to the Trash, the rest were deleted.
