@@ -122,7 +122,9 @@ private slots:
         QVERIFY(forUser.canSwitch);
         QCOMPARE(forUser.tooltip, std::string("Turns this system entry on or off for you only"));
         QCOMPARE(forUser.kind, std::string("System entry"));
-        QCOMPARE(forUser.symbol, std::string("lock.shield"));
+        // No lock beside a switch that works.
+        QCOMPARE(forUser.symbol, std::string("gearshape"));
+        QCOMPARE(forUser.tint, NamedColor::secondary);
         const LoginItemRow system = loginItemRow(loginItem("backup", false, true), false);
         QCOMPARE(system.symbol, std::string("lock.shield"));
         QCOMPARE(system.tint, NamedColor::orange);

@@ -25,13 +25,14 @@ std::string loginItemsHeading(size_t count) {
 
 LoginItemRow loginItemRow(const LoginItem& item, bool systemSwitchesForUser) {
     LoginItemRow row;
-    row.symbol = item.isUserScoped ? "person.crop.circle" : "lock.shield";
-    row.tint = item.isUserScoped ? NamedColor::secondary : NamedColor::orange;
+    row.canSwitch = item.isUserScoped || systemSwitchesForUser;
+    // The lock marks only an entry this user cannot switch.
+    row.symbol = item.isUserScoped ? "person.crop.circle" : row.canSwitch ? "gearshape" : "lock.shield";
+    row.tint = row.canSwitch ? NamedColor::secondary : NamedColor::orange;
     // An entry that names itself is shown by that name, its file name below it.
     row.label = item.name ? *item.name : item.label;
     row.kind = item.name ? localizedFormat("%@ \u00B7 %@", {item.kindText(), item.label}) : item.kindText();
     row.isOn = item.isEnabled;
-    row.canSwitch = item.isUserScoped || systemSwitchesForUser;
     if (item.isUserScoped) row.tooltip = localized("Enable or disable this agent");
     else if (systemSwitchesForUser) row.tooltip = localized("Turns this system entry on or off for you only");
     else row.tooltip = localized("System agents need administrator rights");

@@ -29,7 +29,9 @@ std::string loginItemsHeading(size_t count);
 
 // One row of the login-items pane.
 struct LoginItemRow {
-    std::string symbol;  // "person.crop.circle" for the user's own entries, else "lock.shield"
+    // "person.crop.circle" for the user's own entries, "gearshape" for a system
+    // entry this user switches, "lock.shield" for one they cannot
+    std::string symbol;
     NamedColor tint;     // secondary, or orange for system entries
     std::string label;  // the entry's own name, else its label
     std::string kind;   // "Your entry" or "System entry", and the label under a name
