@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 namespace spanwell {
@@ -12,10 +13,13 @@ namespace {
 
 int wakePipe[2] = {-1, -1};
 
-// Only what is safe in a signal handler: one write to the pipe.
+// Only what is safe in a signal handler: one write to the pipe, leaving
+// errno as the interrupted code had it.
 void onSignal(int signal) {
+    const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] auto written = ::write(wakePipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace
