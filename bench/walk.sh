@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Compares the walk of `spanwell-drive walk` with a one-thread floor program
-# (bench/walk-floor.c: the same system calls, nothing built), du, ncdu and gdu
-# on a generated tree whose pages are in the cache, and prints a table: median
-# wall time, ratios to the floor and to `du -sx`, peak memory and our system
-# calls per entry. The floor, our walk (on all cores, up to 8, and on one
-# thread) and du run interleaved (in turns which first), and their ratios are
-# the medians of each round's own; ncdu and gdu are timed by hyperfine.
+# Compares the walk of `spanwell-drive walk` with two floor programs that make
+# the same system calls and build nothing (bench/walk-floor.c on one thread,
+# bench/walk-floor-mt.c sharing folders between as many threads as our walk
+# uses), du, ncdu and gdu on a generated tree whose pages are in the cache, and
+# prints a table: median wall time, ratios to the floor and to `du -sx`, peak
+# memory and our system calls per entry. The floors, our walk (on all cores, up
+# to 8, and on one thread) and du run interleaved (in turns which first), and
+# their ratios are the medians of each round's own; ncdu and gdu are timed by
+# hyperfine. Goals: each walk within 1.05x its floor (all cores against the
+# shared floor, one thread against the one-thread floor), ahead of du, ncdu
+# and gdu.
 #
 #   bench/walk.sh
 #
@@ -77,20 +81,26 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 
 gcc -O2 -o "$work/walk-floor" bench/walk-floor.c
+gcc -O2 -pthread -o "$work/walk-floor-mt" bench/walk-floor-mt.c
+# The shared floor runs on as many threads as our walk does: the processors
+# this process may use, at most 8.
+threads=$(nproc)
+((threads > 8)) && threads=8
 
 # gdu's sequential mode: --sequential where it has one, else one core.
 gdu_sequential="-m 1"
 gdu --help 2>&1 | grep -q -- '--sequential' && gdu_sequential="--sequential"
 
-# Every output goes into the work folder, never to a device. The first four
+# Every output goes into the work folder, never to a device. The first five
 # run interleaved; the rest under hyperfine. Our walk runs on as many threads
-# as the machine has cores (at most 8), and on one, which the one-thread floor
-# measures.
-names=("walk floor (gcc -O2)" "spanwell-drive walk --json" "spanwell-drive walk --threads 1 --json" "du -sx"
-       "ncdu -0 -o FILE" "gdu -n -p" "gdu -n -p $gdu_sequential")
-commands=("$work/walk-floor $TREE" "$drive walk $TREE --json" "$drive walk $TREE --threads 1 --json" "du -sx $TREE"
+# as the process has processors (at most 8), measured against the shared
+# floor, and on one, measured against the one-thread floor.
+names=("walk floor, 1 thread (gcc -O2)" "walk floor, $threads threads (gcc -O2)" "spanwell-drive walk --json"
+       "spanwell-drive walk --threads 1 --json" "du -sx" "ncdu -0 -o FILE" "gdu -n -p" "gdu -n -p $gdu_sequential")
+commands=("$work/walk-floor $TREE" "$work/walk-floor-mt $TREE $threads" "$drive walk $TREE --json"
+          "$drive walk $TREE --threads 1 --json" "du -sx $TREE"
           "ncdu -0 -o $work/ncdu.json $TREE" "gdu -n -p $TREE" "gdu -n -p $gdu_sequential $TREE")
-interleaved=4
+interleaved=5
 
 # Warm the cache, so that every tool reads the same in-memory tree.
 du -sx "$TREE" >/dev/null
@@ -106,9 +116,12 @@ for round in range(runs):
         started = time.monotonic()
         subprocess.run(commands[i], stdout=subprocess.DEVNULL, check=True)
         walls[i].append(time.monotonic() - started)
+# The walk on all cores (2) is paired with the shared floor (1); every other
+# command with the one-thread floor (0).
+floorOf = lambda i: 1 if i == 2 else 0
 json.dump({"medians": [statistics.median(w) for w in walls],
-           "toFloor": [statistics.median(w[r] / walls[0][r] for r in range(runs)) for w in walls],
-           "toDu": [statistics.median(w[r] / walls[3][r] for r in range(runs)) for w in walls]}, open(out, "w"))
+           "toFloor": [statistics.median(w[r] / walls[floorOf(i)][r] for r in range(runs)) for i, w in enumerate(walls)],
+           "toDu": [statistics.median(w[r] / walls[4][r] for r in range(runs)) for w in walls]}, open(out, "w"))
 EOF
 hyperfine -N --warmup 2 --runs "$RUNS" --export-json "$work/times.json" "${commands[@]:interleaved}" >&2
 
@@ -138,7 +151,7 @@ work, interleaved, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 paired = json.load(open(f"{work}/interleaved.json"))
 timed = [r["median"] for r in json.load(open(f"{work}/times.json"))["results"]]
 times = paired["medians"] + timed
-floor, du = times[0], times[3]
+floor, du = times[0], times[4]
 toFloor = paired["toFloor"] + [t / floor for t in timed]
 toDu = paired["toDu"] + [t / du for t in timed]
 peaks = [int(open(f"{work}/peak.{i}").read()) for i in range(len(names))]
@@ -152,11 +165,11 @@ for line in open(f"{work}/strace.txt"):
 print(f"tree: {walk['folders']} folders, {walk['files']} files, {walk['bytes']} bytes")
 print(f"load average {os.getloadavg()[0]:.1f}; the first {interleaved} rows interleaved, their ratios paired by round")
 print()
-print("| command | median wall time | ratio to the floor | ratio to du -sx | peak memory | syscalls per entry |")
+print("| command | median wall time | ratio to its floor | ratio to du -sx | peak memory | syscalls per entry |")
 print("|---|---|---|---|---|---|")
 for i, name in enumerate(names):
     per = ""
-    if i == 1:
+    if i == 2:
         stats = calls.get("newfstatat", 0) + calls.get("fstatat64", 0) + calls.get("statx", 0)
         per = f"{stats / entries:.3f} fstatat, {sum(calls.values()) / entries:.3f} in all"
     print(f"| {name} | {times[i] * 1000:.0f} ms | {toFloor[i]:.2f}x | {toDu[i]:.2f}x | {peaks[i] / 1024:.1f} MiB | {per} |")
@@ -165,4 +178,11 @@ try:
     print(f"| ncdu -x (browser, tree kept; memory only) | | | | {browser / 1024:.1f} MiB | |")
 except (OSError, ValueError, IndexError):
     pass
+print()
+verdict = lambda ok: "met" if ok else "missed"
+fastestPeer = min(range(4, len(names)), key=lambda i: times[i])
+print(f"goal: the walk on all cores within 1.05x the shared floor: {toFloor[2]:.2f}x, {verdict(toFloor[2] <= 1.05)}")
+print(f"goal: the walk on one thread within 1.05x the one-thread floor: {toFloor[3]:.2f}x, {verdict(toFloor[3] <= 1.05)}")
+print(f"goal: ahead of the fastest peer ({names[fastestPeer]}, {times[fastestPeer] * 1000:.0f} ms): "
+      f"{times[fastestPeer] / times[2]:.2f}x its speed, {verdict(times[2] < times[fastestPeer])}")
 EOF
