@@ -4,6 +4,7 @@
 # with its info file, copied afresh (and synced) before every run. Prints the
 # median wall time and the mean user and system times of each, and the
 # median of the runs' own ratios of ours to rm's.
+# Goal: no slower than rm -rf.
 #
 #   bench/empty-trash.sh
 #
@@ -117,4 +118,5 @@ for name, rows in (("spanwell-drive empty-trash", ours), ("rm -rf", rm)):
 print()
 print(f"against rm -rf, median of the runs' own ratios: wall {statistics.median(wall):.2f}x "
       f"(runs {min(wall):.2f}-{max(wall):.2f}x), CPU {statistics.median(cpu):.2f}x (runs {min(cpu):.2f}-{max(cpu):.2f}x)")
+print(f"goal: no slower than rm -rf (wall 1.00x at most): {'met' if statistics.median(wall) <= 1.0 else 'missed'}")
 EOF
