@@ -61,8 +61,8 @@ public:
 
     FileScanner(Layout layout, Settings& settings, ApplicationPaths applicationPaths = {});
 
-    // The threads each walk uses (WalkContext::threads; 0, the default: as
-    // many as the machine has cores, at most walkThreadLimit).
+    // The threads each walk uses (WalkContext::threads; 0, the default: one
+    // per processor the process may use, at most walkThreadLimit).
     void setWalkThreads(unsigned threads) { walkThreads_ = threads; }
 
     // Walks the scan roots of the layout (or `roots`) into one tree with the

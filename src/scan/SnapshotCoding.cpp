@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/WorkerThreads.h"
 #include "model/NodeBlocks.h"
 #include "model/RawValueEnum.h"
 #include "platform/BinaryPlistReader.h"
@@ -61,8 +62,7 @@ template <class Record>
 using ValueRefs = std::array<std::optional<ObjectRef>, fieldCount<Record>>;
 
 unsigned threadsFor(const SnapshotEncoding& encoding) {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(cores, encoding.threads ? encoding.threads : SnapshotEncoding::defaultThreads);
+    return encoding.threads ? encoding.threads : workerThreads(SnapshotEncoding::defaultThreads);
 }
 
 // A walk down a tree reads each child in turn, most of them from memory
@@ -127,6 +127,7 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
         }
     };
     {
+        // Threads of its own: the kit's workers are detached and cannot be joined before the tree goes.
         std::vector<std::jthread> helpers;
         for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(walkRuns);
         walkRuns();
@@ -208,6 +209,7 @@ public:
     PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode)
         : pieces_(pieces), encode_(std::move(encode)), window_(size_t{threads} + 1) {
         if (threads <= 1) return;
+        // Threads of its own: the kit's workers are detached and cannot be joined before the pieces go.
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }
     PieceWorkers(const PieceWorkers&) = delete;

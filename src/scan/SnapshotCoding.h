@@ -18,7 +18,7 @@ namespace spanwell {
 // tree when `pieceNodes` is 0, is encoded whole on the calling thread.
 struct SnapshotEncoding {
     size_t pieceNodes = 4096;
-    // 0: as many as the machine has cores, up to defaultThreads.
+    // 0: one per processor the process may use (workerThreads), up to defaultThreads.
     unsigned threads = 0;
     static constexpr unsigned defaultThreads = 4;
 };

@@ -22,6 +22,7 @@
 
 #include "base/SaturatingMath.h"
 #include "base/PathText.h"
+#include "kit/WorkerThreads.h"
 #include "platform/Cancellation.h"
 #include "platform/FileDescriptor.h"
 #include "platform/NoFollowPath.h"
@@ -972,6 +973,7 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
     NodePtr node;
     {
         // Taken apart before anything above, so that no thread outlives what it reads.
+        // Threads of the walk's own: the kit's workers are detached and cannot be joined.
         std::vector<std::jthread> helpers;
         struct StopHelpers {
             std::stop_source& abort;
@@ -1007,8 +1009,7 @@ std::optional<NodePtr> SharedWalk::run(const std::string& rootPath, int topFd, c
 
 TreePartial walkTree(const std::string& path, int folderFd, const WalkContext& context, const RootReports* reports) {
     TreePartial out;
-    const unsigned threads = context.threads ? context.threads
-                                             : std::min(walkThreadLimit, std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = context.threads ? context.threads : workerThreads(walkThreadLimit);
     if (!context.measureOnly && threads > 1) {
         SharedWalk shared(context, out, threads);
         if (std::optional<NodePtr> node = shared.run(path, folderFd, reports)) {

@@ -53,8 +53,8 @@ struct WalkContext {
     // The files with several links already counted, shared by the walks of
     // one scan; null: the walk counts each file once within itself.
     HardLinks* links = nullptr;
-    // Threads that walk the tree at once (see walkTree); 0: as many as the
-    // machine has cores, at most walkThreadLimit.
+    // Threads that walk the tree at once (see walkTree); 0: one per processor
+    // the process may use (workerThreads), at most walkThreadLimit.
     unsigned threads = 0;
 };
 

@@ -1,11 +1,10 @@
 #include "services/SizeGroupHasher.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <map>
 #include <utility>
 
+#include "kit/WorkerThreads.h"
 #include "platform/IoPriority.h"
 
 namespace spanwell {
@@ -37,10 +36,7 @@ std::vector<std::vector<size_t>> inBatches(const std::vector<size_t>& files) {
 }  // namespace
 
 unsigned duplicateHashingThreads() {
-    cpu_set_t allowed;
-    unsigned processors = std::thread::hardware_concurrency();
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<unsigned>(CPU_COUNT(&allowed));
-    return std::clamp(processors, 1u, 4u);
+    return workerThreads(4);
 }
 
 SizeGroupHasher::SizeGroupHasher(const std::vector<DuplicateCandidate>& candidates, unsigned threads)
@@ -50,6 +46,7 @@ SizeGroupHasher::SizeGroupHasher(const std::vector<DuplicateCandidate>& candidat
       maxGroupsUnderWay_(4 * std::max(threads, 1u)) {
     for (size_t i = 0; i < candidates.size(); ++i) representative_[i] = i;
     const bool lowPriority = currentThreadIoPriority() == lowIoPriority();
+    // Threads of its own: the kit's workers are detached and cannot be joined before the candidates go.
     for (unsigned i = 0; i < std::max(threads, 1u); ++i) workers_.emplace_back([this, lowPriority] { work(lowPriority); });
 }
 

@@ -276,6 +276,29 @@ TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
     EXPECT_TRUE(sharing.foldersWalkedAgain > 0 || walkUntil(alone, 8, walkedAgain));
 }
 
+// Left to choose, a walk takes one thread per processor the process may run
+// on (taskset, a container's CPU set), not one per processor of the machine:
+// on one it is the walk on one thread, on two it is shared.
+TEST_F(SharedWalk, LeftToChooseItTakesTheProcessorsTheProcessMayRunOn) {
+    layOut();
+    for (int processors : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << processors << " processors");
+        const fx::ChildResult result = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+            if (!fx::keepProcessors(processors, reason)) return std::nullopt;
+            const Walked alone = walk(1);
+            const Walked chosen = walk(0);
+            reason = differences(chosen, alone);
+            if (!reason.empty()) return -1;
+            return chosen.partial.sharing.parts;
+        });
+        if (!result.supported) GTEST_SKIP() << result.reason;
+        if (processors == 1)
+            EXPECT_EQ(result.value, 0) << result.reason;
+        else
+            EXPECT_GT(result.value, 0) << result.reason;
+    }
+}
+
 TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
     layOutWide();
     const Walked alone = walk(1);

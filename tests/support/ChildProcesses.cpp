@@ -112,6 +112,26 @@ bool dropToNobody(std::string& reason) {
     return true;
 }
 
+bool keepProcessors(int count, std::string& reason) {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < count) {
+        reason = "fewer than " + std::to_string(count) + " processors to narrow to";
+        return false;
+    }
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, left = count; cpu < CPU_SETSIZE && left > 0; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            --left;
+        }
+    if (::sched_setaffinity(0, sizeof kept, &kept) != 0) {
+        reason = std::string("cannot narrow the affinity: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments, bool withErrors) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};

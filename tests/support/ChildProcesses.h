@@ -56,6 +56,11 @@ bool mountScratchFileSystem(const std::string& target, std::string& reason);
 // root. False, with the reason, when that fails.
 bool dropToNobody(std::string& reason);
 
+// Narrows the calling child's processor affinity to the first `count` of the
+// processors it may run on, as taskset or a container's CPU set would. False,
+// with the reason, when it has fewer or the change is refused.
+bool keepProcessors(int count, std::string& reason);
+
 // How another program ended: its exit status (-1 when it was not started or
 // did not exit normally) and what it wrote.
 struct ProgramRun {
