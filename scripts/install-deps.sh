@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
-  libicu-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
+  libicu-dev libmount-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev xvfb xauth fonts-dejavu-core locales
   # the desktop application at run time and in its tests: the offscreen and X11
   # platforms, SVG icons, the fallback icon theme, a private session bus,

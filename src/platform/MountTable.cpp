@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
+
+#include <libmount.h>
 
 #include "platform/AtomicFile.h"
 #include "base/PathText.h"
@@ -111,49 +114,32 @@ std::vector<MountEntry> readMountTable(const std::string& root) {
     return text ? parseMountInfo(*text) : std::vector<MountEntry>{};
 }
 
+namespace {
+
+// Where this program parts from libmount. File systems it calls real that
+// hold no user data here: system and snap images, union layers, the zones of
+// a zoned disk, the desktop's document portals.
+constexpr std::string_view hiddenThoughReal[] = {
+    "squashfs", "erofs", "aufs", "zonefs", "fuse.portal", "fuse.snapfuse", "fuse.xdg-document-portal",
+};
+// One it calls pseudo that does hold the user's files: a folder the host of
+// a virtual machine shares with it.
+constexpr std::string_view shownThoughPseudo[] = {"virtiofs"};
+
+bool isListed(std::span<const std::string_view> list, std::string_view type) {
+    return std::find(list.begin(), list.end(), type) != list.end();
+}
+
+}  // namespace
+
 bool isPseudoFileSystemType(std::string_view type) {
-    static constexpr std::string_view pseudo[] = {
-        "proc",
-        "sysfs",
-        "tmpfs",
-        "devtmpfs",
-        "devpts",
-        "overlay",
-        "aufs",
-        "squashfs",
-        "erofs",
-        "cgroup",
-        "cgroup2",
-        "debugfs",
-        "tracefs",
-        "securityfs",
-        "pstore",
-        "bpf",
-        "autofs",
-        "mqueue",
-        "hugetlbfs",
-        "fusectl",
-        "configfs",
-        "binfmt_misc",
-        "efivarfs",
-        "nsfs",
-        "ramfs",
-        "rootfs",
-        "rpc_pipefs",
-        "selinuxfs",
-        "nfsd",
-        "sockfs",
-        "pipefs",
-        "anon_inodefs",
-        "zonefs",
-        "virtiofs-dax",
-        "fuse.gvfsd-fuse",
-        "fuse.portal",
-        "fuse.lxcfs",
-        "fuse.snapfuse",
-        "fuse.xdg-document-portal",
-    };
-    return std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo);
+    if (isListed(hiddenThoughReal, type)) return true;
+    if (isListed(shownThoughPseudo, type)) return false;
+    return mnt_fstype_is_pseudofs(std::string(type).c_str()) != 0;
+}
+
+bool isNetworkFileSystemType(std::string_view type) {
+    return mnt_fstype_is_netfs(std::string(type).c_str()) != 0;
 }
 
 std::string mountPointUnder(const MountEntry& entry, const std::string& root) {

@@ -40,8 +40,12 @@ std::vector<MountEntry> parseMountInfo(std::string_view text);
 // `root` + "/proc/self/mountinfo", parsed; empty when it cannot be read.
 std::vector<MountEntry> readMountTable(const std::string& root);
 
-// Kernel, memory and container file systems that hold no user data.
+// Kernel, memory and container file systems that hold no user data, as
+// libmount classes them, and the system images and document portals besides.
 bool isPseudoFileSystemType(std::string_view type);
+// File systems whose files live on another machine (NFS, SMB, SSHFS, …), as
+// libmount classes them.
+bool isNetworkFileSystemType(std::string_view type);
 
 // The mount point of `entry` under the `root` prefix.
 std::string mountPointUnder(const MountEntry& entry, const std::string& root);

@@ -32,7 +32,7 @@ MountFacts describeMount(const Layout& layout, const MountEntry& entry) {
             facts.isInternal = std::all_of(disks.begin(), disks.end(), [&](const std::string& disk) {
                 return isInternalInterconnect(readDiskFacts(layout.root, disk).protocol);
             });
-    } else if (entry.source.rfind("/dev/", 0) != 0) {
+    } else if (isNetworkFileSystemType(entry.type) || isPseudoFileSystemType(entry.type)) {
         facts.isInternal = false;  // a network share, or memory
     }
     if (!label.empty())

@@ -149,6 +149,30 @@ TEST(MountTable, PseudoFileSystemTypes) {
         EXPECT_FALSE(isPseudoFileSystemType(type)) << type;
 }
 
+// Network and pseudo types as libmount classes them, where this program
+// hides images and portals libmount calls real, and shows a virtual machine's
+// shared folder libmount calls pseudo.
+TEST(MountTable, FileSystemTypesAreNetworkPseudoOrLocal) {
+    enum Kind { local, network, pseudo };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {"ext4", local},          {"btrfs", local},        {"zfs", local},           {"fuseblk", local},
+        {"exfat", local},         {"virtiofs", local},     {"nfs", network},         {"nfs4", network},
+        {"cifs", network},        {"smb3", network},       {"9p", network},          {"fuse.sshfs", network},
+        {"glusterfs", network},   {"proc", pseudo},        {"sysfs", pseudo},        {"tmpfs", pseudo},
+        {"overlay", pseudo},      {"fuse", pseudo},        {"fuse.gvfsd-fuse", pseudo}, {"apparmorfs", pseudo},
+        {"squashfs", pseudo},     {"erofs", pseudo},       {"aufs", pseudo},         {"zonefs", pseudo},
+        {"fuse.snapfuse", pseudo}, {"fuse.xdg-document-portal", pseudo}, {"fuse.portal", pseudo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(isNetworkFileSystemType(c.name), c.kind == network);
+        EXPECT_EQ(isPseudoFileSystemType(c.name), c.kind == pseudo);
+    }
+}
+
 TEST(MountTable, MountHoldingAPath) {
     auto table = parseMountInfo(
         "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "services/Volumes.h"
 #include "support/SysfsFixture.h"
+#include "support/TableRowName.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
@@ -155,6 +156,33 @@ TEST(Volumes, BootVolumeIsTheFileSystemHoldingHome) {
 
     m.capacities.erase(m.layout.home);
     EXPECT_EQ(readBootVolume(m.layout, m.reader()), std::nullopt);
+}
+
+// A home folder on a file system with no block device behind it: a network
+// share or memory is not internal; a pool file system (ZFS) of this computer
+// whose disks sysfs cannot name falls back to the boot volume's default.
+TEST(Volumes, BootVolumeWithoutABlockDeviceIsInternalUnlessOnANetworkOrInMemory) {
+    const struct {
+        const char* name;
+        const char* mount;
+        bool isInternal;
+    } cases[] = {
+        {"zfs", "2 1 0:60 / /home rw - zfs rpool/home rw", true},
+        {"nfs", "2 1 0:61 / /home rw - nfs4 nas:/export rw", false},
+        {"sshfs", "2 1 0:62 / /home rw - fuse.sshfs ann@nas: rw", false},
+        {"tmpfs", "2 1 0:63 / /home rw - tmpfs tmpfs rw", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        TemporaryFolder folder;
+        SysfsFixture sys(folder.path());
+        sys.setMountInfo(std::string("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n") + c.mount + "\n");
+        Layout layout = Layout::linux(folder / "home/ann", folder.path());
+        auto boot = readBootVolume(layout, [](const std::string&) { return FileSystemCapacity{100, 40}; });
+        ASSERT_TRUE(boot.has_value());
+        EXPECT_EQ(boot->url.path, folder / "home");
+        EXPECT_EQ(boot->isInternal, c.isInternal);
+    }
 }
 
 TEST(Volumes, BootVolumeWithoutAMountTable) {
