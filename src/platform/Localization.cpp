@@ -1,7 +1,13 @@
 #include "platform/Localization.h"
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+#include <unicode/numberformatter.h>
+#include <unicode/plurrule.h>
 
 #include "platform/PlatformWording.h"
 
@@ -41,10 +47,43 @@ std::string substitute(std::string_view pattern, const std::vector<LocalizedArg>
     return out;
 }
 
-// Applies "inflect: true" in English: the phrase after the first number
-// agrees with it, which takes its last word, the noun ("1 extra copy",
-// "2 extra copies"). The number is the run of characters from the first
-// digit (or "-") to the next blank, so "1.2K" is not the number 1.
+// The language of the texts `localized` gives: English, the only one shipped.
+// Their counted nouns follow its plural rules whatever the user's locale, so
+// that an English text never reads "0 item" where French would say "0 élément".
+const icu::Locale& textLanguage() {
+    static const icu::Locale english("en");
+    return english;
+}
+
+// ICU's plural rules of a language; each thread keeps those it made.
+const icu::PluralRules* pluralRules(const icu::Locale& language) {
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::PluralRules>> rules;
+    std::unique_ptr<icu::PluralRules>& found = rules[language.getName()];
+    if (!found) {
+        UErrorCode status = U_ZERO_ERROR;
+        found.reset(icu::PluralRules::forLocale(language, status));
+        if (U_FAILURE(status)) found.reset();
+    }
+    return found.get();
+}
+
+// Whether `text` is a plain decimal numeral: digits, and at most one "."
+// with digits after it.
+bool isPlainNumeral(std::string_view text) {
+    size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    auto allDigits = [](std::string_view part) {
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    };
+    return allDigits(whole) && (point == std::string_view::npos || allDigits(fraction));
+}
+
+// Applies "inflect: true" to an English phrase: the phrase after the first
+// number agrees with it, which takes its last word, the noun ("1 extra copy",
+// "2 extra copies"). The number is the run of characters from the first digit
+// (or "-") to the next blank, so "1.2K" is not the number 1.
 std::string inflect(std::string_view text) {
     size_t numberStart = 0;
     while (numberStart < text.size() && !std::isdigit(static_cast<unsigned char>(text[numberStart])) &&
@@ -53,7 +92,7 @@ std::string inflect(std::string_view text) {
     size_t numberEnd = numberStart;
     while (numberEnd < text.size() && text[numberEnd] != ' ') ++numberEnd;
     if (numberEnd == numberStart) return std::string(text);
-    const bool singular = text.substr(numberStart, numberEnd - numberStart) == "1";
+    const bool singular = pluralCategory(text.substr(numberStart, numberEnd - numberStart), textLanguage()) == "one";
     size_t wordEnd = text.size();
     while (wordEnd > numberEnd && !std::isalpha(static_cast<unsigned char>(text[wordEnd - 1]))) --wordEnd;
     size_t wordStart = wordEnd;
@@ -66,6 +105,25 @@ std::string inflect(std::string_view text) {
 }  // namespace
 
 std::string localized(std::string_view key) { return std::string(linuxWording(key)); }
+
+std::string pluralCategory(std::string_view shownNumber, const icu::Locale& language) {
+    static constexpr const char* other = "other";
+    const icu::PluralRules* rules = pluralRules(language);
+    if (!rules || !isPlainNumeral(shownNumber)) return other;
+    // Formatted with as many decimals as shown, so that "1.0" keeps the
+    // fraction digit the rules look at.
+    size_t point = shownNumber.find('.');
+    int decimals = point == std::string_view::npos ? 0 : static_cast<int>(shownNumber.size() - point - 1);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::number::FormattedNumber number =
+        icu::number::NumberFormatter::withLocale(language)
+            .precision(icu::number::Precision::minMaxFraction(decimals, decimals))
+            .formatDecimal(icu::StringPiece(shownNumber.data(), static_cast<int32_t>(shownNumber.size())), status);
+    icu::UnicodeString keyword = rules->select(number, status);
+    if (U_FAILURE(status)) return other;
+    std::string out;
+    return keyword.toUTF8String(out);
+}
 
 std::string englishPlural(std::string_view noun) {
     if (noun.empty()) return {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/CurrentLocale.h"
 #include "platform/Localization.h"
 #include "support/TableRowName.h"
 
@@ -61,6 +62,47 @@ TEST(Localization, InflectionTakesTheNounOfThePhrase) {
     }
     EXPECT_EQ(localizedFormat("^[%lld file](inflect: true) in ^[%lld group](inflect: true)", {3LL, 1LL}),
               "3 files in 1 group");
+}
+
+// ICU's plural rules, languages with more forms than English among them.
+TEST(Localization, PluralCategoriesFollowEachLanguagesRules) {
+    const struct {
+        const char* language;
+        const char* number;
+        const char* category;
+    } cases[] = {
+        {"en", "1", "one"},    {"en", "0", "other"},  {"en", "2", "other"},  {"en", "1.0", "other"},
+        {"en", "1.5", "other"}, {"en", "-1", "other"}, {"en", "1.2K", "other"}, {"en", "", "other"},
+        {"pl", "1", "one"},    {"pl", "2", "few"},    {"pl", "4", "few"},    {"pl", "5", "many"},
+        {"pl", "12", "many"},  {"pl", "22", "few"},   {"pl", "25", "many"},  {"pl", "0", "many"},
+        {"pl", "1.5", "other"}, {"ru", "21", "one"},  {"ru", "11", "many"},  {"ru", "101", "one"},
+        {"ar", "0", "zero"},   {"ar", "2", "two"},    {"ar", "3", "few"},    {"ar", "11", "many"},
+        {"ar", "100", "other"}, {"fr", "0", "one"},   {"fr", "1.5", "one"},  {"fr", "2", "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        EXPECT_EQ(pluralCategory(c.number, icu::Locale(c.language)), c.category) << c.language << " " << c.number;
+    }
+}
+
+// The texts are English: their nouns agree by English rules in any locale
+// (French would make 0 singular, Polish has forms English lacks).
+TEST(Localization, CountedNounsFollowEnglishInAnyLocale) {
+    const struct {
+        const char* locale;
+        long long count;
+        const char* expected;
+    } cases[] = {
+        {"fr_FR", 0, "0 launch agents"},  {"fr_FR", 1, "1 launch agent"},   {"pl_PL", 22, "22 launch agents"},
+        {"pl_PL", 5, "5 launch agents"},  {"ar_EG", 2, "2 launch agents"},  {"ru_RU", 21, "21 launch agents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
+        setCurrentLocale(c.locale);
+        EXPECT_EQ(localizedFormat("^[%lld launch agent](inflect: true)", {c.count}), c.expected) << c.locale;
+    }
+    setCurrentLocale("en_US");
+    EXPECT_EQ(localizedFormat("^[%@ file](inflect: true) considered", {std::string("1.0")}), "1.0 files considered");
 }
 
 TEST(Localization, EnglishPlurals) {
