@@ -80,11 +80,11 @@ PathSet FileScanner::indexPaths() const {
 
 PathSet FileScanner::excludedPaths() const { return loadExcludedPaths(settings_, layout_.home); }
 
-FileTreeResult FileScanner::scan(const std::string& displayName, const std::optional<std::vector<FileURL>>& roots,
-                                 int64_t memoryBudget, int64_t checkInterval, const ProgressCallback& progress,
+FileTreeResult FileScanner::scan(const PathSet& excluded, const std::string& displayName,
+                                 const std::optional<std::vector<FileURL>>& roots, int64_t memoryBudget,
+                                 int64_t checkInterval, const ProgressCallback& progress,
                                  const PartialTreeCallback& partialTree, std::stop_token stop) const {
     const PathSet sizePaths = indexPaths();
-    const PathSet excluded = excludedPaths();
     const int64_t expected = settings_.get(setting::lastDirectoryCount);
     Counters counters(localized("Measuring"), progress, MemoryGuard{memoryBudget, checkInterval}, expected,
                       layout_.home);
@@ -133,9 +133,9 @@ FileTreeResult FileScanner::scan(const std::string& displayName, const std::opti
     return result;
 }
 
-FileTreeResult FileScanner::measure(const std::string& volumePath, const std::string& displayName,
-                                    const ProgressCallback& progress, std::stop_token stop) const {
-    const PathSet excluded = excludedPaths();
+FileTreeResult FileScanner::measure(const PathSet& excluded, const std::string& volumePath,
+                                    const std::string& displayName, const ProgressCallback& progress,
+                                    std::stop_token stop) const {
     const PathSet noSizePaths;
     Counters counters(localized("Measuring"), progress, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);

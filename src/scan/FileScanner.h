@@ -68,13 +68,27 @@ public:
     // Walks the scan roots of the layout (or `roots`) into one tree with the
     // id "/" named `displayName`, sending partial trees while it runs, and
     // stores the folder count in setting::lastDirectoryCount when it finishes.
+    // `excluded`: the excluded folders as the caller read them for its whole
+    // scan; without it, excludedPaths() as they are now.
+    FileTreeResult scan(const PathSet& excluded, const std::string& displayName,
+                        const std::optional<std::vector<FileURL>>& roots, int64_t memoryBudget, int64_t checkInterval,
+                        const ProgressCallback& progress, const PartialTreeCallback& partialTree,
+                        std::stop_token stop = {}) const;
     FileTreeResult scan(const std::string& displayName, const std::optional<std::vector<FileURL>>& roots,
                         int64_t memoryBudget, int64_t checkInterval, const ProgressCallback& progress,
-                        const PartialTreeCallback& partialTree, std::stop_token stop = {}) const;
+                        const PartialTreeCallback& partialTree, std::stop_token stop = {}) const {
+        return scan(excludedPaths(), displayName, roots, memoryBudget, checkInterval, progress, partialTree,
+                    std::move(stop));
+    }
 
-    // Walks another volume; the tree's root is named `displayName`.
-    FileTreeResult measure(const std::string& volumePath, const std::string& displayName,
+    // Walks another volume; the tree's root is named `displayName`. `excluded`
+    // as for scan().
+    FileTreeResult measure(const PathSet& excluded, const std::string& volumePath, const std::string& displayName,
                            const ProgressCallback& progress, std::stop_token stop = {}) const;
+    FileTreeResult measure(const std::string& volumePath, const std::string& displayName,
+                           const ProgressCallback& progress, std::stop_token stop = {}) const {
+        return measure(excludedPaths(), volumePath, displayName, progress, std::move(stop));
+    }
 
     // What a refresh reads before it walks: made once, it serves every folder
     // of one incremental refresh.
@@ -122,7 +136,9 @@ public:
     static constexpr int64_t defaultMemoryBudget = 1'200'000'000;
     static constexpr int64_t defaultCheckInterval = 512;
 
-    // The user's excluded folders (setting::excludedPaths, expanded).
+    // The user's excluded folders (setting::excludedPaths, expanded), as they
+    // are now. A scan made of several walks reads them once and hands the
+    // set to each, so that a change made meanwhile cannot split it.
     PathSet excludedPaths() const;
 
 private:

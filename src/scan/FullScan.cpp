@@ -84,6 +84,9 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     const uint64_t eventId = services.readCurrentEventId();
     ScopedLowIoPriority ioPriority(lowPriority);
     const Layout& layout = scanner.layout();
+    // Read once: the walks and the cleanable locations leave out the same
+    // folders, even when the user changes the exclusions meanwhile.
+    const PathSet excluded = scanner.excludedPaths();
 
     report(progress, localized("Reading volumes"), 0);
     std::optional<VolumeInfo> boot = services.readBootVolume();
@@ -100,12 +103,12 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
 
     throwIfCancelled(stop);
     report(progress, localized("Walking the filesystem"), 0);
-    FileTreeResult walk = scanner.scan(volume.name, std::nullopt, FileScanner::defaultMemoryBudget,
+    FileTreeResult walk = scanner.scan(excluded, volume.name, std::nullopt, FileScanner::defaultMemoryBudget,
                                        FileScanner::defaultCheckInterval, progress, partialTree, stop);
 
     throwIfCancelled(stop);
     report(progress, localized("Measuring caches"), 0.8);
-    std::vector<TempItem> temporaryItems = measureTemporaryItems(walk.sizeIndex, layout, scanner.excludedPaths());
+    std::vector<TempItem> temporaryItems = measureTemporaryItems(walk.sizeIndex, layout, excluded);
 
     throwIfCancelled(stop);
     report(progress, localized("Reading applications"), 0.9);
@@ -128,7 +131,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
         report(progress, localizedFormat("Scanning %@", {other.name}), 0.98);
         FileTreeResult measured;
         try {
-            measured = scanner.measure(other.url.path, other.name, progress, stop);
+            measured = scanner.measure(excluded, other.url.path, other.name, progress, stop);
         } catch (...) {
             continue;  // an ejected or oversized volume is left out; the scan goes on
         }

@@ -20,9 +20,10 @@ namespace spanwell {
 // for the mounted volumes, the device, login items, snapshots and the Trash
 // run on a second thread while the boot walk runs. With `lowPriority` the
 // disk I/O priority of both threads is lowered for the scan and the calling
-// thread's restored afterwards. Throws CancellationError or ScanError when
-// the boot walk or a stage before the other volumes fails; another volume
-// that fails is left out.
+// thread's restored afterwards. The excluded folders are read once, before
+// the walk, and hold for every walk and for the cleanable locations. Throws
+// CancellationError or ScanError when the boot walk or a stage before the
+// other volumes fails; another volume that fails is left out.
 ScanResult performFullScan(const FileScanner& scanner, const ScanServices& services, bool lowPriority,
                            const FileScanner::ProgressCallback& progress,
                            const FileScanner::PartialTreeCallback& partialTree, std::stop_token stop = {});

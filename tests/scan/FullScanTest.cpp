@@ -208,6 +208,39 @@ TEST_F(FullScan, CancellationBetweenStagesEndsTheScan) {
     }
 }
 
+TEST_F(FullScan, ExclusionsChangedDuringTheScanLeaveTheTreeAndTheCachesAgreeing) {
+    const std::string cache = home + "/.cache";
+    const int64_t report = file(home + "/report.pdf", 1 * MB);
+    const int64_t blob = file(cache + "/tool/blob.bin", 3 * MB);
+    const struct {
+        const char* what;
+        std::vector<std::string> atStart, meanwhile;
+        bool cacheScanned;
+    } cases[] = {
+        {"excluded after the walk", {}, {"~/.cache"}, true},
+        {"no longer excluded after the walk", {"~/.cache/"}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.set("excludedPaths", c.atStart);
+        int changed = 0;
+        // The walk has ended and the cleanable locations are next.
+        auto progress = [&](const ScanProgress& p) {
+            if (p.stage != "Measuring caches") return;
+            settings.set("excludedPaths", c.meanwhile);
+            ++changed;
+        };
+        ScanResult result = performFullScan(scanner(), services, false, progress, {});
+        ASSERT_EQ(changed, 1);
+        EXPECT_EQ(result.tree->bytes, c.cacheScanned ? report + blob : report);
+        int64_t cacheItemBytes = 0;
+        for (const TempItem& item : result.temporaryItems)
+            for (const FileURL& url : item.urls)
+                if (url.path == cache) cacheItemBytes = item.bytes;
+        EXPECT_EQ(cacheItemBytes, c.cacheScanned ? blob : 0);
+    }
+}
+
 TEST_F(FullScan, PartialTreesArriveWhileTheBootVolumeIsWalked) {
     file(home + "/a.bin", 1 * MB);
     file(root + "/usr/b.bin", 1 * MB);
