@@ -5,19 +5,16 @@
 #include <limits>
 #include <sys/stat.h>
 
-#include "app/TableRow.h"
 #include "app/TestRegistry.h"
 #include "app/settings/SettingsLook.h"
 #include "model/RawValueEnum.h"
 #include "platform/Settings.h"
+#include "scan/ExcludedPaths.h"
 #include "scan/RootAccess.h"
 
 using namespace spanwell;
-using spanwell::testing::TableRow;
 
 namespace {
-
-using Paths = std::vector<std::string>;
 
 // A settings file written by hand, as another program (or damage) left it.
 std::unique_ptr<Settings> settingsFile(const QTemporaryDir& folder, const std::string& json) {
@@ -41,7 +38,7 @@ private slots:
         QCOMPARE(settings->get(setting::liveSampling), false);
         QCOMPARE(settings->get(BoolSetting{"absent", true}), true);
         QCOMPARE(settings->get(setting::scanSchedule), ScanSchedule::daily);
-        QVERIFY(storedExclusions(*settings).empty());
+        QVERIFY(storedExcludedPaths(*settings).empty());
         QCOMPARE(settings->get(setting::autoCleanThresholdGB), 15.0);
     }
 
@@ -130,30 +127,6 @@ private slots:
         QVERIFY(!everyScanRootReadable({base + "/home", base + "/file"}));
         ::symlink((base + "/usr").c_str(), (base + "/link").c_str());
         QVERIFY(!everyScanRootReadable({base + "/link"}));
-    }
-
-    void addingFoldersKeepsTheListSortedAndSkipsListedOnes() {
-        struct Case {
-            const char* name;
-            Paths stored;
-            Paths chosen;
-            std::optional<Paths> result;
-        };
-        const Case cases[] = {
-            {"one new folder", {"/b"}, {"/a"}, Paths{"/a", "/b"}},
-            {"an unsorted list is stored sorted", {"/z", "/c"}, {"/m"}, Paths{"/c", "/m", "/z"}},
-            {"a listed folder changes nothing", {"/z", "/c"}, {"/c"}, std::nullopt},
-            {"several at once, one listed", {"/m"}, {"/z", "/m", "/a"}, Paths{"/a", "/m", "/z"}},
-            {"the same folder twice in one run", {}, {"/a", "/a"}, Paths{"/a"}},
-            {"nothing chosen", {"/a"}, {}, std::nullopt},
-            {"code-point order: capitals first", {"/b"}, {"/B", "/a"}, Paths{"/B", "/a", "/b"}},
-            {"code-point order beyond ASCII", {"/\xC3\xA9"}, {"/z", "/e"}, Paths{"/e", "/z", "/\xC3\xA9"}},
-            {"bytes that are not UTF-8 are kept", {"/a"}, {"/\xFF"}, Paths{"/a", "/\xFF"}},
-        };
-        for (const Case& c : cases) {
-            const TableRow tableRow(c, cases);
-            QVERIFY2(withExclusionsAdded(c.stored, c.chosen) == c.result, c.name);
-        }
     }
 };
 

@@ -20,6 +20,7 @@
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsForm.h"
 #include "app/settings/SettingsWindow.h"
+#include "scan/ExcludedPaths.h"
 #include "services/Analytics.h"
 #include "services/RecordingAnalyticsClient.h"
 
@@ -441,6 +442,23 @@ private slots:
         tab->removeButton()->click();
         QCOMPARE(settings.read<Paths>("excludedPaths").value, (Paths{"/b"}));
         QCOMPARE(tab->countLabel()->text(), QStringLiteral("1 path"));
+    }
+
+    void whatTheTabAddsAndRemovesIsWhatTheNextScanLeavesOut() {
+        Recorded recorded;
+        ShellHarness& harness = recorded.harness;
+        Settings& settings = harness.settings();
+        ShownSettings shown(harness);
+        ExclusionSettings* tab = shown.window.exclusions();
+        harness.desktop.folderPicker->choice = {"~/Videos/", "/srv/media"};
+        tab->addButton()->click();
+        QCOMPARE(loadExcludedPaths(settings, "/home/al"), (PathSet{"/home/al/Videos", "/srv/media"}));
+        // Removed by the entry as the tab lists it, the folder is scanned again.
+        tab->list()->setCurrentRow(1);
+        QVERIFY(tab->selection() == std::optional<std::string>("~/Videos/"));
+        tab->removeButton()->click();
+        QCOMPARE(loadExcludedPaths(settings, "/home/al"), PathSet{"/srv/media"});
+        QCOMPARE(tab->paths(), storedExcludedPaths(settings));
     }
 
     void anEmptyListSaysSo() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,47 @@ TEST(ExcludedPaths, RemovingComparesEntriesAsStored) {
     removeExcludedPath(fresh, "/nothing");
     EXPECT_TRUE(fresh.read<std::vector<std::string>>("excludedPaths").hasValue());
     EXPECT_TRUE(fresh.read<std::vector<std::string>>("excludedPaths").value.empty());
+}
+
+TEST(ExcludedPaths, AddingKeepsTheListSortedAndSkipsListedOnes) {
+    using Paths = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        Paths stored;
+        Paths chosen;
+        std::optional<Paths> result;
+    };
+    const Case cases[] = {
+        {"one new folder", {"/b"}, {"/a"}, Paths{"/a", "/b"}},
+        {"an unsorted list is stored sorted", {"/z", "/c"}, {"/m"}, Paths{"/c", "/m", "/z"}},
+        {"a listed folder changes nothing", {"/z", "/c"}, {"/c"}, std::nullopt},
+        {"several at once, one listed", {"/m"}, {"/z", "/m", "/a"}, Paths{"/a", "/m", "/z"}},
+        {"the same folder twice in one run", {}, {"/a", "/a"}, Paths{"/a"}},
+        {"nothing chosen", {"/a"}, {}, std::nullopt},
+        {"code-point order: capitals first", {"/b"}, {"/B", "/a"}, Paths{"/B", "/a", "/b"}},
+        {"code-point order beyond ASCII", {"/\xC3\xA9"}, {"/z", "/e"}, Paths{"/e", "/z", "/\xC3\xA9"}},
+        {"bytes that are not UTF-8 are kept", {"/a"}, {"/\xFF"}, Paths{"/a", "/\xFF"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(withExcludedPathsAdded(c.stored, c.chosen), c.result) << c.name;
+}
+
+TEST(ExcludedPaths, WhatIsAddedAndRemovedIsWhatTheScanReads) {
+    TemporaryFolder folder;
+    Settings settings(folder / "settings.json");
+    const auto stored = [&] { return settings.read<std::vector<std::string>>("excludedPaths").value; };
+
+    EXPECT_TRUE(addExcludedPaths(settings, {"~/Movies/", "/data"}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"/data", "~/Movies/"}));
+    EXPECT_EQ(storedExcludedPaths(settings), stored());
+    EXPECT_EQ(loadExcludedPaths(settings, "/home/al"), (PathSet{"/data", "/home/al/Movies"}));
+
+    // A listed folder again: nothing is written, so a hand-made order stays.
+    settings.set("excludedPaths", std::vector<std::string>{"~/Movies/", "/data"});
+    EXPECT_FALSE(addExcludedPaths(settings, {"/data"}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"~/Movies/", "/data"}));
+
+    // Removed as it was added: the scan no longer leaves it out.
+    removeExcludedPath(settings, "~/Movies/");
+    EXPECT_EQ(storedExcludedPaths(settings), (std::vector<std::string>{"/data"}));
+    EXPECT_EQ(loadExcludedPaths(settings, "/home/al"), (PathSet{"/data"}));
 }

@@ -11,9 +11,7 @@
 #include "app/components/ToneLabel.h"
 #include "app/components/UnavailableView.h"
 #include "app/desktop/FolderPicker.h"
-#include "app/settings/SettingsLook.h"
 #include "model/Formatters.h"
-#include "model/UserSettings.h"
 #include "scan/ExcludedPaths.h"
 
 namespace spanwell {
@@ -23,7 +21,7 @@ constexpr int pathRole = Qt::UserRole;  // the raw bytes of the row's path
 }
 
 ExclusionSettings::ExclusionSettings(Settings& settings, FolderPicker* picker, QWidget* parent)
-    : QWidget(parent), settings_(settings), picker_(picker), paths_(storedExclusions(settings)) {
+    : QWidget(parent), settings_(settings), picker_(picker), paths_(storedExcludedPaths(settings)) {
     auto* title = new ToneLabel(localizedText("Never scan these paths"), TextStyle::headline);
     auto* note = new ToneLabel(localizedText("Spanwell skips them entirely on the next scan and never proposes "
                                              "anything inside them."),
@@ -88,9 +86,8 @@ void ExclusionSettings::addExclusions() {
     if (!picker_) return;
     const std::vector<std::string> chosen = picker_->pickFolders(window(), localizedText("Exclude"));
     if (chosen.empty()) return;  // cancelled
-    if (auto updated = withExclusionsAdded(storedExclusions(settings_), chosen))
-        settings_.put(setting::excludedPaths, std::move(*updated));
-    paths_ = storedExclusions(settings_);
+    addExcludedPaths(settings_, chosen);
+    paths_ = storedExcludedPaths(settings_);
     reload();
 }
 
@@ -98,7 +95,7 @@ void ExclusionSettings::removeSelected() {
     const std::optional<std::string> path = selection();
     if (!path) return;
     removeExcludedPath(settings_, *path);
-    paths_ = storedExclusions(settings_);
+    paths_ = storedExcludedPaths(settings_);
     list_->clearSelection();
     reload();
 }

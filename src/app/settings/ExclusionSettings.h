@@ -17,8 +17,9 @@ class UnavailableView;
 
 // The Exclusions tab: the folders scans never enter (setting::excludedPaths), added
 // through the folder picker (several in one run) and removed one selected
-// path at a time. The stored list is the truth: it is read back after every
-// change. Paths are kept as their raw bytes and shown as text.
+// path at a time, both by the scanner's own road (scan/ExcludedPaths.h). The
+// stored list is the truth: it is read back after every change. Paths are
+// kept as their raw bytes and shown as text.
 class ExclusionSettings : public QWidget {
     Q_OBJECT
 public:

@@ -51,20 +51,4 @@ std::string versionText(const std::optional<std::string>& version, const std::op
     return version.value_or("1.4") + " (" + build.value_or("312") + ")";
 }
 
-std::optional<std::vector<std::string>> withExclusionsAdded(std::vector<std::string> stored,
-                                                            const std::vector<std::string>& chosen) {
-    bool added = false;
-    for (const std::string& path : chosen) {
-        if (std::find(stored.begin(), stored.end(), path) != stored.end()) continue;
-        stored.push_back(path);
-        // Byte order of UTF-8 is code-point order.
-        std::sort(stored.begin(), stored.end());
-        added = true;
-    }
-    if (!added) return std::nullopt;
-    return stored;
-}
-
-std::vector<std::string> storedExclusions(const Settings& settings) { return settings.get(setting::excludedPaths); }
-
 }  // namespace spanwell

@@ -43,13 +43,5 @@ std::string versionText(const std::optional<std::string>& version, const std::op
 // This build's version text.
 std::string buildVersionText();
 
-// The stored exclusion list after adding the folders chosen in one run: each
-// one not yet listed is appended and the whole list sorted by code point.
-// Nothing when every chosen folder was listed already (the list is then not
-// written, so its stored order stays).
-std::optional<std::vector<std::string>> withExclusionsAdded(std::vector<std::string> stored,
-                                                            const std::vector<std::string>& chosen);
-// The stored exclusions: empty when absent or not a list of texts.
-std::vector<std::string> storedExclusions(const Settings& settings);
 
 }  // namespace spanwell
