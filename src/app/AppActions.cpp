@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <algorithm>
 
 #include "app/bridge/StoreBridge.h"
 #include "app/style/Texts.h"
@@ -25,6 +26,7 @@ AppActions::AppActions(const ViewContext& context, QObject* parent)
       stopScan_(makeAction(this, "Stop Scan", "Ctrl+.")),
       findDuplicates_(makeAction(this, "Find Duplicates")),
       cleanApproved_(makeAction(this, "Clean Approved Items…", "Ctrl+Alt+S")),
+      keepNewest_(makeAction(this, "Keep Newest, Trash Rest")),
       emptyTrash_(makeAction(this, "Empty Trash")),
       reveal_(makeAction(this, "Reveal Selected Folder in Finder", "Ctrl+Shift+R")),
       moveToTrash_(makeAction(this, "Move to Trash", "Del")),
@@ -44,6 +46,11 @@ AppActions::AppActions(const ViewContext& context, QObject* parent)
         store.screen.set(Screen::dashboard);
         store.prepareCleanup();
     });
+    connect(keepNewest_, &QAction::triggered, this, [&store] {
+        // What is staged follows the shown screen: the duplicates' extra copies.
+        store.screen.set(Screen::duplicates);
+        store.prepareCleanup();
+    });
     connect(emptyTrash_, &QAction::triggered, this, [&store] { store.emptyTrash(); });
     connect(reveal_, &QAction::triggered, this, [&store] { store.revealBrowseSelection(); });
     connect(moveToTrash_, &QAction::triggered, this, [this, &store] {
@@ -52,7 +59,8 @@ AppActions::AppActions(const ViewContext& context, QObject* parent)
     });
     connect(settings_, &QAction::triggered, this, &AppActions::settingsRequested);
 
-    for (auto signal : {&StoreBridge::scanStateChanged, &StoreBridge::duplicateStateChanged, &StoreBridge::scanChanged,
+    for (auto signal : {&StoreBridge::scanStateChanged, &StoreBridge::duplicateStateChanged,
+                        &StoreBridge::duplicatesChanged, &StoreBridge::scanChanged,
                         &StoreBridge::hasScannedChanged, &StoreBridge::screenChanged,
                         &StoreBridge::browseSelectionChanged, &StoreBridge::selectedLargeFilesChanged,
                         &StoreBridge::selectedAppsChanged})
@@ -78,13 +86,16 @@ QString AppActions::deleteKeyNote() const {
 
 void AppActions::refresh() {
     const OstrelStore& store = context_.bridge.store();
+    const bool copiesToTrash = std::any_of(store.duplicates->begin(), store.duplicates->end(),
+                                           [](const DuplicateGroup& group) { return !group.removableURLs().empty(); });
     const MenuStates states = menuStates(store.scanState.get(), store.duplicateState.get(), store.scan->trashBytes,
-                                         trashTarget(), settingsAvailable_);
+                                         trashTarget(), settingsAvailable_, copiesToTrash);
     rescan_->setEnabled(states.rescan);
     stopScan_->setEnabled(states.stopScan);
     findDuplicates_->setEnabled(states.findDuplicates);
     emptyTrash_->setEnabled(states.emptyTrash);
     moveToTrash_->setEnabled(states.moveToTrash);
+    keepNewest_->setEnabled(states.keepNewest);
     settings_->setEnabled(states.settings);
 }
 

@@ -12,8 +12,8 @@ class QAction;
 namespace spanwell {
 
 // The application's commands, one QAction each, shared by every place that
-// offers them (the menus, the header, the placeholder, the cleanup summary,
-// the tray panel and the keyboard), so that a command behaves the same
+// offers them (the menus, the header, the placeholder, the screens' buttons,
+// the cleanup summary, the tray panel and the keyboard), so that a command behaves the same
 // wherever it is started. refresh() is the one place that sets whether each
 // can be chosen (from menuStates). Quit is left to the application, which
 // knows how to end.
@@ -26,6 +26,9 @@ public:
     QAction* stopScan() const { return stopScan_; }
     QAction* findDuplicates() const { return findDuplicates_; }
     QAction* cleanApproved() const { return cleanApproved_; }
+    // "Keep Newest, Trash Rest": the duplicates screen's extra copies staged
+    // for the cleanup sheet. A button's command, in no menu.
+    QAction* keepNewest() const { return keepNewest_; }
     QAction* emptyTrash() const { return emptyTrash_; }
     // "Show Selected Folder in File Manager": the browse selection, else the home folder.
     QAction* reveal() const { return reveal_; }
@@ -54,6 +57,7 @@ private:
     QAction* stopScan_;
     QAction* findDuplicates_;
     QAction* cleanApproved_;
+    QAction* keepNewest_;
     QAction* emptyTrash_;
     QAction* reveal_;
     QAction* moveToTrash_;

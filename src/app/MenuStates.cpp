@@ -31,7 +31,7 @@ std::optional<std::string> deleteKeyNote(const TrashTarget& target) {
 }
 
 MenuStates menuStates(const ScanState& scan, const ScanState& duplicates, int64_t trashBytes,
-                      const TrashTarget& target, bool settingsAvailable) {
+                      const TrashTarget& target, bool settingsAvailable, bool duplicateCopiesToTrash) {
     MenuStates states;
     states.rescan = !scan.isRunning();
     // Stop also ends a duplicate search, but only a running scan offers it.
@@ -40,6 +40,7 @@ MenuStates menuStates(const ScanState& scan, const ScanState& duplicates, int64_
     states.emptyTrash = trashBytes > 0;
     states.moveToTrash = canMoveToTrash(target);
     states.settings = settingsAvailable;
+    states.keepNewest = duplicateCopiesToTrash && !duplicates.isRunning();
     return states;
 }
 

@@ -19,6 +19,7 @@ struct MenuStates {
     bool emptyTrash = false;
     bool moveToTrash = false;
     bool settings = false;
+    bool keepNewest = false;  // the duplicates screen's "Keep Newest, Trash Rest"
 
     friend bool operator==(const MenuStates&, const MenuStates&) = default;
 };
@@ -41,9 +42,12 @@ bool canMoveToTrash(const TrashTarget& target);
 std::optional<std::string> deleteKeyNote(const TrashTarget& target);
 
 // From the full scan's state, the duplicate search's state, the Trash size of
-// the shown scan, what "Move to Trash" would act on and whether something
-// opens the settings.
+// the shown scan, what "Move to Trash" would act on, whether something opens
+// the settings and whether a duplicate group has a copy to move to the Trash
+// (DuplicateGroup::removableURLs). "Keep Newest, Trash Rest" can be chosen
+// when there is such a copy and no search is replacing the groups.
 MenuStates menuStates(const ScanState& scan, const ScanState& duplicates, int64_t trashBytes,
-                      const TrashTarget& target = {}, bool settingsAvailable = false);
+                      const TrashTarget& target = {}, bool settingsAvailable = false,
+                      bool duplicateCopiesToTrash = false);
 
 }  // namespace spanwell

@@ -229,6 +229,7 @@ private slots:
         store.searchText.set("a.jpg");
         DuplicatesView view(harness.context());
         QCOMPARE(shownGroupNames(view), QStringList{"a.jpg"});
+        ShellHarness::deliver();  // the button's command hears of the groups
         QTest::mouseClick(view.keepNewestButton(), Qt::LeftButton);
         QCOMPARE(store.cleanupPhase.get(), std::optional(CleanupPhase::confirming));
         QCOMPARE(store.pendingSummary.get(), (std::vector<PendingSummaryRow>{{"a.jpg", "1 extra copy", 1'000'000},
@@ -236,6 +237,46 @@ private slots:
         QCOMPARE(store.stagedActions.get(),
                  (std::vector<PlanAction>{PlanAction::trash(
                      {FileURL("/data/1/a.jpg"), FileURL("/data/1/b.jpg"), FileURL("/data/2/b.jpg")})}));
+    }
+
+    void keepNewestIsTheSharedCommandAndFollowsTheStore() {
+        ShellHarness harness;
+        OstrelStore& store = harness.store();
+        QAction* keepNewest = harness.context().actions->keepNewest();
+        store.screen.set(Screen::duplicates);
+        DuplicatesView view(harness.context());
+        const auto offered = [&](bool expected) {
+            ShellHarness::deliver();
+            QCOMPARE(keepNewest->isEnabled(), expected);
+            QCOMPARE(view.keepNewestButton()->isEnabled(), expected);
+        };
+        offered(false);  // nothing found yet
+
+        const DuplicateGroup pair = group("a", "a.jpg", 1'000'000, 2);
+        store.duplicates.set({pair});
+        offered(true);
+        // A running search is about to replace the groups.
+        store.duplicateState.set(ScanState::running(searching("Hashing", 1, 0.5)));
+        offered(false);
+        store.duplicateState.set(ScanState::idle());
+        offered(true);
+        // The other copy is a link of the kept file: nothing to move.
+        DuplicateGroup linked = group("b", "b.jpg", 1'000'000, 2);
+        for (DuplicateCopy& copy : linked.copies) {
+            copy.device = 1;
+            copy.inode = 5;
+        }
+        store.duplicates.set({linked});
+        offered(false);
+        store.duplicates.set({linked, pair});
+        offered(true);
+
+        // The button runs the shared command, which stages the extra copies.
+        QSignalSpy triggered(keepNewest, &QAction::triggered);
+        QTest::mouseClick(view.keepNewestButton(), Qt::LeftButton);
+        QCOMPARE(triggered.size(), 1);
+        QCOMPARE(store.cleanupPhase.get(), std::optional(CleanupPhase::confirming));
+        QCOMPARE(store.stagedActions.get(), (std::vector<PlanAction>{PlanAction::trash({FileURL("/data/1/a.jpg")})}));
     }
 };
 

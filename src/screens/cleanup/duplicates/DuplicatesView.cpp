@@ -64,7 +64,7 @@ QWidget* DuplicatesView::buildListPage() {
     figure_->addWidget(recoverableCaption, 0, Qt::AlignRight);
 
     keepNewest_ = new ActionButton(controlText("Keep Newest, Trash Rest"), ActionButton::Look::prominent);
-    connect(keepNewest_, &QPushButton::clicked, this, [this] { context_.bridge.store().prepareCleanup(); });
+    bindToAction(keepNewest_, context_.actions->keepNewest());
 
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
