@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,40 @@ private:
     std::unique_ptr<EVP_MD_CTX, Free> context_;
 };
 
+// The hash of `count` bytes that Edges holds: four lanes of multiply and
+// rotate over 8-byte words, folded into two words with the length. Several
+// times as fast as SHA-256, which the ends would otherwise cost next to the
+// one hash of each distinct content.
+ContentReader::EdgesHash quickHash(const unsigned char* bytes, size_t count) {
+    constexpr uint64_t p1 = 0x9E3779B185EBCA87ull, p2 = 0xC2B2AE3D27D4EB4Full, p3 = 0x165667B19E3779F9ull;
+    auto word = [](const unsigned char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    auto round = [](uint64_t lane, uint64_t w) { return std::rotl(lane + w * p2, 31) * p1; };
+    uint64_t lanes[4] = {p1 + p2, p2, 0, 0 - p1};
+    size_t at = 0;
+    for (; at + 32 <= count; at += 32)
+        for (size_t i = 0; i < 4; ++i) lanes[i] = round(lanes[i], word(bytes + at + 8 * i));
+    for (size_t i = 0; at + 8 <= count; at += 8, ++i) lanes[i % 4] = round(lanes[i % 4], word(bytes + at));
+    uint64_t rest = 0;
+    for (size_t shift = 0; at < count; ++at, shift += 8) rest |= static_cast<uint64_t>(bytes[at]) << shift;
+    lanes[3] = round(lanes[3], rest ^ (static_cast<uint64_t>(count) * p3));
+    auto avalanche = [](uint64_t h) {
+        h ^= h >> 33;
+        h *= p2;
+        h ^= h >> 29;
+        h *= p3;
+        return h ^ (h >> 32);
+    };
+    const uint64_t first = avalanche(std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+                                     std::rotl(lanes[3], 18));
+    const uint64_t second = avalanche(lanes[0] ^ std::rotl(lanes[1], 23) ^ std::rotl(lanes[2], 41) ^
+                                      std::rotl(lanes[3], 53) ^ first);
+    return {first, second};
+}
+
 // The bytes each of `files` compared side by side reads at a time: whole
 // reads for a few files, smaller ones for many, so that the buffer stays small.
 size_t blockBytesFor(size_t files) {
@@ -156,9 +191,7 @@ std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path
     unsigned char* tail = head + each;
     if (!readAt(fd.get(), head, each, 0) || !readAt(fd.get(), tail, each, size - static_cast<int64_t>(each)))
         return std::nullopt;
-    Sha256Context sha;
-    sha.update(head, 2 * each);
-    return Edges{*stamp, sha.final()};
+    return Edges{*stamp, quickHash(head, 2 * each)};
 }
 
 std::optional<ContentReader::Content> ContentReader::content(const std::string& path, const ListedFile& listed,

@@ -63,9 +63,13 @@ public:
     ContentReader(const ContentReader&) = delete;
     ContentReader& operator=(const ContentReader&) = delete;
 
+    // A quick 128-bit hash, not a cryptographic one: it only sorts files by
+    // their ends before their bytes are compared, and files it wrongly puts
+    // together are still told apart by the comparison.
+    using EdgesHash = std::array<uint64_t, 2>;
     struct Edges {
         FileStamp stamp;
-        Sha256 digest{};  // over the first and the last edgeBytes (overlapping for a short file)
+        EdgesHash hash{};  // of the first and the last edgeBytes (overlapping for a short file)
     };
     // The ends of the regular file at `path`, provided it is still the `listed` one.
     std::optional<Edges> edges(const std::string& path, const ListedFile& listed);

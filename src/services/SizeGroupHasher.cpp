@@ -39,15 +39,18 @@ unsigned duplicateHashingThreads() {
     return workerThreads(4);
 }
 
-SizeGroupHasher::SizeGroupHasher(const std::vector<DuplicateCandidate>& candidates, unsigned threads)
+SizeGroupHasher::SizeGroupHasher(const std::vector<DuplicateCandidate>& candidates, unsigned threads,
+                                 ReaderFactory makeReader)
     : candidates_(candidates),
       representative_(candidates.size()),
       contents_(candidates.size()),
       maxGroupsUnderWay_(4 * std::max(threads, 1u)) {
     for (size_t i = 0; i < candidates.size(); ++i) representative_[i] = i;
     const bool lowPriority = currentThreadIoPriority() == lowIoPriority();
+    if (!makeReader) makeReader = [] { return std::make_unique<ContentReader>(); };
     // Threads of its own: the kit's workers are detached and cannot be joined before the candidates go.
-    for (unsigned i = 0; i < std::max(threads, 1u); ++i) workers_.emplace_back([this, lowPriority] { work(lowPriority); });
+    for (unsigned i = 0; i < std::max(threads, 1u); ++i)
+        workers_.emplace_back([this, lowPriority, makeReader] { work(lowPriority, makeReader); });
 }
 
 SizeGroupHasher::~SizeGroupHasher() {
@@ -103,9 +106,9 @@ void SizeGroupHasher::begin(const std::vector<size_t>& members) {
     workAvailable_.notify_all();
 }
 
-void SizeGroupHasher::work(bool lowPriority) {
+void SizeGroupHasher::work(bool lowPriority, const ReaderFactory& makeReader) {
     ScopedLowIoPriority priority(lowPriority);
-    ContentReader reader;
+    std::unique_ptr<ContentReader> reader = makeReader();
     std::unique_lock lock(mutex_);
     while (true) {
         workAvailable_.wait(lock, [this] { return closing_ || !tasks_.empty(); });
@@ -113,7 +116,7 @@ void SizeGroupHasher::work(bool lowPriority) {
         Task task = tasks_.front();
         tasks_.pop_front();
         lock.unlock();
-        runTask(reader, task);
+        runTask(*reader, task);
         lock.lock();
         if (--task.group->pending == 0) advance(*task.group);
     }
@@ -151,11 +154,11 @@ void SizeGroupHasher::advance(Group& group) {
         // The files whose ends match another's, one batch per set of equal
         // ends (in found order); a file several paths reach is compared even alone.
         std::vector<std::vector<size_t>> sameEnds;
-        std::map<Sha256, size_t> endsIndex;
+        std::map<ContentReader::EdgesHash, size_t> endsIndex;
         for (size_t i = 0; i < group.files.size(); ++i) {
             const auto& edges = group.edges[i];
             if (!edges) continue;
-            auto [at, added] = endsIndex.try_emplace(edges->digest, sameEnds.size());
+            auto [at, added] = endsIndex.try_emplace(edges->hash, sameEnds.size());
             if (added) sameEnds.emplace_back();
             sameEnds[at->second].push_back(i);
         }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,9 +30,13 @@ namespace spanwell {
 // hashing every file.
 class SizeGroupHasher {
 public:
+    // Makes each worker's reader (tests give readers that fail or record).
+    using ReaderFactory = std::function<std::unique_ptr<ContentReader>()>;
+
     // `candidates` must outlive the hasher. The workers take the caller's
     // disk priority when it is the low one.
-    SizeGroupHasher(const std::vector<DuplicateCandidate>& candidates, unsigned threads);
+    SizeGroupHasher(const std::vector<DuplicateCandidate>& candidates, unsigned threads,
+                    ReaderFactory makeReader = {});
     ~SizeGroupHasher();
     SizeGroupHasher(const SizeGroupHasher&) = delete;
     SizeGroupHasher& operator=(const SizeGroupHasher&) = delete;
@@ -57,7 +62,7 @@ private:
         bool compare;    // compare a batch side by side, else read one file's ends
     };
 
-    void work(bool lowPriority);
+    void work(bool lowPriority, const ReaderFactory& makeReader);
     void runTask(ContentReader& reader, const Task& task);
     // With the lock held: what follows when a group's last task is done.
     void advance(Group& group);

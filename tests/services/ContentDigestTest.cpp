@@ -78,7 +78,7 @@ TEST(ContentDigest, TheEndsTellFilesApartOnlyByTheirFirstAndLast64KiB) {
         auto a = reader.edges(folder / "a", listed(folder / "a"));
         auto b = reader.edges(folder / "b", listed(folder / "b"));
         ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->digest != b->digest, c.endsDiffer);
+        EXPECT_EQ(a->hash != b->hash, c.endsDiffer);
     }
 }
 

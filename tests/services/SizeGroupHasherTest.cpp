@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "services/SizeGroupHasher.h"
 #include "support/FileFixtures.h"
+#include "support/TableRowName.h"
 #include "support/TemporaryFolder.h"
 
 using namespace spanwell;
@@ -110,5 +114,125 @@ TEST(SizeGroupHasher, CopiesFoundApartInALargeGroupStillMatch) {
         }
         // Found apart from any copy it might have, it is read in full too.
         if (digests.back()) EXPECT_EQ(*digests.back(), fx::sha256OfFile(paths.back()));
+    }
+}
+
+namespace {
+
+// What the workers' readers did, by inode: the bytes they read of each file,
+// and the reads they were made to fail.
+struct ReadLog {
+    std::mutex mutex;
+    std::map<uint64_t, int64_t> bytesRead;
+    uint64_t failingInode = 0;
+    int64_t failingOffset = -1;
+    int failures = 0;
+};
+
+// A reader that logs its reads and fails the read of `failingInode` at
+// exactly `failingOffset`, as a disk error in the middle of a file would.
+class LoggingReader : public ContentReader {
+public:
+    explicit LoggingReader(ReadLog& log) : log_(log) {}
+
+protected:
+    bool readAt(int fd, unsigned char* into, size_t count, int64_t offset) override {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) return false;
+        {
+            std::lock_guard lock(log_.mutex);
+            if (static_cast<uint64_t>(status.st_ino) == log_.failingInode && offset == log_.failingOffset) {
+                ++log_.failures;
+                return false;
+            }
+            log_.bytesRead[static_cast<uint64_t>(status.st_ino)] += static_cast<int64_t>(count);
+        }
+        return ContentReader::readAt(fd, into, count, offset);
+    }
+
+private:
+    ReadLog& log_;
+};
+
+}  // namespace
+
+TEST(SizeGroupHasher, FilesAreToldApartByTheirEndsFirstAndOnlyIdenticalOnesGetADigest) {
+    // Several comparison reads long, so that a file unlike the others in the
+    // middle is left before its end.
+    constexpr int64_t longSize = 3 * (1 << 20) + 4321;
+    constexpr int64_t edge = ContentReader::edgeBytes;
+    enum class Read { Ends, Partly, Whole };  // how much of a file the hasher read
+    struct File {
+        int64_t offset;  // where its one mark lies
+        char mark;
+        bool digested;
+        Read read;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> files;
+        int failing = -1;  // the file whose read at 1 MiB fails
+    };
+    const int64_t mid = longSize / 2, last = longSize - 1;
+    const Case cases[] = {
+        {"three identical", {{mid, 'a', true, Read::Whole}, {mid, 'a', true, Read::Whole}, {mid, 'a', true, Read::Whole}}},
+        {"one unlike in its first byte",
+         {{0, 'a', true, Read::Whole}, {0, 'b', false, Read::Ends}, {0, 'a', true, Read::Whole}}},
+        {"one unlike in its last byte",
+         {{last, 'a', true, Read::Whole}, {last, 'a', true, Read::Whole}, {last, 'b', false, Read::Ends}}},
+        {"one unlike in a middle byte, found first",
+         {{mid, 'b', false, Read::Partly}, {mid, 'a', true, Read::Whole}, {mid, 'a', true, Read::Whole}}},
+        {"one unlike just past its first end",
+         {{edge, 'a', true, Read::Whole}, {edge, 'b', false, Read::Partly}, {edge, 'a', true, Read::Whole}}},
+        {"two unlike in a middle byte only", {{mid, 'a', false, Read::Partly}, {mid, 'b', false, Read::Partly}}},
+        {"one failing to read half way",
+         {{mid, 'a', true, Read::Whole}, {mid, 'a', false, Read::Partly}, {mid, 'a', true, Read::Whole}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(spanwell::testing::tableRowName(c, cases));
+        TemporaryFolder folder;
+        std::vector<DuplicateCandidate> candidates;
+        std::vector<size_t> members;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const std::string path = folder / std::to_string(i);
+            fx::sparseFile(path, longSize, {{c.files[i].offset, c.files[i].mark}});
+            DuplicateCandidate file = candidate(path);
+            file.size = longSize;
+            members.push_back(candidates.size());
+            candidates.push_back(file);
+        }
+        ReadLog log;
+        if (c.failing >= 0) {
+            log.failingInode = candidates[static_cast<size_t>(c.failing)].inode;
+            log.failingOffset = 1 << 20;
+        }
+        {
+            SizeGroupHasher hasher(candidates, 2, [&log] { return std::make_unique<LoggingReader>(log); });
+            hasher.begin(members);
+            hasher.finish();
+            for (size_t i = 0; i < c.files.size(); ++i) {
+                SCOPED_TRACE(i);
+                const auto& content = hasher.content(i);
+                ASSERT_EQ(content.has_value(), c.files[i].digested);
+                if (content) {
+                    EXPECT_EQ(content->digest, fx::sha256OfFile(candidates[i].path));
+                }
+            }
+        }
+        // The failing read was made, and the file was dropped for it.
+        EXPECT_EQ(log.failures, c.failing >= 0 ? 1 : 0);
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            SCOPED_TRACE(i);
+            const int64_t bytes = log.bytesRead[candidates[i].inode];
+            switch (c.files[i].read) {
+                case Read::Ends: EXPECT_EQ(bytes, 2 * edge); break;
+                case Read::Partly:
+                    EXPECT_GT(bytes, 2 * edge);
+                    EXPECT_LT(bytes, 2 * edge + longSize);
+                    break;
+                case Read::Whole: EXPECT_EQ(bytes, 2 * edge + longSize); break;
+            }
+        }
     }
 }
