@@ -6,15 +6,19 @@
 # (taskset -c 0,1), and, unless --cold-runs 0, read from the disk (cold: the
 # data set's pages are dropped from the cache with posix_fadvise before each
 # run). The tools run in interleaved rounds, so that a change in the machine's
-# load meets them all. Prints a table of medians (min–max) and ratios to ours.
+# load meets them all. Prints a table of medians (min–max) and ratios to ours,
+# then the goal beside the fastest peer of each column.
 #
-#   bench/duplicates.sh [--set large|small] [--dir FOLDER] [--size BYTES] [--runs N] [--cold-runs N] [--seed N] [--keep]
+#   bench/duplicates.sh [--set large|small|originals] [--dir FOLDER] [--size BYTES] [--runs N] [--cold-runs N] [--seed N] [--keep]
 #
 #   --set large    files of 5 MB to 200 MB up to --size bytes, about 30 % of
 #                  the bytes in duplicate copies (the default)
 #   --set small    2,000 files of 5 MB to 8 MB, each sharing its size with
 #                  others: 1 to 3 copies of every original, and by chance
 #                  files that differ from it in one byte
+#   --set originals  200 files of 5 MB to 8 MB, each with 1 or 2 copies,
+#                  and 60 files that each differ from one of them in one
+#                  byte anywhere (mostly past both ends)
 #   --dir FOLDER   where the data set is made ($TMPDIR, else /var/tmp)
 #   --size BYTES   the large set's size, suffixes K M G allowed (4G)
 #   --runs N       warm rounds on each core count (5)
@@ -22,10 +26,10 @@
 #   --seed N       the data set's shape follows from it (1)
 #   --keep         keep the data set (it is removed at the end otherwise)
 #
-# Both sets hold same-size files that differ only in their first or last
-# byte, hard links, symbolic links to files and to a folder, hidden files and
-# folders; the large set also small identical files and identical pairs of
-# 4,999,999 and 5,000,000 bytes.
+# The large and small sets hold same-size files that differ only in their
+# first or last byte, hard links, symbolic links to files and to a folder,
+# hidden files and folders; the large set also small identical files and
+# identical pairs of 4,999,999 and 5,000,000 bytes.
 # Installs what it needs with apt-get (run it as root, or have the tools).
 # Every tool writes only into this run's work folder (rmlint renames an
 # existing output file before it writes, so no output may point elsewhere).
@@ -55,7 +59,8 @@ bytes=$(numfmt --from=iec "$SIZE")
 case $SET in
     large) shape="large $bytes $SEED" ;;
     small) shape="small 2000 $SEED" ;;
-    *) echo "--set is large or small" >&2; exit 2 ;;
+    originals) shape="originals 200 $SEED" ;;
+    *) echo "--set is large, small or originals" >&2; exit 2 ;;
 esac
 
 source bench/lib.sh
@@ -157,6 +162,21 @@ if kind == "large":
         write_random(original, size)
         total += size
         total += extras(original, size, rng.randint(1, 3) if rng.random() < 0.25 else 0)[1]
+elif kind == "originals":
+    # Every original has 1 or 2 copies; a few also have a file that differs
+    # from it in one byte, which only a full comparison tells apart.
+    originals = []
+    for _ in range(target):
+        size = rng.randint(5_000_000, 8_000_000)
+        original = place("file")
+        write_random(original, size)
+        originals.append((original, size))
+        for _ in range(rng.randint(1, 2)):
+            copy(original, place("copy"))
+    for original, size in rng.sample(originals, 60):
+        near = place("near")
+        copy(original, near)
+        flip(near, rng.randrange(size))
 else:
     # Every original has 1 to 3 copies: every file is read.
     files = 0
@@ -254,11 +274,13 @@ def timed(argv):
     subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.monotonic() - started
 
-columns = [("warm, all cores", [], False, runs), ("warm, 2 cores", twoCores, False, runs)]
+# Each column: its title, the command prefix, cold or warm, the rounds, and
+# how many times as fast as the fastest peer ours is meant to be (or None).
+columns = [("warm, all cores", [], False, runs, 2.0), ("warm, 2 cores", twoCores, False, runs, 1.7)]
 if coldRuns > 0:
-    columns.append(("cold, all cores", [], True, coldRuns))
+    columns.append(("cold, all cores", [], True, coldRuns, None))
 results = []
-for title, prefix, cold, count in columns:
+for title, prefix, cold, count, goal in columns:
     times = [[] for _ in tools]
     if not cold:
         for _, argv in tools:
@@ -269,7 +291,7 @@ for title, prefix, cold, count in columns:
                 evict()
             times[i].append(timed(prefix + tools[i][1]))
         print(f"{title}: round {round + 1} of {count}", file=sys.stderr)
-    results.append((title, times))
+    results.append((title, times, goal))
 
 files, total = 0, 0
 for folder, _, entries in os.walk(data):
@@ -281,13 +303,27 @@ for folder, _, entries in os.walk(data):
 print(f"data set: {files} files, {total / 1e9:.2f} GB; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.1f} at the end")
 print("medians (min–max) of interleaved rounds")
 print()
-header = "| tool |" + "".join(f" {title} | ratio to ours |" for title, _ in results)
+header = "| tool |" + "".join(f" {title} | ratio to ours |" for title, _, _ in results)
 print(header)
 print("|" + "---|" * (header.count("|") - 1))
 for i, (name, _) in enumerate(tools):
     row = f"| {name} |"
-    for _, times in results:
+    for _, times, _ in results:
         median, ours = statistics.median(times[i]), statistics.median(times[0])
         row += f" {median:.2f} s ({min(times[i]):.2f}–{max(times[i]):.2f}) | {median / ours:.2f}x |"
     print(row)
+
+# The goal beside the fastest peer of each column.
+print()
+print("goal: ours at least 2x as fast as the fastest peer on all cores, at least 1.7x on two (warm)")
+print()
+print("| column | ours | fastest peer | its time | ours against it | goal | met |")
+print("|---|---|---|---|---|---|---|")
+for title, times, goal in results:
+    ours = statistics.median(times[0])
+    fastest = min(range(1, len(tools)), key=lambda i: statistics.median(times[i]))
+    peer = statistics.median(times[fastest])
+    met = "—" if goal is None else ("yes" if peer / ours >= goal else "no")
+    print(f"| {title} | {ours:.2f} s | {tools[fastest][0]} | {peer:.2f} s | {peer / ours:.2f}x |"
+          f" {'—' if goal is None else f'{goal}x'} | {met} |")
 EOF
