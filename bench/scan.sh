@@ -1,74 +1,170 @@
 #!/usr/bin/env bash
 # Times a full scan (walk, categories, catalogue, applications, login items,
-# snapshots, volumes, Trash and the save) against walking the same roots
-# alone, to show what the stages after the walk cost. Three figures:
-#   on show   until the scan's result is ready, which is when the store shows
-#             it (the store saves it afterwards, in the background);
-#   saved     until the result is also saved: written and synced to disk;
+# snapshots, volumes, Trash and the save) against walking the same root
+# alone, to show what the stages after the walk cost. The figures:
+#   walk      `spanwell-drive walk` of the root;
+#   on show   the scan until its result is ready, which is when the store
+#             shows it (the store saves it afterwards, in the background);
+#   saved     the scan until its result is also saved: written, synced and
+#             renamed into place, and the folder synced;
+#   sync      writing the same number of bytes to a new file in the same
+#             folder, syncing it, renaming it and syncing the folder, timed
+#             apart: what the file system alone takes to make that many
+#             bytes safe, the floor of any save;
 #   CPU       the processor time (user and system, every thread) of the whole
-#             scan process against that of the walk processes.
+#             scan process against that of the walk process;
+# and the goal the scan is held to: saved ≤ 1.05 × (walk + sync), as the
+# median of the rounds' own ratios. Beside them the peers on the same root:
+# du -sx (a walk) and ncdu -0 -o FILE (a walk whose tree is written to a
+# file, not synced), timed as whole processes, like our own two commands.
+#
 #   bench/scan.sh [ROUNDS]
-# The roots are the current layout's scan roots that exist. Each round runs
-# `spanwell-drive scan` once and `spanwell-drive walk` once per root, one after
-# the other (in turns which first), so that both meet the same load; the
-# figures are medians over the rounds (min–max), and each overhead is the
-# median of the rounds' own ratios.
-# Both are compared by the time each process reports for its work (the
-# "seconds" of --json): the walks would otherwise pay one process start per
-# root against the scan's one. The saved scan and the settings go to a
-# temporary folder.
+#
+# Settings (environment):
+#   TREE=/var/tmp/spanwell-walk-bench   the root to scan: the tree bench/walk.sh
+#            makes (500,000 entries; run that first). The scan then walks this
+#            root alone: it is the home folder, and the system folders lie
+#            below an empty folder (SPANWELL_ROOT). Empty: the current
+#            layout's scan roots that exist, the real home among them, and
+#            no peers.
+# Each round runs the scan once, the walk once per root, the sync and the
+# peers once, in turns which first, so that all meet the same load; figures
+# are medians over the rounds (min–max). Our commands are compared by the time
+# each process reports for its work (the "seconds" of --json): the walks
+# would otherwise pay one process start per root against the scan's one. The
+# saved scan, the settings and the peers' output go to a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
+TREE=${TREE-/var/tmp/spanwell-walk-bench}
 source bench/lib.sh
-install_missing python3:python3
+install_missing python3:python3 du:coreutils ncdu:ncdu
 build_drive
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data" "$work/root"
+if [[ -n "$TREE" ]]; then
+    if [[ ! -d "$TREE" ]]; then
+        echo "$TREE is missing: run bench/walk.sh to make it, or set TREE to a folder to scan" >&2
+        exit 1
+    fi
+    export HOME=$TREE SPANWELL_ROOT=$work/root
+fi
 
-XDG_DATA_HOME=$data XDG_CONFIG_HOME=$data python3 - "$drive" "$rounds" <<'PY'
+XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/data python3 - "$drive" "$rounds" "$work" "$TREE" <<'PY'
 import json, os, resource, statistics, subprocess, sys, time
-drive, rounds = sys.argv[1], int(sys.argv[2])
+drive, rounds, work, tree = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 
 def cpu():
     used = resource.getrusage(resource.RUSAGE_CHILDREN)
     return used.ru_utime + used.ru_stime
 
 def run(*args):
-    started = cpu()
+    started, began = cpu(), time.monotonic()
     out = subprocess.run([drive, *args, "--json"], capture_output=True, text=True, check=True).stdout
-    return json.loads(out), cpu() - started
+    return json.loads(out), cpu() - started, time.monotonic() - began
+
+def timed(command):
+    began = time.monotonic()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.monotonic() - began
+
+# The saved scan, found by its name below the data folder.
+def saved_file():
+    for folder, _, names in os.walk(f"{work}/data"):
+        if "snapshot.plist" in names:
+            return os.path.join(folder, "snapshot.plist")
+    raise SystemExit("the scan saved no file")
+
+# The same bytes as the saved scan, written to a new file beside it and made
+# safe as a save makes them: synced, renamed over an earlier copy, the folder
+# synced. Returns (write and sync of the file, rename and folder sync).
+def sync_apart(path):
+    content = open(path, "rb").read()
+    folder = os.path.dirname(path)
+    scratch, kept = f"{folder}/.sync-bench", f"{folder}/sync-bench"
+    began = time.monotonic()
+    fd = os.open(scratch, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    view = memoryview(content)
+    while view:
+        view = view[os.write(fd, view):]
+    os.fsync(fd)
+    synced = time.monotonic()
+    os.rename(scratch, kept)
+    os.close(fd)
+    folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    os.fsync(folder_fd)
+    os.close(folder_fd)
+    return synced - began, time.monotonic() - synced
 
 # The roots the scan walks, read from its own summary (this run also warms the caches).
-roots = [r["id"] for r in run("scan")[0]["roots"]]
-print("roots:", " ".join(roots))
-shown, spent, walk, shownRatios, spentRatios = [], [], [], [], []
-scanCpu, walkCpu, cpuRatios = [], [], []
+first = run("scan")[0]
+roots = [r["id"] for r in first["roots"]] or [tree]
+peers = [("du -sx", ["du", "-sx", *roots]), ("ncdu -0 -o FILE", ["ncdu", "-0", "-x", "-o", f"{work}/ncdu.json", *roots])] \
+    if tree else []
+for _, command in peers:
+    timed(command)
+print("roots:", " ".join(roots), f"({first['fileCount']} files)")
+f = {k: [] for k in ("shown", "saved", "walk", "sync", "syncFile", "syncFolder", "scanWall", "walkWall",
+                     "scanCpu", "walkCpu", "bytes", *[name for name, _ in peers])}
+ratios = {k: [] for k in ("shown", "saved", "goal", "cpu")}
 for round in range(rounds):
-    # Every other round the walks go first, so that neither side always
-    # meets the caches or the load the other one left.
-    for step in ("scan", "walk") if round % 2 == 0 else ("walk", "scan"):
+    steps = ["scan", "walk", "sync", *[name for name, _ in peers]]
+    # The steps go in turns, so that none always meets the caches or the
+    # load another one left.
+    steps = steps[round % len(steps):] + steps[:round % len(steps)]
+    for step in steps:
         if step == "scan":
-            summary, used = run("scan")
-            shown.append(summary["scanSeconds"])
-            spent.append(summary["seconds"])
-            scanCpu.append(used)
-        else:
+            summary, used, wall = run("scan")
+            f["shown"].append(summary["scanSeconds"])
+            f["saved"].append(summary["seconds"])
+            f["scanCpu"].append(used)
+            f["scanWall"].append(wall)
+        elif step == "walk":
             walks = [run("walk", root) for root in roots]
-            walk.append(sum(summary["seconds"] for summary, _ in walks))
-            walkCpu.append(sum(used for _, used in walks))
-    shownRatios.append(shown[-1] / walk[-1] - 1)
-    spentRatios.append(spent[-1] / walk[-1] - 1)
-    cpuRatios.append(scanCpu[-1] / max(walkCpu[-1], 1e-6) - 1)
+            f["walk"].append(sum(summary["seconds"] for summary, _, _ in walks))
+            f["walkCpu"].append(sum(used for _, used, _ in walks))
+            f["walkWall"].append(sum(wall for _, _, wall in walks))
+        elif step == "sync":
+            path = saved_file()
+            f["bytes"].append(os.path.getsize(path))
+            file_part, folder_part = sync_apart(path)
+            f["syncFile"].append(file_part)
+            f["syncFolder"].append(folder_part)
+            f["sync"].append(file_part + folder_part)
+        else:
+            f[step].append(timed(dict(peers)[step]))
+    walk = f["walk"][-1]
+    ratios["shown"].append(f["shown"][-1] / walk - 1)
+    ratios["saved"].append(f["saved"][-1] / walk - 1)
+    ratios["goal"].append(f["saved"][-1] / (walk + f["sync"][-1]))
+    ratios["cpu"].append(f["scanCpu"][-1] / max(f["walkCpu"][-1], 1e-6) - 1)
 
 def show(values):
     return f"{statistics.median(values):.3f} s ({min(values):.3f}–{max(values):.3f})"
-def overhead(ratios):
-    return f"{100 * statistics.median(ratios):+.1f} % (rounds {100 * min(ratios):+.1f} % to {100 * max(ratios):+.1f} %)"
+def overhead(values):
+    return f"{100 * statistics.median(values):+.1f} % (rounds {100 * min(values):+.1f} % to {100 * max(values):+.1f} %)"
+med = statistics.median
 print(f"{rounds} rounds; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.1f} at the end")
-print(f"walk of the same roots       {show(walk)}")
-print(f"full scan, until on show     {show(shown)}   over the walk {overhead(shownRatios)}")
-print(f"full scan, saved and synced  {show(spent)}   over the walk {overhead(spentRatios)}")
-print(f"CPU of the walk processes    {show(walkCpu)}")
-print(f"CPU of the scan process      {show(scanCpu)}   over the walk {overhead(cpuRatios)}")
+print(f"saved file                     {med(f['bytes']) / 1e6:.1f} MB")
+print(f"walk of the same root          {show(f['walk'])}")
+print(f"full scan, until on show       {show(f['shown'])}   over the walk {overhead(ratios['shown'])}")
+print(f"full scan, saved and synced    {show(f['saved'])}   over the walk {overhead(ratios['saved'])}")
+print(f"sync of as many bytes, apart   {show(f['sync'])}   (write and sync {med(f['syncFile']) * 1000:.1f} ms,"
+      f" rename and folder sync {med(f['syncFolder']) * 1000:.1f} ms)")
+print(f"CPU of the walk process        {show(f['walkCpu'])}")
+print(f"CPU of the scan process        {show(f['scanCpu'])}   over the walk {overhead(ratios['cpu'])}")
+goal = med(ratios["goal"])
+print(f"goal: scan until saved ≤ 1.05 × (walk + sync): {goal:.3f} × (rounds {min(ratios['goal']):.3f} to"
+      f" {max(ratios['goal']):.3f}) — {'met' if goal <= 1.05 else 'NOT met'}")
+if peers:
+    print()
+    print("side by side, whole processes (start and exit included):")
+    print("| command | median wall time | ratio to our walk |")
+    print("|---|---|---|")
+    rows = [("spanwell-drive walk", f["walkWall"]), ("spanwell-drive scan (saved and synced)", f["scanWall"]),
+            *[(name, f[name]) for name, _ in peers]]
+    for name, values in rows:
+        paired = med(values[r] / f["walkWall"][r] for r in range(rounds))
+        print(f"| {name} | {med(values) * 1000:.0f} ms | {paired:.2f}x |")
 PY
