@@ -11,6 +11,8 @@
 #             folder, syncing it, renaming it and syncing the folder, timed
 #             apart: what the file system alone takes to make that many
 #             bytes safe, the floor of any save;
+#   beyond    saved − walk − sync: what the scan costs beyond its floor
+#             (the stages after the walk, and the encoding of the file);
 #   CPU       the processor time (user and system, every thread) of the whole
 #             scan process against that of the walk process;
 # and the goal the scan is held to: saved ≤ 1.05 × (walk + sync), as the
@@ -106,7 +108,7 @@ for _, command in peers:
     timed(command)
 print("roots:", " ".join(roots), f"({first['fileCount']} files)")
 f = {k: [] for k in ("shown", "saved", "walk", "sync", "syncFile", "syncFolder", "scanWall", "walkWall",
-                     "scanCpu", "walkCpu", "bytes", *[name for name, _ in peers])}
+                     "scanCpu", "walkCpu", "bytes", "beyond", "saving", *[name for name, _ in peers])}
 ratios = {k: [] for k in ("shown", "saved", "goal", "cpu")}
 for round in range(rounds):
     steps = ["scan", "walk", "sync", *[name for name, _ in peers]]
@@ -138,6 +140,10 @@ for round in range(rounds):
     ratios["shown"].append(f["shown"][-1] / walk - 1)
     ratios["saved"].append(f["saved"][-1] / walk - 1)
     ratios["goal"].append(f["saved"][-1] / (walk + f["sync"][-1]))
+    # What the scan costs beyond the walk and the sync: the stages after the
+    # walk and the encoding of the file, the part a faster scan can shrink.
+    f["beyond"].append(f["saved"][-1] - walk - f["sync"][-1])
+    f["saving"].append(f["saved"][-1] - f["shown"][-1])
     ratios["cpu"].append(f["scanCpu"][-1] / max(f["walkCpu"][-1], 1e-6) - 1)
 
 def show(values):
@@ -152,6 +158,9 @@ print(f"full scan, until on show       {show(f['shown'])}   over the walk {overh
 print(f"full scan, saved and synced    {show(f['saved'])}   over the walk {overhead(ratios['saved'])}")
 print(f"sync of as many bytes, apart   {show(f['sync'])}   (write and sync {med(f['syncFile']) * 1000:.1f} ms,"
       f" rename and folder sync {med(f['syncFolder']) * 1000:.1f} ms)")
+print(f"the save alone (saved − shown) {show(f['saving'])}")
+print(f"beyond the walk and the sync   {1000 * med(f['beyond']):+.0f} ms (rounds {1000 * min(f['beyond']):+.0f} to"
+      f" {1000 * max(f['beyond']):+.0f} ms): saved − walk − sync")
 print(f"CPU of the walk process        {show(f['walkCpu'])}")
 print(f"CPU of the scan process        {show(f['scanCpu'])}   over the walk {overhead(ratios['cpu'])}")
 goal = med(ratios["goal"])
