@@ -34,7 +34,8 @@
 # are medians over the rounds (min–max). Our commands are compared by the time
 # each process reports for its work (the "seconds" of --json): the walks
 # would otherwise pay one process start per root against the scan's one. The
-# saved scan, the settings and the peers' output go to a temporary folder.
+# saved scan, the settings, the caches and the peers' output go to a
+# temporary folder; nothing is written into the scanned root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
@@ -53,7 +54,7 @@ if [[ -n "$TREE" ]]; then
     export HOME=$TREE SPANWELL_ROOT=$work/root
 fi
 
-XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/data python3 - "$drive" "$rounds" "$work" "$TREE" <<'PY'
+XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/data XDG_CACHE_HOME=$work/cache python3 - "$drive" "$rounds" "$work" "$TREE" <<'PY'
 import json, os, resource, statistics, subprocess, sys, time
 drive, rounds, work, tree = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 
