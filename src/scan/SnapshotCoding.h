@@ -1,5 +1,8 @@
 #pragma once
 
+// The saved scan's coding: "snapshot.plist" written (SnapshotEncoder.cpp) and
+// read (SnapshotDecoder.cpp), both by the field lists of SnapshotFields.h.
+
 #include <cstdint>
 #include <functional>
 #include <optional>

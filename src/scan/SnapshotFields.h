@@ -190,8 +190,24 @@ struct RecordList {};
 using Records = RecordList<SnapshotEnvelope, ScanResult, DirectoryNode, StoredURL, VolumeInfo, DeviceInfo,
                            StorageCategory, LargeFile, TempItem, InstalledApp, LoginItem, Snapshot, VolumeRoot, CountedLink>;
 
+// One slot of per-record state for each stored record type.
+template <template <class> class Slot, class List>
+struct PerRecord;
+template <template <class> class Slot, class... Rs>
+struct PerRecord<Slot, RecordList<Rs...>> {
+    std::tuple<Slot<Rs>...> slots;
+    template <class R>
+    Slot<R>& get() {
+        return std::get<Slot<R>>(slots);
+    }
+};
+
 template <class Record>
 concept StoredRecord = requires { Fields<Record>::list; };
+
+// A node's children: written and read by the tree's own walk.
+template <class T>
+inline constexpr bool isChildList = std::is_same_v<T, std::optional<NodeList>>;
 
 // The type of a record's member, as stored.
 template <class Record, class FieldType>
