@@ -35,6 +35,8 @@ struct LargeFile {
     int monthsSinceAccess(Date now = Date::now()) const;
     // "This month", "1 month", "11 months", "1 year", "2 years"; not localized.
     std::string ageText(Date now = Date::now()) const;
+
+    friend bool operator==(const LargeFile&, const LargeFile&) = default;
 };
 
 // Largest first by bytes; a stable sort, so files of one size keep their order.
@@ -46,6 +48,8 @@ struct TempItem {
     std::vector<FileURL> urls{};  // the row's existing locations, in catalogue order
     int64_t bytes = 0;
     std::string cost{};  // what cleaning costs, such as "Rebuilds on next compile"
+
+    friend bool operator==(const TempItem&, const TempItem&) = default;
 };
 
 // An installed application. Identity: url.
@@ -104,6 +108,8 @@ struct Snapshot {
 
     // Abbreviated month, day, hour and minute in the user's locale ("Mar 5, 3:42 PM").
     std::string dateText() const;
+
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
 // A mounted volume. Identity: url.
@@ -122,6 +128,8 @@ struct VolumeInfo {
     // A localization key: "Boot", "Critical", "Internal" or "Mounted".
     std::string badge() const;
     NamedColor tint() const;
+
+    friend bool operator==(const VolumeInfo&, const VolumeInfo&) = default;
 };
 
 // Facts of the boot volume's storage device. No identity.
@@ -132,6 +140,8 @@ struct DeviceInfo {
     std::string smartStatus{};
     bool isSSD = false;
     std::string serial{};
+
+    friend bool operator==(const DeviceInfo&, const DeviceInfo&) = default;
 };
 
 // A named share of the volume. Identity: name.
@@ -139,6 +149,8 @@ struct StorageCategory {
     std::string name{};
     int64_t bytes = 0;
     CategoryColor colorName = CategoryColor::gray;
+
+    friend bool operator==(const StorageCategory&, const StorageCategory&) = default;
 };
 
 }  // namespace spanwell

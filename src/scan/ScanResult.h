@@ -20,6 +20,8 @@ struct VolumeRoot {
     std::string name;
     int64_t used = 0;
     int64_t measuredBytes = 0;
+
+    friend bool operator==(const VolumeRoot&, const VolumeRoot&) = default;
 };
 
 // Sizes of selected folders by absolute path; "/" holds the measured total.
@@ -59,6 +61,10 @@ struct ScanResult {
     // Applications never opened, or not opened for six calendar months or
     // more; never one whose last use is unknown.
     std::vector<InstalledApp> unusedApps(Date now = Date::now()) const;
+
+    // Field by field, the tree by which tree it is (trees are shared, never
+    // copied): compare two trees' nodes with *a.tree == *b.tree.
+    friend bool operator==(const ScanResult&, const ScanResult&) = default;
 };
 
 }  // namespace spanwell

@@ -10,6 +10,8 @@ namespace spanwell {
 struct SnapshotEnvelope {
     int64_t version = 0;
     ScanResult scan;
+
+    friend bool operator==(const SnapshotEnvelope&, const SnapshotEnvelope&) = default;
 };
 
 }  // namespace spanwell

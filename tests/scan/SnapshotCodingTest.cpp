@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/BinaryPlistWriter.h"
 #include "scan/SnapshotCoding.h"
 #include "support/CraftedSnapshots.h"
+#include "support/ScanRecordPrinters.h"
 #include "support/TreeBuilders.h"
 #include "support/TableRowName.h"
 #include <thread>
@@ -68,6 +70,7 @@ ScanResult sampleScan() {
     s.fsEventsSinceId = (uint64_t{1} << 63) + 5;
     s.volumeRoots = {{"/", "Root", 380'000'000'000, 2000}, {"/media/u/Backup", "Backup", 1, 1000}};
     s.fullScannedAt = Date{7.59e8};
+    s.hardLinks = {{{2049, 77, "/home/u/linked"}, {2049, 78, "/home/u/other link"}}};
     return s;
 }
 
@@ -110,88 +113,84 @@ NodePtr mixedTree(int folders, int filesEach, size_t chainDepth) {
     return node("/t", "t", 1, 2, std::nullopt, std::move(top));
 }
 
+// Two scans alike: every record compared whole, so that a field added later
+// is compared too, and the trees node by node.
 void expectSameScan(const ScanResult& a, const ScanResult& b) {
-    auto sameVolume = [](const VolumeInfo& x, const VolumeInfo& y) {
-        return x.url == y.url && x.name == y.name && x.total == y.total && x.free == y.free &&
-               x.format == y.format && x.isInternal == y.isInternal && x.isBoot == y.isBoot &&
-               x.isReadOnly == y.isReadOnly;
-    };
-    EXPECT_TRUE(sameVolume(a.volume, b.volume));
-    EXPECT_EQ(a.device.model, b.device.model);
-    EXPECT_EQ(a.device.capacity, b.device.capacity);
-    EXPECT_EQ(a.device.protocolName, b.device.protocolName);
-    EXPECT_EQ(a.device.smartStatus, b.device.smartStatus);
-    EXPECT_EQ(a.device.isSSD, b.device.isSSD);
-    EXPECT_EQ(a.device.serial, b.device.serial);
-    ASSERT_EQ(a.volumes.size(), b.volumes.size());
-    for (size_t i = 0; i < a.volumes.size(); ++i) EXPECT_TRUE(sameVolume(a.volumes[i], b.volumes[i])) << i;
-    ASSERT_EQ(a.categories.size(), b.categories.size());
-    for (size_t i = 0; i < a.categories.size(); ++i) {
-        EXPECT_EQ(a.categories[i].name, b.categories[i].name);
-        EXPECT_EQ(a.categories[i].bytes, b.categories[i].bytes);
-        EXPECT_EQ(a.categories[i].colorName, b.categories[i].colorName);
-    }
     ASSERT_TRUE(a.tree && b.tree);
     EXPECT_TRUE(*a.tree == *b.tree);
-    ASSERT_EQ(a.largeFiles.size(), b.largeFiles.size());
-    for (size_t i = 0; i < a.largeFiles.size(); ++i) {
-        EXPECT_EQ(a.largeFiles[i].url, b.largeFiles[i].url);
-        EXPECT_EQ(a.largeFiles[i].bytes, b.largeFiles[i].bytes);
-        EXPECT_EQ(a.largeFiles[i].lastAccess, b.largeFiles[i].lastAccess);
-        EXPECT_EQ(a.largeFiles[i].kind, b.largeFiles[i].kind);
-        EXPECT_EQ(a.largeFiles[i].device, b.largeFiles[i].device);
-        EXPECT_EQ(a.largeFiles[i].inode, b.largeFiles[i].inode);
-        EXPECT_EQ(a.largeFiles[i].modified, b.largeFiles[i].modified);
+    ScanResult aWithoutTree = a, bWithoutTree = b;
+    aWithoutTree.tree = bWithoutTree.tree = nullptr;
+    EXPECT_EQ(aWithoutTree, bWithoutTree) << "differing: " << differingFields(aWithoutTree, bWithoutTree);
+}
+
+// Changes a value so that it differs from what it was.
+void change(int64_t& v) { ++v; }
+void change(uint64_t& v) { ++v; }
+void change(bool& v) { v = !v; }
+void change(Date& d) { d.seconds += 1; }
+void change(std::string& text) { text += "x"; }
+void change(CategoryColor& c) { c = c == CategoryColor::gray ? CategoryColor::pink : CategoryColor::gray; }
+void change(FileURL& url) { url.path += "x"; }
+void change(NodePtr& tree) { tree = node("/other", "other", 1, 1, std::nullopt, std::nullopt); }
+void change(SizeIndex& index) { index["/changed"] = 1; }
+template <class T>
+void change(std::optional<T>& v) {
+    if (v)
+        v.reset();
+    else
+        v.emplace();
+}
+template <class T>
+void change(std::vector<T>& items) {
+    items.emplace_back();
+}
+
+template <class T>
+inline constexpr bool isList = false;
+template <class T, class A>
+inline constexpr bool isList<std::vector<T, A>> = true;
+
+// Calls check(where, changed) with copies of `value`, each changed in one
+// place: itself, and every field of every record within it (the first item
+// of a list, the value of an optional that holds one).
+template <class T, class Check>
+void eachChange(const T& value, const std::string& where, const Check& check) {
+    if constexpr (snapshot::StoredRecord<T>) {
+        snapshot::forEachField<T>([&](const auto& f, size_t) {
+            eachChange(value.*(f.member), where + "." + std::string(f.key), [&](const std::string& at, const auto& v) {
+                T copy = value;
+                copy.*(f.member) = v;
+                check(at, copy);
+            });
+        });
+    } else {
+        T changed = value;
+        change(changed);
+        check(where, changed);
+        if constexpr (requires { value.has_value(); }) {
+            if (value)
+                eachChange(*value, where, [&](const std::string& at, const auto& v) { check(at, T(v)); });
+        } else if constexpr (isList<T>) {
+            if (!value.empty())
+                eachChange(value.front(), where + "[0]", [&](const std::string& at, const auto& v) {
+                    T copy = value;
+                    copy.front() = v;
+                    check(at, copy);
+                });
+        }
     }
-    ASSERT_EQ(a.temporaryItems.size(), b.temporaryItems.size());
-    for (size_t i = 0; i < a.temporaryItems.size(); ++i) {
-        EXPECT_EQ(a.temporaryItems[i].name, b.temporaryItems[i].name);
-        EXPECT_EQ(a.temporaryItems[i].urls, b.temporaryItems[i].urls);
-        EXPECT_EQ(a.temporaryItems[i].bytes, b.temporaryItems[i].bytes);
-        EXPECT_EQ(a.temporaryItems[i].cost, b.temporaryItems[i].cost);
+}
+
+// The failures that `expect` reports, caught rather than reported.
+template <class Expect>
+size_t failuresOf(const Expect& expect) {
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catching(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        expect();
     }
-    ASSERT_EQ(a.apps.size(), b.apps.size());
-    for (size_t i = 0; i < a.apps.size(); ++i) {
-        EXPECT_EQ(a.apps[i].url, b.apps[i].url);
-        EXPECT_EQ(a.apps[i].name, b.apps[i].name);
-        EXPECT_EQ(a.apps[i].bytes, b.apps[i].bytes);
-        EXPECT_EQ(a.apps[i].supportBytes, b.apps[i].supportBytes);
-        EXPECT_EQ(a.apps[i].lastOpened, b.apps[i].lastOpened);
-        EXPECT_EQ(a.apps[i].backgroundAgents, b.apps[i].backgroundAgents);
-        EXPECT_EQ(a.apps[i].version, b.apps[i].version);
-        EXPECT_EQ(a.apps[i].lastOpenedUnknown, b.apps[i].lastOpenedUnknown);
-        EXPECT_EQ(a.apps[i].device, b.apps[i].device);
-        EXPECT_EQ(a.apps[i].inode, b.apps[i].inode);
-        EXPECT_EQ(a.apps[i].isFolder, b.apps[i].isFolder);
-    }
-    ASSERT_EQ(a.loginItems.size(), b.loginItems.size());
-    for (size_t i = 0; i < a.loginItems.size(); ++i) {
-        EXPECT_EQ(a.loginItems[i].label, b.loginItems[i].label);
-        EXPECT_EQ(a.loginItems[i].url, b.loginItems[i].url);
-        EXPECT_EQ(a.loginItems[i].runsAtLoad, b.loginItems[i].runsAtLoad);
-        EXPECT_EQ(a.loginItems[i].isUserScoped, b.loginItems[i].isUserScoped);
-        EXPECT_EQ(a.loginItems[i].isEnabled, b.loginItems[i].isEnabled);
-        EXPECT_EQ(a.loginItems[i].name, b.loginItems[i].name);
-    }
-    ASSERT_EQ(a.snapshots.size(), b.snapshots.size());
-    for (size_t i = 0; i < a.snapshots.size(); ++i) {
-        EXPECT_EQ(a.snapshots[i].name, b.snapshots[i].name);
-        EXPECT_EQ(a.snapshots[i].date, b.snapshots[i].date);
-    }
-    EXPECT_EQ(a.trashBytes, b.trashBytes);
-    EXPECT_EQ(a.scannedAt, b.scannedAt);
-    EXPECT_EQ(a.unreadableDirectories, b.unreadableDirectories);
-    EXPECT_EQ(a.measuredBytes, b.measuredBytes);
-    EXPECT_EQ(a.sizeIndex, b.sizeIndex);
-    EXPECT_EQ(a.fsEventsSinceId, b.fsEventsSinceId);
-    ASSERT_EQ(a.volumeRoots.size(), b.volumeRoots.size());
-    for (size_t i = 0; i < a.volumeRoots.size(); ++i) {
-        EXPECT_EQ(a.volumeRoots[i].id, b.volumeRoots[i].id);
-        EXPECT_EQ(a.volumeRoots[i].name, b.volumeRoots[i].name);
-        EXPECT_EQ(a.volumeRoots[i].used, b.volumeRoots[i].used);
-        EXPECT_EQ(a.volumeRoots[i].measuredBytes, b.volumeRoots[i].measuredBytes);
-    }
-    EXPECT_EQ(a.fullScannedAt, b.fullScannedAt);
+    return static_cast<size_t>(failures.size());
 }
 
 // The envelope as a value tree, for edits that a writer of ours would never make.
@@ -237,6 +236,19 @@ TEST(SnapshotCoding, EveryRecordRoundTrips) {
     EXPECT_FALSE((*home->children)[1]->children.has_value());
 }
 
+// The comparison the tests here rely on sees a change in any field of any
+// record of a scan.
+TEST(SnapshotCoding, ScansCompareInEveryField) {
+    const ScanResult scan = sampleScan();
+    EXPECT_EQ(failuresOf([&] { expectSameScan(scan, scan); }), 0u);
+    size_t places = 0;
+    eachChange(scan, "scan", [&](const std::string& where, const ScanResult& changed) {
+        ++places;
+        EXPECT_GT(failuresOf([&] { expectSameScan(scan, changed); }), 0u) << where;
+    });
+    EXPECT_GT(places, snapshot::fieldCount<ScanResult>);
+}
+
 TEST(SnapshotCoding, EmptyScanRoundTrips) {
     ScanResult scan;
     scan.tree = node("/", "/", 0, 0, std::nullopt, std::vector<NodePtr>{});
@@ -258,7 +270,8 @@ TEST(SnapshotCoding, KeysAreWrittenInFieldOrderAndOptionalsLeftOut) {
                                                       "largeFiles", "temporaryItems", "apps", "loginItems",
                                                       "snapshots", "trashBytes", "scannedAt",
                                                       "unreadableDirectories", "measuredBytes", "sizeIndex",
-                                                      "fsEventsSinceId", "volumeRoots", "fullScannedAt"}));
+                                                      "fsEventsSinceId", "volumeRoots", "fullScannedAt",
+                                                      "hardLinks"}));
     const auto& apps = std::get<bplist::Value::Array>(entry(scan, "apps")->v);
     EXPECT_EQ(keys(apps[0]), (std::vector<std::string>{"url", "name", "bytes", "supportBytes", "lastOpened",
                                                         "backgroundAgents", "version"}));
@@ -469,22 +482,31 @@ TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->version, 6);
     const ScanResult& scan = decoded->scan;
-    NodePtr expected =
+    ScanResult expected;
+    const VolumeInfo root{FileURL("/"), "Root", 10, 4, "ext4", true, true, false};
+    expected.volume = root;
+    expected.device = DeviceInfo{"M", 1'099'511'627'776, "SATA", "Verified", false, ""};
+    expected.volumes = {root};
+    expected.categories = {{"Photos", 3, CategoryColor::pink}};
+    expected.tree =
         node("", "Computer", 10, 4, Date{-63158400.0},  // 1999-01-01
              std::vector<NodePtr>{node("/x", "x", 5, 2, std::nullopt,
                                        std::vector<NodePtr>{node("/x/\xC3\xA9", "\xC3\xA9", 5, 2, std::nullopt, std::nullopt)}),
                                   node("/y", "y", 5, 2, std::nullopt, std::vector<NodePtr>{})});
-    EXPECT_TRUE(*scan.tree == *expected);
-    EXPECT_EQ(scan.volume.name, "Root");
-    ASSERT_EQ(scan.categories.size(), 1u);
-    EXPECT_EQ(scan.categories[0].colorName, CategoryColor::pink);
-    ASSERT_EQ(scan.apps.size(), 1u);
-    EXPECT_EQ(scan.apps[0].url.path, "/opt/App");
-    EXPECT_TRUE(scan.apps[0].lastOpened.has_value());
-    EXPECT_EQ(scan.sizeIndex, (SizeIndex{{"/", 5}, {"/x", 5}}));
-    EXPECT_EQ(scan.fsEventsSinceId, UINT64_MAX);
+    expected.largeFiles = {{FileURL("/x/big file"), 300'000'000, Date{-978307200.0}, "MOV"}};  // 1970-01-01
+    expected.temporaryItems = {{"Trash", {FileURL("/t")}, 1, "c"}};
     // Which file or folder an application was is not known to such a file.
-    EXPECT_FALSE(scan.apps[0].device || scan.apps[0].inode || scan.apps[0].isFolder);
+    expected.apps = {{FileURL("/opt/App"), "App", 1, 2, Date{599529600.0}, 0, ""}};  // 2020-01-01
+    expected.loginItems = {{"l", FileURL("/l"), true, false, true}};
+    expected.snapshots = {{"s", Date{725760000.0}}};  // 2024-01-01
+    expected.scannedAt = Date{731332800.0};           // 2024-03-05 12:00
+    expected.unreadableDirectories = 1;
+    expected.measuredBytes = 5;
+    expected.sizeIndex = {{"/", 5}, {"/x", 5}};
+    expected.fsEventsSinceId = UINT64_MAX;
+    expected.volumeRoots = {{"/", "Root", 6, 5}};
+    expected.fullScannedAt = Date{731329200.0};  // 2024-03-05 11:00
+    expectSameScan(scan, expected);
     // And what this version writes of it reads back the same.
     auto again = decodeSnapshotEnvelope(encode(scan));
     ASSERT_TRUE(again);
