@@ -1,3 +1,7 @@
+// The binary property list writers: the object encoding they share
+// (ObjectWriter), the document's writer and its offset table and trailer
+// (Writer), the piece writer and how a piece lands in a document
+// (PieceWriter, Writer::append), and encodeDocument.
 #include "platform/BinaryPlistWriter.h"
 
 #include <algorithm>
@@ -101,7 +105,7 @@ bool MemorySink::write(std::span<const uint8_t> chunk) {
     return true;
 }
 
-struct alignas(64) Writer::CacheSlot {
+struct alignas(64) ObjectWriter::CacheSlot {
     ObjectRef ref;
     uint32_t check;
     uint8_t size;  // 0: empty
@@ -115,7 +119,7 @@ constexpr size_t mappedMemoryMin = 256 * 1024;
 // aligned as they are (a mapping lies on a page boundary).
 constexpr std::align_val_t memoryAlignment{64};
 
-Writer::Memory::Memory(size_t bytes) : size_(bytes) {
+ObjectWriter::Memory::Memory(size_t bytes) : size_(bytes) {
     static_assert(alignof(CacheSlot) <= static_cast<size_t>(memoryAlignment));
     if (bytes < mappedMemoryMin) {
         data_ = static_cast<uint8_t*>(::operator new(bytes, memoryAlignment));
@@ -126,12 +130,12 @@ Writer::Memory::Memory(size_t bytes) : size_(bytes) {
     mapped_ = true;
 }
 
-Writer::Memory::Memory(Memory&& other) noexcept
+ObjectWriter::Memory::Memory(Memory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       mapped_(std::exchange(other.mapped_, false)) {}
 
-Writer::Memory& Writer::Memory::operator=(Memory&& other) noexcept {
+ObjectWriter::Memory& ObjectWriter::Memory::operator=(Memory&& other) noexcept {
     if (this != &other) {
         Memory old(std::move(*this));
         data_ = std::exchange(other.data_, nullptr);
@@ -141,14 +145,14 @@ Writer::Memory& Writer::Memory::operator=(Memory&& other) noexcept {
     return *this;
 }
 
-Writer::Memory::~Memory() {
+ObjectWriter::Memory::~Memory() {
     if (mapped_)
         munmap(data_, size_);
     else if (data_)
         ::operator delete(data_, memoryAlignment);
 }
 
-void Writer::Memory::grow() {
+void ObjectWriter::Memory::grow() {
     if (!mapped_) throw std::logic_error("bplist writer: only mapped memory grows");
     // The pages move, they are not copied.
     void* moved = mremap(data_, size_, 2 * size_, MREMAP_MAYMOVE);
@@ -157,13 +161,14 @@ void Writer::Memory::grow() {
     size_ *= 2;
 }
 
-Writer::Writer() = default;
+ObjectWriter::~ObjectWriter() = default;
 
-Writer::Writer(Sink& sink, uint64_t maxObjects)
-    : sink_(&sink),
-      refSize_(bytesFor(maxObjects == 0 ? 0 : maxObjects - 1)),
-      maxObjects_(maxObjects),
-      buffer_(bufferSize) {
+Writer::Writer() { counting_ = true; }
+
+Writer::Writer(Sink& sink, uint64_t maxObjects) : sink_(&sink) {
+    refSize_ = bytesFor(maxObjects == 0 ? 0 : maxObjects - 1);
+    maxObjects_ = maxObjects;
+    buffer_ = Memory(bufferSize);
     const size_t slots = cacheSlotsFor(maxObjects);
     cache_ = Memory(slots * sizeof(CacheSlot));
     cacheMask_ = slots - 1;
@@ -172,22 +177,25 @@ Writer::Writer(Sink& sink, uint64_t maxObjects)
     put(format::magic, format::headerSize);
 }
 
-Writer::Writer(const PieceStart& start) : piece_(true), buffer_(pieceBufferSize) {
+Writer::~Writer() = default;
+
+PieceWriter::PieceWriter(const Start& start) {
     static_assert(pieceBufferSize >= mappedMemoryMin, "a piece's buffer grows, so it is mapped");
+    refRuns_ = &runs_;
+    buffer_ = Memory(pieceBufferSize);
     restart(start);
 }
 
-void Writer::restart(const PieceStart& start) {
-    if (!piece_) throw std::logic_error("bplist writer: only a piece starts again");
+void PieceWriter::restart(const Start& start) {
     if (!std::has_single_bit(start.refSize) || start.refSize > 8)
         throw std::invalid_argument("bplist writer: reference size");
     firstRef_ = start.firstRef;
     refSize_ = start.refSize;
     maxObjects_ = start.maxObjects;
     count_ = start.firstRef;
-    failed_ = finished_ = false;
+    finished_ = false;
     written_ = used_ = objectStart_ = lastOffset_ = 0;
-    refRuns_.clear();
+    runs_.clear();
     sizes_.clear();
     // The bytes depend on the number of slots, so a larger cache kept from
     // an earlier piece serves with only its first slots.
@@ -200,14 +208,14 @@ void Writer::restart(const PieceStart& start) {
     cacheMask_ = slots - 1;
 }
 
-Writer::~Writer() = default;
+PieceWriter::~PieceWriter() = default;
 
 [[noreturn, gnu::cold, gnu::noinline]] static void refuseNewObject(bool finished) {
     if (finished) throw std::logic_error("bplist writer: object made after finish");
     throw std::length_error("bplist writer: more objects than counted");
 }
 
-inline ObjectRef Writer::newRef() {
+inline ObjectRef ObjectWriter::newRef() {
     if (finished_ || count_ >= maxObjects_) [[unlikely]]
         refuseNewObject(finished_);
     return count_++;
@@ -220,14 +228,14 @@ ObjectRef Writer::countMore(uint64_t objects) {
     return count_ - 1;
 }
 
-void Writer::checkRefs(std::span<const ObjectRef> refs) const {
+void ObjectWriter::checkRefs(std::span<const ObjectRef> refs) const {
     for (ObjectRef r : refs)
         if (r >= count_) throw std::out_of_range("bplist writer: reference to an object not made yet");
 }
 
-void Writer::beginObject() { objectStart_ = written_ + used_; }
+void ObjectWriter::beginObject() { objectStart_ = written_ + used_; }
 
-void Writer::endObject() {
+void ObjectWriter::endObject() {
     uint64_t size = written_ + used_ - objectStart_;
     while (size >= 0x80) {
         sizes_.push_back(static_cast<uint8_t>(size | 0x80));
@@ -237,7 +245,7 @@ void Writer::endObject() {
     lastOffset_ = objectStart_;
 }
 
-ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
+ObjectRef ObjectWriter::small(const uint8_t* encoded, size_t size) {
     if (isCounting()) return newRef();
     uint64_t hash = hashSmall(encoded, size);
     CacheSlot& slot = cache()[hash & cacheMask_];
@@ -256,7 +264,7 @@ ObjectRef Writer::small(const uint8_t* encoded, size_t size) {
     return ref;
 }
 
-ObjectRef Writer::string(std::string_view raw) {
+ObjectRef ObjectWriter::string(std::string_view raw) {
     if (isCounting()) return newRef();
     bool ascii = isAscii({reinterpret_cast<const uint8_t*>(raw.data()), raw.size()});
     std::string_view body = raw;
@@ -283,14 +291,14 @@ ObjectRef Writer::string(std::string_view raw) {
     return ref;
 }
 
-ObjectRef Writer::integer(int64_t value) {
+ObjectRef ObjectWriter::integer(int64_t value) {
     uint8_t encoded[9];
     if (value >= 0) return small(encoded, encodeInt(encoded, static_cast<uint64_t>(value)));
     encoded[0] = format::intMarker | 3;
     return small(encoded, 1 + encodeBigEndian(encoded + 1, static_cast<uint64_t>(value), 8));
 }
 
-ObjectRef Writer::unsignedInteger(uint64_t value) {
+ObjectRef ObjectWriter::unsignedInteger(uint64_t value) {
     if (value <= INT64_MAX) return integer(static_cast<int64_t>(value));
     // Above INT64_MAX: a 16-byte big-endian integer whose high half is zero.
     uint8_t encoded[17] = {format::intMarker | 4};
@@ -298,38 +306,38 @@ ObjectRef Writer::unsignedInteger(uint64_t value) {
     return small(encoded, sizeof encoded);
 }
 
-ObjectRef Writer::real(double value) {
+ObjectRef ObjectWriter::real(double value) {
     uint8_t encoded[9];
     return small(encoded, encodeDouble(encoded, format::realMarker | 3, value));
 }
 
-ObjectRef Writer::date(Date value) {
+ObjectRef ObjectWriter::date(Date value) {
     uint8_t encoded[9];
     return small(encoded, encodeDouble(encoded, format::dateMarker, value.seconds));
 }
 
-ObjectRef Writer::boolean(bool value) {
+ObjectRef ObjectWriter::boolean(bool value) {
     uint8_t encoded = value ? format::trueMarker : format::falseMarker;
     return small(&encoded, 1);
 }
 
-ObjectRef Writer::array(std::span<const ObjectRef> elements) {
+ObjectRef ObjectWriter::array(std::span<const ObjectRef> elements) {
     return container(format::arrayMarker, elements, {});
 }
 
-ObjectRef Writer::dict(std::span<const ObjectRef> keys, std::span<const ObjectRef> values) {
+ObjectRef ObjectWriter::dict(std::span<const ObjectRef> keys, std::span<const ObjectRef> values) {
     if (keys.size() != values.size()) throw std::invalid_argument("bplist writer: keys and values differ in number");
     return container(format::dictMarker, keys, values);
 }
 
-ObjectRef Writer::container(uint8_t marker, std::span<const ObjectRef> first, std::span<const ObjectRef> second) {
+ObjectRef ObjectWriter::container(uint8_t marker, std::span<const ObjectRef> first, std::span<const ObjectRef> second) {
     checkRefs(first);
     checkRefs(second);
     ObjectRef ref = newRef();
     if (isCounting()) return ref;
     beginObject();
     putCount(marker, first.size());
-    if (piece_ && first.size() + second.size() > 0) refRuns_.emplace_back(written_ + used_, first.size() + second.size());
+    if (refRuns_ && first.size() + second.size() > 0) refRuns_->emplace_back(written_ + used_, first.size() + second.size());
     putRefs(first);
     putRefs(second);
     endObject();
@@ -338,7 +346,6 @@ ObjectRef Writer::container(uint8_t marker, std::span<const ObjectRef> first, st
 
 bool Writer::finish(ObjectRef top) {
     if (finished_) throw std::logic_error("bplist writer: finished twice");
-    if (piece_) throw std::logic_error("bplist writer: a piece ends in append, not finish");
     checkRefs({&top, 1});
     finished_ = true;
     if (isCounting()) return true;
@@ -375,10 +382,10 @@ static void shiftRefs(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) {
     }
 }
 
-void Writer::append(Writer& piece, std::span<ObjectRef> pieceRefs) {
+void Writer::append(PieceWriter& piece, std::span<ObjectRef> pieceRefs) {
     if (finished_) throw std::logic_error("bplist writer: object made after finish");
-    if (isCounting() || piece_) throw std::logic_error("bplist writer: only a document's writer takes pieces");
-    if (!piece.piece_ || piece.finished_) throw std::logic_error("bplist writer: not a piece, or one used up");
+    if (isCounting()) throw std::logic_error("bplist writer: a counting writer takes no pieces");
+    if (piece.finished_) throw std::logic_error("bplist writer: a piece used up");
     if (piece.refSize_ != refSize_ || piece.firstRef_ > count_)
         throw std::logic_error("bplist writer: a piece numbered past this writer's objects");
     uint64_t made = piece.count_ - piece.firstRef_;
@@ -390,7 +397,7 @@ void Writer::append(Writer& piece, std::span<ObjectRef> pieceRefs) {
     std::span<uint8_t> bytes(piece.buffer_.data(), piece.used_);
     uint64_t shift = count_ - piece.firstRef_;
     if (shift != 0) {
-        for (auto [at, n] : piece.refRuns_) {
+        for (auto [at, n] : piece.runs_) {
             if (at + n * refSize_ > bytes.size()) throw std::logic_error("bplist writer: piece references out of place");
             switch (refSize_) {
                 case 1: shiftRefs<1>(bytes.data() + at, n, piece.firstRef_, shift); break;
@@ -413,10 +420,9 @@ void Writer::append(Writer& piece, std::span<ObjectRef> pieceRefs) {
     }
     sizes_.insert(sizes_.end(), piece.sizes_.begin(), piece.sizes_.end());
     count_ += made;
-    if (piece.failed_) failed_ = true;
 }
 
-void Writer::putCount(uint8_t marker, uint64_t count) {
+void ObjectWriter::putCount(uint8_t marker, uint64_t count) {
     uint8_t head[16];
     put(head, encodeHead(head, marker, count));
 }
@@ -426,7 +432,7 @@ static void storeRefs(uint8_t* out, const ObjectRef* refs, size_t n) {
     for (size_t i = 0; i < n; ++i, out += size) encodeBigEndian(out, refs[i], size);
 }
 
-void Writer::putRefs(std::span<const ObjectRef> refs) {
+void ObjectWriter::putRefs(std::span<const ObjectRef> refs) {
     while (!refs.empty()) {
         if (buffer_.size() - used_ < refSize_) makeRoom();
         size_t n = std::min(refs.size(), (buffer_.size() - used_) / refSize_);
@@ -442,12 +448,12 @@ void Writer::putRefs(std::span<const ObjectRef> refs) {
     }
 }
 
-void Writer::putBigEndian(uint64_t value, unsigned size) {
+void ObjectWriter::putBigEndian(uint64_t value, unsigned size) {
     if (buffer_.size() - used_ < size) makeRoom();
     used_ += encodeBigEndian(buffer_.data() + used_, value, size);
 }
 
-void Writer::put(const void* data, size_t size) {
+void ObjectWriter::put(const void* data, size_t size) {
     auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
         if (used_ == buffer_.size()) makeRoom();
@@ -459,15 +465,12 @@ void Writer::put(const void* data, size_t size) {
     }
 }
 
-void Writer::makeRoom() {
-    if (piece_)
-        buffer_.grow();
-    else
-        flush();
-}
+void Writer::makeRoom() { flush(); }
+
+void PieceWriter::makeRoom() { buffer_.grow(); }
 
 void Writer::flush() {
-    if (used_ == 0 || piece_) return;
+    if (used_ == 0) return;
     if (!failed_ && !sink_->write({buffer_.data(), used_})) failed_ = true;
     written_ += used_;
     used_ = 0;

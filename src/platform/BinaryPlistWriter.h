@@ -1,5 +1,11 @@
 #pragma once
 
+// Binary property lists written: the sinks that take the bytes, the object
+// encoding shared by every writer (ObjectWriter), the document's writer
+// (Writer, counting or writing to a sink), the piece writer that encodes a run
+// of objects apart, on another thread (PieceWriter), and encodeDocument, which
+// runs an encoding on a counting writer and then on a writing one.
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,11 +44,9 @@ public:
     bool write(std::span<const uint8_t> chunk) override;
 };
 
-// Streams a binary property list: each object is written when it is made and
-// a container takes the references of objects made before it (post-order).
-// No value tree is held. The reference size must be known before the first
-// container is written, so a document is encoded twice: once by a counting
-// writer, whose objectCount() then sizes the real one (see encodeDocument).
+// The object encoding that a document's writer and a piece writer share: each
+// object is written when it is made and a container takes the references of
+// objects made before it (post-order). No value tree is held.
 //
 // Equal integers, reals, dates, booleans and short strings (ASCII up to 48
 // bytes) are shared, through a fixed-size cache: memory stays bounded and
@@ -53,42 +57,16 @@ public:
 // order it was written finds the shared objects close behind it and need
 // not keep what lies further back in memory.
 //
-// A document may also be written in pieces on several threads: a piece writer
-// (see PieceStart) writes a run of objects in memory, and the document's
-// writer takes the finished piece with append(), renumbering the piece's
-// references to its own objects. Equal values are then shared within each
-// piece only.
-//
 // Misuse throws std::logic_error: a reference to an object not made yet, more
-// objects than the count given, keys and values of different lengths, a call
-// after finish().
-class Writer {
+// objects than the count given, keys and values of different lengths, an
+// object made after the writer finished.
+class ObjectWriter {
 public:
     static constexpr uint64_t shareWindow = uint64_t{1} << 17;
 
-    // Where a piece writer numbers from. References below `firstRef` name
-    // objects the document's writer made before; the piece's own objects are
-    // numbered from it on. `refSize` and `maxObjects` are the document
-    // writer's; `expectedObjects` only sizes the piece's cache of shared values.
-    struct PieceStart {
-        ObjectRef firstRef = 0;
-        unsigned refSize = 8;
-        uint64_t maxObjects = UINT64_MAX;
-        uint64_t expectedObjects = 0;
-    };
-
-    // A counting writer: writes nothing, and objectCount() is an upper bound of
-    // the objects the same calls make when writing.
-    Writer();
-    // A writing writer whose references are sized for `maxObjects` objects.
-    Writer(Sink& sink, uint64_t maxObjects);
-    // A piece writer: writes into memory, for append().
-    explicit Writer(const PieceStart& start);
-    // Makes a piece writer, used up or not, a new one, keeping its memory.
-    void restart(const PieceStart& start);
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-    ~Writer();
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+    virtual ~ObjectWriter();
 
     // Raw bytes: ASCII text is stored as is, anything else as UTF-16 with each
     // byte that is not valid UTF-8 escaped so that it reads back unchanged.
@@ -101,29 +79,14 @@ public:
     ObjectRef array(std::span<const ObjectRef> elements);
     ObjectRef dict(std::span<const ObjectRef> keys, std::span<const ObjectRef> values);
 
-    // Writes the offset table and the trailer naming `top`, and flushes. False
-    // when the sink failed at any point (a counting writer always succeeds).
-    bool finish(ObjectRef top);
-
-    // Writes the objects of a piece writer after the objects made so far, its
-    // references to its own objects moved to where they land, and moves
-    // `pieceRefs` (references the piece returned) the same way. The piece must
-    // have started at or below this writer's objectCount() at that time, with
-    // this writer's reference size; it is used up.
-    void append(Writer& piece, std::span<ObjectRef> pieceRefs);
-
-    // A counting writer counts `objects` more, as a bound of objects made by
-    // calls it is not shown, and returns the last one's reference.
-    ObjectRef countMore(uint64_t objects);
-
-    bool isCounting() const { return sink_ == nullptr && !piece_; }
+    bool isCounting() const { return counting_; }
     uint64_t objectCount() const { return count_; }
     // The most objects this writer may make (UINT64_MAX for a counting one).
     uint64_t maxObjects() const { return maxObjects_; }
     // Bytes of each object reference (1, 2, 4 or 8).
     unsigned refSize() const { return refSize_; }
 
-private:
+protected:
     struct CacheSlot;
 
     // Zero-filled memory. A large block is mapped, so that its pages are
@@ -147,6 +110,8 @@ private:
         bool mapped_ = false;
     };
 
+    ObjectWriter() = default;
+
     ObjectRef newRef();
     void checkRefs(std::span<const ObjectRef> refs) const;
     ObjectRef small(const uint8_t* encoded, size_t size);
@@ -158,24 +123,17 @@ private:
     void putRefs(std::span<const ObjectRef> refs);
     void putBigEndian(uint64_t value, unsigned size);
     void put(const void* data, size_t size);
-    // Room for more bytes: a document's writer hands its buffer to the sink,
-    // a piece writer's buffer grows.
-    void makeRoom();
-    void flush();
+    // Room for more bytes in a full buffer: a document's writer hands its
+    // buffer to the sink, a piece writer's buffer grows.
+    virtual void makeRoom() = 0;
     CacheSlot* cache() const { return reinterpret_cast<CacheSlot*>(cache_.data()); }
 
-    static constexpr size_t bufferSize = 64 * 1024;
-    // A piece's first buffer, one huge page; most pieces fit.
-    static constexpr size_t pieceBufferSize = 2 * 1024 * 1024;
-
-    Sink* sink_ = nullptr;
-    // A piece writer keeps its bytes in its buffer until append() takes them;
-    // its references lie there, as the start and the number of each
-    // container's run of references.
-    bool piece_ = false;
-    ObjectRef firstRef_ = 0;
-    std::vector<std::pair<uint64_t, uint64_t>> refRuns_;
-    bool failed_ = false;
+    // Makes no bytes: only counts the objects.
+    bool counting_ = false;
+    // Where the runs of each container's references are noted, as their
+    // start and number (a piece writer's, which renumbers them); null when
+    // they need not be.
+    std::vector<std::pair<uint64_t, uint64_t>>* refRuns_ = nullptr;
     bool finished_ = false;
     unsigned refSize_ = 8;
     uint64_t maxObjects_ = UINT64_MAX;
@@ -186,13 +144,94 @@ private:
     Memory buffer_;
     size_t used_ = 0;
     // Object sizes in order, as LEB128: about one byte per object, from which
-    // finish() rebuilds the offset table.
+    // the offset table is rebuilt.
     std::vector<uint8_t> sizes_;
     // The shared values' slots; a piece writer keeps its largest cache and
     // uses the first cacheMask_ + 1 slots of it.
     Memory cache_;
     uint64_t cacheMask_ = 0;
     std::string text_;  // scratch for UTF-16
+};
+
+class PieceWriter;
+
+// A document's writer. The reference size must be known before the first
+// container is written, so a document is encoded twice: once by a counting
+// writer, whose objectCount() then sizes the real one (see encodeDocument).
+//
+// A document may also be written in pieces on several threads: a piece writer
+// (see PieceWriter) writes a run of objects in memory, and the document's
+// writer takes the finished piece with append(), renumbering the piece's
+// references to its own objects. Equal values are then shared within each
+// piece only.
+class Writer final : public ObjectWriter {
+public:
+    // A counting writer: writes nothing, and objectCount() is an upper bound of
+    // the objects the same calls make when writing.
+    Writer();
+    // A writing writer whose references are sized for `maxObjects` objects.
+    Writer(Sink& sink, uint64_t maxObjects);
+    ~Writer() override;
+
+    // Writes the offset table and the trailer naming `top`, and flushes. False
+    // when the sink failed at any point (a counting writer always succeeds).
+    // Finishing twice is misuse.
+    bool finish(ObjectRef top);
+
+    // Writes the objects of a piece writer after the objects made so far, its
+    // references to its own objects moved to where they land, and moves
+    // `pieceRefs` (references the piece returned) the same way. The piece must
+    // have started at or below this writer's objectCount() at that time, with
+    // this writer's reference size; it is used up. A counting writer takes no
+    // pieces.
+    void append(PieceWriter& piece, std::span<ObjectRef> pieceRefs);
+
+    // A counting writer counts `objects` more, as a bound of objects made by
+    // calls it is not shown, and returns the last one's reference.
+    ObjectRef countMore(uint64_t objects);
+
+private:
+    void makeRoom() override;
+    void flush();
+
+    static constexpr size_t bufferSize = 64 * 1024;
+
+    Sink* sink_ = nullptr;
+    bool failed_ = false;
+};
+
+// Writes a run of objects into memory for a document's writer to take with
+// Writer::append(), numbered as if they followed the objects that writer had
+// made when the piece started. Its memory serves again after restart().
+class PieceWriter final : public ObjectWriter {
+public:
+    // Where a piece writer numbers from. References below `firstRef` name
+    // objects the document's writer made before; the piece's own objects are
+    // numbered from it on. `refSize` and `maxObjects` are the document
+    // writer's; `expectedObjects` only sizes the piece's cache of shared values.
+    struct Start {
+        ObjectRef firstRef = 0;
+        unsigned refSize = 8;
+        uint64_t maxObjects = UINT64_MAX;
+        uint64_t expectedObjects = 0;
+    };
+
+    explicit PieceWriter(const Start& start);
+    // Makes the piece writer, used up or not, a new one, keeping its memory.
+    void restart(const Start& start);
+    ~PieceWriter() override;
+
+private:
+    friend class Writer;
+
+    void makeRoom() override;
+
+    // A piece's first buffer, one huge page; most pieces fit.
+    static constexpr size_t pieceBufferSize = 2 * 1024 * 1024;
+
+    ObjectRef firstRef_ = 0;
+    // Where the piece's references lie in its buffer, for append() to move them.
+    std::vector<std::pair<uint64_t, uint64_t>> runs_;
 };
 
 // Runs `encode` on a counting writer, then on a writer over `sink` sized by

@@ -130,7 +130,7 @@ struct TreeShape {
 struct TreePiece {
     std::span<const NodePtr> roots;
     size_t nodes = 0;
-    std::unique_ptr<bplist::Writer> writer;
+    std::unique_ptr<bplist::PieceWriter> writer;
     std::vector<ObjectRef> refs;  // the roots' dictionaries, in the piece's numbering
     bool done = false;
     std::exception_ptr error;
@@ -231,9 +231,9 @@ public:
     }
 
 private:
-    std::unique_ptr<bplist::Writer> spareWriter() {
+    std::unique_ptr<bplist::PieceWriter> spareWriter() {
         if (spare_.empty()) return nullptr;
-        std::unique_ptr<bplist::Writer> writer = std::move(spare_.back());
+        std::unique_ptr<bplist::PieceWriter> writer = std::move(spare_.back());
         spare_.pop_back();
         return writer;
     }
@@ -266,13 +266,16 @@ private:
     std::condition_variable more_, done_;
     size_t next_ = 0, released_ = 0;
     bool stopping_ = false;
-    std::vector<std::unique_ptr<bplist::Writer>> spare_;
+    std::vector<std::unique_ptr<bplist::PieceWriter>> spare_;
     std::vector<std::thread> workers_;
 };
 
+// Encodes records into a document's writer (bplist::Writer), or the nodes of
+// a tree piece into a piece writer (bplist::PieceWriter).
+template <class W>
 class Encoder {
 public:
-    Encoder(bplist::Writer& w, const SnapshotEncoding& encoding, TreeShape& shape)
+    Encoder(W& w, const SnapshotEncoding& encoding, TreeShape& shape)
         : w_(w), encoding_(encoding), shape_(shape) {}
 
     ObjectRef envelope(const SnapshotEnvelope& e) { return record(e); }
@@ -440,18 +443,18 @@ private:
                 piece.nodes = nodes;
             }, [] {});
 
-        bplist::Writer::PieceStart start{w_.objectCount(), w_.refSize(), w_.maxObjects()};
+        bplist::PieceWriter::Start start{w_.objectCount(), w_.refSize(), w_.maxObjects()};
         KeyRefs<DirectoryNode> keys = keyRefs_.template get<DirectoryNode>();
         PieceWorkers workers(pieces, threadsFor(encoding_), [&](TreePiece& piece) {
             // A cache of a few hundred kilobytes, within the core's own cache,
             // finds most repeated values of neighbouring nodes.
-            bplist::Writer::PieceStart own = start;
+            bplist::PieceWriter::Start own = start;
             own.expectedObjects = piece.nodes / 2;
             if (piece.writer)
                 piece.writer->restart(own);
             else
-                piece.writer = std::make_unique<bplist::Writer>(own);
-            Encoder encoder(*piece.writer, encoding_, shape_);
+                piece.writer = std::make_unique<bplist::PieceWriter>(own);
+            Encoder<bplist::PieceWriter> encoder(*piece.writer, encoding_, shape_);
             encoder.keyRefs_.template get<DirectoryNode>() = keys;
             piece.refs.reserve(piece.roots.size());
             for (const NodePtr& r : piece.roots) piece.refs.push_back(encoder.tree(*r));
@@ -476,7 +479,10 @@ private:
         return done.back();
     }
 
-    bplist::Writer& w_;
+    template <class>
+    friend class Encoder;
+
+    W& w_;
     const SnapshotEncoding& encoding_;
     TreeShape& shape_;
     PerRecord<KeyRefs, Records> keyRefs_;
@@ -487,7 +493,7 @@ private:
 bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope, const SnapshotEncoding& encoding) {
     TreeShape shape;
     return bplist::encodeDocument(
-        sink, [&](bplist::Writer& w) { return Encoder(w, encoding, shape).envelope(envelope); });
+        sink, [&](bplist::Writer& w) { return Encoder<bplist::Writer>(w, encoding, shape).envelope(envelope); });
 }
 
 }  // namespace spanwell

@@ -316,7 +316,7 @@ TEST(BinaryPlistWriter, APieceLandsRenumberedAfterTheObjectsBeforeIt) {
         Writer w(sink, maxObjects);
         ASSERT_EQ(w.refSize(), c.refSize);
         ObjectRef key = w.string("name");
-        Writer piece(Writer::PieceStart{w.objectCount(), w.refSize(), maxObjects, 16});
+        PieceWriter piece(PieceWriter::Start{w.objectCount(), w.refSize(), maxObjects, 16});
         std::vector<ObjectRef> pieceRefs;
         for (int i = 0; i < 3; ++i) {
             ObjectRef list = piece.array(std::vector<ObjectRef>{piece.integer(i), piece.string("caf\xC3\xA9")});
@@ -348,36 +348,49 @@ TEST(BinaryPlistWriter, APieceLandsRenumberedAfterTheObjectsBeforeIt) {
     }
 }
 
+// A piece ends in a document's writer, never in a trailer of its own; a piece
+// takes no pieces, and only a piece starts again.
+template <class W>
+concept Finishes = requires(W& w, ObjectRef top) { w.finish(top); };
+template <class W>
+concept TakesPieces = requires(W& w, PieceWriter& piece) { w.append(piece, std::span<ObjectRef>{}); };
+template <class W>
+concept StartsAgain = requires(W& w, const PieceWriter::Start& start) { w.restart(start); };
+static_assert(Finishes<Writer> && !Finishes<PieceWriter>);
+static_assert(TakesPieces<Writer> && !TakesPieces<PieceWriter>);
+static_assert(StartsAgain<PieceWriter> && !StartsAgain<Writer>);
+
 TEST(BinaryPlistWriter, PiecesThatDoNotFitAreRefused) {
     MemorySink sink;
     Writer w(sink, 300);
     w.string("key");
-    Writer::PieceStart start{w.objectCount(), w.refSize(), w.maxObjects(), 8};
+    PieceWriter::Start start{w.objectCount(), w.refSize(), w.maxObjects(), 8};
 
     EXPECT_THROW(w.countMore(1), std::logic_error);  // only a counting writer counts ahead
 
-    Writer otherSize(Writer::PieceStart{start.firstRef, 1, 300, 8});
+    PieceWriter otherSize(PieceWriter::Start{start.firstRef, 1, 300, 8});
     otherSize.integer(1);
     EXPECT_THROW(w.append(otherSize, {}), std::logic_error);
 
-    Writer ahead(Writer::PieceStart{start.firstRef + 1, start.refSize, 300, 8});
+    PieceWriter ahead(PieceWriter::Start{start.firstRef + 1, start.refSize, 300, 8});
     EXPECT_THROW(w.append(ahead, {}), std::logic_error);
 
-    Writer piece(start);
+    PieceWriter piece(start);
     ObjectRef one = piece.integer(1);
-    EXPECT_THROW(piece.finish(one), std::logic_error);
     ObjectRef notMade = one + 1;
     EXPECT_THROW(w.append(piece, {&notMade, 1}), std::out_of_range);
     w.append(piece, {&one, 1});
     EXPECT_THROW(w.append(piece, {}), std::logic_error);  // used up
-    EXPECT_THROW(piece.append(w, {}), std::logic_error);  // a piece takes no pieces
+    Writer counter;
+    PieceWriter forCounter(PieceWriter::Start{0, 8, UINT64_MAX, 8});
+    EXPECT_THROW(counter.append(forCounter, {}), std::logic_error);  // a counting writer takes no pieces
 
-    Writer tooMany(Writer::PieceStart{w.objectCount(), w.refSize(), 400, 8});
+    PieceWriter tooMany(PieceWriter::Start{w.objectCount(), w.refSize(), 400, 8});
     for (int i = 0; i < 300; ++i) tooMany.integer(i);
     EXPECT_THROW(w.append(tooMany, {}), std::length_error);
 
     // A used piece writer serves again from a new start.
-    piece.restart(Writer::PieceStart{w.objectCount(), w.refSize(), w.maxObjects(), 8});
+    piece.restart(PieceWriter::Start{w.objectCount(), w.refSize(), w.maxObjects(), 8});
     ObjectRef two = piece.integer(2);
     w.append(piece, {&two, 1});
     ASSERT_TRUE(w.finish(w.array(std::vector<ObjectRef>{one, two})));
@@ -391,7 +404,7 @@ TEST(BinaryPlistWriter, PiecesThatDoNotFitAreRefused) {
 // writer that kept sharing through its earlier, larger cache would differ.
 TEST(BinaryPlistWriter, APieceComesOutTheSameWhateverItsWriterServedBefore) {
     const std::string longText(1000, 'x');
-    auto fill = [&](Writer& piece) {
+    auto fill = [&](PieceWriter& piece) {
         std::vector<ObjectRef> refs;
         for (int round = 0; round < 2; ++round)
             for (int i = 0; i < 3000; ++i) {
@@ -400,11 +413,11 @@ TEST(BinaryPlistWriter, APieceComesOutTheSameWhateverItsWriterServedBefore) {
             }
         return refs;
     };
-    auto document = [&](Writer& piece, bool restart) {
+    auto document = [&](PieceWriter& piece, bool restart) {
         MemorySink sink;
         Writer w(sink, 100'000);
         ObjectRef first = w.string("first");
-        Writer::PieceStart start{w.objectCount(), w.refSize(), w.maxObjects(), 8};
+        PieceWriter::Start start{w.objectCount(), w.refSize(), w.maxObjects(), 8};
         if (restart)
             piece.restart(start);
         std::vector<ObjectRef> refs = fill(piece);
@@ -414,11 +427,11 @@ TEST(BinaryPlistWriter, APieceComesOutTheSameWhateverItsWriterServedBefore) {
         return sink.bytes;
     };
 
-    Writer fresh(Writer::PieceStart{1, 4, 100'000, 8});
+    PieceWriter fresh(PieceWriter::Start{1, 4, 100'000, 8});
     const std::vector<uint8_t> expected = document(fresh, false);
     EXPECT_GT(expected.size(), size_t{4} << 20);
 
-    Writer used(Writer::PieceStart{1, 4, 100'000, 50'000});
+    PieceWriter used(PieceWriter::Start{1, 4, 100'000, 50'000});
     for (int i = 0; i < 5000; ++i) used.string(longText + std::to_string(i % 300));
     EXPECT_EQ(document(used, true), expected);
 
