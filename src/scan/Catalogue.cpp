@@ -20,7 +20,7 @@ int64_t measureDirectory(const std::string& path, const std::unordered_set<std::
                           0, "", [] { return int64_t{0}; });
     const PathSet noSizePaths;
     const WalkContext context{excluded, noSizePaths, counters, {}, true};
-    return walkTree(trimTrailingSlashes(path), context).node->bytes;
+    return walkTree(trimTrailingSlashes(path), context).root->bytes;
 }
 
 std::vector<TempItem> measureTemporaryItems(const SizeIndex& sizeIndex, const Layout& layout,

@@ -109,19 +109,15 @@ FileTreeResult FileScanner::scan(const PathSet& excluded, const std::string& dis
         RootReports reports{throttle, [&](const NodePtr& unfinished) {
                                 reportPartialTree(unfinished, finished, partialTree, displayName);
                             }};
-        TreePartial walked = walkTree(root, context, partialTree ? &reports : nullptr);
-        finished.push_back(walked.node);
-        result.largeFiles.insert(result.largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
-                                 std::make_move_iterator(walked.largeFiles.end()));
-        result.sizeIndex.merge(walked.sizeIndex);  // a value already present stays
-        result.unreadableDirectories = saturatingAdd(result.unreadableDirectories, walked.unreadable);
+        WalkResult walked = walkTree(root, context, partialTree ? &reports : nullptr);
+        finished.push_back(walked.root);
+        mergeWalk(result, std::move(walked), SizeIndexRule::firstStays);
         reportPartialTree(nullptr, finished, partialTree, displayName);
     }
 
     const int64_t directories = counters.directories();
     settings_.put(setting::lastDirectoryCount, directories);
     result.peakFootprint = counters.peakFootprint();
-    result.directoriesVisited = directories;
     result.hardLinks = links.claimed();
     send(progress, {localized("Finished"), "", directories, counters.bytes(), 1.0});
 
@@ -142,17 +138,15 @@ FileTreeResult FileScanner::measure(const PathSet& excluded, const std::string& 
     const std::string path = withoutOneTrailingSlash(volumePath);
     HardLinks links;
     const WalkContext context{excluded, noSizePaths, counters, stop, false, nullptr, &links, walkThreads_};
-    TreePartial walked = walkTree(path, context);
+    WalkResult walked = walkTree(path, context);
 
-    auto named = std::make_shared<DirectoryNode>(*walked.node);
+    auto named = std::make_shared<DirectoryNode>(*walked.root);
     named->name = displayName;
     FileTreeResult result;
     result.root = std::move(named);
-    result.largeFiles = std::move(walked.largeFiles);
+    mergeWalk(result, std::move(walked), SizeIndexRule::firstStays);
     sortLargeFilesBySize(result.largeFiles);
-    result.unreadableDirectories = walked.unreadable;
     result.peakFootprint = counters.peakFootprint();
-    result.directoriesVisited = counters.directories();
     result.hardLinks = links.claimed();
     return result;
 }
@@ -228,8 +222,8 @@ std::string FileScanner::reachableFolder(const std::string& folderPath, const Re
     return reached;
 }
 
-FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, const RefreshSetup& setup,
-                                                std::stop_token stop, const std::vector<CountedLink>& counted) const {
+WalkResult FileScanner::refresh(const std::string& folderPath, const RefreshSetup& setup, std::stop_token stop,
+                                const std::vector<CountedLink>& counted) const {
     Counters counters(localized("Refreshing"), {}, MemoryGuard{defaultMemoryBudget, defaultCheckInterval}, 0,
                       layout_.home);
     const std::vector<FileIdentity> otherTops = setup.otherTops(folderPath);
@@ -237,9 +231,9 @@ FileScanner::SubtreeResult FileScanner::refresh(const std::string& folderPath, c
     const WalkContext context{setup.excluded, setup.sizeIndexPaths, counters, stop, false, &otherTops, &links,
                               walkThreads_};
     UniqueFd folder = openForRefresh(folderPath, setup);
-    TreePartial walked = walkTree(folderPath, folder.get(), context);
-    return {std::move(walked.node), std::move(walked.sizeIndex), std::move(walked.largeFiles), walked.unreadable,
-            links.claimed()};
+    WalkResult walked = walkTree(folderPath, folder.get(), context);
+    walked.hardLinks = links.claimed();
+    return walked;
 }
 
 }  // namespace spanwell

@@ -17,19 +17,15 @@
 #include "scan/ScanResult.h"
 #include "scan/TreeWalk.h"
 #include "scan/WalkCounters.h"
+#include "scan/WalkResult.h"
 
 namespace spanwell {
 
-// The result of walking one volume.
-struct FileTreeResult {
-    NodePtr root;
-    std::vector<LargeFile> largeFiles;
+// The result of walking one volume: its walks merged, the files with several
+// links where each is counted, and what the scanner reads from them.
+struct FileTreeResult : WalkResult {
     std::vector<StorageCategory> categories;
-    int64_t unreadableDirectories = 0;
-    SizeIndex sizeIndex;
     int64_t peakFootprint = 0;  // the largest footprint sampled (every 512 folders)
-    int64_t directoriesVisited = 0;
-    std::vector<CountedLink> hardLinks;  // the files with several links, where each is counted
 };
 
 // Walks folder trees and measures them: the scan roots of a full scan, another
@@ -43,14 +39,6 @@ class FileScanner {
 public:
     using Counters = WalkCounters;
     using Throttle = WalkThrottle;
-    using Partial = TreePartial;
-    struct SubtreeResult {
-        NodePtr node;
-        SizeIndex sizeIndex;
-        std::vector<LargeFile> largeFiles;  // in walk order
-        int64_t unreadable = 0;
-        std::vector<CountedLink> hardLinks;  // the files with several links counted in the folder
-    };
 
     using ProgressCallback = std::function<void(const ScanProgress&)>;
     using PartialTreeCallback = std::function<void(const NodePtr&)>;
@@ -115,9 +103,10 @@ public:
     // mount on the way, and the walk stays on that top's file system. A
     // folder that cannot be reached so is an unreadable empty folder. A
     // file that `counted` (the scan's hard-link record) counts outside the
-    // folder counts 0 in it.
-    SubtreeResult refresh(const std::string& folderPath, const RefreshSetup& setup, std::stop_token stop = {},
-                          const std::vector<CountedLink>& counted = {}) const;
+    // folder counts 0 in it. The result's large files are in walk order, and
+    // its hard links are those the folder counts.
+    WalkResult refresh(const std::string& folderPath, const RefreshSetup& setup, std::stop_token stop = {},
+                       const std::vector<CountedLink>& counted = {}) const;
 
     // The folder a refresh of `folderPath` walks so that the result is the
     // full scan's: the folder itself when it can be reached as refresh()
@@ -125,7 +114,7 @@ public:
     // top holding it), whose walk then leaves it out, as the full scan does
     // with a link or another mount. A folder outside every top is kept.
     static std::string reachableFolder(const std::string& folderPath, const RefreshSetup& setup);
-    SubtreeResult refresh(const std::string& folderPath, std::stop_token stop = {}) const {
+    WalkResult refresh(const std::string& folderPath, std::stop_token stop = {}) const {
         return refresh(folderPath, refreshSetup(), std::move(stop));
     }
 

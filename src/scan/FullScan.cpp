@@ -15,6 +15,7 @@
 #include "scan/Catalogue.h"
 #include "scan/HardLinks.h"
 #include "scan/ScanRoots.h"
+#include "scan/WalkResult.h"
 
 namespace spanwell {
 
@@ -120,8 +121,9 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     report(progress, localized("Reading snapshots"), 0.97);
 
     NodeList trees{walk.root};
-    std::vector<LargeFile> largeFiles = std::move(walk.largeFiles);
-    std::vector<CountedLink> hardLinks = std::move(walk.hardLinks);
+    // The other volumes' walks join the boot walk's; the unreadable count
+    // stays the boot walk's own, and another volume keeps no size index.
+    const int64_t unreadableDirectories = walk.unreadableDirectories;
     std::vector<VolumeRoot> volumeRoots{{std::string(walk.root->id), volume.name, usedBytes(volume), walk.root->bytes}};
     const std::set<uint64_t> rootDevices = scanRootDevices(layout);
     for (const VolumeInfo& other : volumes) {
@@ -136,10 +138,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
             continue;  // an ejected or oversized volume is left out; the scan goes on
         }
         trees.push_back(measured.root);
-        largeFiles.insert(largeFiles.end(), std::make_move_iterator(measured.largeFiles.begin()),
-                          std::make_move_iterator(measured.largeFiles.end()));
-        hardLinks.insert(hardLinks.end(), std::make_move_iterator(measured.hardLinks.begin()),
-                         std::make_move_iterator(measured.hardLinks.end()));
+        mergeWalk(walk, std::move(measured), SizeIndexRule::firstStays);
         volumeRoots.push_back({std::string(measured.root->id), other.name, usedBytes(other), measured.root->bytes});
     }
 
@@ -155,7 +154,9 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
         joined->children = std::move(trees);
         tree = std::move(joined);
     }
+    std::vector<LargeFile> largeFiles = std::move(walk.largeFiles);
     sortLargeFilesBySize(largeFiles);
+    std::vector<CountedLink> hardLinks = std::move(walk.hardLinks);
 
     ScanResult result;
     result.volume = std::move(volume);
@@ -170,7 +171,7 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     result.snapshots = std::move(side->snapshots);
     result.trashBytes = side->trashBytes;
     result.scannedAt = Date::now();
-    result.unreadableDirectories = walk.unreadableDirectories;
+    result.unreadableDirectories = unreadableDirectories;
     result.measuredBytes = walk.root->bytes;
     result.sizeIndex = std::move(walk.sizeIndex);
     result.fsEventsSinceId = eventId;

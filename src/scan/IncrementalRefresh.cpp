@@ -46,12 +46,16 @@ NodePtr measuredRoot(const NodePtr& tree) {
     return tree;
 }
 
-// The tree, size index and large files as they are being patched.
-struct WorkingScan {
-    NodePtr tree;
-    SizeIndex sizeIndex;
-    std::vector<LargeFile> largeFiles;
-    std::vector<CountedLink> hardLinks;
+// The tree (root), size index, large files and hard links as they are being
+// patched. The counts it gathers are not the scan's: a refresh keeps the old
+// unreadable count.
+struct WorkingScan : WalkResult {
+    explicit WorkingScan(const ScanResult& old) {
+        root = old.tree;
+        sizeIndex = old.sizeIndex;
+        largeFiles = old.largeFiles;
+        hardLinks = old.hardLinks.value_or(std::vector<CountedLink>{});
+    }
 
     void dropWithin(std::string_view folder) {
         sizeIndex = pruneSizeIndex(sizeIndex, folder);
@@ -64,21 +68,17 @@ struct WorkingScan {
     // Takes a walk of `folder` in place of what was known below it; the
     // figures of its ancestors in the tree (not those of the folders above it
     // on another volume) move by what it changed, in the size index too.
-    void replace(const std::string& folder, FileScanner::SubtreeResult walked) {
-        const std::optional<std::vector<NodePtr>> ancestors = breadcrumb(tree, walked.node->id);
-        if (NodePtr grafted = graftSubtree(tree, walked.node)) {
-            const int64_t change = saturatingSubtract(grafted->bytes, tree->bytes);
-            tree = std::move(grafted);
+    void replace(const std::string& folder, WalkResult walked) {
+        const std::optional<std::vector<NodePtr>> ancestors = breadcrumb(root, walked.root->id);
+        if (NodePtr grafted = graftSubtree(root, walked.root)) {
+            const int64_t change = saturatingSubtract(grafted->bytes, root->bytes);
+            root = std::move(grafted);
             for (size_t i = 0; ancestors && i + 1 < ancestors->size(); ++i)
                 if (auto indexed = sizeIndex.find(std::string_view((*ancestors)[i]->id)); indexed != sizeIndex.end())
                     indexed->second = std::max<int64_t>(0, saturatingAdd(indexed->second, change));
         }
         dropWithin(folder);
-        mergeSizeIndex(sizeIndex, walked.sizeIndex);
-        largeFiles.insert(largeFiles.end(), std::make_move_iterator(walked.largeFiles.begin()),
-                          std::make_move_iterator(walked.largeFiles.end()));
-        hardLinks.insert(hardLinks.end(), std::make_move_iterator(walked.hardLinks.begin()),
-                         std::make_move_iterator(walked.hardLinks.end()));
+        mergeWalk(*this, std::move(walked), SizeIndexRule::newerReplaces);
     }
 };
 
@@ -89,7 +89,7 @@ std::vector<std::string> followScanRoots(WorkingScan& scan, const std::vector<st
                                          const FileScanner& scanner, const FileScanner::RefreshSetup& setup,
                                          const std::stop_token& stop) {
     std::vector<std::string> walked;
-    const NodePtr measured = measuredRoot(scan.tree);
+    const NodePtr measured = measuredRoot(scan.root);
     if (measured->id != "/") return walked;  // no scan roots below it to follow
     NodeList children;
     bool changed = false;
@@ -105,8 +105,8 @@ std::vector<std::string> followScanRoots(WorkingScan& scan, const std::vector<st
     for (const std::string& root : roots) {
         if (std::any_of(children.begin(), children.end(), [&](const NodePtr& c) { return c->id == root; })) continue;
         throwIfCancelled(stop);
-        FileScanner::SubtreeResult rescanned = scanner.refresh(root, setup, stop, scan.hardLinks);
-        children.push_back(rescanned.node);
+        WalkResult rescanned = scanner.refresh(root, setup, stop, scan.hardLinks);
+        children.push_back(rescanned.root);
         scan.replace(root, std::move(rescanned));
         walked.push_back(root);
         changed = true;
@@ -122,7 +122,7 @@ std::vector<std::string> followScanRoots(WorkingScan& scan, const std::vector<st
     }
     sortNodesBySize(children);
     joined->children = std::move(children);
-    if (NodePtr grafted = graftSubtree(scan.tree, joined)) scan.tree = std::move(grafted);
+    if (NodePtr grafted = graftSubtree(scan.root, joined)) scan.root = std::move(grafted);
     return walked;
 }
 
@@ -229,10 +229,6 @@ SizeIndex pruneSizeIndex(const SizeIndex& index, std::string_view folder) {
     return kept;
 }
 
-void mergeSizeIndex(SizeIndex& target, const SizeIndex& incoming) {
-    for (const auto& [key, bytes] : incoming) target.insert_or_assign(key, bytes);
-}
-
 void sortPathsByLength(std::vector<std::string>& paths) {
     std::stable_sort(paths.begin(), paths.end(),
                      [](const std::string& a, const std::string& b) { return characterCount(a) < characterCount(b); });
@@ -255,7 +251,7 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
     for (const std::string& root : setup.roots)
         if (!excluded.count(root)) roots.push_back(root);
 
-    WorkingScan scan{old.tree, old.sizeIndex, old.largeFiles, old.hardLinks.value_or(std::vector<CountedLink>{})};
+    WorkingScan scan(old);
     const std::vector<std::string> walkedRoots = followScanRoots(scan, roots, scanner, setup, stop);
     if (!changedPaths.empty()) {
         std::set<std::string> changed;
@@ -271,21 +267,21 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
             changed.insert(FileScanner::reachableFolder(path, setup));
         }
         std::unordered_set<std::string> knownIds;
-        collectNodeIDs(scan.tree, knownIds);
+        collectNodeIDs(scan.root, knownIds);
         for (const std::string& folder : topmostChangedDirectories(changed, knownIds, roots)) {
             throwIfCancelled(stop);
-            FileScanner::SubtreeResult rescanned = scanner.refresh(folder, setup, stop, scan.hardLinks);
+            WalkResult rescanned = scanner.refresh(folder, setup, stop, scan.hardLinks);
             // The top of another volume keeps the volume's name.
             for (const VolumeRoot& volume : old.volumeRoots)
                 if (volume.id == folder && volume.id != "/") {
-                    auto named = std::make_shared<DirectoryNode>(*rescanned.node);
+                    auto named = std::make_shared<DirectoryNode>(*rescanned.root);
                     named->name = volume.name;
-                    rescanned.node = std::move(named);
+                    rescanned.root = std::move(named);
                 }
             scan.replace(folder, std::move(rescanned));
         }
     }
-    NodePtr tree = std::move(scan.tree);
+    NodePtr tree = std::move(scan.root);
     SizeIndex sizeIndex = std::move(scan.sizeIndex);
     std::vector<LargeFile> largeFiles = std::move(scan.largeFiles);
 

@@ -53,8 +53,6 @@ NodePtr graftSubtree(const NodePtr& tree, const NodePtr& replacement);
 
 // `index` without the keys within `folder`.
 SizeIndex pruneSizeIndex(const SizeIndex& index, std::string_view folder);
-// Sets every key of `incoming` in `target`; incoming values win.
-void mergeSizeIndex(SizeIndex& target, const SizeIndex& incoming);
 
 // Stable sort: shortest first by character count.
 void sortPathsByLength(std::vector<std::string>& paths);

@@ -1,5 +1,11 @@
 #pragma once
 
+// The one entry to walking a folder tree, walkTree, and what it is given:
+// the context every folder of a walk shares (WalkContext) and where partial
+// trees go (RootReports). walkTree picks the walk: one thread's
+// (OneThreadWalk.h) or the shared one (SharedWalk.h); both yield a
+// WalkResult (WalkResult.h).
+
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -13,27 +19,9 @@
 #include "scan/ScanResult.h"
 #include "scan/TreeNodeBuilder.h"
 #include "scan/WalkCounters.h"
+#include "scan/WalkResult.h"
 
 namespace spanwell {
-
-// What walking one folder yields.
-struct TreePartial {
-    NodePtr node;
-    std::vector<LargeFile> largeFiles;  // in walk order
-    SizeIndex sizeIndex;
-    int64_t unreadable = 0;
-    // What the walk counted in the walk's counters: folders, and their own bytes.
-    int64_t visitedFolders = 0;
-    int64_t visitedBytes = 0;
-    // How the walk was shared between threads; all 0 on one thread.
-    struct Sharing {
-        int64_t parts = 0;         // runs of folders below the first levels, each walked apart
-        int64_t foldersGiven = 0;  // folders one walk gave another thread, whose trees it took
-        // Folders walked again, or by the walk that gave them away: a file with
-        // several links in them was counted before them meanwhile.
-        int64_t foldersWalkedAgain = 0;
-    } sharing;
-};
 
 // What every folder of a walk shares. The walk stays on the file system and
 // in the mount of the folder it starts from.
@@ -88,11 +76,11 @@ struct RootReports {
 // order, and every file with several links counted at the first link in that
 // order (a part of the tree whose links were already counted before it is
 // walked again, in its turn).
-TreePartial walkTree(const std::string& path, int folderFd, const WalkContext& context,
+WalkResult walkTree(const std::string& path, int folderFd, const WalkContext& context,
                      const RootReports* reports = nullptr);
 
 // The same, opening `path` itself without following a link in its last component.
-TreePartial walkTree(const std::string& path, const WalkContext& context, const RootReports* reports = nullptr);
+WalkResult walkTree(const std::string& path, const WalkContext& context, const RootReports* reports = nullptr);
 
 // Descriptors the walk holds open at most (the caller's aside); the
 // shallowest are closed (and reopened when needed) beyond it.

@@ -260,9 +260,9 @@ TEST_F(FileScannerRefresh, WalksTheFolderEvenWhenExcludedAndKeepsWalkOrder) {
     settings.set("excludedPaths",
                  std::vector<std::string>{"~/Documents", "~/Documents/private", "~/Documents/sub/inner.zip"});
     auto result = scanner().refresh(home + "/Documents");
-    EXPECT_EQ(result.node->id, home + "/Documents");
-    EXPECT_EQ(result.node->bytes, own + inner);  // an excluded file still counts
-    EXPECT_EQ(result.unreadable, 0);
+    EXPECT_EQ(result.root->id, home + "/Documents");
+    EXPECT_EQ(result.root->bytes, own + inner);  // an excluded file still counts
+    EXPECT_EQ(result.unreadableDirectories, 0);
     ASSERT_EQ(result.largeFiles.size(), 2u);
     EXPECT_EQ(result.largeFiles[0].url.path, home + "/Documents/own.zip");
     EXPECT_EQ(result.largeFiles[1].url.path, home + "/Documents/sub/inner.zip");

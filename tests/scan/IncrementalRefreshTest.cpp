@@ -112,7 +112,7 @@ TEST(SizeIndexPatching, PrunesWithinTheFolderAndMergesIncomingValues) {
     SizeIndex index{{"/", 9}, {"/h/Documents", 5}, {"/h/Documents/x", 2}, {"/h/Documents2", 3}};
     SizeIndex pruned = pruneSizeIndex(index, "/h/Documents");
     EXPECT_EQ(pruned, (SizeIndex{{"/", 9}, {"/h/Documents2", 3}}));
-    mergeSizeIndex(pruned, {{"/h/Documents", 7}, {"/", 1}});
+    mergeSizeIndex(pruned, {{"/h/Documents", 7}, {"/", 1}}, SizeIndexRule::newerReplaces);
     EXPECT_EQ(pruned, (SizeIndex{{"/", 1}, {"/h/Documents", 7}, {"/h/Documents2", 3}}));
     EXPECT_TRUE(pruneSizeIndex(index, "").empty());
 }

@@ -27,7 +27,7 @@ namespace fx = spanwell::testing;
 namespace {
 
 struct Walked {
-    TreePartial partial;
+    WalkResult partial;
     std::vector<CountedLink> links;
     int64_t directories = 0;
     int64_t bytes = 0;
@@ -184,13 +184,13 @@ protected:
 
     // Walks on each of `threadCounts` threads, `rounds` times each, give
     // what `alone` gave. Returns how they were shared, summed over all of them.
-    TreePartial::Sharing expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts,
+    WalkResult::Sharing expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts,
                                              int rounds = 1);
 
     // Walks on `threads` threads, each giving what `alone` gave, until one
     // was shared in the way `ran` looks for, at most `rounds` times: which
     // folders go to other threads depends on timing. Whether one was.
-    bool walkUntil(const Walked& alone, unsigned threads, bool (*ran)(const TreePartial::Sharing&),
+    bool walkUntil(const Walked& alone, unsigned threads, bool (*ran)(const WalkResult::Sharing&),
                    int rounds = 100);
 
     PathSet excluded;
@@ -207,7 +207,7 @@ std::vector<std::string> paths(const std::vector<LargeFile>& files) {
 // difference after another; empty when it gave the same. It asserts nothing
 // itself, so that a forked child can tell it too.
 std::string differences(const Walked& shared, const Walked& alone) {
-    if (!shared.partial.node || !alone.partial.node) return "no tree; ";
+    if (!shared.partial.root || !alone.partial.root) return "no tree; ";
     std::string out;
     auto compare = [&out](const char* what, const auto& sharedValue, const auto& aloneValue) {
         if (sharedValue == aloneValue) return;
@@ -216,14 +216,14 @@ std::string differences(const Walked& shared, const Walked& alone) {
             out += ": " + std::to_string(sharedValue) + ", alone " + std::to_string(aloneValue);
         out += "; ";
     };
-    const DirectoryNode& tree = *shared.partial.node;
-    const DirectoryNode& aloneTree = *alone.partial.node;
+    const DirectoryNode& tree = *shared.partial.root;
+    const DirectoryNode& aloneTree = *alone.partial.root;
     compare("the tree", tree, aloneTree);
     compare("files in the tree", tree.fileCount, aloneTree.fileCount);
     compare("bytes in the tree", tree.bytes, aloneTree.bytes);
     compare("the large files", paths(shared.partial.largeFiles), paths(alone.partial.largeFiles));
     compare("the size index", shared.partial.sizeIndex, alone.partial.sizeIndex);
-    compare("unreadable folders", shared.partial.unreadable, alone.partial.unreadable);
+    compare("unreadable folders", shared.partial.unreadableDirectories, alone.partial.unreadableDirectories);
     compare("the files with several links", shared.links, alone.links);
     // A folder walked again is counted once.
     compare("folders counted", shared.directories, alone.directories);
@@ -234,9 +234,9 @@ std::string differences(const Walked& shared, const Walked& alone) {
 // Everything a shared walk gives equals what the walk on one thread gave.
 void expectTheSame(const Walked& shared, const Walked& alone) { EXPECT_EQ(differences(shared, alone), ""); }
 
-TreePartial::Sharing SharedWalk::expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts,
+WalkResult::Sharing SharedWalk::expectEveryWalkLike(const Walked& alone, std::initializer_list<unsigned> threadCounts,
                                                      int rounds) {
-    TreePartial::Sharing total;
+    WalkResult::Sharing total;
     for (int round = 0; round < rounds; ++round)
         for (unsigned threads : threadCounts) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
@@ -249,7 +249,7 @@ TreePartial::Sharing SharedWalk::expectEveryWalkLike(const Walked& alone, std::i
     return total;
 }
 
-bool SharedWalk::walkUntil(const Walked& alone, unsigned threads, bool (*ran)(const TreePartial::Sharing&),
+bool SharedWalk::walkUntil(const Walked& alone, unsigned threads, bool (*ran)(const WalkResult::Sharing&),
                            int rounds) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(::testing::Message() << threads << " threads, until it ran, round " << round);
@@ -260,18 +260,18 @@ bool SharedWalk::walkUntil(const Walked& alone, unsigned threads, bool (*ran)(co
     return false;
 }
 
-bool walkedAgain(const TreePartial::Sharing& sharing) { return sharing.foldersWalkedAgain > 0; }
-bool given(const TreePartial::Sharing& sharing) { return sharing.foldersGiven > 0; }
+bool walkedAgain(const WalkResult::Sharing& sharing) { return sharing.foldersWalkedAgain > 0; }
+bool given(const WalkResult::Sharing& sharing) { return sharing.foldersGiven > 0; }
 
 TEST_F(SharedWalk, GivesWhatAWalkOnOneThreadGives) {
     layOut();
     const Walked alone = walk(1);
-    ASSERT_TRUE(alone.partial.node);
+    ASSERT_TRUE(alone.partial.root);
     // The linked large file is listed once, at the link met first.
     ASSERT_EQ(alone.partial.largeFiles.size(), 2u);
     EXPECT_EQ(alone.links.size(), 4u);
 
-    const TreePartial::Sharing sharing = expectEveryWalkLike(alone, {2u, 3u, 8u});
+    const WalkResult::Sharing sharing = expectEveryWalkLike(alone, {2u, 3u, 8u});
     // A part whose linked file an earlier part counted meanwhile was walked again.
     EXPECT_TRUE(sharing.foldersWalkedAgain > 0 || walkUntil(alone, 8, walkedAgain));
 }
@@ -302,10 +302,10 @@ TEST_F(SharedWalk, LeftToChooseItTakesTheProcessorsTheProcessMayRunOn) {
 TEST_F(SharedWalk, AWideFolderIsWalkedInRunsOfSiblingsAndGivesTheSame) {
     layOutWide();
     const Walked alone = walk(1);
-    ASSERT_TRUE(alone.partial.node);
+    ASSERT_TRUE(alone.partial.root);
     EXPECT_EQ(alone.links.size(), 4u);
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
-    const TreePartial::Sharing sharing = expectEveryWalkLike(alone, {3u, 8u});
+    const WalkResult::Sharing sharing = expectEveryWalkLike(alone, {3u, 8u});
     // A run whose linked file an earlier run counted meanwhile was walked again.
     EXPECT_TRUE(sharing.foldersWalkedAgain > 0 || walkUntil(alone, 8, walkedAgain));
 }
@@ -330,7 +330,7 @@ TEST_F(SharedWalk, TheSizeIndexHoldsTheFoldersAskedForAtEveryPathLength) {
     std::sort(asked.begin(), asked.end());
     for (unsigned threads : {1u, 3u}) {
         const Walked walked = walk(threads);
-        ASSERT_TRUE(walked.partial.node);
+        ASSERT_TRUE(walked.partial.root);
         std::vector<std::string> indexed;
         for (const auto& [path, bytes] : walked.partial.sizeIndex) {
             indexed.push_back(path);
@@ -344,12 +344,12 @@ TEST_F(SharedWalk, TheSizeIndexHoldsTheFoldersAskedForAtEveryPathLength) {
 TEST_F(SharedWalk, AFolderHoldingMostOfTheTreeIsSharedAsItIsWalkedAndGivesTheSame) {
     layOutDeep();
     const Walked alone = walk(1);
-    ASSERT_TRUE(alone.partial.node);
+    ASSERT_TRUE(alone.partial.root);
     EXPECT_EQ(alone.links.size(), 5u);
     EXPECT_EQ(alone.partial.largeFiles.size(), 2u);
     EXPECT_EQ(alone.partial.sizeIndex.size(), sizeIndexPaths.size());
     // A few rounds: which folders go to other threads depends on timing.
-    const TreePartial::Sharing sharing = expectEveryWalkLike(alone, {2u, 8u}, 5);
+    const WalkResult::Sharing sharing = expectEveryWalkLike(alone, {2u, 8u}, 5);
     // The one part (the chain down to the big folder) was shared as it went:
     // folders were given away, and some, whose linked file the giver counted
     // meanwhile, were walked again by the walk that gave them.
@@ -375,9 +375,9 @@ TEST_F(SharedWalk, FoldersThatMayBeListedButNotSearchedCountAsOnOneThread) {
         const Walked alone = walk(1);
         // Of the files, only those of the 150 searchable folders below the
         // chain are counted; the folders that cannot be listed are unreadable.
-        if (!alone.partial.node || alone.partial.node->fileCount != 150 || alone.partial.unreadable != 5) {
-            reason = "one thread: " + std::to_string(alone.partial.node ? alone.partial.node->fileCount : -1) +
-                     " files, " + std::to_string(alone.partial.unreadable) + " unreadable folders";
+        if (!alone.partial.root || alone.partial.root->fileCount != 150 || alone.partial.unreadableDirectories != 5) {
+            reason = "one thread: " + std::to_string(alone.partial.root ? alone.partial.root->fileCount : -1) +
+                     " files, " + std::to_string(alone.partial.unreadableDirectories) + " unreadable folders";
             return -1;
         }
         int64_t given = 0;
@@ -411,7 +411,7 @@ TEST_F(SharedWalk, ReportsTheTopAsEachOfItsSubfoldersIsDone) {
         // The last report is the finished top.
         EXPECT_FALSE(reported.empty());
         if (!reported.empty()) {
-            EXPECT_EQ(*reported.back(), *walked.partial.node);
+            EXPECT_EQ(*reported.back(), *walked.partial.root);
         }
         return reported;
     };
@@ -437,10 +437,10 @@ TEST_F(SharedWalk, TheRootFolderIsSharedAsAnyOther) {
             WalkContext context{none, none, counters, {}, false, nullptr, &links, threads};
             return walkTree("/", context);
         };
-        const TreePartial alone = walkRoot(1);
-        const TreePartial shared = walkRoot(8);
-        if (!alone.node || !shared.node || alone.node->fileCount < 24 * 7) return 1;
-        return *alone.node == *shared.node && alone.unreadable == 0 && shared.unreadable == 0 ? 0 : 2;
+        const WalkResult alone = walkRoot(1);
+        const WalkResult shared = walkRoot(8);
+        if (!alone.root || !shared.root || alone.root->fileCount < 24 * 7) return 1;
+        return *alone.root == *shared.root && alone.unreadableDirectories == 0 && shared.unreadableDirectories == 0 ? 0 : 2;
     });
     if (status == 77) GTEST_SKIP() << "cannot change the root folder here";
     EXPECT_EQ(status, 0);

@@ -68,10 +68,10 @@ TEST_F(WalkEdgeCases, OddNamesAndSpecialFilesAreCountedAsTheyAre) {
 
     auto result = scanner().refresh(tree);
     ::close(sock);
-    EXPECT_EQ(result.node->bytes, a + b);
-    EXPECT_EQ(result.node->fileCount, 6 + (device ? 1 : 0));
-    EXPECT_EQ(result.unreadable, 0);
-    NodePtr odd = findNode(result.node, invalid);
+    EXPECT_EQ(result.root->bytes, a + b);
+    EXPECT_EQ(result.root->fileCount, 6 + (device ? 1 : 0));
+    EXPECT_EQ(result.unreadableDirectories, 0);
+    NodePtr odd = findNode(result.root, invalid);
     ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->name, "bad\xff\xfe");
     ASSERT_EQ(result.largeFiles.size(), 1u);
@@ -91,10 +91,10 @@ TEST_F(WalkEdgeCases, AFolderWithoutPermissionCountsAsUnreadableAndTheRestGoesOn
     auto fileScanner = scanner();
     int status = fx::runUnprivileged([&] {
         auto result = fileScanner.refresh(home);
-        NodePtr locked = findNode(result.node, home + "/locked");
-        if (result.unreadable != 1) return 1;
+        NodePtr locked = findNode(result.root, home + "/locked");
+        if (result.unreadableDirectories != 1) return 1;
         if (!locked || locked->bytes != 0 || locked->fileCount != 0 || locked->children) return 2;
-        if (result.node->bytes != open || result.node->fileCount != 1) return 3;
+        if (result.root->bytes != open || result.root->fileCount != 1) return 3;
         return 0;
     });
     EXPECT_EQ(status, 0);
@@ -137,8 +137,8 @@ TEST_F(WalkEdgeCases, OtherFileSystemsBelowTheRootAreNotEntered) {
         if (fd < 0 || ::write(fd, "data", 4) != 4) return 1;
         ::close(fd);
         auto result = fileScanner.refresh(home);
-        if (result.node->bytes != own || result.node->fileCount != 1) return 2;
-        if (findNode(result.node, home + "/mnt")) return 3;
+        if (result.root->bytes != own || result.root->fileCount != 1) return 2;
+        if (findNode(result.root, home + "/mnt")) return 3;
         auto measured = fileScanner.measure(home + "/mnt", "Stick", {});
         if (measured.root->fileCount != 1) return 4;
         return 0;
@@ -152,13 +152,13 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
     const int depth = 3000;
     deepChainWithSides(depth);
     auto fileScanner = scanner();
-    FileScanner::SubtreeResult result;
+    WalkResult result;
     fx::runOnSmallStack([&] { result = fileScanner.refresh(home); });
 
-    EXPECT_EQ(result.unreadable, 0);
-    EXPECT_EQ(result.node->fileCount, depth);
+    EXPECT_EQ(result.unreadableDirectories, 0);
+    EXPECT_EQ(result.root->fileCount, depth);
     size_t levels = 0;
-    NodePtr node = result.node;
+    NodePtr node = result.root;
     while (node->children) {
         NodePtr next;
         for (const auto& child : *node->children)
@@ -177,8 +177,8 @@ TEST_F(WalkEdgeCases, ATreeDeeperThanAnyPathWalksOnASmallStack) {
         rlimit limit{256, 256};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
         auto limited = fileScanner.refresh(home);
-        if (limited.unreadable != 0) return 2;
-        if (limited.node->fileCount != depth || limited.node->bytes != result.node->bytes) return 3;
+        if (limited.unreadableDirectories != 0) return 2;
+        if (limited.root->fileCount != depth || limited.root->bytes != result.root->bytes) return 3;
         return 0;
     });
     EXPECT_EQ(status, 0);

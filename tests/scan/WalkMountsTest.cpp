@@ -60,7 +60,7 @@ TEST_F(WalkMounts, ABindMountIsAnotherMountForEveryWalk) {
         return failedChecks({
             {scanned.root->bytes, own + system},
             {fileScanner.measure(home, "Home", {}).root->bytes, own},
-            {fileScanner.refresh(home).node->bytes, own},
+            {fileScanner.refresh(home).root->bytes, own},
             {measureDirectory(home), own},
             {measureDirectory(usr), system},
         });
@@ -108,8 +108,8 @@ TEST_F(WalkMounts, ScanRootsBoundOverOneAnotherAreMeasuredOnce) {
                     srvFiles = child->fileCount;
                 }
             }
-            const FileScanner::SubtreeResult homeAgain = fileScanner.refresh(home);
-            const FileScanner::SubtreeResult srvAgain = fileScanner.refresh(srv);
+            const WalkResult homeAgain = fileScanner.refresh(home);
+            const WalkResult srvAgain = fileScanner.refresh(srv);
             // A change reported in the bound folder is walked from above it, which leaves it out.
             const bool docsBound = c.source == home + "/docs";
             const std::string reached = FileScanner::reachableFolder(home + "/docs", fileScanner.refreshSetup());
@@ -118,10 +118,10 @@ TEST_F(WalkMounts, ScanRootsBoundOverOneAnotherAreMeasuredOnce) {
                 {scanned.root->fileCount, 3},
                 {homeNode, c.homeBytes},
                 {srvNode, c.srvBytes},
-                {homeAgain.node->bytes, homeNode},
-                {homeAgain.node->fileCount, homeFiles},
-                {c.srvBytes < 0 ? srvNode : srvAgain.node->bytes, srvNode},
-                {c.srvBytes < 0 ? srvFiles : srvAgain.node->fileCount, srvFiles},
+                {homeAgain.root->bytes, homeNode},
+                {homeAgain.root->fileCount, homeFiles},
+                {c.srvBytes < 0 ? srvNode : srvAgain.root->bytes, srvNode},
+                {c.srvBytes < 0 ? srvFiles : srvAgain.root->fileCount, srvFiles},
                 {reached == (docsBound ? home : home + "/docs"), 1},
             });
         });
@@ -167,8 +167,8 @@ TEST_F(WalkMounts, ATreeDeeperThanTheOpenFoldersIsWalkedWhereOpenat2IsRefused) {
         SCOPED_TRACE(std::strerror(refusal));
         ChildResult result = inChild([&](std::string& reason) -> std::optional<int64_t> {
             if (!fx::refuseSystemCall(SYS_openat2, refusal, reason)) return std::nullopt;
-            FileScanner::SubtreeResult walked = fileScanner.refresh(home);
-            return walked.unreadable == 0 ? walked.node->fileCount : -walked.unreadable;
+            WalkResult walked = fileScanner.refresh(home);
+            return walked.unreadableDirectories == 0 ? walked.root->fileCount : -walked.unreadableDirectories;
         });
         if (!result.supported) GTEST_SKIP() << result.reason;
         EXPECT_EQ(result.value, depth);
