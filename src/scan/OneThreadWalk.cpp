@@ -30,7 +30,6 @@ void startLineage(FolderLineage& lineage, uint64_t device, uint64_t top, const W
     for (uint64_t inode : ancestors) lineage.push(inode);
 }
 
-
 void OneThreadWalk::enter(int fd, bool isPackage, uint64_t inode, size_t nameStart, bool vanished) {
     Frame& frame = stack_.emplace_back();
     frame.fd = fd;

@@ -27,7 +27,6 @@
 
 namespace spanwell {
 
-
 // Looks folders' paths up in a set of a few paths: a path of a length none
 // of them has, as most are, is ruled out without hashing it.
 class FewPaths {
@@ -51,9 +50,6 @@ private:
     bool anyLonger_ = false;
 };
 
-// Starts `lineage` for a walk on `device` below the folders `ancestors`
-// (top first): the other tops of the scan on that device, but `top`, are
-// kept out. Kept out at no cost per folder: the lineage is looked up for
 // Starts `lineage` for a walk on `device` below the folders `ancestors`
 // (top first): the other tops of the scan on that device, but `top`, are
 // kept out. Kept out at no cost per folder: the lineage is looked up for

@@ -11,15 +11,15 @@
 namespace spanwell {
 
 // How it goes. The calling thread lists the first levels of the tree (at
-// most four, and only while a level holds fewer than eight folders a
-// thread). The folders of the level it stops at are walked in parts, about
-// eight a thread; every thread, the calling one included, takes parts in
-// walk order and walks their folders one after another as trees of their
-// own (OneThreadWalk). The calling thread then puts the tree together in
-// walk order: a listed folder's files with several links and its large
-// files are counted when a walk on one thread would count them, and each
-// part is merged in its turn. The result is node for node the one a walk on
-// one thread gives.
+// most SharedWalk::upperLevels, and only while a level holds fewer than
+// SharedWalk::sharesPerThread folders a thread). The folders of the level it
+// stops at are walked in parts, about sharesPerThread a thread; every
+// thread, the calling one included, takes parts in walk order and walks
+// their folders one after another as trees of their own (OneThreadWalk).
+// The calling thread then puts the tree together in walk order: a listed
+// folder's files with several links and its large files are counted when a
+// walk on one thread would count them, and each part is merged in its turn.
+// The result is node for node the one a walk on one thread gives.
 //
 // Glossary: how a subtree moves between threads.
 //   part          a run of folders of the level below the listed ones,
@@ -51,16 +51,15 @@ namespace spanwell {
 // Example, on two threads: the top /t holds a and b, and the first levels
 // listed are /t, then /t/a and /t/b. Their subfolders a1 a2 a3 a4 b1 b2 are
 // cut into runs, the parts [a1 a2] [a3 a4] [b1 b2]. Say the other thread
-// takes [a1 a2] and the calling thread [a3 a4]. Done with it while [a1 a2]
-// is under way, the calling thread finds no part left and waits; the other
-// thread, walking a2, sees it waiting and gives it the later half of a2's
-// subfolders not entered yet, whose trees it takes when it reaches them.
-// The other thread then takes [b1 b2]. The calling thread assembles /t/a,
-// merging [a1 a2] and [a3 a4]. Say a file in b2 is linked from a4 too: a4
-// counts it, being first in walk order; if b2 was walked before [a3 a4] was
-// merged, it counted the file as well, so when [b1 b2] is merged, that walk
-// of b2 is taken back from the counters and b2 is walked again. Last, /t/b
-// and /t are assembled.
+// takes [a1 a2], and the calling thread [a3 a4] and then [b1 b2]. Done with
+// both while [a1 a2] is under way, the calling thread finds no part left and
+// waits; the other thread, walking a2, sees it waiting and gives it the
+// later half of a2's subfolders not entered yet, whose trees it takes when
+// it reaches them. The calling thread assembles /t/a, merging [a1 a2] and
+// [a3 a4]. Say a file in b2 is linked from a1 too: a1 counts it, being first
+// in walk order, but b2 was walked before [a1 a2] was merged and counted it
+// as well; so when [b1 b2] is merged, that walk of b2 is taken back from the
+// counters and b2 is walked again. Last, /t/b and /t are assembled.
 
 // Walks the tree at `path` from `topFd` (see walkTree) on `threads` threads,
 // the calling one among them, into `out`. False, with `out` untouched, when

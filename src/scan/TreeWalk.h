@@ -75,9 +75,9 @@ struct RootReports {
 // on one thread gives: the same nodes in the same order, large files in walk
 // order, and every file with several links counted at the first link in that
 // order (a part of the tree whose links were already counted before it is
-// walked again, in its turn).
+// walked again, in its turn). SharedWalk.h tells how.
 WalkResult walkTree(const std::string& path, int folderFd, const WalkContext& context,
-                     const RootReports* reports = nullptr);
+                    const RootReports* reports = nullptr);
 
 // The same, opening `path` itself without following a link in its last component.
 WalkResult walkTree(const std::string& path, const WalkContext& context, const RootReports* reports = nullptr);
