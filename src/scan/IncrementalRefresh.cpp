@@ -11,6 +11,7 @@
 #include "scan/ExcludedPaths.h"
 #include "scan/HardLinks.h"
 #include "scan/StorageCategories.h"
+#include "scan/WalkResult.h"
 
 namespace spanwell {
 
