@@ -112,6 +112,9 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     StorePorts ports = applicationPorts(monitor_, env_.layout, settings, env_.desktop.revealer.get());
     if (env_.adjustPorts) env_.adjustPorts(ports);
     store_ = OstrelStore::create(main, workers, std::move(ports), monitor_);
+    // 6. The saved scan is read on a worker while the windows are made; the
+    //    launch shows it.
+    store_->prefetchSnapshot();
 
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, env_.desktop, settings});

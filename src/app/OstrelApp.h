@@ -55,7 +55,8 @@ QPalette setUpApplication(QApplication& app);
 
 // The application: made once per process, it creates the long-lived objects
 // in their order (the scheduler, the analytics client's set-up, the live
-// monitor, the store), then the one main window and, where the desktop has a
+// monitor, the store, which begins reading the saved scan on a worker), then
+// the one main window and, where the desktop has a
 // tray, the tray icon with its panel. launch() runs the launch sequence,
 // once: the window is hidden on close while a tray exists, so its content is
 // never made anew (and shown again should the tray go away); without a tray,

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kit/EarlyWork.h"
 #include "kit/Executors.h"
 #include "kit/Field.h"
 #include "kit/Task.h"
@@ -141,6 +142,12 @@ public:
     // Shows the saved scan, then refreshes or replaces it (or stops, when
     // `scanOnLaunch` is off and a saved scan was shown). Acts on its first call only.
     void restoreSnapshot(bool scanOnLaunch);
+    // Begins reading the saved scan on a worker, for restoreSnapshot to take:
+    // the read overlaps whatever the caller does meanwhile (making the
+    // windows). restoreSnapshot then waits for a read that has begun, or
+    // reads itself when no worker has taken it up yet. Nothing after the
+    // first call, nor once restoreSnapshot was called.
+    void prefetchSnapshot();
     // Does nothing while a scan or refresh runs.
     void startIncrementalRefresh(const ScanResult& from);
 
@@ -347,6 +354,7 @@ private:
     const std::shared_ptr<const StorePorts> ports_;
     const std::shared_ptr<LiveMonitor> monitor_;
     bool restoreRequested_ = false;
+    std::shared_ptr<EarlyWork<std::optional<ScanResult>>> prefetchedSnapshot_;
     // What the store vouched for of the staged items when they were staged.
     std::vector<StagedItem> stagedItems_;
 };

@@ -17,12 +17,24 @@ void OstrelStore::restoreSnapshot(bool scanOnLaunch) {
     if (restoreRequested_) return;
     restoreRequested_ = true;
 
-    std::optional<ScanResult> saved = ports_->loadSnapshot ? ports_->loadSnapshot() : std::nullopt;
+    std::optional<ScanResult> saved;
+    if (prefetchedSnapshot_) {
+        saved = prefetchedSnapshot_->take();
+        prefetchedSnapshot_.reset();
+    } else if (ports_->loadSnapshot) {
+        saved = ports_->loadSnapshot();
+    }
     const bool restored = saved.has_value();
     if (restored) applyScan(std::move(*saved), true);
     if (!scanOnLaunch && hasScanned.get()) return;
     if (!restored || scan->fsEventsSinceId == 0 || isScheduledScanDue(scan.get())) startFullScan();
     else startIncrementalRefresh(scan.get());
+}
+
+void OstrelStore::prefetchSnapshot() {
+    if (restoreRequested_ || prefetchedSnapshot_ || !ports_->loadSnapshot) return;
+    prefetchedSnapshot_ = EarlyWork<std::optional<ScanResult>>::start(
+        workers_, Priority::userInitiated, [ports = ports_] { return ports->loadSnapshot(); });
 }
 
 void OstrelStore::startIncrementalRefresh(const ScanResult& from) {

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "app/DesktopFakes.h"
 #include "app/DetailView.h"
@@ -129,6 +131,30 @@ private slots:
         QVERIFY(detail->subtitle().startsWith(QStringLiteral("Disk \u00B7 7 files \u00B7 scanned ")));
     }
 
+    void theSavedScanIsReadOnAWorkerBegunAsTheApplicationIsMade() {
+        TemporaryHome home;
+        home.settings->set("scanOnLaunch", false);
+        QDir().mkpath(home.path("data/Ostrel"));
+        QVERIFY(SnapshotStore::saveTo(home.savedScanPath(), savedScan()));
+        std::atomic<bool> begun = false;
+        std::thread::id reader;
+        OstrelApp& app = home.makeApp([&](AppEnvironment& environment) {
+            environment.adjustPorts = [&](StorePorts& ports) {
+                ports.loadSnapshot = [load = ports.loadSnapshot, &begun, &reader] {
+                    reader = std::this_thread::get_id();
+                    begun = true;
+                    return load();
+                };
+            };
+        });
+        // Begun before the launch asked for it, so not by the launch.
+        QVERIFY(QTest::qWaitFor([&] { return begun.load(); }, 10'000));
+        app.launch();
+        QVERIFY(reader != std::this_thread::get_id());
+        QVERIFY(app.store().isShowingSnapshot.get());
+        QCOMPARE(app.store().scan->tree->fileCount, 7);
+    }
+
     void aSavedScanThatCannotBeReadCountsAsNone() {
         TemporaryHome home;
         QDir().mkpath(home.path("data/Ostrel"));
@@ -136,8 +162,9 @@ private slots:
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write("bplist00 but nothing that decodes");
         damaged.close();
-        OstrelApp& app = home.makeApp();
+        // Said by the read, which begins on a worker as the application is made.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saved scan .* cannot be read")));
+        OstrelApp& app = home.makeApp();
         app.launch();
         QVERIFY(indexOf(home.events(), "scan_started") >= 0);
         QVERIFY(home.settled());

@@ -84,6 +84,41 @@ TEST_F(RefreshDriving, TheLaunchRestoresTheSavedScanThenChoosesWhatRuns) {
     }
 }
 
+// The launch takes the saved scan a worker read while the windows were
+// made, or reads it itself when no worker has taken the read up yet: once
+// either way.
+TEST_F(RefreshDriving, ThePrefetchedSavedScanIsReadOnceWhoeverReadsIt) {
+    for (const bool workerFirst : {true, false}) {
+        SCOPED_TRACE(workerFirst ? "the worker read it first" : "the launch came first");
+        savedScan = result(5);
+        savedScan->fsEventsSinceId = 42;
+        int reads = 0;
+        StorePorts ports = this->ports();
+        ports.loadSnapshot = [this, &reads] {
+            ++reads;
+            return savedScan;
+        };
+        auto store = OstrelStore::create(main, workers, std::move(ports));
+        store->prefetchSnapshot();
+        store->prefetchSnapshot();  // a second call starts nothing
+        EXPECT_EQ(workers.pendingCount(), 1u);
+        EXPECT_EQ(reads, 0);
+        if (workerFirst) {
+            workers.runNext();
+            EXPECT_EQ(reads, 1);
+            savedScan.reset();  // what the worker read is what the launch shows
+        }
+        store->restoreSnapshot(false);
+        EXPECT_EQ(reads, 1);
+        EXPECT_TRUE(store->isShowingSnapshot.get());
+        EXPECT_EQ(store->scan->tree->fileCount, 5);
+        settle();
+        EXPECT_EQ(reads, 1);
+        store->prefetchSnapshot();  // after the restore: nothing
+        EXPECT_EQ(workers.pendingCount(), 0u);
+    }
+}
+
 TEST_F(RefreshDriving, AMissingDamagedOrOldSavedFileCountsAsNoSavedScan) {
     ScopedEnvironmentVariable data{"XDG_DATA_HOME", folder / "data"};
     makeDataDirectory();  // the saved scan is read from the folder a save made
