@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop application's timing goals, offscreen: the first painted main
 # window with a saved scan of about a million nodes against the bare restore
-# of the same file, and the longest event-loop stalls during a first full scan
-# of this machine's scan roots and during the launch's rescan that replaces
+# of the same file (goal: 1.2 x), and the longest event-loop stalls (goal: one
+# frame, 16 ms) from the window's first paint on during a first full scan of
+# this machine's scan roots and during the launch's rescan that replaces
 # the restored saved scan (a home of another shape) while the browse screen
 # is open. Every run has a home and XDG folders of its own, inside a
 # temporary folder. Exits non-zero when a step fails.

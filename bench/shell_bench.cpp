@@ -10,29 +10,34 @@
 //     saved scan of WORK/data/Ostrel/snapshot.plist on show ("scanOnLaunch"
 //     off in WORK/config), against the bare restore of the same file in a
 //     process of its own (BARE = store_launch_bench, run with --bare), the
-//     two in turns which first. Each time is the median of RUNS; the ratio
-//     is the median of the runs' own ratios. Goal: 1.5 x the bare restore at
-//     most.
+//     two in turns which first, three pairs for each of RUNS (a pair takes
+//     about a second, and a shared machine spreads single ratios widely).
+//     Each time is the median of its runs; the ratio is the median of the
+//     pairs' own ratios. Goal: 1.2 x the bare restore at most.
 //
 //   shell_bench stall WORK [RUNS]
 //     The longest stalls of the Qt event loop, each phase in fresh processes
 //     with HOME = WORK/home and XDG folders of their own below WORK:
 //     - the first full scan of the scan roots (this machine's, unless
 //       SPANWELL_ROOT says otherwise), started by the launch as at a first
-//       start, until the scan ends;
+//       start, from the window's first paint until the scan ends (the
+//       launch and that paint come before anything a person can do in the
+//       window, and are printed on their own);
 //     - a rescan over the saved scan of WORK/data/Ostrel (restored by the
 //       launch first, not timed, then rescanned as the launch does), with the browse screen open deep inside the saved
 //       tree, until the new tree is applied, the screens have been redrawn
 //       and the restored tree is freed (and a quarter second more, for what
 //       they left for later).
 //     A timer asks to run every 10 ms; each interval beyond that is a stall.
-//     Prints the median over RUNS of each figure. Goal: no stall above 50 ms.
+//     Prints the median over RUNS of each figure. Goal: no stall above one
+//     frame, 16 ms.
 //
 //   shell_bench --paint                (the measured process of first-paint)
 //   shell_bench --stall first|rescan   (one measured process of stall)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -169,14 +174,16 @@ int firstPaint(const std::string& work, const std::string& bare, int runs) {
                                                "XDG_STATE_HOME=" + work + "/state",
                                                "SPANWELL_ROOT=" + work + "/root", "QT_QPA_PLATFORM=offscreen"};
     const std::string self = bench::selfPath();
+    const int pairs = 3 * runs;
     const bench::Paired paired = bench::inTurns(
-        runs, [&] { return bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment); },
+        pairs, [&] { return bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment); },
         [&] { return bench::measure({self, "--paint"}, environment); });
     const bench::Run r = bench::median(paired.base);
     const bench::Run p = bench::median(paired.side);
-    std::printf("bare restore, own process        %.3f s   peak %.1f MB   (median of %d)\n", r.seconds, r.peakMB, runs);
-    std::printf("first painted main window        %.3f s   peak %.1f MB\n", p.seconds, p.peakMB);
-    std::printf("ratio                            %.2f x time   (goal: 1.5 x at most; median of the runs' own "
+    std::printf("bare restore, own process        %.3f s   peak %.1f MB   (median of %d)\n", r.seconds, r.peakMB, pairs);
+    std::printf("first painted main window        %.3f s   peak %.1f MB   (%.2f x memory)\n", p.seconds, p.peakMB,
+                p.peakMB / r.peakMB);
+    std::printf("ratio                            %.2f x time   (goal: 1.2 x at most; median of the pairs' own "
                 "ratios, %.2f–%.2f)\n",
                 paired.ratio(), paired.lowest(), paired.highest());
     return 0;
@@ -220,7 +227,7 @@ std::string deepestFolder(const NodePtr& root) {
     return std::string(node->id);
 }
 
-// Prints "SCAN_SECONDS STALL_DURING_SCAN STALL_AFTER_SCAN END_TO_REDRAW_MS END_TO_FREED_MS".
+// Prints "SCAN_SECONDS STALL_DURING_SCAN STALL_AFTER_SCAN END_TO_REDRAW_MS END_TO_FREED_MS LAUNCH_TO_PAINT_MS".
 int stallRun(int argc, char** argv, bool rescan) {
     QApplication app(argc, argv);
     auto shell = makeApplication(app);
@@ -263,6 +270,16 @@ int stallRun(int argc, char** argv, bool rescan) {
         QCoreApplication::processEvents();
         store.startFullScan();
     }
+    // Without a saved scan the launch starts the first full scan, with its
+    // growing tree; the clock starts at the window's first paint.
+    double launchToPaint = 0;
+    if (!rescan) {
+        const Clock::time_point launched = Clock::now();
+        shell->launch();
+        while (!paints.painted && millisecondsBetween(launched, Clock::now()) < 10'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        launchToPaint = millisecondsBetween(launched, Clock::now());
+    }
 
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -289,8 +306,6 @@ int stallRun(int argc, char** argv, bool rescan) {
             QApplication::quit();
     });
     ticker.start(10);
-    // Without a saved scan the launch starts the first full scan, with its growing tree.
-    if (!rescan) shell->launch();
     if (QApplication::exec() != 0 || failed) {
         std::fprintf(stderr, "the scan failed\n");
         std::fflush(stderr);
@@ -306,8 +321,8 @@ int stallRun(int argc, char** argv, bool rescan) {
     // The first paint after the new scan was announced: the screens are redrawn.
     const double redrawn = millisecondsBetween(*scanEnded, *paints.paintedSince);
     const double freed = treeFreed ? millisecondsBetween(*scanEnded, *treeFreed) : 0;
-    std::printf("%.3f %.1f %.1f %.1f %.1f\n", std::chrono::duration<double>(*scanEnded - start).count(), duringScan,
-                afterScan, redrawn, freed);
+    std::printf("%.3f %.1f %.1f %.1f %.1f %.1f\n", std::chrono::duration<double>(*scanEnded - start).count(),
+                duringScan, afterScan, redrawn, freed, launchToPaint);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -315,7 +330,7 @@ int stallRun(int argc, char** argv, bool rescan) {
 // ---- stall, the driving process ----
 
 struct StallFigures {
-    std::vector<double> seconds, duringScan, afterScan, redrawn, freed;
+    std::vector<double> seconds, duringScan, afterScan, redrawn, freed, launchToPaint;
 };
 
 // One phase in a fresh process whose data and config folders are `folder`'s own.
@@ -346,8 +361,9 @@ bool stallPhase(const std::string& work, const std::string& phase, StallFigures&
         "QT_QPA_PLATFORM=offscreen",
     };
     const bench::Finished out = bench::run({bench::selfPath(), "--stall", phase}, environment);
-    double seconds = 0, during = 0, after = 0, redrawn = 0, freed = 0;
-    if (!out.succeeded || std::sscanf(out.output.c_str(), "%lf %lf %lf %lf %lf", &seconds, &during, &after, &redrawn, &freed) != 5) {
+    double seconds = 0, during = 0, after = 0, redrawn = 0, freed = 0, launchToPaint = 0;
+    if (!out.succeeded || std::sscanf(out.output.c_str(), "%lf %lf %lf %lf %lf %lf", &seconds, &during, &after, &redrawn,
+                                      &freed, &launchToPaint) != 6) {
         std::fprintf(stderr, "the %s run failed\n", phase.c_str());
         return false;
     }
@@ -356,6 +372,7 @@ bool stallPhase(const std::string& work, const std::string& phase, StallFigures&
     figures.afterScan.push_back(after);
     figures.redrawn.push_back(redrawn);
     figures.freed.push_back(freed);
+    figures.launchToPaint.push_back(launchToPaint);
     return true;
 }
 
@@ -366,9 +383,12 @@ int stall(const std::string& work, int runs) {
         if (!stallPhase(work, "first", first) || !stallPhase(work, "rescan", rescan)) return 1;
     const auto print = [&](const char* title, const StallFigures& f) {
         std::printf("%s (median of %d)\n", title, runs);
+        if (&f == &first)
+            std::printf("  launch to the window's first paint    %.1f ms   (before the clock starts)\n",
+                        medianOf(f.launchToPaint));
         std::printf("  scan                                  %.1f s\n", medianOf(f.seconds));
-        std::printf("  longest stall while scanning          %.1f ms   (goal: 50 ms at most)\n", medianOf(f.duringScan));
-        std::printf("  longest stall from the scan's end on  %.1f ms   (goal: 50 ms at most)\n", medianOf(f.afterScan));
+        std::printf("  longest stall while scanning          %.1f ms   (goal: 16 ms at most)\n", medianOf(f.duringScan));
+        std::printf("  longest stall from the scan's end on  %.1f ms   (goal: 16 ms at most)\n", medianOf(f.afterScan));
         std::printf("  scan's end to the screens redrawn     %.1f ms\n", medianOf(f.redrawn));
         if (&f == &rescan) std::printf("  scan's end to the restored tree freed %.1f ms\n", medianOf(f.freed));
     };
