@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/AppActions.h"
@@ -151,20 +152,38 @@ void DetailView::refresh() {
     }
 }
 
+void DetailView::prepareScreen() {
+    const OstrelStore& store = context_.bridge.store();
+    if (store.hasScanned.get() || screenView_ || prepared_) return;
+    prepared_ = screens_.makeScreen(store.screen.get(), context_);
+    preparedScreen_ = store.screen.get();
+    content_->addWidget(prepared_);  // hidden: the placeholder stays the current page
+}
+
 void DetailView::showScreen(Screen screen) {
     // A screen is made anew each time it is shown: its own view state (sort
-    // orders) starts again.
-    QWidget* view = screens_.makeScreen(screen, context_);
+    // orders) starts again. One made ahead was never shown.
+    QWidget* view = prepared_ && preparedScreen_ == screen ? prepared_ : screens_.makeScreen(screen, context_);
+    if (prepared_ && prepared_ != view) {
+        content_->removeWidget(prepared_);
+        prepared_->deleteLater();
+    }
+    prepared_ = nullptr;
     if (screenView_) {
         content_->removeWidget(screenView_);
         screenView_->deleteLater();
     }
     screenView_ = view;
     shownScreen_ = screen;
-    content_->addWidget(screenView_);
+    if (content_->indexOf(screenView_) < 0) content_->addWidget(screenView_);
 }
 
 void DetailView::paintEvent(QPaintEvent*) {
+    if (!painted_) {
+        painted_ = true;
+        // After this paint: the first picture does not wait for a screen it does not show.
+        if (!context_.bridge.store().hasScanned.get()) QTimer::singleShot(0, this, &DetailView::prepareScreen);
+    }
     QPainter painter(this);
     const ThemeColors& colors = themeColors(schemeOf(*this));
     painter.fillRect(rect(), colors.window);

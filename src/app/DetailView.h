@@ -21,7 +21,10 @@ class ToolbarSearchField;
 // The detail column: a header strip with the screen's title and the scan's
 // subtitle, the appearance choice and the Rescan or Stop button; under it the
 // scan placeholder until a result exists, then the chosen screen; and the
-// slim progress bar at the bottom while a scan runs over a result.
+// slim progress bar at the bottom while a scan runs over a result. While the
+// placeholder stands, the chosen screen's view is made (hidden) in the turn
+// after the window's first paint, so that the first result only switches to
+// it: making a screen and drawing it do not fall in one turn of the event loop.
 class DetailView : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +38,8 @@ public:
     // The screen whose view is shown; nothing while the placeholder is.
     std::optional<Screen> shownScreen() const;
     QWidget* screenView() const { return screenView_; }
+    // The screen's view made ahead while the placeholder stands; null when none waits.
+    QWidget* preparedView() const { return prepared_; }
     ScanPlaceholder* placeholder() const { return placeholder_; }
     ScanProgressBar* progressBar() const { return progressBar_; }
     SegmentedControl* appearancePicker() const { return appearance_; }
@@ -54,6 +59,8 @@ private:
     QWidget* buildHeader();
     void fitScanButtons();
     void showScreen(Screen screen);
+    // Makes the chosen screen's view ahead, hidden, while the placeholder stands.
+    void prepareScreen();
 
     const ViewContext& context_;
     const ScreenTable& screens_;
@@ -68,6 +75,9 @@ private:
     ScanPlaceholder* placeholder_;
     QWidget* screenView_ = nullptr;
     std::optional<Screen> shownScreen_;
+    QWidget* prepared_ = nullptr;
+    Screen preparedScreen_ = Screen::dashboard;
+    bool painted_ = false;
     ScanProgressBar* progressBar_;
 };
 

@@ -126,6 +126,44 @@ private slots:
         QCOMPARE(folderCountText(progress("s", "")), std::string("48K folders"));
     }
 
+    // The chosen screen is made, hidden, in the turn after the first paint;
+    // the first result then shows that very view. Not before the first paint,
+    // and not at all once a result exists.
+    void theChosenScreenIsMadeAfterTheFirstPaintWhileThePlaceholderStands() {
+        for (const bool chosenAgain : {true, false}) {
+            ShellHarness harness;
+            harness.store().screen.set(Screen::report);
+            DetailView view(harness.context(), harness.screens);
+            view.resize(900, 600);
+            QVERIFY(!view.preparedView());
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(view.showsPlaceholder());
+            QVERIFY(QTest::qWaitFor([&] { return view.preparedView() != nullptr; }, 5'000));
+            QWidget* prepared = view.preparedView();
+            QVERIFY(view.showsPlaceholder());
+            QVERIFY(!prepared->isVisible());
+
+            if (!chosenAgain) harness.store().screen.set(Screen::dashboard);
+            harness.store().applyScan(harness.result(3), false);
+            ShellHarness::deliver();
+            QVERIFY(!view.showsPlaceholder());
+            QVERIFY(!view.preparedView());
+            QCOMPARE(view.screenView() == prepared, chosenAgain);
+            QCOMPARE(view.shownScreen(), std::optional(chosenAgain ? Screen::report : Screen::dashboard));
+        }
+
+        // With a result before the first paint nothing is made ahead.
+        ShellHarness harness;
+        harness.store().applyScan(harness.result(3), true);
+        DetailView view(harness.context(), harness.screens);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        QVERIFY(!view.preparedView());
+        QCOMPARE(view.shownScreen(), std::optional(Screen::dashboard));
+    }
+
     void thePlaceholderStandsBeforeAnyResultWhateverTheScreen() {
         ShellHarness harness;
         harness.store().screen.set(Screen::report);
