@@ -22,15 +22,20 @@ class ToolbarSearchField;
 // subtitle, the appearance choice and the Rescan or Stop button; under it the
 // scan placeholder until a result exists, then the chosen screen; and the
 // slim progress bar at the bottom while a scan runs over a result. While the
-// placeholder stands, the chosen screen's view is made (hidden) in the turn
-// after the window's first paint, so that the first result only switches to
-// it: making a screen and drawing it do not fall in one turn of the event loop.
+// placeholder stands, the chosen screen's view is made (hidden) by the launch
+// or in the turn after the window's first paint, so that the first result
+// only switches to it: making a screen and drawing it do not fall in one turn
+// of the event loop.
 class DetailView : public QWidget {
     Q_OBJECT
 public:
     DetailView(const ViewContext& context, const ScreenTable& screens, QWidget* parent = nullptr);
 
     void refresh();
+    // Makes the chosen screen's view ahead, hidden, while the placeholder
+    // stands (the launch, while the saved scan is read); nothing once a
+    // result exists or a view waits.
+    void prepareScreen();
 
     QString title() const;
     QString subtitle() const;
@@ -59,8 +64,6 @@ private:
     QWidget* buildHeader();
     void fitScanButtons();
     void showScreen(Screen screen);
-    // Makes the chosen screen's view ahead, hidden, while the placeholder stands.
-    void prepareScreen();
 
     const ViewContext& context_;
     const ScreenTable& screens_;

@@ -12,6 +12,7 @@
 #include "app/AppActions.h"
 #include "app/style/Appearance.h"
 #include "app/style/Icons.h"
+#include "app/DetailView.h"
 #include "app/LaunchEvent.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -164,6 +165,8 @@ void OstrelApp::launch() {
     Settings& settings = *env_.settings;
     applyLiveSampling();
     automation_->start(store_);
+    // Made while the worker still reads the saved scan; shown once it is applied.
+    window_->rootView()->detail()->prepareScreen();
     store_->restoreSnapshot(settings.get(setting::scanOnLaunch));
     Analytics::client()->capture("app_launched", nonEmpty(appLaunchedProperties(settings)));
     if (env_.desktop.notifications) env_.desktop.notifications->requestPermission();

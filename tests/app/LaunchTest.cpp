@@ -149,10 +149,18 @@ private slots:
         });
         // Begun before the launch asked for it, so not by the launch.
         QVERIFY(QTest::qWaitFor([&] { return begun.load(); }, 10'000));
+        DetailView* detail = app.mainWindow().rootView()->detail();
+        QVERIFY(!detail->preparedView());
         app.launch();
         QVERIFY(reader != std::this_thread::get_id());
         QVERIFY(app.store().isShowingSnapshot.get());
         QCOMPARE(app.store().scan->tree->fileCount, 7);
+        // The launch made the chosen screen while the scan was read; the restored scan shows in it.
+        QWidget* prepared = detail->preparedView();
+        QVERIFY(prepared);
+        QCoreApplication::processEvents();
+        QVERIFY(!detail->showsPlaceholder());
+        QCOMPARE(detail->screenView(), prepared);
     }
 
     void aSavedScanThatCannotBeReadCountsAsNone() {
