@@ -53,6 +53,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSPANWELL_TSAN=ON -DSPANWELL_UI=OFF "${launcher[@]}"
 cmake --build build-tsan -j "$jobs" --target spanwell_tests
 threaded='^(SharedWalk|WalkEdgeCases|WalkMounts|WalkCounters|IncrementalRefresh|FileScannerRefresh|FileScannerScan'
-threaded+='|FullScan|HardLinkCount|HardLinkRecord|SnapshotCoding|SizeGroupHasher|DuplicateFinderTest|SmallStack|ChildProcesses|MemoryFootprint)\.'
+threaded+='|FullScan|HardLinkCount|HardLinkRecord|SnapshotCoding|SizeGroupHasher|DuplicateFinderTest|SmallStack|ChildProcesses|MemoryFootprint'
+threaded+='|WorkShare|WalkResultMerge|WorkerThreads|EarlyWork|RefreshDriving\.ThePrefetched)\.?'
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 exitcode=66" \
   ctest --output-on-failure -j "$jobs" -R "$threaded")
