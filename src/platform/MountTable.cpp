@@ -122,9 +122,9 @@ namespace {
 constexpr std::string_view hiddenThoughReal[] = {
     "squashfs", "erofs", "aufs", "zonefs", "fuse.portal", "fuse.snapfuse", "fuse.xdg-document-portal",
 };
-// One it calls pseudo that does hold the user's files: a folder the host of
+// Those it calls pseudo that do hold the user's files: a folder the host of
 // a virtual machine shares with it.
-constexpr std::string_view shownThoughPseudo[] = {"virtiofs"};
+constexpr std::string_view shownThoughPseudo[] = {"virtiofs", "vboxsf"};
 
 bool isListed(std::span<const std::string_view> list, std::string_view type) {
     return std::find(list.begin(), list.end(), type) != list.end();

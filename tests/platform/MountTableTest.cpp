@@ -159,7 +159,7 @@ TEST(MountTable, FileSystemTypesAreNetworkPseudoOrLocal) {
         Kind kind;
     } cases[] = {
         {"ext4", local},          {"btrfs", local},        {"zfs", local},           {"fuseblk", local},
-        {"exfat", local},         {"virtiofs", local},     {"nfs", network},         {"nfs4", network},
+        {"exfat", local},         {"virtiofs", local},     {"vboxsf", local},     {"nfs", network},         {"nfs4", network},
         {"cifs", network},        {"smb3", network},       {"9p", network},          {"fuse.sshfs", network},
         {"glusterfs", network},   {"proc", pseudo},        {"sysfs", pseudo},        {"tmpfs", pseudo},
         {"overlay", pseudo},      {"fuse", pseudo},        {"fuse.gvfsd-fuse", pseudo}, {"apparmorfs", pseudo},
