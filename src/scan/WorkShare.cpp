@@ -41,6 +41,7 @@ bool WorkShare::takeBack(GivenFolders& folders) {
         folders.parent.reset();
         return true;
     }
+    giverWaits_.fetch_add(1, std::memory_order_relaxed);
     walked_.wait(lock, [&] { return folders.state == GivenFolders::State::done; });
     return false;
 }

@@ -101,6 +101,9 @@ public:
     }
     int64_t taken() const { return taken_.load(std::memory_order_relaxed); }
     int64_t walkedAgain() const { return walkedAgain_.load(std::memory_order_relaxed); }
+    // How many times a giver's takeBack() found its folders still being
+    // walked and waited for them; counted before it waits.
+    int64_t giverWaits() const { return giverWaits_.load(std::memory_order_relaxed); }
 
     // Runs `change` under the lock, then wakes every thread waiting in take().
     template <typename Change>
@@ -128,6 +131,7 @@ private:
     std::atomic<int> wanted_{0};
     std::atomic<int64_t> taken_{0};
     std::atomic<int64_t> walkedAgain_{0};
+    std::atomic<int64_t> giverWaits_{0};
 };
 
 }  // namespace spanwell

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <latch>
 #include <stop_token>
 #include <string>
@@ -54,12 +55,16 @@ TEST(WorkShare, AThreadThatWaitsTakesWhatIsGivenAndItsGiverWaitsForItsTrees) {
     GivenFolders* taken = nullptr;
     GivenFolders::State stateTaken = GivenFolders::State::waiting;
     std::latch took(1);
+    std::atomic<bool> giverBack{false};
     std::jthread taker([&] {
         taken = share.take(std::stop_token(), [] { return false; });
         if (taken) stateTaken = taken->state;
         took.count_down();
         if (!taken) return;
         taken->nodes.resize(taken->names.size());  // the trees it walked
+        // Finished only once the giver waits for them: the path where it must
+        // (or once it went back without waiting, which the test then fails).
+        while (share.giverWaits() == 0 && !giverBack) std::this_thread::yield();
         share.finish(*taken);
     });
     untilWanted(share);
@@ -73,6 +78,8 @@ TEST(WorkShare, AThreadThatWaitsTakesWhatIsGivenAndItsGiverWaitsForItsTrees) {
 
     // Taken: the giver does not get them back, and waits until they are walked.
     EXPECT_FALSE(share.takeBack(*given));
+    giverBack = true;
+    EXPECT_EQ(share.giverWaits(), 1);
     EXPECT_EQ(given->state, GivenFolders::State::done);
     EXPECT_EQ(given->nodes.size(), 2u);
     taker.join();
@@ -109,6 +116,7 @@ TEST(WorkShare, FoldersNobodyTookAreTakenBackByTheirGiver) {
     share.give(*folders);
     EXPECT_FALSE(share.wanted());  // nobody waits for them
     EXPECT_TRUE(share.takeBack(*folders));
+    EXPECT_EQ(share.giverWaits(), 0);
     EXPECT_EQ(folders->state, GivenFolders::State::takenBack);
     EXPECT_FALSE(folders->parent);  // the giver walks them below its own descriptor
 }
