@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -110,9 +113,17 @@ std::string pluralCategory(std::string_view shownNumber, const icu::Locale& lang
     static constexpr const char* other = "other";
     const icu::PluralRules* rules = pluralRules(language);
     if (!rules || !isPlainNumeral(shownNumber)) return other;
+    size_t point = shownNumber.find('.');
+    // A whole count, as nearly every counted noun has, asks the rules directly:
+    // a number formatter made per text costs several times the rest of it.
+    int64_t whole = 0;
+    if (point == std::string_view::npos && shownNumber.size() <= 15 &&
+        std::from_chars(shownNumber.data(), shownNumber.data() + shownNumber.size(), whole).ec == std::errc()) {
+        std::string out;
+        return rules->select(static_cast<double>(whole)).toUTF8String(out);
+    }
     // Formatted with as many decimals as shown, so that "1.0" keeps the
     // fraction digit the rules look at.
-    size_t point = shownNumber.find('.');
     int decimals = point == std::string_view::npos ? 0 : static_cast<int>(shownNumber.size() - point - 1);
     UErrorCode status = U_ZERO_ERROR;
     icu::number::FormattedNumber number =
