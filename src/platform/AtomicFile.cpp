@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -75,6 +80,33 @@ std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A replaced file at least this large is let go on another thread.
+constexpr off_t releasedApartMin = off_t{1} << 20;
+
+// The descriptors handed to closeInBackground and not closed yet. Never
+// destroyed: a closing thread may still run while the process exits.
+struct BackgroundCloses {
+    std::mutex mutex;
+    std::condition_variable idle;
+    size_t open = 0;
+    std::atomic<uint64_t> handed{0};
+};
+
+BackgroundCloses& backgroundCloses() {
+    static auto* closes = new BackgroundCloses;
+    return *closes;
+}
+
+// The file now at `path` when it is a regular file large enough to be let
+// go apart: held open (O_PATH reads nothing), so that replacing its name
+// does not free it.
+UniqueFd holdLargeFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < releasedApartMin) return {};
+    return fd;
 }
 
 int syncFolder(const std::string& folder) {
@@ -144,12 +176,17 @@ bool AtomicFileWriter::write(std::string_view bytes) {
 bool AtomicFileWriter::commit() {
     if (fd_ < 0) return fail(error_ ? error_ : EBADF);
     if (fsync(fd_) != 0) return fail(errno);
+    // The file it replaces frees its pages when its last reference goes,
+    // which for a large file takes a while: that reference is held here, so
+    // that the rename does not wait for it, and let go on another thread.
+    UniqueFd replaced = holdLargeFile(path_);
     // The file stays open, and so locked, until it has its final name: a
     // cleaner must never find it unlocked under its temporary name.
     if (rename(temporaryPath_.c_str(), path_.c_str()) != 0) return fail(errno);
     temporaryPath_.clear();
     int closed = close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
     int synced = syncFolder(folderOf(path_));
+    if (replaced) closeInBackground(std::move(replaced));
     if (int error = closed ? closed : synced) {
         error_ = error;
         return false;
@@ -164,6 +201,35 @@ void AtomicFileWriter::discard() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
 }
+
+void closeInBackground(UniqueFd fd) {
+    if (!fd) return;
+    BackgroundCloses& closes = backgroundCloses();
+    {
+        std::lock_guard lock(closes.mutex);
+        ++closes.open;
+    }
+    closes.handed.fetch_add(1, std::memory_order_relaxed);
+    auto closeOne = [&closes](int held) {
+        ::close(held);
+        std::lock_guard lock(closes.mutex);
+        if (--closes.open == 0) closes.idle.notify_all();
+    };
+    const int held = fd.release();
+    try {
+        std::thread(closeOne, held).detach();
+    } catch (const std::system_error&) {
+        closeOne(held);  // no thread to spare: closed here
+    }
+}
+
+void waitForBackgroundCloses() {
+    BackgroundCloses& closes = backgroundCloses();
+    std::unique_lock lock(closes.mutex);
+    closes.idle.wait(lock, [&] { return closes.open == 0; });
+}
+
+uint64_t backgroundClosesHanded() { return backgroundCloses().handed.load(std::memory_order_relaxed); }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     AtomicFileWriter writer(path);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileDescriptor.h"
+
 namespace spanwell {
 
 // Replaces a file so that a reader sees either the old or the new content,
@@ -15,7 +17,9 @@ namespace spanwell {
 // the same folder (mode 0600), which is synced, renamed over the target, and
 // the folder is synced. On any failure the old file stays as it was and the
 // temporary file is removed; so it is when the writer is destroyed without a
-// commit. A symbolic link at the target is replaced, never followed.
+// commit. A symbolic link at the target is replaced, never followed. A large
+// file replaced is let go on another thread (closeInBackground): freeing its
+// cached pages is no part of the save.
 //
 // A writer holds an exclusive flock on its temporary file until the file is
 // renamed or removed. A process killed while saving leaves its temporary file
@@ -57,6 +61,15 @@ private:
     uint64_t written_ = 0;
     uint64_t startedBack_ = 0;
 };
+
+// Closes `fd` on a thread of its own, so that the caller does not wait for
+// what the last close of a file does (a replaced file's pages freed); closed
+// at once when no thread can be made.
+void closeInBackground(UniqueFd fd);
+// Waits until every descriptor handed to closeInBackground is closed.
+void waitForBackgroundCloses();
+// How many descriptors closeInBackground has been handed in this process.
+uint64_t backgroundClosesHanded();
 
 // Writes `bytes` to `path` through an AtomicFileWriter.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);

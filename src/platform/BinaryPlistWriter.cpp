@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -161,6 +162,14 @@ void ObjectWriter::Memory::grow() {
     size_ *= 2;
 }
 
+void ObjectWriter::Memory::touch() {
+    // A page is made by its first write; an atomic add of zero keeps what the
+    // page holds and is never left out by the compiler.
+    constexpr size_t pageBytes = 4096;
+    for (size_t at = 0; at < size_; at += pageBytes)
+        __atomic_fetch_add(data_ + at, uint8_t{0}, __ATOMIC_RELAXED);
+}
+
 ObjectWriter::~ObjectWriter() = default;
 
 Writer::Writer() { counting_ = true; }
@@ -206,6 +215,11 @@ void PieceWriter::restart(const Start& start) {
         for (size_t i = 0; i < slots; ++i) cache()[i].size = 0;
     }
     cacheMask_ = slots - 1;
+}
+
+void PieceWriter::touchMemory() {
+    buffer_.touch();
+    cache_.touch();
 }
 
 PieceWriter::~PieceWriter() = default;
@@ -374,12 +388,37 @@ bool Writer::finish(ObjectRef top) {
     return !failed_;
 }
 
+// The references of one size as big-endian words, moved without a branch,
+// so that a run of them is moved a vector at a time.
+template <class Word>
+static Word swapBytes(Word word) {
+    if constexpr (sizeof(Word) == 1) return word;
+    else if constexpr (sizeof(Word) == 2) return __builtin_bswap16(word);
+    else if constexpr (sizeof(Word) == 4) return __builtin_bswap32(word);
+    else return __builtin_bswap64(word);
+}
+
+template <class Word>
+static void shiftWords(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) {
+    // No reference of this size reaches a first object past its range.
+    if (from > std::numeric_limits<Word>::max()) return;
+    const auto first = static_cast<Word>(from), by = static_cast<Word>(shift);
+    for (uint64_t i = 0; i < n; ++i) {
+        Word word;
+        std::memcpy(&word, at + i * sizeof(Word), sizeof(Word));
+        Word ref = swapBytes(word);
+        ref = static_cast<Word>(ref + (ref >= first ? by : Word{0}));
+        word = swapBytes(ref);
+        std::memcpy(at + i * sizeof(Word), &word, sizeof(Word));
+    }
+}
+
 template <unsigned size>
 static void shiftRefs(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) {
-    for (; n > 0; --n, at += size) {
-        uint64_t ref = detail::readBigEndian(at, size);
-        if (ref >= from) encodeBigEndian(at, ref + shift, size);
-    }
+    if constexpr (size == 1) shiftWords<uint8_t>(at, n, from, shift);
+    else if constexpr (size == 2) shiftWords<uint16_t>(at, n, from, shift);
+    else if constexpr (size == 4) shiftWords<uint32_t>(at, n, from, shift);
+    else shiftWords<uint64_t>(at, n, from, shift);
 }
 
 void Writer::append(PieceWriter& piece, std::span<ObjectRef> pieceRefs) {

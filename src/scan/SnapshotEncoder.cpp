@@ -10,8 +10,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -44,6 +46,12 @@ using ValueRefs = std::array<std::optional<ObjectRef>, fieldCount<Record>>;
 
 unsigned threadsFor(const SnapshotEncoding& encoding) {
     return encoding.threads ? encoding.threads : workerThreads(SnapshotEncoding::defaultThreads);
+}
+
+// The pass that counts the nodes waits on memory, not on work: it takes
+// twice the encoding's threads, which wait on the pass anyway.
+unsigned countingThreadsFor(const SnapshotEncoding& encoding) {
+    return encoding.threads ? encoding.threads : workerThreads(2 * SnapshotEncoding::defaultThreads);
 }
 
 // A walk down a tree reads each child in turn, most of them from memory
@@ -119,11 +127,55 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
     return sizes;
 }
 
+// Piece writers made on threads of their own, their memory touched, while the
+// counting pass runs: a writer's memory is new to the process, and making its
+// pages would otherwise delay the first pieces. One more than the encoding's
+// threads, as many as PieceWorkers keeps busy.
+class WritersMadeAhead {
+public:
+    void start(size_t count, size_t pieceNodes) {
+        for (size_t i = 0; i < count; ++i) {
+            try {
+                made_.push_back(std::async(std::launch::async, [pieceNodes] {
+                    bplist::PieceWriter::Start start;
+                    start.expectedObjects = pieceNodes / 2;
+                    auto writer = std::make_unique<bplist::PieceWriter>(start);
+                    writer->touchMemory();
+                    return writer;
+                }));
+            } catch (const std::system_error&) {
+                return;  // no thread to spare: the workers make their own
+            }
+        }
+    }
+
+    bool started() const { return !made_.empty(); }
+
+    // The writers made; those that failed to be made are left out.
+    std::vector<std::unique_ptr<bplist::PieceWriter>> take() {
+        std::vector<std::unique_ptr<bplist::PieceWriter>> writers;
+        for (auto& future : made_) {
+            try {
+                writers.push_back(future.get());
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        made_.clear();
+        return writers;
+    }
+
+    ~WritersMadeAhead() { take(); }
+
+private:
+    std::vector<std::future<std::unique_ptr<bplist::PieceWriter>>> made_;
+};
+
 // A tree's subtree sizes, found by the counting pass of an encoding and used
-// again by the writing pass.
+// again by the writing pass, and the piece writers made meanwhile.
 struct TreeShape {
     const DirectoryNode* root = nullptr;
     std::vector<uint32_t> sizes;
+    WritersMadeAhead writers;
 };
 
 // A run of sibling subtrees encoded apart from the rest of the tree.
@@ -187,8 +239,12 @@ void walkAbovePieces(const DirectoryNode& root, const std::vector<uint32_t>& siz
 // makes more writers, whose memory is new to the process.
 class PieceWorkers {
 public:
-    PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode)
-        : pieces_(pieces), encode_(std::move(encode)), window_(size_t{threads} + 1) {
+    // Pieces are encoded by `writers` first, then by writers made as needed.
+    static size_t windowFor(unsigned threads) { return size_t{threads} + 1; }
+
+    PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode,
+                 std::vector<std::unique_ptr<bplist::PieceWriter>> writers = {})
+        : pieces_(pieces), encode_(std::move(encode)), window_(windowFor(threads)), spare_(std::move(writers)) {
         if (threads <= 1) return;
         // Threads of its own: the kit's workers are detached and cannot be joined before the pieces go.
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -262,11 +318,11 @@ private:
     std::vector<TreePiece>& pieces_;
     std::function<void(TreePiece&)> encode_;
     size_t window_;
+    std::vector<std::unique_ptr<bplist::PieceWriter>> spare_;
     std::mutex mutex_;
     std::condition_variable more_, done_;
     size_t next_ = 0, released_ = 0;
     bool stopping_ = false;
-    std::vector<std::unique_ptr<bplist::PieceWriter>> spare_;
     std::vector<std::thread> workers_;
 };
 
@@ -301,7 +357,11 @@ private:
         if (encoding_.pieceNodes == 0) return this->tree(root);
         if (shape_.root != &root) {
             shape_.root = &root;
-            shape_.sizes = subtreeSizes(root, threadsFor(encoding_));
+            // A tree of this many files most likely has the folders to be cut.
+            const unsigned threads = threadsFor(encoding_);
+            if (threads > 1 && root.fileCount > int64_t(2 * encoding_.pieceNodes) && !shape_.writers.started())
+                shape_.writers.start(PieceWorkers::windowFor(threads), encoding_.pieceNodes);
+            shape_.sizes = subtreeSizes(root, countingThreadsFor(encoding_));
         }
         const bool cut = shape_.sizes[0] > 2 * encoding_.pieceNodes;
         if (!w_.isCounting()) return cut ? treeInPieces(root, shape_.sizes) : this->tree(root);
@@ -458,7 +518,7 @@ private:
             encoder.keyRefs_.template get<DirectoryNode>() = keys;
             piece.refs.reserve(piece.roots.size());
             for (const NodePtr& r : piece.roots) piece.refs.push_back(encoder.tree(*r));
-        });
+        }, shape_.writers.take());
 
         std::vector<std::pair<const DirectoryNode*, Pending>> stack;
         std::vector<ObjectRef> done;

@@ -97,6 +97,47 @@ TEST_F(AtomicFileTest, LargeSavesArriveWhole) {
     }
 }
 
+// A large file replaced is let go on another thread; the new one is in place
+// whole when commit returns, and once the closes are done no descriptor of
+// the process still holds the replaced file. A small file, a symbolic link or
+// nothing at the target is not handed over.
+TEST_F(AtomicFileTest, AReplacedLargeFileIsLetGoApart) {
+    auto heldReplaced = [] {
+        int held = 0;
+        DIR* dir = opendir("/proc/self/fd");
+        while (dirent* entry = readdir(dir)) {
+            char target[4096];
+            std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string_view(target, static_cast<size_t>(n)).find("old.plist (deleted)") !=
+                             std::string_view::npos)
+                ++held;
+        }
+        closedir(dir);
+        return held;
+    };
+    struct Case {
+        const char* name;
+        size_t oldBytes;  // 0: a symbolic link; SIZE_MAX: nothing
+        uint64_t handed;
+    } cases[] = {{"nothing", SIZE_MAX, 0}, {"symbolic link", 0, 0}, {"small", 4096, 0}, {"large", 3 << 20, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = tmp / "old.plist";
+        unlink(path.c_str());
+        if (c.oldBytes == 0) ASSERT_EQ(symlink("elsewhere", path.c_str()), 0);
+        else if (c.oldBytes != SIZE_MAX) writeTestFile(path, std::string(c.oldBytes, 'o'));
+        const uint64_t before = backgroundClosesHanded();
+        const std::string content(1 << 20, 'n');
+        ASSERT_TRUE(writeFileAtomically(path, content));
+        EXPECT_EQ(backgroundClosesHanded() - before, c.handed);
+        EXPECT_TRUE(readTestFile(path) == content);
+        EXPECT_EQ(entries(), std::set<std::string>{"old.plist"});
+        waitForBackgroundCloses();
+        EXPECT_EQ(heldReplaced(), 0);
+    }
+}
+
 TEST_F(AtomicFileTest, AbandonedWriterKeepsTheOldFile) {
     std::string path = tmp / "snapshot.plist";
     writeTestFile(path, "old");

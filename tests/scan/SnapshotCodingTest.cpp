@@ -515,28 +515,32 @@ TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
 
 // A tree cut into pieces of a few nodes (down to single nodes) reads back
 // as it was and as the tree encoded whole; how many threads encode the
-// pieces never changes the bytes.
+// pieces never changes the bytes, nor do piece writers made ahead (for a
+// tree of many files) in place of writers made as the pieces come.
 TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
-    ScanResult scan = sampleScan();
-    // Two folders of one child each above the first with many.
-    scan.tree = node("/", "/", 1, 2, std::nullopt,
-                     std::vector<NodePtr>{node("/a", "a", 1, 2, Date{9e8},
-                                               std::vector<NodePtr>{mixedTree(40, 12, 300)})});
-    std::vector<uint8_t> whole = encodeWith(scan, {.pieceNodes = 0});
-    auto wholeDecoded = decodeSnapshotEnvelope(whole);
-    ASSERT_TRUE(wholeDecoded);
-    expectSameScan(scan, wholeDecoded->scan);
-    for (size_t pieceNodes : {1, 3, 8, 50, 200}) {
-        SCOPED_TRACE(pieceNodes);
-        std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 1});
-        std::vector<uint8_t> several = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 4});
-        EXPECT_TRUE(one == several);
-        EXPECT_FALSE(one == whole);  // cut: pieces share values only within themselves
-        auto decoded = decodeSnapshotEnvelope(several);
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->version, 6);
-        expectSameScan(scan, decoded->scan);
-        expectSameScan(wholeDecoded->scan, decoded->scan);
+    for (int64_t rootFiles : {2, 1'000'000}) {
+        SCOPED_TRACE(rootFiles);
+        ScanResult scan = sampleScan();
+        // Two folders of one child each above the first with many.
+        scan.tree = node("/", "/", 1, rootFiles, std::nullopt,
+                         std::vector<NodePtr>{node("/a", "a", 1, 2, Date{9e8},
+                                                   std::vector<NodePtr>{mixedTree(40, 12, 300)})});
+        std::vector<uint8_t> whole = encodeWith(scan, {.pieceNodes = 0});
+        auto wholeDecoded = decodeSnapshotEnvelope(whole);
+        ASSERT_TRUE(wholeDecoded);
+        expectSameScan(scan, wholeDecoded->scan);
+        for (size_t pieceNodes : {1, 3, 8, 50, 200}) {
+            SCOPED_TRACE(pieceNodes);
+            std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 1});
+            std::vector<uint8_t> several = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 4});
+            EXPECT_TRUE(one == several);
+            EXPECT_FALSE(one == whole);  // cut: pieces share values only within themselves
+            auto decoded = decodeSnapshotEnvelope(several);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->version, 6);
+            expectSameScan(scan, decoded->scan);
+            expectSameScan(wholeDecoded->scan, decoded->scan);
+        }
     }
 }
 
