@@ -365,17 +365,11 @@ bool Writer::finish(ObjectRef top) {
     if (isCounting()) return true;
     unsigned offsetSize = bytesFor(lastOffset_);
     uint64_t tableOffset = written_ + used_;
-    uint64_t offset = format::headerSize;
-    uint64_t size = 0;
-    unsigned shift = 0;
-    for (uint8_t b : sizes_) {
-        size |= static_cast<uint64_t>(b & 0x7F) << shift;
-        shift += 7;
-        if (b & 0x80) continue;
-        putBigEndian(offset, offsetSize);
-        offset += size;
-        size = 0;
-        shift = 0;
+    switch (offsetSize) {
+        case 1: putOffsets<1>(); break;
+        case 2: putOffsets<2>(); break;
+        case 4: putOffsets<4>(); break;
+        default: putOffsets<8>(); break;
     }
     uint8_t trailer[format::trailerSize] = {};
     trailer[6] = static_cast<uint8_t>(offsetSize);
@@ -410,6 +404,24 @@ static void shiftWords(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) 
         ref = static_cast<Word>(ref + (ref >= first ? by : Word{0}));
         word = swapBytes(ref);
         std::memcpy(at + i * sizeof(Word), &word, sizeof(Word));
+    }
+}
+
+template <unsigned size>
+void Writer::putOffsets() {
+    uint64_t offset = format::headerSize;
+    uint64_t objectSize = 0;
+    unsigned shift = 0;
+    for (uint8_t b : sizes_) {
+        objectSize |= static_cast<uint64_t>(b & 0x7F) << shift;
+        shift += 7;
+        if (b & 0x80) continue;
+        if (buffer_.size() - used_ < size) flush();
+        encodeBigEndian(buffer_.data() + used_, offset, size);
+        used_ += size;
+        offset += objectSize;
+        objectSize = 0;
+        shift = 0;
     }
 }
 
@@ -485,11 +497,6 @@ void ObjectWriter::putRefs(std::span<const ObjectRef> refs) {
         used_ += n * refSize_;
         refs = refs.subspan(n);
     }
-}
-
-void ObjectWriter::putBigEndian(uint64_t value, unsigned size) {
-    if (buffer_.size() - used_ < size) makeRoom();
-    used_ += encodeBigEndian(buffer_.data() + used_, value, size);
 }
 
 void ObjectWriter::put(const void* data, size_t size) {

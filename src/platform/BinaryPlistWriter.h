@@ -123,7 +123,6 @@ protected:
     void endObject();
     void putCount(uint8_t marker, uint64_t count);
     void putRefs(std::span<const ObjectRef> refs);
-    void putBigEndian(uint64_t value, unsigned size);
     void put(const void* data, size_t size);
     // Room for more bytes in a full buffer: a document's writer hands its
     // buffer to the sink, a piece writer's buffer grows.
@@ -195,6 +194,9 @@ public:
 private:
     void makeRoom() override;
     void flush();
+    // The offset table, each offset in `size` bytes.
+    template <unsigned size>
+    void putOffsets();
 
     static constexpr size_t bufferSize = 64 * 1024;
 
