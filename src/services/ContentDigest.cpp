@@ -1,7 +1,6 @@
 #include "services/ContentDigest.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +23,10 @@ namespace {
 // the kernel copies whole pages.
 constexpr size_t readBytes = 256 * 1024;
 constexpr size_t pageBytes = 4096;
-// What the files compared side by side share: 16 of them still read
-// readBytes at a time.
+// What the files of one set compared side by side share: 16 of them still
+// read readBytes at a time. Two sets are compared at once.
 constexpr size_t comparisonBufferBytes = 16 * readBytes;
+constexpr size_t comparedSets = 2;
 
 UniqueFd openRegularFile(const std::string& path) {
     // O_NONBLOCK: a path that became a FIFO since it was listed must not
@@ -63,38 +63,6 @@ std::optional<FileStamp> openListed(const std::string& path, const ListedFile& l
         return std::nullopt;
     return stamp;
 }
-
-class Sha256Context {
-public:
-    Sha256Context() : context_(EVP_MD_CTX_new()) {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-    }
-    Sha256Context(Sha256Context&&) noexcept = default;
-    Sha256Context& operator=(Sha256Context&&) noexcept = default;
-
-    // A context that goes on from where this one stands.
-    Sha256Context copy() const {
-        Sha256Context other(EVP_MD_CTX_new());
-        if (!other.context_ || EVP_MD_CTX_copy_ex(other.context_.get(), context_.get()) != 1) throw std::bad_alloc();
-        return other;
-    }
-
-    void update(const unsigned char* bytes, size_t count) { EVP_DigestUpdate(context_.get(), bytes, count); }
-    Sha256 final() {
-        Sha256 digest{};
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context_.get(), digest.data(), &length);
-        return digest;
-    }
-
-private:
-    struct Free {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    explicit Sha256Context(EVP_MD_CTX* context) : context_(context) {}
-
-    std::unique_ptr<EVP_MD_CTX, Free> context_;
-};
 
 // The hash of `count` bytes that Edges holds: four lanes of multiply and
 // rotate over 8-byte words, folded into two words with the length. Several
@@ -154,7 +122,7 @@ std::string hexDigest(const Sha256& digest) {
 
 void ContentReader::Buffer::operator()(unsigned char* p) const { std::free(p); }
 
-ContentReader::ContentReader() { buffer(comparisonBufferBytes); }
+ContentReader::ContentReader() { buffer(comparedSets * comparisonBufferBytes); }
 
 bool ContentReader::readAt(int fd, unsigned char* into, size_t count, int64_t offset) {
     while (count > 0) {
@@ -194,77 +162,101 @@ std::optional<ContentReader::Edges> ContentReader::edges(const std::string& path
     return Edges{*stamp, quickHash(head, 2 * each)};
 }
 
-std::optional<ContentReader::Content> ContentReader::content(const std::string& path, const ListedFile& listed,
-                                                             const std::optional<FileStamp>& expected) {
-    return contents({Compared{&path, listed, expected, true}}).front();
-}
+// One set of files compared side by side, a block at a time.
+class ContentReader::Comparison {
+public:
+    // A block of one distinct content, to be hashed into `sha`.
+    struct Hashing {
+        Sha256Stream* sha;
+        const unsigned char* bytes;
+        size_t count;
+    };
 
-std::vector<std::optional<ContentReader::Content>> ContentReader::contents(const std::vector<Compared>& files) {
-    std::vector<std::optional<Content>> results(files.size());
+    // Opens the files; each reads into its share of `buffer`, comparisonBufferBytes long.
+    Comparison(ContentReader& reader, const std::vector<Compared>& files, unsigned char* buffer);
+    // Reads and compares the next block of the files still matched and adds
+    // the hashing of each distinct content of it to `hashing`, which must be
+    // done before the next step. False when nothing is left to read.
+    bool step(std::vector<Hashing>& hashing);
+    // The contents of the files (once step() gave false).
+    std::vector<std::optional<Content>> results();
+
+private:
     struct Member {
-        size_t file;  // index into `files`
+        size_t file;  // index into `files_`
         UniqueFd fd;
         FileStamp stamp;
         unsigned char* block = nullptr;
     };
-    std::vector<Member> members;
-    members.reserve(files.size());
+    // Files whose bytes have matched so far, with the digest of those bytes.
+    struct Run {
+        Sha256Stream sha;
+        std::vector<Member*> members;
+    };
+    bool worthReading(const std::vector<Member*>& run) const {
+        return run.size() >= 2 || (run.size() == 1 && files_[run.front()->file].wantedAlone);
+    }
+
+    ContentReader& reader_;
+    const std::vector<Compared>& files_;
+    std::vector<Member> members_;
+    std::vector<Run> runs_;
+    size_t block_ = 0;
+    int64_t offset_ = 0;
+    int64_t size_ = 0;
+};
+
+ContentReader::Comparison::Comparison(ContentReader& reader, const std::vector<Compared>& files,
+                                      unsigned char* buffer)
+    : reader_(reader), files_(files), size_(files.empty() ? 0 : files.front().listed.size) {
+    members_.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         UniqueFd fd;
         std::optional<FileStamp> stamp = openListed(*files[i].path, files[i].listed, fd);
-        if (!stamp || stamp->size != files.front().listed.size ||
-            (files[i].expected && !stamp->unchangedFrom(*files[i].expected)))
+        if (!stamp || stamp->size != size_ || (files[i].expected && !stamp->unchangedFrom(*files[i].expected)))
             continue;
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        members.push_back({i, std::move(fd), *stamp});
+        members_.push_back({i, std::move(fd), *stamp});
     }
-    const size_t block = blockBytesFor(members.size());
-    unsigned char* bytes = buffer(block * members.size());
-    for (size_t i = 0; i < members.size(); ++i) members[i].block = bytes + i * block;
+    block_ = blockBytesFor(members_.size());
+    for (size_t i = 0; i < members_.size(); ++i) members_[i].block = buffer + i * block_;
+    std::vector<Member*> all;
+    for (Member& member : members_) all.push_back(&member);
+    if (worthReading(all)) runs_.push_back({Sha256Stream(), std::move(all)});
+}
 
-    // Files whose bytes have matched so far, with the digest of those bytes.
-    struct Run {
-        Sha256Context sha;
-        std::vector<Member*> members;
-    };
-    auto worthReading = [&files](const std::vector<Member*>& run) {
-        return run.size() >= 2 || (run.size() == 1 && files[run.front()->file].wantedAlone);
-    };
-    std::vector<Run> runs;
-    {
-        std::vector<Member*> all;
-        for (Member& member : members) all.push_back(&member);
-        if (worthReading(all)) runs.push_back({Sha256Context(), std::move(all)});
-    }
-
-    const int64_t size = files.empty() ? 0 : files.front().listed.size;
-    for (int64_t offset = 0; offset < size && !runs.empty(); offset += static_cast<int64_t>(block)) {
-        const size_t count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block), size - offset));
-        std::vector<Run> next;
-        for (Run& run : runs) {
-            // Split the run by what its files hold here; a file that cannot
-            // be read to the end drops out.
-            std::vector<std::vector<Member*>> parts;
-            for (Member* member : run.members) {
-                if (!readAt(member->fd.get(), member->block, count, offset)) continue;
-                auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<Member*>& part) {
-                    return std::memcmp(part.front()->block, member->block, count) == 0;
-                });
-                if (same == parts.end()) parts.push_back({member});
-                else same->push_back(member);
-            }
-            std::erase_if(parts, [&](const std::vector<Member*>& part) { return !worthReading(part); });
-            // Each part goes on from the bytes all of them held so far.
-            for (size_t i = 0; i < parts.size(); ++i) {
-                Sha256Context sha = i + 1 < parts.size() ? run.sha.copy() : std::move(run.sha);
-                sha.update(parts[i].front()->block, count);
-                next.push_back({std::move(sha), std::move(parts[i])});
-            }
+bool ContentReader::Comparison::step(std::vector<Hashing>& hashing) {
+    if (offset_ >= size_ || runs_.empty()) return false;
+    const size_t count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block_), size_ - offset_));
+    std::vector<Run> next;
+    for (Run& run : runs_) {
+        // Split the run by what its files hold here; a file that cannot
+        // be read to the end drops out.
+        std::vector<std::vector<Member*>> parts;
+        for (Member* member : run.members) {
+            if (!reader_.readAt(member->fd.get(), member->block, count, offset_)) continue;
+            auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<Member*>& part) {
+                return std::memcmp(part.front()->block, member->block, count) == 0;
+            });
+            if (same == parts.end()) parts.push_back({member});
+            else same->push_back(member);
         }
-        runs = std::move(next);
+        std::erase_if(parts, [&](const std::vector<Member*>& part) { return !worthReading(part); });
+        // Each part goes on from the bytes all of them held so far.
+        for (size_t i = 0; i < parts.size(); ++i) {
+            Sha256Stream sha = i + 1 < parts.size() ? Sha256Stream(run.sha) : std::move(run.sha);
+            next.push_back({std::move(sha), std::move(parts[i])});
+        }
     }
+    runs_ = std::move(next);
+    for (Run& run : runs_) hashing.push_back({&run.sha, run.members.front()->block, count});
+    offset_ += static_cast<int64_t>(count);
+    return true;
+}
 
-    for (Run& run : runs) {
+std::vector<std::optional<ContentReader::Content>> ContentReader::Comparison::results() {
+    std::vector<std::optional<Content>> results(files_.size());
+    for (Run& run : runs_) {
         const Sha256 digest = run.sha.final();
         for (Member* member : run.members) {
             // Grown, shrunk or written to while it was read: its bytes are
@@ -272,13 +264,77 @@ std::vector<std::optional<ContentReader::Content>> ContentReader::contents(const
             // longer leads to these bytes.
             std::optional<FileStamp> after = stampOf(member->fd.get());
             struct stat now;
-            if (after && after->unchangedFrom(member->stamp) && ::lstat(files[member->file].path->c_str(), &now) == 0 &&
+            if (after && after->unchangedFrom(member->stamp) &&
+                ::lstat(files_[member->file].path->c_str(), &now) == 0 &&
                 static_cast<uint64_t>(now.st_dev) == member->stamp.device &&
                 static_cast<uint64_t>(now.st_ino) == member->stamp.inode)
                 results[member->file] = Content{member->stamp, digest};
         }
     }
     return results;
+}
+
+std::optional<ContentReader::Content> ContentReader::content(const std::string& path, const ListedFile& listed,
+                                                             const std::optional<FileStamp>& expected) {
+    return contents({Compared{&path, listed, expected, true}}).front();
+}
+
+std::vector<std::optional<ContentReader::Content>> ContentReader::contents(const std::vector<Compared>& files) {
+    std::vector<std::optional<Content>> results;
+    std::optional<ComparedSet> set =
+        ComparedSet{files, [&results](std::vector<std::optional<Content>> contents) { results = std::move(contents); }};
+    compareSets([&set] { return std::exchange(set, std::nullopt); });
+    return results;
+}
+
+void ContentReader::compareSets(const std::function<std::optional<ComparedSet>()>& next) {
+    unsigned char* bytes = buffer(comparedSets * comparisonBufferBytes);
+    struct Slot {
+        std::optional<ComparedSet> set;
+        std::optional<Comparison> comparison;
+    };
+    Slot slots[comparedSets];
+    // Ends a set: a set left for want of memory gets nothing for its files, like unreadable ones.
+    auto finish = [](Slot& slot, bool read) {
+        std::vector<std::optional<Content>> contents =
+            read ? slot.comparison->results() : std::vector<std::optional<Content>>(slot.set->files.size());
+        ComparedSet set = std::move(*slot.set);
+        slot.comparison.reset();
+        slot.set.reset();
+        set.done(std::move(contents));
+    };
+    std::vector<Comparison::Hashing> hashing;
+    while (true) {
+        bool held = false;  // a set was under way at the start of this block
+        hashing.clear();
+        for (size_t i = 0; i < comparedSets; ++i) {
+            Slot& slot = slots[i];
+            try {
+                if (!slot.set && (slot.set = next()))
+                    slot.comparison.emplace(*this, slot.set->files, bytes + i * comparisonBufferBytes);
+                if (!slot.set) continue;
+                held = true;
+                if (!slot.comparison->step(hashing)) finish(slot, true);
+            } catch (const std::bad_alloc&) {
+                if (slot.set) finish(slot, false);
+            }
+        }
+        if (!held) return;
+        // The blocks two at a time; of two of unequal length (the last of a
+        // set), the rest of the longer one alone.
+        for (size_t i = 0; i < hashing.size(); i += 2) {
+            const Comparison::Hashing& first = hashing[i];
+            if (i + 1 == hashing.size()) {
+                first.sha->update(first.bytes, first.count);
+                break;
+            }
+            const Comparison::Hashing& second = hashing[i + 1];
+            const size_t together = std::min(first.count, second.count);
+            Sha256Stream::updateBoth(*first.sha, first.bytes, *second.sha, second.bytes, together);
+            first.sha->update(first.bytes + together, first.count - together);
+            second.sha->update(second.bytes + together, second.count - together);
+        }
+    }
 }
 
 }  // namespace spanwell

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Date.h"
+#include "services/Sha256Lanes.h"
 
 namespace spanwell {
 
@@ -41,8 +43,6 @@ struct ListedFile {
     uint64_t inode = 0;
     int64_t size = 0;
 };
-
-using Sha256 = std::array<unsigned char, 32>;
 
 // The digest as 64 lowercase hexadecimal digits.
 std::string hexDigest(const Sha256& digest);
@@ -99,6 +99,21 @@ public:
     // every file given its digest was seen to hold.
     std::vector<std::optional<Content>> contents(const std::vector<Compared>& files);
 
+    // Files to compare as contents() does, and what is done with their contents.
+    struct ComparedSet {
+        std::vector<Compared> files;
+        std::function<void(std::vector<std::optional<Content>>)> done;
+    };
+    // Compares the sets `next` gives, each as contents() does, two at a time:
+    // the blocks of both are read in turn, and their distinct contents are
+    // hashed two together on this thread (Sha256Stream::updateBoth), for
+    // about a third less processor time than one after the other. `next` is
+    // asked for a set before each block while fewer than two are under way,
+    // and gives nothing when it has none for now. Each set's `done` gets its
+    // contents once its files are read to the end (nothing for each file
+    // when memory ran out); returns when no set is under way and `next` has none.
+    void compareSets(const std::function<std::optional<ComparedSet>()>& next);
+
 protected:
     // Reads exactly `count` bytes at `offset` of the open file `fd`; false on
     // an error or an early end. Every read of a file's bytes comes here
@@ -106,6 +121,8 @@ protected:
     virtual bool readAt(int fd, unsigned char* into, size_t count, int64_t offset);
 
 private:
+    class Comparison;
+
     struct Buffer {
         void operator()(unsigned char* p) const;
     };

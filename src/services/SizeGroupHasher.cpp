@@ -1,7 +1,9 @@
 #include "services/SizeGroupHasher.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "kit/WorkerThreads.h"
@@ -111,41 +113,80 @@ void SizeGroupHasher::work(bool lowPriority, const ReaderFactory& makeReader) {
     std::unique_ptr<ContentReader> reader = makeReader();
     std::unique_lock lock(mutex_);
     while (true) {
+        ++idleWorkers_;
         workAvailable_.wait(lock, [this] { return closing_ || !tasks_.empty(); });
+        --idleWorkers_;
         if (tasks_.empty()) return;
         Task task = tasks_.front();
         tasks_.pop_front();
         lock.unlock();
-        runTask(*reader, task);
+        if (task.compare) compareBatches(*reader, task);
+        else readEnds(*reader, task);
         lock.lock();
-        if (--task.group->pending == 0) advance(*task.group);
+        if (!task.compare) taskDone(*task.group);
     }
 }
 
-void SizeGroupHasher::runTask(ContentReader& reader, const Task& task) {
+void SizeGroupHasher::readEnds(ContentReader& reader, const Task& task) {
     Group& group = *task.group;
     // Each task writes only its own files' slots; the lock taken afterwards
     // publishes them.
     try {
-        if (!task.compare) {
-            const DuplicateCandidate& file = candidates_[group.files[task.item]];
-            group.edges[task.item] = reader.edges(file.path, {file.device, file.inode, file.size});
-            return;
-        }
-        const Group::Batch& batch = group.batches[task.item];
-        std::vector<ContentReader::Compared> compared;
-        for (size_t i : batch.files) {
-            const DuplicateCandidate& file = candidates_[group.files[i]];
-            const auto& edges = group.edges[i];
-            compared.push_back({&file.path, {file.device, file.inode, file.size},
-                                edges ? std::optional<FileStamp>(edges->stamp) : std::nullopt,
-                                batch.split || group.paths[i] >= 2});
-        }
-        std::vector<std::optional<ContentReader::Content>> contents = reader.contents(compared);
-        for (size_t i = 0; i < batch.files.size(); ++i) contents_[group.files[batch.files[i]]] = std::move(contents[i]);
+        const DuplicateCandidate& file = candidates_[group.files[task.item]];
+        group.edges[task.item] = reader.edges(file.path, {file.device, file.inode, file.size});
     } catch (const std::bad_alloc&) {
         // Left out, like a file that cannot be read.
     }
+}
+
+void SizeGroupHasher::compareBatches(ContentReader& reader, const Task& first) {
+    std::optional<Task> taken = first;
+    reader.compareSets([&]() -> std::optional<ContentReader::ComparedSet> {
+        if (!taken) taken = nextComparison();
+        if (!taken) return std::nullopt;
+        const Task task = *std::exchange(taken, std::nullopt);
+        Group& group = *task.group;
+        const Group::Batch& batch = group.batches[task.item];
+        // Each batch writes only its own files' slots; the lock taken
+        // afterwards publishes them.
+        auto done = [this, &group, &batch](std::vector<std::optional<ContentReader::Content>> contents) {
+            for (size_t i = 0; i < contents.size(); ++i) contents_[group.files[batch.files[i]]] = std::move(contents[i]);
+            std::lock_guard lock(mutex_);
+            taskDone(group);
+        };
+        try {
+            ContentReader::ComparedSet set{{}, done};
+            for (size_t i : batch.files) {
+                const DuplicateCandidate& file = candidates_[group.files[i]];
+                const auto& edges = group.edges[i];
+                set.files.push_back({&file.path, {file.device, file.inode, file.size},
+                                     edges ? std::optional<FileStamp>(edges->stamp) : std::nullopt,
+                                     batch.split || group.paths[i] >= 2});
+            }
+            return set;
+        } catch (const std::bad_alloc&) {
+            // Left out, like files that cannot be read.
+            done({});
+            return std::nullopt;
+        }
+    });
+}
+
+std::optional<SizeGroupHasher::Task> SizeGroupHasher::nextComparison() {
+    std::lock_guard lock(mutex_);
+    // Left to the workers that wait for work, as long as some do: a comparison is
+    // done sooner alone on a thread than beside another.
+    const auto waiting = static_cast<std::ptrdiff_t>(idleWorkers_);
+    if (std::count_if(tasks_.begin(), tasks_.end(), [](const Task& task) { return task.compare; }) <= waiting)
+        return std::nullopt;
+    auto at = std::find_if(tasks_.begin(), tasks_.end(), [](const Task& task) { return task.compare; });
+    const Task task = *at;
+    tasks_.erase(at);
+    return task;
+}
+
+void SizeGroupHasher::taskDone(Group& group) {
+    if (--group.pending == 0) advance(group);
 }
 
 void SizeGroupHasher::advance(Group& group) {

@@ -28,6 +28,10 @@ namespace spanwell {
 // the same bytes gets that SHA-256. A file that turns out to match no other
 // is not hashed at all. So the groups and their digests are exactly those of
 // hashing every file.
+//
+// A worker with more comparisons queued than the idle workers take compares
+// two batches at once, so that their contents are hashed two together on its
+// thread (see ContentReader::compareSets).
 class SizeGroupHasher {
 public:
     // Makes each worker's reader (tests give readers that fail or record).
@@ -63,7 +67,14 @@ private:
     };
 
     void work(bool lowPriority, const ReaderFactory& makeReader);
-    void runTask(ContentReader& reader, const Task& task);
+    void readEnds(ContentReader& reader, const Task& task);
+    // Compares the batch of `first`, and of further queued comparisons two
+    // at a time (ContentReader::compareSets), taking the lock for each.
+    void compareBatches(ContentReader& reader, const Task& first);
+    // Takes a queued comparison when there are more than the idle workers will take.
+    std::optional<Task> nextComparison();
+    // With the lock held: one of the group's tasks is done.
+    void taskDone(Group& group);
     // With the lock held: what follows when a group's last task is done.
     void advance(Group& group);
     // With the lock held: queues the comparison of each batch of the group.
@@ -80,6 +91,7 @@ private:
     std::deque<Task> tasks_;
     std::vector<std::unique_ptr<Group>> groups_;
     size_t groupsUnderWay_ = 0;
+    size_t idleWorkers_ = 0;  // waiting for a task
     bool closing_ = false;
     std::vector<std::thread> workers_;
 };

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -272,6 +275,74 @@ TEST(ContentDigest, AFileThatChangesOrGoesWhileComparedIsLeftOutAndTheOthersKeep
                     ASSERT_TRUE(contents[i]);
                     EXPECT_EQ(contents[i]->digest, expected);
                 }
+            }
+        }
+    }
+}
+
+TEST(ContentDigest, SetsComparedTwoAtATimeEachGetTheirOwnFilesDigests) {
+    // Sets of other lengths, so that the two under way end at other blocks;
+    // each file marked in its middle with its byte.
+    struct Set {
+        int64_t size;
+        std::vector<char> marks;
+        std::vector<bool> digested;
+    };
+    const Set sets[] = {
+        {blocksSize, {'a', 'a', 'b'}, {true, true, false}},
+        {(1 << 20) + 5, {'c', 'c'}, {true, true}},
+        {blocksSize + 70'000, {'d', 'e'}, {false, false}},  // parts at its middle, unlike
+        {100, {'f', 'f', 'f'}, {true, true, true}},
+        {2 * blocksSize, {'g', 'h', 'g', 'h'}, {true, true, true, true}},  // two contents, each hashed
+        {blocksSize, {'i'}, {true}},                                       // wanted alone
+    };
+    TemporaryFolder folder;
+    std::vector<std::vector<std::string>> paths;
+    for (size_t s = 0; s < std::size(sets); ++s) {
+        paths.emplace_back();
+        for (size_t i = 0; i < sets[s].marks.size(); ++i) {
+            paths.back().push_back(folder / (std::to_string(s) + "-" + std::to_string(i)));
+            fx::sparseFile(paths.back().back(), sets[s].size, {{sets[s].size / 2, sets[s].marks[i]}});
+        }
+    }
+    std::vector<std::string> events;
+    std::vector<std::vector<std::optional<ContentReader::Content>>> results(std::size(sets));
+    size_t given = 0;
+    ContentReader reader;
+    reader.compareSets([&]() -> std::optional<ContentReader::ComparedSet> {
+        if (given == std::size(sets)) return std::nullopt;
+        const size_t s = given++;
+        events.push_back("next " + std::to_string(s));
+        ContentReader::ComparedSet set;
+        for (const std::string& path : paths[s])
+            set.files.push_back({&path, listed(path, sets[s].size), std::nullopt, paths[s].size() == 1});
+        set.done = [&events, &results, s](std::vector<std::optional<ContentReader::Content>> contents) {
+            events.push_back("done " + std::to_string(s));
+            results[s] = std::move(contents);
+        };
+        return set;
+    });
+    // Each set given once and done once, never more than two under way, and
+    // two from the start: the second is given before the first is done.
+    size_t underWay = 0, most = 0;
+    std::map<std::string, int> times;
+    for (const std::string& event : events) {
+        ++times[event];
+        underWay = event.starts_with("next") ? underWay + 1 : underWay - 1;
+        most = std::max(most, underWay);
+    }
+    EXPECT_EQ(events.size(), 2 * std::size(sets));
+    for (const auto& [event, count] : times) EXPECT_EQ(count, 1) << event;
+    EXPECT_EQ(most, 2u);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[1], "next 1");
+    for (size_t s = 0; s < std::size(sets); ++s) {
+        ASSERT_EQ(results[s].size(), paths[s].size());
+        for (size_t i = 0; i < paths[s].size(); ++i) {
+            SCOPED_TRACE(paths[s][i]);
+            ASSERT_EQ(results[s][i].has_value(), sets[s].digested[i]);
+            if (results[s][i]) {
+                EXPECT_EQ(results[s][i]->digest, fx::sha256OfFile(paths[s][i]));
             }
         }
     }

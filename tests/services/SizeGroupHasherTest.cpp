@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -235,4 +237,85 @@ TEST(SizeGroupHasher, FilesAreToldApartByTheirEndsFirstAndOnlyIdenticalOnesGetAD
             }
         }
     }
+}
+
+namespace {
+
+// A reader that holds its first read until `begun` is counted down, and
+// notes which file each later read was of, by inode, in order.
+class OrderLoggingReader : public ContentReader {
+public:
+    OrderLoggingReader(std::latch& begun, std::vector<uint64_t>& order) : begun_(begun), order_(order) {}
+
+protected:
+    bool readAt(int fd, unsigned char* into, size_t count, int64_t offset) override {
+        if (first_) begun_.wait();
+        first_ = false;
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) return false;
+        order_.push_back(static_cast<uint64_t>(status.st_ino));
+        return ContentReader::readAt(fd, into, count, offset);
+    }
+
+private:
+    std::latch& begun_;
+    std::vector<uint64_t>& order_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+TEST(SizeGroupHasher, AWorkerComparesTwoQueuedGroupsAtOnceAndEachGetsItsOwnDigests) {
+    // Three size groups of two copies and a file unlike them in the middle,
+    // of other lengths. The one worker's first read waits until all are
+    // begun, so that when it comes to the first comparison, the others wait
+    // in the queue: it takes a second one beside it.
+    const int64_t sizes[] = {3 * (1 << 20) + 11, (1 << 20) + 5, 2 * (1 << 20)};
+    TemporaryFolder folder;
+    std::vector<DuplicateCandidate> candidates;
+    std::vector<std::vector<size_t>> groups;
+    for (int64_t groupSize : sizes) {
+        groups.emplace_back();
+        for (char mark : {'a', 'a', 'b'}) {
+            const std::string path = folder / std::to_string(candidates.size());
+            fx::sparseFile(path, groupSize, {{groupSize / 2, mark}});
+            DuplicateCandidate file = candidate(path);
+            file.size = groupSize;
+            groups.back().push_back(candidates.size());
+            candidates.push_back(file);
+        }
+    }
+    std::latch begun(1);
+    std::vector<uint64_t> order;
+    {
+        SizeGroupHasher hasher(candidates, 1,
+                               [&] { return std::make_unique<OrderLoggingReader>(begun, order); });
+        for (const auto& members : groups) hasher.begin(members);
+        begun.count_down();
+        hasher.finish();
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& content = hasher.content(i);
+            ASSERT_EQ(content.has_value(), i % 3 != 2);
+            if (content) {
+                EXPECT_EQ(content->digest, fx::sha256OfFile(candidates[i].path));
+            }
+        }
+    }
+    // The first group's comparison had begun before, and went on after, reads
+    // of the second group's files.
+    auto groupOf = [&](uint64_t inode) {
+        for (size_t g = 0; g < groups.size(); ++g)
+            for (size_t member : groups[g])
+                if (candidates[member].inode == inode) return g;
+        return groups.size();
+    };
+    // Past the ends: the two reads of each file's ends come first.
+    const std::vector<uint64_t> compared(order.begin() + 2 * static_cast<std::ptrdiff_t>(candidates.size()), order.end());
+    ASSERT_FALSE(compared.empty());
+    EXPECT_EQ(groupOf(compared.front()), 0u);
+    const auto lastOfFirst = std::find_if(compared.rbegin(), compared.rend(), [&](uint64_t inode) { return groupOf(inode) == 0; });
+    const auto secondRead = std::find_if(compared.begin(), compared.end(), [&](uint64_t inode) { return groupOf(inode) == 1; });
+    ASSERT_NE(secondRead, compared.end());
+    EXPECT_LT(secondRead - compared.begin(), compared.rend() - lastOfFirst - 1);
 }
