@@ -9,6 +9,7 @@
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define SPANWELL_SHA_X86 1
 #endif
@@ -141,7 +142,12 @@ EVP_MD_CTX* newLibraryContext() {
 
 bool haveSha256Instructions() {
 #ifdef SPANWELL_SHA_X86
-    static const bool have = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    // Asked of the processor itself: not every compiler's built-in check knows the SHA feature.
+    static const bool have = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_SSE4_1)) return false;
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_SHA);
+    }();
     return have;
 #else
     return false;
