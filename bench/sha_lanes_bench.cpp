@@ -1,6 +1,7 @@
 // Bytes of SHA-256 per second of this thread's processor time, over 1 MiB
 // buffers: the crypto library's one stream, the SHA-instruction code's one
-// stream, and its two streams fed together (counting both streams' bytes).
+// stream, and two to four of its streams fed together (counting every
+// stream's bytes).
 // Processor time, not wall time, so that other work on the machine
 // disturbs the figures little. Prints the median of the rounds.
 //
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "services/Sha256Lanes.h"
@@ -68,11 +70,23 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < buffers; ++i) stream.update(first.data(), bufferBytes);
         sink = sink + stream.final()[0];
     });
-    const double two = report("SHA instructions, two streams together", rounds, 2 * bytes, [&] {
-        Sha256Stream a(Sha256Engine::shaInstructions), b(Sha256Engine::shaInstructions);
-        for (size_t i = 0; i < buffers; ++i) Sha256Stream::updateBoth(a, first.data(), b, second.data(), bufferBytes);
-        sink = sink + a.final()[0] + b.final()[0];
-    });
-    std::printf("two streams together: %.2fx the library's stream, %.2fx one stream\n", two / library, two / one);
+    // Two to four streams fed together, over buffers of their own.
+    std::vector<std::vector<unsigned char>> buffersOf(Sha256Stream::maxTogether);
+    for (size_t lane = 0; lane < buffersOf.size(); ++lane) {
+        buffersOf[lane].resize(bufferBytes);
+        for (size_t i = 0; i < bufferBytes; ++i) buffersOf[lane][i] = static_cast<unsigned char>(i * (131 + 2 * lane) + lane);
+    }
+    for (size_t streams = 2; streams <= Sha256Stream::maxTogether; ++streams) {
+        const std::string name = "SHA instructions, " + std::to_string(streams) + " streams together";
+        const double rate = report(name.c_str(), rounds, streams * bytes, [&] {
+            std::vector<Sha256Stream> all(streams, Sha256Stream(Sha256Engine::shaInstructions));
+            Sha256Stream::Feed feeds[Sha256Stream::maxTogether];
+            for (size_t lane = 0; lane < streams; ++lane) feeds[lane] = {&all[lane], buffersOf[lane].data()};
+            for (size_t i = 0; i < buffers; ++i) Sha256Stream::updateTogether(feeds, streams, bufferBytes);
+            for (Sha256Stream& stream : all) sink = sink + stream.final()[0];
+        });
+        std::printf("%zu streams together: %.2fx the library's stream, %.2fx one stream\n", streams, rate / library,
+                    rate / one);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,14 +20,16 @@ namespace {
 
 // Large enough that the read calls cost little beside the hashing, small
 // enough that what was just read is still in the processor's cache when it is
-// compared and hashed (reads of 1 MiB cost a tenth more time); aligned so
-// the kernel copies whole pages.
-constexpr size_t readBytes = 256 * 1024;
+// compared and hashed, with several sets compared at once (reads of 256 KiB
+// cost a twelfth more processor time, of 1 MiB a tenth more time); aligned
+// so the kernel copies whole pages.
+constexpr size_t readBytes = 128 * 1024;
 constexpr size_t pageBytes = 4096;
 // What the files of one set compared side by side share: 16 of them still
-// read readBytes at a time. Two sets are compared at once.
+// read readBytes at a time. As many sets are compared at once as streams
+// are hashed together.
 constexpr size_t comparisonBufferBytes = 16 * readBytes;
-constexpr size_t comparedSets = 2;
+constexpr size_t comparedSets = Sha256Stream::maxTogether;
 
 UniqueFd openRegularFile(const std::string& path) {
     // O_NONBLOCK: a path that became a FIFO since it was listed must not
@@ -320,19 +323,19 @@ void ContentReader::compareSets(const std::function<std::optional<ComparedSet>()
             }
         }
         if (!held) return;
-        // The blocks two at a time; of two of unequal length (the last of a
-        // set), the rest of the longer one alone.
-        for (size_t i = 0; i < hashing.size(); i += 2) {
-            const Comparison::Hashing& first = hashing[i];
-            if (i + 1 == hashing.size()) {
-                first.sha->update(first.bytes, first.count);
-                break;
+        // The blocks a few at a time; of blocks of unequal length (the last
+        // of a set), the rest of the longer ones each alone.
+        for (size_t at = 0; at < hashing.size(); at += Sha256Stream::maxTogether) {
+            const size_t streams = std::min(hashing.size() - at, Sha256Stream::maxTogether);
+            Sha256Stream::Feed feeds[Sha256Stream::maxTogether];
+            size_t together = SIZE_MAX;
+            for (size_t i = 0; i < streams; ++i) {
+                feeds[i] = {hashing[at + i].sha, hashing[at + i].bytes};
+                together = std::min(together, hashing[at + i].count);
             }
-            const Comparison::Hashing& second = hashing[i + 1];
-            const size_t together = std::min(first.count, second.count);
-            Sha256Stream::updateBoth(*first.sha, first.bytes, *second.sha, second.bytes, together);
-            first.sha->update(first.bytes + together, first.count - together);
-            second.sha->update(second.bytes + together, second.count - together);
+            Sha256Stream::updateTogether(feeds, streams, together);
+            for (size_t i = 0; i < streams; ++i)
+                hashing[at + i].sha->update(hashing[at + i].bytes + together, hashing[at + i].count - together);
         }
     }
 }

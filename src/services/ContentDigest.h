@@ -104,14 +104,15 @@ public:
         std::vector<Compared> files;
         std::function<void(std::vector<std::optional<Content>>)> done;
     };
-    // Compares the sets `next` gives, each as contents() does, two at a time:
-    // the blocks of both are read in turn, and their distinct contents are
-    // hashed two together on this thread (Sha256Stream::updateBoth), for
-    // about a third less processor time than one after the other. `next` is
-    // asked for a set before each block while fewer than two are under way,
-    // and gives nothing when it has none for now. Each set's `done` gets its
-    // contents once its files are read to the end (nothing for each file
-    // when memory ran out); returns when no set is under way and `next` has none.
+    // Compares the sets `next` gives, each as contents() does, a few at a
+    // time (Sha256Stream::maxTogether): the blocks of each are read in turn,
+    // and their distinct contents are hashed together on this thread
+    // (Sha256Stream::updateTogether), for a third less processor time than
+    // one after the other. `next` is asked for a set before each block while
+    // fewer are under way, and gives nothing when it has none for now. Each
+    // set's `done` gets its contents once its files are read to the end
+    // (nothing for each file when memory ran out); returns when no set is
+    // under way and `next` has none.
     void compareSets(const std::function<std::optional<ComparedSet>()>& next);
 
 protected:

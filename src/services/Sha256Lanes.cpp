@@ -114,18 +114,31 @@ __attribute__((target("sha,sse4.1"))) void compressOne(uint32_t* state, const un
     compressLanes<1>(states, messages, blocks);
 }
 
-__attribute__((target("sha,sse4.1"))) void compressTwo(uint32_t* firstState, const unsigned char* first,
-                                                       uint32_t* secondState, const unsigned char* second,
-                                                       size_t blocks) {
-    uint32_t* const states[2] = {firstState, secondState};
-    const unsigned char* const messages[2] = {first, second};
-    compressLanes<2>(states, messages, blocks);
+template <size_t Lanes>
+__attribute__((target("sha,sse4.1"))) void compressSome(uint32_t* const* states, const unsigned char* const* messages,
+                                                        size_t blocks) {
+    uint32_t* lanesStates[Lanes];
+    const unsigned char* lanesMessages[Lanes];
+    std::copy_n(states, Lanes, lanesStates);
+    std::copy_n(messages, Lanes, lanesMessages);
+    compressLanes<Lanes>(lanesStates, lanesMessages, blocks);
+}
+
+// Compresses `blocks` blocks of each of `lanes` messages (1 to 4) together.
+void compressTogether(uint32_t* const* states, const unsigned char* const* messages, size_t lanes, size_t blocks) {
+    switch (lanes) {
+        case 1: compressSome<1>(states, messages, blocks); break;
+        case 2: compressSome<2>(states, messages, blocks); break;
+        case 3: compressSome<3>(states, messages, blocks); break;
+        case 4: compressSome<4>(states, messages, blocks); break;
+        default: std::abort();
+    }
 }
 
 #else
 
 void compressOne(uint32_t*, const unsigned char*, size_t) { std::abort(); }
-void compressTwo(uint32_t*, const unsigned char*, uint32_t*, const unsigned char*, size_t) { std::abort(); }
+void compressTogether(uint32_t* const*, const unsigned char* const*, size_t, size_t) { std::abort(); }
 
 #endif
 
@@ -206,26 +219,33 @@ void Sha256Stream::update(const unsigned char* bytes, size_t count) {
     length_ += count;
 }
 
-void Sha256Stream::updateBoth(Sha256Stream& first, const unsigned char* firstBytes, Sha256Stream& second,
-                              const unsigned char* secondBytes, size_t count) {
-    size_t firstTaken = 0, secondTaken = 0;
-    if (!first.library_ && !second.library_) {
+void Sha256Stream::updateTogether(const Feed* feeds, size_t streams, size_t count) {
+    static_assert(maxTogether == 4);  // as compressTogether takes them
+    size_t taken[maxTogether] = {};
+    if (streams > 1 && std::none_of(feeds, feeds + streams, [](const Feed& feed) { return feed.stream->library_ != nullptr; })) {
         // Each first completes a block begun earlier; then the whole blocks
-        // that both have go together.
-        firstTaken = first.fillPending(firstBytes, count);
-        secondTaken = second.fillPending(secondBytes, count);
-        const size_t together = std::min(count - firstTaken, count - secondTaken) / 64;
-        if (together > 0 && first.length_ % 64 == 0 && second.length_ % 64 == 0) {
-            compressTwo(first.state_.data(), firstBytes + firstTaken, second.state_.data(),
-                        secondBytes + secondTaken, together);
-            first.length_ += 64 * together;
-            second.length_ += 64 * together;
-            firstTaken += 64 * together;
-            secondTaken += 64 * together;
+        // that all have go together.
+        size_t together = count / 64;
+        bool aligned = true;
+        uint32_t* states[maxTogether];
+        const unsigned char* messages[maxTogether];
+        for (size_t i = 0; i < streams; ++i) {
+            Sha256Stream& stream = *feeds[i].stream;
+            taken[i] = stream.fillPending(feeds[i].bytes, count);
+            together = std::min(together, (count - taken[i]) / 64);
+            aligned = aligned && stream.length_ % 64 == 0;
+            states[i] = stream.state_.data();
+            messages[i] = feeds[i].bytes + taken[i];
+        }
+        if (together > 0 && aligned) {
+            compressTogether(states, messages, streams, together);
+            for (size_t i = 0; i < streams; ++i) {
+                feeds[i].stream->length_ += 64 * together;
+                taken[i] += 64 * together;
+            }
         }
     }
-    first.update(firstBytes + firstTaken, count - firstTaken);
-    second.update(secondBytes + secondTaken, count - secondTaken);
+    for (size_t i = 0; i < streams; ++i) feeds[i].stream->update(feeds[i].bytes + taken[i], count - taken[i]);
 }
 
 Sha256 Sha256Stream::final() {

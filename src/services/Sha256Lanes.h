@@ -39,12 +39,25 @@ public:
     Sha256Stream& operator=(Sha256Stream&& other) noexcept;
 
     void update(const unsigned char* bytes, size_t count);
-    // first.update(firstBytes, count) and second.update(secondBytes, count),
-    // with the whole blocks of both compressed together on this thread when
-    // both streams use the SHA instructions: about twice the bytes per
-    // second of processor time that one stream gets.
+
+    // Bytes for one of several streams fed together.
+    struct Feed {
+        Sha256Stream* stream;
+        const unsigned char* bytes;
+    };
+    // How many streams are compressed together at most.
+    static constexpr size_t maxTogether = 4;
+    // feed.stream->update(feed.bytes, count) for each of `feeds` (at most
+    // maxTogether, each a stream of its own), with the whole blocks of all
+    // compressed together on this thread when they use the SHA instructions.
+    // Here, two streams get 1.45 times, three 1.7 and four 1.8 times the
+    // bytes per second of processor time that one stream gets.
+    static void updateTogether(const Feed* feeds, size_t streams, size_t count);
     static void updateBoth(Sha256Stream& first, const unsigned char* firstBytes, Sha256Stream& second,
-                           const unsigned char* secondBytes, size_t count);
+                           const unsigned char* secondBytes, size_t count) {
+        const Feed feeds[] = {{&first, firstBytes}, {&second, secondBytes}};
+        updateTogether(feeds, 2, count);
+    }
     // The digest of every byte fed. The stream takes no more bytes afterwards.
     Sha256 final();
 

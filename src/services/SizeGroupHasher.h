@@ -30,7 +30,7 @@ namespace spanwell {
 // hashing every file.
 //
 // A worker with more comparisons queued than the idle workers take compares
-// two batches at once, so that their contents are hashed two together on its
+// several batches at once, so that their contents are hashed together on its
 // thread (see ContentReader::compareSets).
 class SizeGroupHasher {
 public:

@@ -280,8 +280,8 @@ TEST(ContentDigest, AFileThatChangesOrGoesWhileComparedIsLeftOutAndTheOthersKeep
     }
 }
 
-TEST(ContentDigest, SetsComparedTwoAtATimeEachGetTheirOwnFilesDigests) {
-    // Sets of other lengths, so that the two under way end at other blocks;
+TEST(ContentDigest, SetsComparedSeveralAtATimeEachGetTheirOwnFilesDigests) {
+    // Sets of other lengths, so that those under way end at other blocks;
     // each file marked in its middle with its byte.
     struct Set {
         int64_t size;
@@ -322,8 +322,9 @@ TEST(ContentDigest, SetsComparedTwoAtATimeEachGetTheirOwnFilesDigests) {
         };
         return set;
     });
-    // Each set given once and done once, never more than two under way, and
-    // two from the start: the second is given before the first is done.
+    // Each set given once and done once, never more under way than are
+    // hashed together, and several from the start: the second is given
+    // before the first is done.
     size_t underWay = 0, most = 0;
     std::map<std::string, int> times;
     for (const std::string& event : events) {
@@ -333,7 +334,7 @@ TEST(ContentDigest, SetsComparedTwoAtATimeEachGetTheirOwnFilesDigests) {
     }
     EXPECT_EQ(events.size(), 2 * std::size(sets));
     for (const auto& [event, count] : times) EXPECT_EQ(count, 1) << event;
-    EXPECT_EQ(most, 2u);
+    EXPECT_EQ(most, Sha256Stream::maxTogether);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[1], "next 1");
     for (size_t s = 0; s < std::size(sets); ++s) {

@@ -89,43 +89,58 @@ TEST(Sha256Lanes, EveryLengthFedWholeOrInPiecesGivesTheLibrarysDigest) {
     }
 }
 
-TEST(Sha256Lanes, TwoMessagesFedTogetherEachGetTheirOwnDigest) {
+TEST(Sha256Lanes, MessagesFedTogetherEachGetTheirOwnDigest) {
     struct Case {
-        size_t firstLength, secondLength;
-        size_t firstAhead, secondAhead;  // fed alone first, so that the streams stand at other places in a block
-        size_t together;                 // then fed to both at once, in pieces of this length
+        std::vector<size_t> lengths;  // of each message, two to Sha256Stream::maxTogether of them
+        std::vector<size_t> ahead;    // fed alone first, so that the streams stand at other places in a block
+        size_t together;              // then fed to all at once, in pieces of this length
     };
     const Case cases[] = {
-        {1 << 20, 1 << 20, 0, 0, 256 * 1024},
-        {(1 << 20) + 3, (1 << 19) + 100, 0, 0, 4096},
-        {5000, 7000, 10, 100, 1000},
-        {5000, 7000, 64, 0, 63},
-        {130, 130, 65, 1, 64},
-        {1000, 1000, 0, 0, 1},
-        {120, 56, 0, 0, 56},
-        {64, 0, 0, 0, 1},
+        {{1 << 20, 1 << 20}, {0, 0}, 256 * 1024},
+        {{(1 << 20) + 3, (1 << 19) + 100}, {0, 0}, 4096},
+        {{5000, 7000}, {10, 100}, 1000},
+        {{5000, 7000}, {64, 0}, 63},
+        {{130, 130}, {65, 1}, 64},
+        {{1000, 1000}, {0, 0}, 1},
+        {{120, 56}, {0, 0}, 56},
+        {{64, 0}, {0, 0}, 1},
+        {{(1 << 20) + 3, 1 << 20, (1 << 20) + 64}, {0, 0, 0}, 128 * 1024},
+        {{9000, 9000, 9000}, {0, 3, 64}, 640},
+        {{1 << 20, (1 << 20) - 1, 70'000, 1 << 20}, {0, 0, 0, 0}, 128 * 1024},
+        {{4000, 4000, 4000, 4000}, {1, 2, 3, 0}, 100},
     };
     for (Sha256Engine engine : engines()) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(engineName(engine) + ", " + std::to_string(c.firstLength) + " and " +
-                         std::to_string(c.secondLength) + " bytes, " + std::to_string(c.firstAhead) + " and " +
-                         std::to_string(c.secondAhead) + " ahead, together " + std::to_string(c.together));
-            const std::vector<unsigned char> first = message(c.firstLength, 1), second = message(c.secondLength, 2);
-            Sha256Stream a(engine), b(engine);
-            a.update(first.data(), c.firstAhead);
-            b.update(second.data(), c.secondAhead);
-            size_t atFirst = c.firstAhead, atSecond = c.secondAhead;
-            while (true) {
-                const size_t count = std::min({c.together, c.firstLength - atFirst, c.secondLength - atSecond});
-                if (count == 0) break;
-                Sha256Stream::updateBoth(a, first.data() + atFirst, b, second.data() + atSecond, count);
-                atFirst += count;
-                atSecond += count;
+            std::string name = engineName(engine);
+            for (size_t i = 0; i < c.lengths.size(); ++i)
+                name += ", " + std::to_string(c.lengths[i]) + " bytes " + std::to_string(c.ahead[i]) + " ahead";
+            SCOPED_TRACE(name + ", together " + std::to_string(c.together));
+            const size_t count = c.lengths.size();
+            ASSERT_LE(count, Sha256Stream::maxTogether);
+            std::vector<std::vector<unsigned char>> messages;
+            std::vector<Sha256Stream> streams;
+            std::vector<size_t> at = c.ahead;
+            for (size_t i = 0; i < count; ++i) {
+                messages.push_back(message(c.lengths[i], static_cast<unsigned>(i + 1)));
+                streams.emplace_back(engine);
+                streams[i].update(messages[i].data(), c.ahead[i]);
             }
-            a.update(first.data() + atFirst, c.firstLength - atFirst);
-            b.update(second.data() + atSecond, c.secondLength - atSecond);
-            EXPECT_EQ(a.final(), libraryDigest(first));
-            EXPECT_EQ(b.final(), libraryDigest(second));
+            while (true) {
+                size_t piece = c.together;
+                for (size_t i = 0; i < count; ++i) piece = std::min(piece, c.lengths[i] - at[i]);
+                if (piece == 0) break;
+                Sha256Stream::Feed feeds[Sha256Stream::maxTogether];
+                for (size_t i = 0; i < count; ++i) {
+                    feeds[i] = {&streams[i], messages[i].data() + at[i]};
+                    at[i] += piece;
+                }
+                Sha256Stream::updateTogether(feeds, count, piece);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                SCOPED_TRACE(i);
+                streams[i].update(messages[i].data() + at[i], c.lengths[i] - at[i]);
+                EXPECT_EQ(streams[i].final(), libraryDigest(messages[i]));
+            }
         }
     }
 }

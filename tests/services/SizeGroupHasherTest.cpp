@@ -265,11 +265,11 @@ private:
 
 }  // namespace
 
-TEST(SizeGroupHasher, AWorkerComparesTwoQueuedGroupsAtOnceAndEachGetsItsOwnDigests) {
+TEST(SizeGroupHasher, AWorkerComparesQueuedGroupsTogetherAndEachGetsItsOwnDigests) {
     // Three size groups of two copies and a file unlike them in the middle,
     // of other lengths. The one worker's first read waits until all are
     // begun, so that when it comes to the first comparison, the others wait
-    // in the queue: it takes a second one beside it.
+    // in the queue: it takes them beside it.
     const int64_t sizes[] = {3 * (1 << 20) + 11, (1 << 20) + 5, 2 * (1 << 20)};
     TemporaryFolder folder;
     std::vector<DuplicateCandidate> candidates;
