@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 source bench/lib.sh
 # Built first, with this machine's environment (and so its compiler cache).
-build_targets spanwell-drive snapshot_bench store_launch_bench display_texts_bench shell_bench browse_bench
+build_targets spanwell-drive snapshot_bench store_launch_bench display_texts_bench shell_bench browse_bench sha_lanes_bench
 
 top=$(mktemp -d "${TMPDIR:-/tmp}/spanwell-bench-check.XXXXXX")
 pid=
@@ -60,6 +60,7 @@ run "bench/store_launch.sh" bench/store_launch.sh 2000 1
 run "bench/shell.sh" bench/shell.sh 5000 1
 run "browse_bench" build/bench/browse_bench 60000 1
 run "bench/display_texts" bench/display_texts 200
+run "sha_lanes_bench" build/bench/sha_lanes_bench 1 1
 run "bench/walk.sh" env FOLDERS=40 FILES=200 RUNS=2 TREE="$top/walk-tree" bench/walk.sh
 # The scan's roots: a small home folder and system root of its own.
 mkdir -p "$top/scan/home/Documents" "$top/scan/root/usr/share/applications" "$top/scan/root/var/log"
