@@ -312,6 +312,7 @@ void ContentReader::compareSets(const std::function<std::optional<ComparedSet>()
         hashing.clear();
         for (size_t i = 0; i < comparedSets; ++i) {
             Slot& slot = slots[i];
+            const size_t hashingBefore = hashing.size();
             try {
                 if (!slot.set && (slot.set = next()))
                     slot.comparison.emplace(*this, slot.set->files, bytes + i * comparisonBufferBytes);
@@ -319,6 +320,7 @@ void ContentReader::compareSets(const std::function<std::optional<ComparedSet>()
                 held = true;
                 if (!slot.comparison->step(hashing)) finish(slot, true);
             } catch (const std::bad_alloc&) {
+                hashing.resize(hashingBefore);  // nothing of the set's is hashed any more
                 if (slot.set) finish(slot, false);
             }
         }
