@@ -136,7 +136,8 @@ bool AtomicFileWriter::open() {
     std::string name = path_.substr(slash == std::string::npos ? 0 : slash + 1);
     if (name.empty() || name == "." || name == "..") return fail(EISDIR);
     std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-    std::string prefix = "." + name.substr(0, keptNameBytes) + ".tmp-";
+    std::string prefix(1, '.');
+    prefix.append(name, 0, keptNameBytes).append(".tmp-");
     for (int attempt = 0; attempt < maxCreateAttempts; ++attempt) {
         std::string pattern = folder + prefix + uniqueMark;
         UniqueFd fd(mkostemp(pattern.data(), O_CLOEXEC));  // mode 0600, O_EXCL
