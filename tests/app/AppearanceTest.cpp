@@ -173,6 +173,18 @@ private slots:
         }
     }
 
+    void scrollBarHandlesAndEdgesShowOnTheGroove() {
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const ScrollBarColors colors = scrollBarColors(palette(scheme));
+            for (const QColor& color : {colors.groove, colors.edge, colors.handle, colors.activeEdge})
+                QCOMPARE(color.alpha(), 255);
+            QVERIFY2(contrast(colors.edge, colors.groove) >= 1.3, qPrintable(QString::number(int(scheme))));
+            QVERIFY2(contrast(colors.edge, colors.handle) >= 1.3, qPrintable(QString::number(int(scheme))));
+            QVERIFY2(contrast(colors.handle, colors.groove) >= 1.1, qPrintable(QString::number(int(scheme))));
+            QVERIFY2(contrast(colors.activeEdge, colors.groove) >= 3.0, qPrintable(QString::number(int(scheme))));
+        }
+    }
+
     void windowsFollowTheChoiceAndTheDesktop() {
         testing::FixedColorScheme desktop;
         AppearanceManager manager(&desktop, palette(ColorScheme::light));

@@ -41,6 +41,14 @@ QColor controlOutline(ColorScheme scheme) {
     return scheme == ColorScheme::dark ? QColor(0x85, 0x86, 0x8F) : QColor(0x7A, 0x7A, 0x83);
 }
 
+ScrollBarColors scrollBarColors(const QPalette& palette) {
+    const QColor button = palette.color(QPalette::Button);
+    const bool dark = schemeOf(palette) == ColorScheme::dark;
+    const QColor groove = button.darker(dark ? 110 : 105);
+    return {groove, palette.color(QPalette::Window).darker(dark ? 140 : 125),
+            dark ? button.lighter(135) : palette.color(QPalette::Base), palette.color(QPalette::Highlight)};
+}
+
 void paintFocusRing(QPainter& painter, const QRectF& bounds, qreal radius, ColorScheme scheme) {
     const FocusRingColors colors = focusRingColors(scheme);
     painter.save();
@@ -197,7 +205,69 @@ public:
         }
     }
 
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control == CC_ScrollBar && bar) return drawScrollBar(*bar, *painter, widget);
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
 private:
+    // Fusion's scroll bar in flat, opaque fills: its own fills are gradients,
+    // which the raster engine spreads over a pool of threads for every fill
+    // taller than a few dozen lines, and the first one starts the threads;
+    // the first paint of a screen with a scroll bar waited for them. Opaque
+    // rectangles are written straight into the picture. Fusion's part
+    // rectangles and arrows stay.
+    void drawScrollBar(const QStyleOptionSlider& bar, QPainter& painter, const QWidget* widget) const {
+        const ScrollBarColors colors = scrollBarColors(bar.palette);
+        const bool horizontal = bar.orientation == Qt::Horizontal;
+        // A line along the side toward the content; one around a part.
+        const auto edge = [&](const QRect& r, const QColor& color) {
+            painter.fillRect(horizontal ? QRect(r.left(), r.top(), r.width(), 1) : QRect(r.left(), r.top(), 1, r.height()),
+                             color);
+        };
+        const auto outline = [&](const QRect& r, const QColor& color) {
+            painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), color);
+            painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+            painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), color);
+            painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), color);
+        };
+        const auto pressed = [&](SubControl part) { return (bar.activeSubControls & part) && (bar.state & State_Sunken); };
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(bar.rect, colors.groove);
+        edge(bar.rect, colors.edge);
+        if (bar.subControls & SC_ScrollBarSlider) {
+            const QRect handle = proxy()->subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget);
+            if (handle.isValid()) {
+                const bool active = (bar.activeSubControls & SC_ScrollBarSlider) && (bar.state & (State_MouseOver | State_Sunken));
+                painter.fillRect(handle, pressed(SC_ScrollBarSlider) ? colors.groove : colors.handle);
+                outline(handle, active ? colors.activeEdge : colors.edge);
+            }
+        }
+        const struct {
+            SubControl part;
+            PrimitiveElement arrow;
+        } buttons[] = {
+            {SC_ScrollBarSubLine, horizontal ? (bar.direction == Qt::RightToLeft ? PE_IndicatorArrowRight : PE_IndicatorArrowLeft)
+                                             : PE_IndicatorArrowUp},
+            {SC_ScrollBarAddLine, horizontal ? (bar.direction == Qt::RightToLeft ? PE_IndicatorArrowLeft : PE_IndicatorArrowRight)
+                                             : PE_IndicatorArrowDown},
+        };
+        for (const auto& button : buttons) {
+            if (!(bar.subControls & button.part)) continue;
+            const QRect place = proxy()->subControlRect(CC_ScrollBar, &bar, button.part, widget);
+            if (!place.isValid()) continue;
+            if (pressed(button.part)) painter.fillRect(place, colors.handle);
+            outline(place, colors.edge);
+            QStyleOption arrow(bar);
+            arrow.rect = place.adjusted(1, 1, -1, -1);
+            proxy()->drawPrimitive(button.arrow, &arrow, &painter, widget);
+        }
+        painter.restore();
+    }
+
     static void drawIndicator(bool radio, const QStyleOption& option, QPainter& painter) {
         const ColorScheme scheme = schemeOf(option.palette);
         const ThemeColors& colors = themeColors(scheme);

@@ -41,6 +41,16 @@ struct FocusRingColors {
 FocusRingColors focusRingColors(ColorScheme scheme);
 // The edge of an unticked check box or radio button.
 QColor controlOutline(ColorScheme scheme);
+// A scroll bar's colours, all opaque: the groove, the lines along its side
+// toward the content and around its handle and buttons, the handle, and the
+// line around the handle while the pointer is on it or drags it.
+struct ScrollBarColors {
+    QColor groove;
+    QColor edge;
+    QColor handle;
+    QColor activeEdge;
+};
+ScrollBarColors scrollBarColors(const QPalette& palette);
 QPalette palette(ColorScheme scheme);
 // A model colour in a scheme: each has a lighter and a deeper variant so that
 // text and fills keep their contrast on both backgrounds.
