@@ -32,6 +32,9 @@
 //     Prints the median over RUNS of each figure. Goal: no stall above one
 //     frame, 16 ms.
 //
+//     With SPANWELL_STALL_TRACE set, each measured process names on
+//     standard error the events that filled its stalls.
+//
 //   shell_bench --paint                (the measured process of first-paint)
 //   shell_bench --stall first|rescan   (one measured process of stall)
 #include <QApplication>
@@ -227,9 +230,45 @@ std::string deepestFolder(const NodePtr& root) {
     return std::string(node->id);
 }
 
+// With SPANWELL_STALL_TRACE set, names what fills the stalls: each event
+// that the event loop took over 2 ms to deliver (its start in ms after the
+// clock's start, how long, the receiver's class, the event's type) and each
+// stall over a frame, on standard error. Paint events within a delivery are
+// named too, so that a long window paint points at the widget.
+class TracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::optional<Clock::time_point> clockStart;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool paint = event->type() == QEvent::Paint;
+        if (!tracing_ || (depth_ > 0 && !paint)) return QApplication::notify(receiver, event);
+        // The receiver may be gone once the event is delivered.
+        const char* receiverClass = receiver->metaObject()->className();
+        const int type = event->type();
+        const Clock::time_point begin = Clock::now();
+        ++depth_;
+        const bool accepted = QApplication::notify(receiver, event);
+        --depth_;
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        if (took <= (depth_ > 0 ? 1.0 : 2.0)) return accepted;
+        char at[48] = "before the start";
+        if (clockStart)
+            std::snprintf(at, sizeof at, "%.1f ms after the start",
+                          std::chrono::duration<double, std::milli>(begin - *clockStart).count());
+        std::fprintf(stderr, "%s%s: %.2f ms, %s, event %d\n", depth_ > 0 ? "  paint " : "event ", at, took, receiverClass,
+                     type);
+        return accepted;
+    }
+
+private:
+    const bool tracing_ = std::getenv("SPANWELL_STALL_TRACE") != nullptr;
+    int depth_ = 0;
+};
+
 // Prints "SCAN_SECONDS STALL_DURING_SCAN STALL_AFTER_SCAN END_TO_REDRAW_MS END_TO_FREED_MS LAUNCH_TO_PAINT_MS".
 int stallRun(int argc, char** argv, bool rescan) {
-    QApplication app(argc, argv);
+    TracingApplication app(argc, argv);
     auto shell = makeApplication(app);
     OstrelStore& store = shell->store();
     MainWindow& window = shell->mainWindow();
@@ -282,12 +321,17 @@ int stallRun(int argc, char** argv, bool rescan) {
     }
 
     const Clock::time_point start = Clock::now();
+    app.clockStart = start;
+    const bool tracing = std::getenv("SPANWELL_STALL_TRACE") != nullptr;
     Clock::time_point last = start;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
         intervals.emplace_back(now, millisecondsBetween(last, now));
+        if (tracing && intervals.back().second > 26)
+            std::fprintf(stderr, "stall %.1f ms, ending %.1f ms after the start\n", intervals.back().second - 10,
+                         millisecondsBetween(start, now));
         last = now;
         if (failed) QApplication::exit(1);
         if (!scanShown) return;
