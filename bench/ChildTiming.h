@@ -100,6 +100,17 @@ struct Paired {
     double ratio() const { return medianOf(ratios); }
     double lowest() const { return *std::min_element(ratios.begin(), ratios.end()); }
     double highest() const { return *std::max_element(ratios.begin(), ratios.end()); }
+    // The ratio a quarter of the way up the sorted ratios, and three quarters:
+    // the middle half of the runs lies between.
+    double lowerQuartile() const { return quantile(1, 4); }
+    double upperQuartile() const { return quantile(3, 4); }
+
+private:
+    double quantile(size_t part, size_t parts) const {
+        std::vector<double> sorted = ratios;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[(sorted.size() - 1) * part / parts];
+    }
 };
 
 // Runs `base` and `side` `runs` times each, in turns which first, so that

@@ -55,4 +55,24 @@ TEST(ChildTiming, InTurnsAlternatesWhichFirstAndPairsEachRunsOwnRatio) {
     EXPECT_EQ(paired.side.size(), 4u);
 }
 
+// The middle half of the ratios: an outlier at either end moves neither bound.
+TEST(ChildTiming, QuartilesBoundTheMiddleHalfOfTheRatios) {
+    struct Case {
+        const char* what;
+        std::vector<double> ratios;
+        double lower, upper;
+    };
+    const Case cases[] = {
+        {"one ratio", {1.3}, 1.3, 1.3},
+        {"five, unsorted", {1.5, 0.6, 1.2, 2.1, 1.1}, 1.1, 1.5},
+        {"outliers at both ends", {9.0, 1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 0.1}, 1.1, 1.5},
+    };
+    for (const Case& c : cases) {
+        bench::Paired paired;
+        paired.ratios = c.ratios;
+        EXPECT_DOUBLE_EQ(paired.lowerQuartile(), c.lower) << c.what;
+        EXPECT_DOUBLE_EQ(paired.upperQuartile(), c.upper) << c.what;
+    }
+}
+
 }  // namespace
