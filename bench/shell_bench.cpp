@@ -10,10 +10,11 @@
 //     saved scan of WORK/data/Ostrel/snapshot.plist on show ("scanOnLaunch"
 //     off in WORK/config), against the bare restore of the same file in a
 //     process of its own (BARE = store_launch_bench, run with --bare), the
-//     two in turns which first, three pairs for each of RUNS (a pair takes
-//     about a second, and a shared machine spreads single ratios widely).
-//     Each time is the median of its runs; the ratio is the median of the
-//     pairs' own ratios. Goal: 1.2 x the bare restore at most.
+//     two in turns which first, five pairs for each of RUNS after one pair
+//     not counted (a pair takes about a second, and a shared machine spreads
+//     single ratios widely). Each time is the median of its runs; the ratio
+//     is the median of the pairs' own ratios, printed with the middle half
+//     of them. Goal: 1.2 x the bare restore at most.
 //
 //   shell_bench stall WORK [RUNS]
 //     The longest stalls of the Qt event loop, each phase in fresh processes
@@ -135,10 +136,13 @@ int save(size_t target, const std::string& file) {
 
 // ---- first paint ----
 
-// The application as the program makes it, offscreen.
-std::unique_ptr<OstrelApp> makeApplication(QApplication& app) {
+// The application as the program makes it, offscreen, over `savedScanRead`
+// (null: the store begins reading as it is made).
+std::unique_ptr<OstrelApp> makeApplication(QApplication& app, SavedScanRead savedScanRead = nullptr) {
     const QPalette platformPalette = setUpApplication(app);
-    return std::make_unique<OstrelApp>(AppEnvironment::ofThisSession(allScreens(), platformPalette));
+    AppEnvironment environment = AppEnvironment::ofThisSession(allScreens(), platformPalette);
+    environment.savedScanRead = std::move(savedScanRead);
+    return std::make_unique<OstrelApp>(std::move(environment));
 }
 
 // Says "painted" once the main window's first paint has been delivered, then ends.
@@ -161,8 +165,10 @@ private:
 };
 
 int paint(int argc, char** argv) {
+    // As the program does: the saved scan's read begins before the application object.
+    SavedScanRead savedScanRead = startReadingSavedScan();
     QApplication app(argc, argv);
-    auto shell = makeApplication(app);
+    auto shell = makeApplication(app, std::move(savedScanRead));
     shell->launch();
     FirstPaint watcher;
     shell->mainWindow().installEventFilter(&watcher);
@@ -177,18 +183,23 @@ int firstPaint(const std::string& work, const std::string& bare, int runs) {
                                                "XDG_STATE_HOME=" + work + "/state",
                                                "SPANWELL_ROOT=" + work + "/root", "QT_QPA_PLATFORM=offscreen"};
     const std::string self = bench::selfPath();
-    const int pairs = 3 * runs;
-    const bench::Paired paired = bench::inTurns(
-        pairs, [&] { return bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment); },
-        [&] { return bench::measure({self, "--paint"}, environment); });
+    const int pairs = 5 * runs;
+    const auto restore = [&] {
+        return bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment);
+    };
+    const auto window = [&] { return bench::measure({self, "--paint"}, environment); };
+    // Not counted: the first of each meets the file and the libraries where
+    // whatever ran before left them.
+    bench::inTurns(1, restore, window);
+    const bench::Paired paired = bench::inTurns(pairs, restore, window);
     const bench::Run r = bench::median(paired.base);
     const bench::Run p = bench::median(paired.side);
     std::printf("bare restore, own process        %.3f s   peak %.1f MB   (median of %d)\n", r.seconds, r.peakMB, pairs);
     std::printf("first painted main window        %.3f s   peak %.1f MB   (%.2f x memory)\n", p.seconds, p.peakMB,
                 p.peakMB / r.peakMB);
     std::printf("ratio                            %.2f x time   (goal: 1.2 x at most; median of the pairs' own "
-                "ratios, %.2f–%.2f)\n",
-                paired.ratio(), paired.lowest(), paired.highest());
+                "ratios; middle half %.2f–%.2f, all %.2f–%.2f)\n",
+                paired.ratio(), paired.lowerQuartile(), paired.upperQuartile(), paired.lowest(), paired.highest());
     return 0;
 }
 

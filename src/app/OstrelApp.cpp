@@ -38,21 +38,26 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// The store's ports over this machine, showing items through the desktop's
-// revealer (kept by the application's environment), saying on the log when a saved scan
+// Reads the saved scan at `path` with `load`, saying on the log when one
 // exists but cannot be used (it then counts as none, and a scan starts).
+std::optional<ScanResult> readSavedScan(const std::string& path,
+                                        const std::function<std::optional<ScanResult>()>& load) {
+    // Asked before the load, which sets a damaged file aside.
+    const bool existed = fileExists(path);
+    std::optional<ScanResult> saved = load ? load() : std::nullopt;
+    if (!saved && existed) qWarning("Spanwell: the saved scan %s cannot be read; a new scan starts", path.c_str());
+    return saved;
+}
+
+// The store's ports over this machine, showing items through the desktop's
+// revealer (kept by the application's environment), reading the saved scan
+// with readSavedScan.
 StorePorts applicationPorts(const std::shared_ptr<LiveMonitor>& monitor, const Layout& layout, Settings& settings,
                             FileRevealer* revealer) {
     StorePorts ports = systemStorePorts(monitor, layout, settings);
     if (revealer) ports.reveal = [revealer](const FileURL& item) { revealer->reveal(item.path); };
     ports.loadSnapshot = [load = std::move(ports.loadSnapshot)] {
-        // Asked before the load, which sets a damaged file aside.
-        const std::string path = SnapshotStore::fileURL();
-        const bool existed = fileExists(path);
-        std::optional<ScanResult> saved = load ? load() : std::nullopt;
-        if (!saved && existed)
-            qWarning("Spanwell: the saved scan %s cannot be read; a new scan starts", path.c_str());
-        return saved;
+        return readSavedScan(SnapshotStore::fileURL(), load);
     };
     return ports;
 }
@@ -84,6 +89,16 @@ QPalette setUpApplication(QApplication& app) {
     return platformPalette;
 }
 
+SavedScanRead startReadingSavedScan() {
+    // Named here: the worker reads no environment, which the window system's
+    // set-up may change meanwhile.
+    std::string path = SnapshotStore::fileURL();
+    return EarlyWork<std::optional<ScanResult>>::start(
+        applicationWorkers(), Priority::userInitiated, [path = std::move(path)] {
+            return readSavedScan(path, [&path] { return SnapshotStore::loadFrom(path); });
+        });
+}
+
 MainExecutor& applicationExecutor() {
     static auto* executor = new QtMainExecutor;
     return *executor;
@@ -113,9 +128,11 @@ OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(pare
     StorePorts ports = applicationPorts(monitor_, env_.layout, settings, env_.desktop.revealer.get());
     if (env_.adjustPorts) env_.adjustPorts(ports);
     store_ = OstrelStore::create(main, workers, std::move(ports), monitor_);
-    // 6. The saved scan is read on a worker while the windows are made; the
-    //    launch shows it.
-    store_->prefetchSnapshot();
+    // 6. The saved scan is read on a worker while the windows are made (a
+    //    read the program began before anything else, or one begun now);
+    //    the launch shows it.
+    if (env_.savedScanRead) store_->prefetchSnapshot(std::move(env_.savedScanRead));
+    else store_->prefetchSnapshot();
 
     bridge_ = std::make_unique<StoreBridge>(store_);
     context_ = std::make_unique<ViewContext>(ViewContext{*bridge_, env_.desktop, settings});

@@ -27,6 +27,15 @@ class SettingsWindow;
 class StoreBridge;
 class TrayIcon;
 
+// A read of the saved scan running on the application's workers.
+using SavedScanRead = std::shared_ptr<EarlyWork<std::optional<ScanResult>>>;
+
+// Begins reading the user's saved scan on the application's workers, the way
+// the store's port reads it. It needs no application object, so the program
+// begins it first, and the read overlaps the window system's set-up; the
+// store takes it over (AppEnvironment::savedScanRead).
+SavedScanRead startReadingSavedScan();
+
 // What the application is made over: this machine's in the program, stand-ins
 // in tests.
 struct AppEnvironment {
@@ -43,6 +52,9 @@ struct AppEnvironment {
     std::function<void()> quit;
     // Changes the store's ports before the store is made (tests); null: none.
     std::function<void(StorePorts&)> adjustPorts;
+    // The saved scan's read, begun before the application was made; the
+    // store takes it over. Null: the store begins reading as it is made.
+    SavedScanRead savedScanRead;
 
     // This user's settings and layout and the session's desktop services.
     static AppEnvironment ofThisSession(ScreenTable screens, QPalette platformPalette);

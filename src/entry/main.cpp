@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
     {
         // Before Qt reaches for the session bus.
         keepToTheSessionsOwnBus();
+        // The saved scan is read on a worker from here on, while the window
+        // system is reached and the window made: the launch shows it. A
+        // launch that ends early (a second one, a wrong command line)
+        // leaves the read to end with the process: it uses nothing that is
+        // torn down at exit.
+        SavedScanRead savedScanRead = startReadingSavedScan();
         qtHandler = qInstallMessageHandler(startupMessages);
         QApplication app(argc, argv);
         qInstallMessageHandler(qtHandler);
@@ -58,7 +64,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QPalette platformPalette = setUpApplication(app);
-        OstrelApp shell(AppEnvironment::ofThisSession(allScreens(), platformPalette));
+        AppEnvironment environment = AppEnvironment::ofThisSession(allScreens(), platformPalette);
+        environment.savedScanRead = std::move(savedScanRead);
+        OstrelApp shell(std::move(environment));
         quitOnTerminationSignals([&shell] { shell.quit(); });
         instance->onShowRequested([&shell] { shell.openMainWindow(); });
         // The saved scan is read before the window shows, so that the first

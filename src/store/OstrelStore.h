@@ -148,6 +148,11 @@ public:
     // reads itself when no worker has taken it up yet. Nothing after the
     // first call, nor once restoreSnapshot was called.
     void prefetchSnapshot();
+    // Takes over `begun`, a read of the saved scan begun before the store was
+    // made, in place of the one prefetchSnapshot() would begin; restoreSnapshot
+    // then shows what it read. Nothing once a read was begun or restoreSnapshot
+    // was called.
+    void prefetchSnapshot(std::shared_ptr<EarlyWork<std::optional<ScanResult>>> begun);
     // Does nothing while a scan or refresh runs.
     void startIncrementalRefresh(const ScanResult& from);
 

@@ -37,6 +37,11 @@ void OstrelStore::prefetchSnapshot() {
         workers_, Priority::userInitiated, [ports = ports_] { return ports->loadSnapshot(); });
 }
 
+void OstrelStore::prefetchSnapshot(std::shared_ptr<EarlyWork<std::optional<ScanResult>>> begun) {
+    if (restoreRequested_ || prefetchedSnapshot_ || !begun) return;
+    prefetchedSnapshot_ = std::move(begun);
+}
+
 void OstrelStore::startIncrementalRefresh(const ScanResult& from) {
     if (scanState->isRunning()) return;
     if (scanTask.get()) scanTask->value().cancel();

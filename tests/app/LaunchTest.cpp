@@ -163,17 +163,50 @@ private slots:
         QCOMPARE(detail->screenView(), prepared);
     }
 
+    // The program begins the read before the application object; the launch
+    // shows what that read found, and the store reads nothing itself.
+    void theReadTheProgramBeganFirstIsTheOneTheLaunchShows() {
+        TemporaryHome home;
+        home.settings->set("scanOnLaunch", false);
+        QDir().mkpath(home.path("data/Ostrel"));
+        QVERIFY(SnapshotStore::saveTo(home.savedScanPath(), savedScan()));
+        SavedScanRead early = startReadingSavedScan();
+        int portReads = 0;
+        OstrelApp& app = home.makeApp([&](AppEnvironment& environment) {
+            environment.savedScanRead = early;
+            environment.adjustPorts = [&portReads](StorePorts& ports) {
+                ports.loadSnapshot = [&portReads] {
+                    ++portReads;
+                    return std::optional<ScanResult>();
+                };
+            };
+        });
+        app.launch();
+        QCOMPARE(portReads, 0);
+        QVERIFY(app.store().isShowingSnapshot.get());
+        QCOMPARE(app.store().scan->tree->fileCount, 7);
+    }
+
+    // Read by the store, or by the read the program begins before the application: said the same.
+    void aSavedScanThatCannotBeReadCountsAsNone_data() {
+        QTest::addColumn<bool>("readEarly");
+        QTest::newRow("the store's read") << false;
+        QTest::newRow("the program's early read") << true;
+    }
     void aSavedScanThatCannotBeReadCountsAsNone() {
+        QFETCH(bool, readEarly);
         TemporaryHome home;
         QDir().mkpath(home.path("data/Ostrel"));
         QFile damaged(QString::fromStdString(home.savedScanPath()));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write("bplist00 but nothing that decodes");
         damaged.close();
-        // Said by the read, which begins on a worker as the application is made.
+        // Said by the read, which begins on a worker as the application is made (or before).
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saved scan .* cannot be read")));
-        OstrelApp& app = home.makeApp();
+        SavedScanRead early = readEarly ? startReadingSavedScan() : nullptr;
+        OstrelApp& app = home.makeApp([&](AppEnvironment& environment) { environment.savedScanRead = early; });
         app.launch();
+        QVERIFY(!app.store().isShowingSnapshot.get());
         QVERIFY(indexOf(home.events(), "scan_started") >= 0);
         QVERIFY(home.settled());
     }

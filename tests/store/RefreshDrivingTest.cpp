@@ -119,6 +119,42 @@ TEST_F(RefreshDriving, ThePrefetchedSavedScanIsReadOnceWhoeverReadsIt) {
     }
 }
 
+// A read begun before the store was made (the program begins it before the
+// window system is reached) is the one the launch shows: the store begins
+// none of its own, and a read of its own already begun is kept.
+TEST_F(RefreshDriving, TheStoreTakesOverASavedScanReadBegunBeforeIt) {
+    savedScan = result(5);
+    int portReads = 0, earlyReads = 0;
+    StorePorts ports = this->ports();
+    ports.loadSnapshot = [this, &portReads] {
+        ++portReads;
+        return savedScan;
+    };
+    auto store = OstrelStore::create(main, workers, std::move(ports));
+    auto early = EarlyWork<std::optional<ScanResult>>::start(workers, Priority::userInitiated, [this, &earlyReads] {
+        ++earlyReads;
+        return std::optional<ScanResult>(result(7));
+    });
+    store->prefetchSnapshot(early);
+    store->prefetchSnapshot();  // taken over already: begins nothing
+    EXPECT_EQ(workers.pendingCount(), 1u);
+    workers.runNext();
+    store->restoreSnapshot(false);
+    EXPECT_EQ(earlyReads, 1);
+    EXPECT_EQ(portReads, 0);
+    EXPECT_TRUE(store->isShowingSnapshot.get());
+    EXPECT_EQ(store->scan->tree->fileCount, 7);
+
+    // One begun by the store first stays; the later one is not taken.
+    auto second = OstrelStore::create(main, workers, this->ports());
+    second->prefetchSnapshot();
+    second->prefetchSnapshot(EarlyWork<std::optional<ScanResult>>::start(
+        workers, Priority::userInitiated, [this] { return std::optional<ScanResult>(result(9)); }));
+    second->restoreSnapshot(false);
+    EXPECT_EQ(second->scan->tree->fileCount, 5);
+    settle();
+}
+
 TEST_F(RefreshDriving, AMissingDamagedOrOldSavedFileCountsAsNoSavedScan) {
     ScopedEnvironmentVariable data{"XDG_DATA_HOME", folder / "data"};
     makeDataDirectory();  // the saved scan is read from the folder a save made
