@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -184,6 +185,7 @@ void OstrelApp::launch() {
     automation_->start(store_);
     // Made while the worker still reads the saved scan; shown once it is applied.
     window_->rootView()->detail()->prepareScreen();
+    paintUnseenWhileReading();
     store_->restoreSnapshot(settings.get(setting::scanOnLaunch));
     Analytics::client()->capture("app_launched", nonEmpty(appLaunchedProperties(settings)));
     if (env_.desktop.notifications) env_.desktop.notifications->requestPermission();
@@ -261,6 +263,16 @@ void OstrelApp::endWhenCleanupIsApplied() {
     // and gives up when one declines, as the main window does while a tray
     // exists and the cleanup sheet does while a run goes on.
     else QCoreApplication::exit(0);
+}
+
+void OstrelApp::paintUnseenWhileReading() {
+    // No saved file: the read ends at once, and nothing would be gained.
+    if (window_->isVisible() || !store_->hasPrefetchedSnapshot() || !fileExists(SnapshotStore::fileURL())) return;
+    const qreal ratio = window_->devicePixelRatioF();
+    QImage unseen(window_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    unseen.setDevicePixelRatio(ratio);
+    window_->render(&unseen);
+    ++unseenPaints_;
 }
 
 void OstrelApp::applyLiveSampling() { monitor_->setSampling(env_.settings->get(setting::liveSampling)); }

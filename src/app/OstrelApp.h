@@ -84,6 +84,8 @@ public:
     // whether notifications can be shown. A second call does nothing.
     void launch();
     bool hasLaunched() const { return launched_; }
+    // How often the launch drew the main window unseen, ahead of its first paint.
+    int unseenPaints() const { return unseenPaints_; }
 
     MainWindow& mainWindow() const { return *window_; }
     StoreBridge& bridge() const { return *bridge_; }
@@ -123,6 +125,11 @@ protected:
 
 private:
     void applyLiveSampling();
+    // While the saved scan is still being read and the window was never
+    // shown, draws it once into an image nobody sees: the fonts, glyphs,
+    // icons and layouts its first paint needs are made while the main thread
+    // would only wait.
+    void paintUnseenWhileReading();
     void tellStartProblems() const;
     bool trayAvailable() const;
     // Ends the event loop once no cleanup run is left to finish.
@@ -143,6 +150,7 @@ private:
     TrayIcon* tray_ = nullptr;
     int settingsObserver_ = 0;
     bool launched_ = false;
+    int unseenPaints_ = 0;
     bool quitting_ = false;
 };
 

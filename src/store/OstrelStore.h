@@ -153,6 +153,8 @@ public:
     // then shows what it read. Nothing once a read was begun or restoreSnapshot
     // was called.
     void prefetchSnapshot(std::shared_ptr<EarlyWork<std::optional<ScanResult>>> begun);
+    // Whether a read of the saved scan was begun and restoreSnapshot has not taken it yet.
+    bool hasPrefetchedSnapshot() const { return prefetchedSnapshot_ != nullptr; }
     // Does nothing while a scan or refresh runs.
     void startIncrementalRefresh(const ScanResult& from);
 

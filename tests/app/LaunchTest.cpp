@@ -187,6 +187,38 @@ private slots:
         QCOMPARE(app.store().scan->tree->fileCount, 7);
     }
 
+    // While the saved scan is read, the launch draws the window once unseen
+    // (only then: with no saved file, or a window already shown, it does
+    // not), and the window then shows the restored scan as it would have.
+    void theWindowIsDrawnUnseenOnlyWhileASavedScanIsRead_data() {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("shownFirst");
+        QTest::addColumn<int>("unseenPaints");
+        QTest::newRow("a saved scan, the window not shown yet") << true << false << 1;
+        QTest::newRow("no saved scan") << false << false << 0;
+        QTest::newRow("the window shown before the launch") << true << true << 0;
+    }
+    void theWindowIsDrawnUnseenOnlyWhileASavedScanIsRead() {
+        QFETCH(bool, saved);
+        QFETCH(bool, shownFirst);
+        QFETCH(int, unseenPaints);
+        TemporaryHome home;
+        home.settings->set("scanOnLaunch", false);
+        QDir().mkpath(home.path("data/Ostrel"));
+        if (saved) QVERIFY(SnapshotStore::saveTo(home.savedScanPath(), savedScan()));
+        OstrelApp& app = home.makeApp();
+        if (shownFirst) app.mainWindow().show();
+        app.launch();
+        QCOMPARE(app.unseenPaints(), unseenPaints);
+        QCOMPARE(app.mainWindow().isVisible(), shownFirst);
+        app.mainWindow().show();
+        QCoreApplication::processEvents();
+        DetailView* detail = app.mainWindow().rootView()->detail();
+        QCOMPARE(detail->showsPlaceholder(), !saved);
+        if (saved) QVERIFY(detail->subtitle().startsWith(QStringLiteral("Disk \u00B7 7 files \u00B7 scanned ")));
+        home.settled();
+    }
+
     // Read by the store, or by the read the program begins before the application: said the same.
     void aSavedScanThatCannotBeReadCountsAsNone_data() {
         QTest::addColumn<bool>("readEarly");
