@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/SaturatingMath.h"
+#include "kit/Attempt.h"
 #include "model/RawValueEnum.h"
 #include "model/UserSettings.h"
 #include "services/CleanupPlan.h"
@@ -127,7 +128,39 @@ void OstrelStore::applyScan(ScanResult result, bool isSnapshot) {
     record.healthScore = static_cast<int>(healthScore.get());
     record.cpuUsage = sample.cpuUsage;
     record.reclaimableBytes = saturatingRound(static_cast<double>(reclaimableBytes()) * sizeScale());
-    if (ports_->recordHistory) history.set(ports_->recordHistory(record));
+    recordHistory(std::move(record));
+}
+
+void OstrelStore::recordHistory(HistorySample record) {
+    if (!ports_->recordHistory) return;
+    pendingHistory_.push_back(std::move(record));
+    if (historyWriting_) return;
+    historyWriting_ = true;
+    startTask(main_, workers_, historyTask(weak_from_this()));
+}
+
+Task OstrelStore::historyTask(std::weak_ptr<OstrelStore> store) {
+    for (;;) {
+        std::shared_ptr<const StorePorts> ports;
+        HistorySample record;
+        {
+            auto owner = store.lock();
+            if (!owner) co_return;
+            if (owner->pendingHistory_.empty()) {
+                owner->historyWriting_ = false;
+                co_return;
+            }
+            ports = owner->ports_;
+            record = std::move(owner->pendingHistory_.front());
+            owner->pendingHistory_.pop_front();
+        }
+        const auto write = [ports, record] { return ports->recordHistory(record); };
+        // A write that threw leaves `history` as it was; the records after it are still written.
+        Attempt<std::vector<HistorySample>> written = co_await attempt(onWorker(Priority::utility, write));
+        auto owner = store.lock();
+        if (!owner) co_return;
+        if (written.value) owner->history.set(std::move(*written.value));
+    }
 }
 
 int64_t OstrelStore::reclaimableBytes() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -136,6 +137,9 @@ public:
     void applyScan(ScanResult result, bool isSnapshot);
     // Bytes of the whole plan.
     int64_t reclaimableBytes() const;  // reads plan
+    // Whether a history record is being written or waits to be; `history`
+    // is set once each write has returned.
+    bool isRecordingHistory() const { return historyWriting_; }
 
     // ---- Launch and refresh (RefreshDriving.cpp) ----
 
@@ -292,6 +296,11 @@ private:
     void failFullScan(const std::exception_ptr& error);
     // The selection kept when `tree` holds it, else the tree's id.
     std::optional<std::string> browseSelectionFor(const NodePtr& tree) const;
+    // Queues `record` for the history file; the writes run on a worker one
+    // at a time, in the order queued (the file is read, changed and
+    // rewritten), and each sets `history` to the list it returned.
+    void recordHistory(HistorySample record);
+    static Task historyTask(std::weak_ptr<OstrelStore> store);
 
     // Refreshes.
     static Task refreshTask(std::weak_ptr<OstrelStore> store, ScanResult old, bool lowPriority);
@@ -362,6 +371,9 @@ private:
     const std::shared_ptr<LiveMonitor> monitor_;
     bool restoreRequested_ = false;
     std::shared_ptr<EarlyWork<std::optional<ScanResult>>> prefetchedSnapshot_;
+    // The history records not yet taken up, oldest first, and whether a task writes them.
+    std::deque<HistorySample> pendingHistory_;
+    bool historyWriting_ = false;
     // What the store vouched for of the staged items when they were staged.
     std::vector<StagedItem> stagedItems_;
 };

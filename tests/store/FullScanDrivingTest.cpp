@@ -58,11 +58,11 @@ TEST_F(FullScanDriving, AFirstScanShowsTheVolumeProgressAndPartialTreesThenItsRe
                           "scan 3 files",
                           "scanState idle",
                           "save 3 files",
-                          "history",
                           "event scan_completed type=full duration_ms=1500 file_count=3 volume_count=1 "
                           "unreadable_dirs=0 reclaimable_bytes=120000 health_score=" +
                               std::to_string(store->healthScore.get()),
                           "log info Full scan finished: 3 files",
+                          "history",  // written on a worker once the scan's end has been shown
                       }));
     EXPECT_TRUE(store->hasScanned.get());
     EXPECT_FALSE(store->isShowingSnapshot.get());
@@ -256,7 +256,19 @@ TEST_F(FullScanDriving, ApplyingAResultPresetsSelectionsAndOnlyAFreshOneIsSavedA
     EXPECT_FALSE(store->isShowingSnapshot.get());
     EXPECT_TRUE(store->selectedLargeFiles->empty());
     EXPECT_TRUE(store->selectedApps->empty());
-    EXPECT_EQ(take(), (Lines{"save 2 files", "history"}));
+    // The history file is written on a worker: the main executor never waits on the disk.
+    EXPECT_EQ(take(), (Lines{"save 2 files"}));
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(store->history->empty());
+    EXPECT_TRUE(store->isRecordingHistory());
+    workers.runAll();  // the write's task begins in a job of its own on the main executor
+    EXPECT_TRUE(recorded.empty());
+    main.runPending();
+    EXPECT_EQ(workers.pendingPriorities(), std::deque<Priority>{Priority::utility});
+    EXPECT_TRUE(take().empty());
+    settle();
+    EXPECT_EQ(take(), (Lines{"history"}));
+    EXPECT_FALSE(store->isRecordingHistory());
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].date, now);
     EXPECT_EQ(recorded[0].freeBytes, 600'000'000);
@@ -273,8 +285,73 @@ TEST_F(FullScanDriving, TheRecordedReclaimableBytesAreScaledToTheDisk) {
     ScanResult scan = result(1);
     scan.measuredBytes = 2'000'000'000;  // twice the 400,000,000 used
     store->applyScan(scan, false);
+    settle();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].reclaimableBytes, std::optional<int64_t>(120'000 / 5));
+}
+
+TEST_F(FullScanDriving, ScansAppliedBackToBackAreRecordedOneAtATimeInTheOrderApplied) {
+    // The history file is read, changed and rewritten, so two writes must
+    // never overlap nor swap: each waits for the one before it.
+    // Besides the writes, the workers only free the trees the store replaced, at background priority.
+    const auto queuedWrites = [this] {
+        const std::deque<Priority> queued = workers.pendingPriorities();
+        return std::count(queued.begin(), queued.end(), Priority::utility);
+    };
+    StorePorts scripted = ports();
+    bool writing = false;
+    std::vector<double> dates;
+    scripted.recordHistory = [&](const HistorySample& sample) {
+        EXPECT_FALSE(writing);
+        EXPECT_EQ(queuedWrites(), 0) << "another write was queued on the workers meanwhile";
+        writing = true;
+        dates.push_back(sample.date.seconds);
+        std::vector<HistorySample> kept;
+        for (double date : dates) kept.push_back(HistorySample{Date{date}});
+        writing = false;
+        return kept;
+    };
+    auto store = OstrelStore::create(main, workers, std::move(scripted));
+    int historyWrites = 0;
+    store->history.observe([&] { ++historyWrites; });
+
+    now = Date{100};
+    store->applyScan(result(1), false);
+    now = Date{200};
+    store->applyScan(result(2), false);
+    EXPECT_TRUE(dates.empty());
+    EXPECT_TRUE(store->history->empty());
+
+    main.runPending();
+    ASSERT_EQ(queuedWrites(), 1);  // one write at a time
+    workers.runAll();
+    EXPECT_EQ(dates, (std::vector<double>{100}));
+    settle();
+    EXPECT_EQ(dates, (std::vector<double>{100, 200}));
+    EXPECT_EQ(historyWrites, 2);
+    std::vector<double> shown;
+    for (const HistorySample& sample : store->history.get()) shown.push_back(sample.date.seconds);
+    EXPECT_EQ(shown, (std::vector<double>{100, 200}));  // the second write's list
+    EXPECT_FALSE(store->isRecordingHistory());
+
+    // A later scan starts the writing again.
+    now = Date{300};
+    store->applyScan(result(1), false);
+    settle();
+    EXPECT_EQ(dates, (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(store->history->size(), 3u);
+}
+
+TEST_F(FullScanDriving, AHistoryWriteDoesNotKeepTheStoreAndSetsNothingOnceItIsGone) {
+    auto store = makeStore();
+    store->applyScan(result(1), false);
+    main.runPending();
+    ASSERT_EQ(workers.pendingPriorities(), std::deque<Priority>{Priority::utility});
+    const std::weak_ptr<OstrelStore> weak = store;
+    store.reset();
+    EXPECT_TRUE(weak.expired());
+    settle();
+    EXPECT_EQ(recorded.size(), 1u);  // the write that had begun still ends
 }
 
 TEST_F(FullScanDriving, TheBrowseSelectionStaysOnlyWhereTheNewTreeHoldsIt) {

@@ -243,9 +243,9 @@ TEST_F(RefreshDriving, ARefreshAppliesTheChangesItFinds) {
                               "scan 5 files",
                               "scanState idle",
                               "save 5 files",
-                              "history",
                               "event scan_completed type=incremental duration_ms=250 changed_dirs=" +
                                   std::to_string(c.changed.size()) + " file_count=5 reclaimable_bytes=120000",
+                              "history",  // written on a worker once the refresh's end has been shown
                           }));
         EXPECT_EQ(store->scan->fsEventsSinceId, 77u);
         EXPECT_FALSE(store->isShowingSnapshot.get());

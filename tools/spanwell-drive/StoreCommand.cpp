@@ -226,7 +226,7 @@ int store(const Arguments& args) {
         using namespace std::chrono_literals;
         while (!runOnLoop(loop, [&] {
             return hasEnded(store->scanTask.get()) && hasEnded(store->duplicateTask.get()) &&
-                   hasEnded(store->cleanupTask.get()) &&
+                   hasEnded(store->cleanupTask.get()) && !store->isRecordingHistory() &&
                    std::all_of(otherTasks.begin(), otherTasks.end(), [](const TaskHandle& t) { return t.isFinished(); });
         }))
             std::this_thread::sleep_for(10ms);
