@@ -12,6 +12,7 @@
 #include "entry/AllScreens.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
+#include "services/HistoryFile.h"
 
 using namespace spanwell;
 
@@ -78,9 +79,10 @@ int main(int argc, char** argv) {
         instance.reset();
     }
     // Scans and readings may still run on their threads; the process ends
-    // without tearing down what they use, once the last saved scan is
-    // written and the analytics client has sent what it holds.
+    // without tearing down what they use, once the last saved scan and the
+    // history are written and the analytics client has sent what it holds.
     SnapshotStore::waitForBackgroundSaves();
+    finishHistoryWrites();
     Analytics::client()->flush();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 #include "platform/AtomicFile.h"
@@ -19,6 +20,13 @@ using Json = nlohmann::ordered_json;
 // kilobytes; anything far beyond that is not a history file.
 constexpr size_t maxFileBytes = 16 * 1024 * 1024;
 constexpr size_t maxSamples = 100'000;
+
+// Held by a write from its read to its rename; never destroyed, as the
+// process ends without tearing anything down.
+std::mutex& historyWrites() {
+    static auto* writes = new std::mutex;
+    return *writes;
+}
 
 // Stops the parser as soon as the text is not an array of flat objects, so
 // a deeply nested or huge file costs no memory before it is refused.
@@ -90,6 +98,8 @@ std::vector<HistorySample> readHistory(const std::string& path) { return read(pa
 std::vector<HistorySample> readHistory() { return readHistory(historyFileURL().path); }
 
 std::vector<HistorySample> recordHistorySample(const std::string& path, const HistorySample& sample, Date now) {
+    // One write at a time: each reads what the one before it wrote.
+    std::lock_guard writing(historyWrites());
     ReadResult stored = read(path);
     std::vector<HistorySample>& samples = stored.samples;
     if (!isStorable(sample)) return samples;
@@ -113,6 +123,10 @@ std::vector<HistorySample> recordHistorySample(const std::string& path, const Hi
         }
     }
     return samples;
+}
+
+void finishHistoryWrites() {
+    historyWrites().lock();  // kept: no write begins after this
 }
 
 std::vector<HistorySample> recordHistorySample(const HistorySample& sample, Date now) {

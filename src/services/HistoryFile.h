@@ -38,5 +38,8 @@ std::vector<HistorySample> readHistory();
 std::vector<HistorySample> recordHistorySample(const std::string& path, const HistorySample& sample, Date now);
 // The same for historyFileURL().
 std::vector<HistorySample> recordHistorySample(const HistorySample& sample, Date now = Date::now());
+// For the end of the process: waits for a write under way (on a worker) to
+// end, and lets no other begin, so that no sample being written is lost.
+void finishHistoryWrites();
 
 }  // namespace spanwell
