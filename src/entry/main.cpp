@@ -37,6 +37,14 @@ void startupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     std::_Exit(1);
 }
 
+// Ends the program without tearing anything down: the saved scan's read,
+// begun first, may still run on a worker and must not meet freed state.
+[[noreturn]] void endProgram(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,9 +55,8 @@ int main(int argc, char** argv) {
         keepToTheSessionsOwnBus();
         // The saved scan is read on a worker from here on, while the window
         // system is reached and the window made: the launch shows it. A
-        // launch that ends early (a second one, a wrong command line)
-        // leaves the read to end with the process: it uses nothing that is
-        // torn down at exit.
+        // second launch ends through endProgram; a wrong command line ends
+        // in Qt's parser, with the read using nothing torn down at exit.
         SavedScanRead savedScanRead = startReadingSavedScan();
         qtHandler = qInstallMessageHandler(startupMessages);
         QApplication app(argc, argv);
@@ -60,9 +67,9 @@ int main(int argc, char** argv) {
         // window back) brings the running one's window forward and ends.
         std::unique_ptr<SingleInstance> instance = SingleInstance::claim(InstancePlace::ofThisSession());
         if (!instance->isFirst()) {
-            if (instance->wasAnswered()) return 0;
+            if (instance->wasAnswered()) endProgram(0);
             std::fprintf(stderr, "spanwell: Spanwell is running already, but it does not answer.\n");
-            return 1;
+            endProgram(1);
         }
         const QPalette platformPalette = setUpApplication(app);
         AppEnvironment environment = AppEnvironment::ofThisSession(allScreens(), platformPalette);
@@ -84,7 +91,5 @@ int main(int argc, char** argv) {
     SnapshotStore::waitForBackgroundSaves();
     finishHistoryWrites();
     Analytics::client()->flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
+    endProgram(status);
 }

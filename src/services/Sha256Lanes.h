@@ -14,8 +14,8 @@ using Sha256 = std::array<unsigned char, 32>;
 // What compresses the 64-byte blocks of a message.
 enum class Sha256Engine {
     // The processor's SHA instructions, by this file's own code. One message
-    // alone waits on each round's result; two messages fed together
-    // (Sha256Stream::updateBoth) fill those waits with each other's rounds.
+    // alone waits on each round's result; messages fed together
+    // (Sha256Stream::updateTogether) fill those waits with each other's rounds.
     shaInstructions,
     // The crypto library's, for processors without them.
     library,
@@ -53,11 +53,6 @@ public:
     // Here, two streams get 1.45 times, three 1.7 and four 1.8 times the
     // bytes per second of processor time that one stream gets.
     static void updateTogether(const Feed* feeds, size_t streams, size_t count);
-    static void updateBoth(Sha256Stream& first, const unsigned char* firstBytes, Sha256Stream& second,
-                           const unsigned char* secondBytes, size_t count) {
-        const Feed feeds[] = {{&first, firstBytes}, {&second, secondBytes}};
-        updateTogether(feeds, 2, count);
-    }
     // The digest of every byte fed. The stream takes no more bytes afterwards.
     Sha256 final();
 

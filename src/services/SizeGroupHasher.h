@@ -68,8 +68,9 @@ private:
 
     void work(bool lowPriority, const ReaderFactory& makeReader);
     void readEnds(ContentReader& reader, const Task& task);
-    // Compares the batch of `first`, and of further queued comparisons two
-    // at a time (ContentReader::compareSets), taking the lock for each.
+    // Compares the batch of `first`, and of further queued comparisons, up to
+    // Sha256Stream::maxTogether at a time (ContentReader::compareSets),
+    // taking the lock for each.
     void compareBatches(ContentReader& reader, const Task& first);
     // Takes a queued comparison when there are more than the idle workers will take.
     std::optional<Task> nextComparison();
