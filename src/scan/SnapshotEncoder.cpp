@@ -88,42 +88,77 @@ void appendSubtreeSizes(const DirectoryNode& root, std::vector<uint32_t>& sizes)
     }
 }
 
-// The same for the whole tree, the subtrees below its first node of several
-// children walked on up to `threads` threads, in runs of neighbours.
+// The same for the whole tree on up to `threads` threads. The nodes whose
+// files are more than a share of the tree's are counted by the calling thread
+// ("top" nodes); every subtree below them is counted whole by whichever thread
+// takes it next. The files stand in for the nodes, unknown until counted: a
+// tree whose counts are off is only shared out less evenly.
 std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) {
-    std::vector<const DirectoryNode*> above{&root};
-    while (above.back()->children && above.back()->children->size() == 1)
-        above.push_back((*above.back()->children)[0].get());
-    const auto& children = above.back()->children;
-    const size_t n = children ? children->size() : 0;
     std::vector<uint32_t> sizes;
-    if (threads <= 1 || n < 2 * size_t{threads}) {
+    const int64_t share = root.fileCount / (8 * int64_t{threads});
+    if (threads <= 1 || share <= 0) {
         appendSubtreeSizes(root, sizes);
         return sizes;
     }
-    // Subtrees differ in size, so the threads take short runs in turn rather
-    // than an equal share each.
-    const size_t runCount = std::min(n, 8 * size_t{threads});
-    std::vector<std::vector<uint32_t>> runs(runCount);
-    std::atomic<size_t> nextRun{0};
-    auto walkRuns = [&] {
-        for (size_t r; (r = nextRun.fetch_add(1, std::memory_order_relaxed)) < runCount;) {
-            // Filled apart from `runs`, whose neighbouring entries share a
+    // The top nodes and the subtrees below them, in pre-order; enough
+    // subtrees to share out, and not so many that their lists cost more
+    // than their counts.
+    struct Part {
+        const DirectoryNode* node;
+        bool top;
+    };
+    const size_t maxParts = 64 * size_t{threads};
+    std::vector<Part> parts;
+    std::vector<const DirectoryNode*> stack{&root};
+    while (!stack.empty()) {
+        const DirectoryNode* node = stack.back();
+        stack.pop_back();
+        const bool top = node->children && !node->children->empty() && node->fileCount > share &&
+                         parts.size() + stack.size() + node->children->size() < maxParts;
+        parts.push_back({node, top});
+        if (top)
+            for (auto child = node->children->rbegin(); child != node->children->rend(); ++child)
+                stack.push_back(child->get());
+    }
+    std::vector<std::vector<uint32_t>> counted(parts.size());
+    std::atomic<size_t> nextPart{0};
+    auto countParts = [&] {
+        for (size_t i; (i = nextPart.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
+            if (parts[i].top) continue;
+            // Filled apart from `counted`, whose neighbouring entries share a
             // cache line that every thread's appends would otherwise write.
-            std::vector<uint32_t> run;
-            for (size_t i = n * r / runCount; i < n * (r + 1) / runCount; ++i) appendSubtreeSizes(*(*children)[i], run);
-            runs[r] = std::move(run);
+            std::vector<uint32_t> subtree;
+            appendSubtreeSizes(*parts[i].node, subtree);
+            counted[i] = std::move(subtree);
         }
     };
     {
         // Threads of its own: the kit's workers are detached and cannot be joined before the tree goes.
         std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(walkRuns);
-        walkRuns();
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(countParts);
+        countParts();
     }
-    sizes.assign(above.size(), 0);
-    for (const auto& run : runs) sizes.insert(sizes.end(), run.begin(), run.end());
-    for (size_t i = 0; i < above.size(); ++i) sizes[i] = static_cast<uint32_t>(sizes.size() - i);
+    // A top node's count is known once its last child's subtree is placed:
+    // the open top nodes are kept with the number of their children to come.
+    struct Open {
+        size_t index;
+        size_t childrenLeft;
+    };
+    std::vector<Open> open;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!open.empty()) --open.back().childrenLeft;
+        if (parts[i].top) {
+            open.push_back({sizes.size(), parts[i].node->children->size()});
+            sizes.push_back(0);
+            continue;
+        }
+        sizes.insert(sizes.end(), counted[i].begin(), counted[i].end());
+        counted[i] = {};
+        while (!open.empty() && open.back().childrenLeft == 0) {
+            sizes[open.back().index] = static_cast<uint32_t>(sizes.size() - open.back().index);
+            open.pop_back();
+        }
+    }
     return sizes;
 }
 

@@ -113,6 +113,19 @@ NodePtr mixedTree(int folders, int filesEach, size_t chainDepth) {
     return node("/t", "t", 1, 2, std::nullopt, std::move(top));
 }
 
+// The same tree with each node's file count the number of its leaves below
+// it (or 1 for a leaf), as a walk counts them.
+NodePtr withCountedFiles(const NodePtr& tree) {
+    auto copy = std::make_shared<DirectoryNode>(*tree);
+    copy->fileCount = copy->children ? 0 : 1;
+    if (copy->children)
+        for (NodePtr& child : *copy->children) {
+            child = withCountedFiles(child);
+            copy->fileCount += child->fileCount;
+        }
+    return copy;
+}
+
 // Two scans alike: every record compared whole, so that a field added later
 // is compared too, and the trees node by node.
 void expectSameScan(const ScanResult& a, const ScanResult& b) {
@@ -516,15 +529,33 @@ TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
 // A tree cut into pieces of a few nodes (down to single nodes) reads back
 // as it was and as the tree encoded whole; how many threads encode the
 // pieces never changes the bytes, nor do piece writers made ahead (for a
-// tree of many files) in place of writers made as the pieces come.
+// tree of many files) in place of writers made as the pieces come, nor how
+// the nodes are shared out to be counted: by the file counts of the tree's
+// first nodes, or those of folders several levels down, more of them than
+// are shared out one by one.
 TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
-    for (int64_t rootFiles : {2, 1'000'000}) {
-        SCOPED_TRACE(rootFiles);
-        ScanResult scan = sampleScan();
+    std::vector<NodePtr> several;
+    for (int i = 0; i < 8; ++i) several.push_back(mixedTree(20 + 5 * i, 12, i == 3 ? 40 : 0));
+    const struct Case {
+        const char* name;
+        NodePtr tree;
+    } cases[] = {
         // Two folders of one child each above the first with many.
-        scan.tree = node("/", "/", 1, rootFiles, std::nullopt,
-                         std::vector<NodePtr>{node("/a", "a", 1, 2, Date{9e8},
-                                                   std::vector<NodePtr>{mixedTree(40, 12, 300)})});
+        {"few files at the root",
+         node("/", "/", 1, 2, std::nullopt,
+              std::vector<NodePtr>{node("/a", "a", 1, 2, Date{9e8}, std::vector<NodePtr>{mixedTree(40, 12, 300)})})},
+        {"many files at the root",
+         node("/", "/", 1, 1'000'000, std::nullopt,
+              std::vector<NodePtr>{node("/a", "a", 1, 2, Date{9e8}, std::vector<NodePtr>{mixedTree(40, 12, 300)})})},
+        {"files counted",
+         withCountedFiles(node("/", "/", 1, 0, std::nullopt,
+                               std::vector<NodePtr>{node("/a", "a", 1, 0, Date{9e8}, several),
+                                                    node("/b", "b", 1, 0, Date{9e8}, std::nullopt)}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanResult scan = sampleScan();
+        scan.tree = c.tree;
         std::vector<uint8_t> whole = encodeWith(scan, {.pieceNodes = 0});
         auto wholeDecoded = decodeSnapshotEnvelope(whole);
         ASSERT_TRUE(wholeDecoded);
