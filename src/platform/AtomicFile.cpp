@@ -154,6 +154,8 @@ bool AtomicFileWriter::open() {
         if (info.st_nlink == 0) continue;  // taken for stale before it was locked
         fd_ = fd.release();
         written_ = startedBack_ = 0;
+        writtenAt_ = 0;
+        writeAtError_ = 0;
         temporaryPath_ = std::move(pattern);
         if (locked) removeStaleTemporaries(folderOf(path_), prefix, temporaryPath_.substr(folder.size()));
         return true;
@@ -174,8 +176,23 @@ bool AtomicFileWriter::write(std::string_view bytes) {
     return true;
 }
 
+bool AtomicFileWriter::writeAt(uint64_t offset, std::string_view bytes) {
+    if (fd_ < 0) return false;
+    if (!writeAllAt(fd_, bytes, offset)) {
+        int expected = 0;
+        writeAtError_.compare_exchange_strong(expected, errno ? errno : EIO);
+        return false;
+    }
+    // The thread whose bytes cross a step asks for all written so far.
+    const uint64_t before = writtenAt_.fetch_add(bytes.size(), std::memory_order_relaxed);
+    if ((before + bytes.size()) / writeBackStep != before / writeBackStep)
+        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
 bool AtomicFileWriter::commit() {
     if (fd_ < 0) return fail(error_ ? error_ : EBADF);
+    if (int error = writeAtError_.load()) return fail(error);
     if (fsync(fd_) != 0) return fail(errno);
     // The file it replaces frees its pages when its last reference goes,
     // which for a large file takes a while: that reference is held here, so

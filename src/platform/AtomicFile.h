@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,11 @@ public:
     // megabytes the disk is asked to start writing what came before, so
     // that the sync in commit() finds little left to write.
     bool write(std::string_view bytes);
+    // Writes bytes at `offset` of the file instead, for a writer that makes
+    // the file in parts: safe on several threads at once and in any order,
+    // not mixed with write(). The disk is asked to start writing as for
+    // write(); a failure is kept for commit() to report.
+    bool writeAt(uint64_t offset, std::string_view bytes);
     // Syncs and renames into place. False means the target was not replaced,
     // except when only the closing of the file or the final sync of the folder
     // failed: the new content is then in place but might not survive a crash.
@@ -60,6 +66,9 @@ private:
     // Bytes written, and how many of them the disk was asked to start writing.
     uint64_t written_ = 0;
     uint64_t startedBack_ = 0;
+    // The same for writeAt, and its first failure.
+    std::atomic<uint64_t> writtenAt_{0};
+    std::atomic<int> writeAtError_{0};
 };
 
 // Closes `fd` on a thread of its own, so that the caller does not wait for

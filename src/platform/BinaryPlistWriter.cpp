@@ -433,7 +433,7 @@ static void shiftRefs(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) {
     else shiftWords<uint64_t>(at, n, from, shift);
 }
 
-void Writer::append(PieceWriter& piece, std::span<ObjectRef> pieceRefs) {
+uint64_t Writer::takePiece(PieceWriter& piece, std::span<ObjectRef> pieceRefs, uint64_t offset) {
     if (finished_) throw std::logic_error("bplist writer: object made after finish");
     if (isCounting()) throw std::logic_error("bplist writer: a counting writer takes no pieces");
     if (piece.finished_) throw std::logic_error("bplist writer: a piece used up");
@@ -445,32 +445,54 @@ void Writer::append(PieceWriter& piece, std::span<ObjectRef> pieceRefs) {
         if (r >= piece.count_) throw std::out_of_range("bplist writer: reference to an object not made yet");
     piece.finished_ = true;
 
-    std::span<uint8_t> bytes(piece.buffer_.data(), piece.used_);
     uint64_t shift = count_ - piece.firstRef_;
-    if (shift != 0) {
-        for (auto [at, n] : piece.runs_) {
-            if (at + n * refSize_ > bytes.size()) throw std::logic_error("bplist writer: piece references out of place");
-            switch (refSize_) {
-                case 1: shiftRefs<1>(bytes.data() + at, n, piece.firstRef_, shift); break;
-                case 2: shiftRefs<2>(bytes.data() + at, n, piece.firstRef_, shift); break;
-                case 4: shiftRefs<4>(bytes.data() + at, n, piece.firstRef_, shift); break;
-                default: shiftRefs<8>(bytes.data() + at, n, piece.firstRef_, shift); break;
-            }
-        }
+    if (shift != 0)
         for (ObjectRef& r : pieceRefs)
             if (r >= piece.firstRef_) r += shift;
+    if (made > 0) lastOffset_ = offset + piece.lastOffset_;
+    sizes_.insert(sizes_.end(), piece.sizes_.begin(), piece.sizes_.end());
+    count_ += made;
+    return shift;
+}
+
+void PieceWriter::moveRefs(uint64_t shift) {
+    if (shift == 0) return;
+    for (auto [at, n] : runs_) {
+        if (at + n * refSize_ > used_) throw std::logic_error("bplist writer: piece references out of place");
+        switch (refSize_) {
+            case 1: shiftRefs<1>(buffer_.data() + at, n, firstRef_, shift); break;
+            case 2: shiftRefs<2>(buffer_.data() + at, n, firstRef_, shift); break;
+            case 4: shiftRefs<4>(buffer_.data() + at, n, firstRef_, shift); break;
+            default: shiftRefs<8>(buffer_.data() + at, n, firstRef_, shift); break;
+        }
     }
-    uint64_t at = written_ + used_;
-    if (made > 0) lastOffset_ = at + piece.lastOffset_;
+}
+
+void Writer::append(PieceWriter& piece, std::span<ObjectRef> pieceRefs) {
+    piece.moveRefs(takePiece(piece, pieceRefs, written_ + used_));
+    std::span<const uint8_t> bytes(piece.buffer_.data(), piece.used_);
     if (bytes.size() <= buffer_.size() - used_) {
         put(bytes.data(), bytes.size());
     } else {
         flush();
-        if (!failed_ && !sink_->write(bytes)) failed_ = true;
-        written_ += bytes.size();
+        store(bytes);
     }
-    sizes_.insert(sizes_.end(), piece.sizes_.begin(), piece.sizes_.end());
-    count_ += made;
+}
+
+Writer::Place Writer::place(PieceWriter& piece, std::span<ObjectRef> pieceRefs) {
+    if (!writesAtOffsets()) throw std::logic_error("bplist writer: a piece placed for a sink that writes in order");
+    // What this writer holds goes with the piece, so that this thread does
+    // not wait for the sink while the pieces are written.
+    Place place{written_, takePiece(piece, pieceRefs, written_ + used_), {buffer_.data(), buffer_.data() + used_}};
+    written_ += used_ + piece.used_;
+    used_ = 0;
+    return place;
+}
+
+bool Writer::writePlaced(PieceWriter& piece, const Place& place) const {
+    piece.moveRefs(place.shift);
+    return sink_->writeAt(place.offset, place.lead) &&
+           sink_->writeAt(place.offset + place.lead.size(), {piece.buffer_.data(), piece.used_});
 }
 
 void ObjectWriter::putCount(uint8_t marker, uint64_t count) {
@@ -517,9 +539,13 @@ void PieceWriter::makeRoom() { buffer_.grow(); }
 
 void Writer::flush() {
     if (used_ == 0) return;
-    if (!failed_ && !sink_->write({buffer_.data(), used_})) failed_ = true;
-    written_ += used_;
+    store({buffer_.data(), used_});
     used_ = 0;
+}
+
+void Writer::store(std::span<const uint8_t> bytes) {
+    if (!failed_ && !(sink_->writesAtOffsets() ? sink_->writeAt(written_, bytes) : sink_->write(bytes))) failed_ = true;
+    written_ += bytes.size();
 }
 
 bool encodeDocument(Sink& sink, const std::function<ObjectRef(Writer&)>& encode) {

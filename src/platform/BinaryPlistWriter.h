@@ -25,6 +25,14 @@ class Sink {
 public:
     virtual ~Sink() = default;
     virtual bool write(std::span<const uint8_t> chunk) = 0;
+    // Whether the sink also stores chunks at their offsets (writeAt). A
+    // writer then hands it every chunk that way, and the pieces of a
+    // document may be written from other threads, at once and in any order
+    // (Writer::place).
+    virtual bool writesAtOffsets() const { return false; }
+    // Stores `chunk` at `offset` of the document; safe on several threads at
+    // once. Only for a sink that writesAtOffsets().
+    virtual bool writeAt(uint64_t /*offset*/, std::span<const uint8_t> /*chunk*/) { return false; }
 };
 
 // Writes to an open file descriptor, which stays open. The writer buffers, so
@@ -187,6 +195,29 @@ public:
     // pieces.
     void append(PieceWriter& piece, std::span<ObjectRef> pieceRefs);
 
+    // Where a placed piece goes: the bytes this writer held when it was
+    // placed (`lead`) are stored at `offset`, and the piece's own bytes after
+    // them, its references moved by `shift`.
+    struct Place {
+        uint64_t offset = 0;
+        uint64_t shift = 0;
+        std::vector<uint8_t> lead;
+    };
+    // As append(), for a sink that writes at offsets, but the piece's bytes
+    // are only given their place, after what this writer made so far; what
+    // it makes next goes after them. writePlaced() then writes them, with
+    // the bytes this writer had not written yet, on this thread or another
+    // one, while this writer goes on.
+    Place place(PieceWriter& piece, std::span<ObjectRef> pieceRefs);
+    // Moves the references of a placed piece and stores its bytes at their
+    // place; once for each placed piece, before finish(). Safe on any thread
+    // while the piece is touched by no other. False when the sink failed:
+    // the writer must then be told with placedFailed().
+    bool writePlaced(PieceWriter& piece, const Place& place) const;
+    // A placed piece was not stored: finish() fails.
+    void placedFailed() { failed_ = true; }
+    bool writesAtOffsets() const { return sink_ && sink_->writesAtOffsets(); }
+
     // A counting writer counts `objects` more, as a bound of objects made by
     // calls it is not shown, and returns the last one's reference.
     ObjectRef countMore(uint64_t objects);
@@ -194,6 +225,12 @@ public:
 private:
     void makeRoom() override;
     void flush();
+    // Hands `bytes` to the sink after what was written so far.
+    void store(std::span<const uint8_t> bytes);
+    // What append() and place() share: the piece checked and used up, its
+    // objects counted after this writer's own, `pieceRefs` moved; the piece
+    // begins at `offset`. Returns how far its references move.
+    uint64_t takePiece(PieceWriter& piece, std::span<ObjectRef> pieceRefs, uint64_t offset);
     // The offset table, each offset in `size` bytes.
     template <unsigned size>
     void putOffsets();
@@ -232,6 +269,8 @@ private:
     friend class Writer;
 
     void makeRoom() override;
+    // Moves the references to the piece's own objects by `shift`.
+    void moveRefs(uint64_t shift);
 
     // A piece's first buffer, one huge page; most pieces fit.
     static constexpr size_t pieceBufferSize = 2 * 1024 * 1024;

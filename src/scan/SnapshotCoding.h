@@ -16,7 +16,8 @@ namespace spanwell {
 // How a large tree is encoded on several threads: cut into pieces of whole
 // subtrees (runs of siblings) of at most `pieceNodes` nodes, which `threads`
 // threads encode at once while the calling thread writes them out in order,
-// with the nodes above them. The bytes depend on `pieceNodes`, never on
+// with the nodes above them (for a sink that writes at offsets, the calling
+// thread gives each piece its place and the threads write them too). The bytes depend on `pieceNodes`, never on
 // `threads` or on timing. A tree of at most twice `pieceNodes` nodes, or any
 // tree when `pieceNodes` is 0, is encoded whole on the calling thread.
 struct SnapshotEncoding {

@@ -1,7 +1,8 @@
 // The writer of "snapshot.plist": encodeSnapshotEnvelope and its Encoder,
 // which walks the field lists of SnapshotFields.h into a binary property list,
 // a large tree cut into pieces that worker threads encode (PieceWorkers) while
-// the calling thread writes them out in order. The reader is in
+// the calling thread places them in order; a sink that writes at offsets has
+// the workers write them too. The reader is in
 // SnapshotDecoder.cpp.
 #include "scan/SnapshotCoding.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -145,6 +147,9 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
         size_t childrenLeft;
     };
     std::vector<Open> open;
+    size_t total = 0;
+    for (size_t i = 0; i < parts.size(); ++i) total += parts[i].top ? 1 : counted[i].size();
+    sizes.reserve(total);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!open.empty()) --open.back().childrenLeft;
         if (parts[i].top) {
@@ -219,6 +224,7 @@ struct TreePiece {
     size_t nodes = 0;
     std::unique_ptr<bplist::PieceWriter> writer;
     std::vector<ObjectRef> refs;  // the roots' dictionaries, in the piece's numbering
+    bplist::Writer::Place place;  // where a piece handed back to be written goes
     bool done = false;
     std::exception_ptr error;
 };
@@ -267,19 +273,25 @@ void walkAbovePieces(const DirectoryNode& root, const std::vector<uint32_t>& siz
 
 // Encodes pieces on worker threads, a bounded window of them ahead of the
 // one the caller takes next, so that finished pieces wait in memory only
-// until the caller writes them out. Without workers the caller's thread
-// encodes each piece when it takes it. The writers of pieces written out
-// serve again, with their memory. One piece more than there are threads
-// keeps every thread busy while the caller writes; a larger window only
-// makes more writers, whose memory is new to the process.
+// until they are written. Without workers the caller's thread encodes each
+// piece when it takes it. The caller either writes a piece itself and
+// releases it, or hands it back once it has its place in the file, to be
+// written by `write` on the first free worker. The writers of pieces
+// written serve again, with their memory. One piece more than there are
+// threads keeps every thread busy while the caller writes; a larger window
+// only makes more writers, whose memory is new to the process.
 class PieceWorkers {
 public:
     // Pieces are encoded by `writers` first, then by writers made as needed.
     static size_t windowFor(unsigned threads) { return size_t{threads} + 1; }
 
     PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode,
-                 std::vector<std::unique_ptr<bplist::PieceWriter>> writers = {})
-        : pieces_(pieces), encode_(std::move(encode)), window_(windowFor(threads)), spare_(std::move(writers)) {
+                 std::function<bool(TreePiece&)> write, std::vector<std::unique_ptr<bplist::PieceWriter>> writers = {})
+        : pieces_(pieces),
+          encode_(std::move(encode)),
+          write_(std::move(write)),
+          window_(windowFor(threads)),
+          spare_(std::move(writers)) {
         if (threads <= 1) return;
         // Threads of its own: the kit's workers are detached and cannot be joined before the pieces go.
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -310,15 +322,40 @@ public:
         return piece;
     }
 
-    // Piece `i` written out: its memory goes, and a worker may start another.
+    // Piece `i` written out by the caller: its memory goes, and a worker may
+    // start another.
     void release(size_t i) {
         pieces_[i].refs = {};
         {
             std::lock_guard lock(mutex_);
             spare_.push_back(std::move(pieces_[i].writer));
-            released_ = i + 1;
+            ++finished_;
         }
         more_.notify_all();
+    }
+
+    // Piece `i`, taken and placed, to be written by a worker; without
+    // workers it is written here.
+    void hand(size_t i) {
+        if (workers_.empty()) {
+            writeHanded(i);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            toWrite_.push_back(i);
+            ++writing_;
+        }
+        more_.notify_all();
+    }
+
+    // Waits until every piece handed is written. False when one could not
+    // be; what a write threw is thrown here.
+    bool finishWrites() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return writing_ == 0; });
+        if (writeError_) std::rethrow_exception(writeError_);
+        return !writeFailed_;
     }
 
 private:
@@ -329,13 +366,47 @@ private:
         return writer;
     }
 
+    // Writes piece `i` and lets its memory go; called without the lock.
+    void writeHanded(size_t i) {
+        TreePiece& piece = pieces_[i];
+        bool written = false;
+        std::exception_ptr error;
+        try {
+            written = write_(piece);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        piece.refs = {};
+        piece.place = {};
+        {
+            std::lock_guard lock(mutex_);
+            if (!written) writeFailed_ = true;
+            if (error && !writeError_) writeError_ = error;
+            spare_.push_back(std::move(piece.writer));
+            ++finished_;
+            if (!workers_.empty()) --writing_;
+        }
+        more_.notify_all();
+        done_.notify_all();
+    }
+
     void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
             more_.wait(lock, [&] {
-                return stopping_ || next_ == pieces_.size() || next_ < released_ + window_;
+                return stopping_ || !toWrite_.empty() || finished_ == pieces_.size() ||
+                       (next_ < pieces_.size() && next_ < finished_ + window_);
             });
-            if (stopping_ || next_ == pieces_.size()) return;
+            if (stopping_ || finished_ == pieces_.size()) return;
+            // A written piece frees its memory for the next one: writing first.
+            if (!toWrite_.empty()) {
+                size_t i = toWrite_.front();
+                toWrite_.pop_front();
+                lock.unlock();
+                writeHanded(i);
+                lock.lock();
+                continue;
+            }
             TreePiece& piece = pieces_[next_++];
             piece.writer = spareWriter();
             lock.unlock();
@@ -352,11 +423,17 @@ private:
 
     std::vector<TreePiece>& pieces_;
     std::function<void(TreePiece&)> encode_;
+    std::function<bool(TreePiece&)> write_;
     size_t window_;
     std::vector<std::unique_ptr<bplist::PieceWriter>> spare_;
     std::mutex mutex_;
     std::condition_variable more_, done_;
-    size_t next_ = 0, released_ = 0;
+    // Pieces handed out to encode, and those whose writer came back.
+    size_t next_ = 0, finished_ = 0;
+    std::deque<size_t> toWrite_;
+    size_t writing_ = 0;  // handed and not written yet
+    bool writeFailed_ = false;
+    std::exception_ptr writeError_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
@@ -539,6 +616,7 @@ private:
             }, [] {});
 
         bplist::PieceWriter::Start start{w_.objectCount(), w_.refSize(), w_.maxObjects()};
+        const bool placed = w_.writesAtOffsets();
         KeyRefs<DirectoryNode> keys = keyRefs_.template get<DirectoryNode>();
         PieceWorkers workers(pieces, threadsFor(encoding_), [&](TreePiece& piece) {
             // A cache of a few hundred kilobytes, within the core's own cache,
@@ -553,7 +631,7 @@ private:
             encoder.keyRefs_.template get<DirectoryNode>() = keys;
             piece.refs.reserve(piece.roots.size());
             for (const NodePtr& r : piece.roots) piece.refs.push_back(encoder.tree(*r));
-        }, shape_.writers.take());
+        }, [&](TreePiece& piece) { return w_.writePlaced(*piece.writer, piece.place); }, shape_.writers.take());
 
         std::vector<std::pair<const DirectoryNode*, Pending>> stack;
         std::vector<ObjectRef> done;
@@ -563,14 +641,22 @@ private:
             [&](const DirectoryNode& node) { stack.push_back({&node, {values(node), done.size()}}); },
             [&](std::span<const NodePtr>, size_t) {
                 TreePiece& piece = workers.take(taken);
-                w_.append(*piece.writer, piece.refs);
-                done.insert(done.end(), piece.refs.begin(), piece.refs.end());
-                workers.release(taken++);
+                if (placed) {
+                    // Written by a worker while this thread goes on.
+                    piece.place = w_.place(*piece.writer, piece.refs);
+                    done.insert(done.end(), piece.refs.begin(), piece.refs.end());
+                    workers.hand(taken++);
+                } else {
+                    w_.append(*piece.writer, piece.refs);
+                    done.insert(done.end(), piece.refs.begin(), piece.refs.end());
+                    workers.release(taken++);
+                }
             },
             [&] {
                 finishNode(*stack.back().first, stack.back().second, done);
                 stack.pop_back();
             });
+        if (placed && !workers.finishWrites()) w_.placedFailed();
         return done.back();
     }
 

@@ -27,6 +27,11 @@ public:
     bool write(std::span<const uint8_t> chunk) override {
         return file_.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
     }
+    // The pieces of a large tree are written by the threads that encoded them.
+    bool writesAtOffsets() const override { return true; }
+    bool writeAt(uint64_t offset, std::span<const uint8_t> chunk) override {
+        return file_.writeAt(offset, std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+    }
 
 private:
     AtomicFileWriter& file_;

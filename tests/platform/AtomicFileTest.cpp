@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "platform/AtomicFile.h"
@@ -95,6 +98,64 @@ TEST_F(AtomicFileTest, LargeSavesArriveWhole) {
         EXPECT_TRUE(readTestFile(path) == expected);
         EXPECT_EQ(entries(), std::set<std::string>{"snapshot.plist"});
     }
+}
+
+// A file written in parts at their offsets, by several threads at once and
+// out of order, arrives whole; a part that finds the disk full fails the
+// commit, and the file it would have replaced stays.
+TEST_F(AtomicFileTest, PartsWrittenAtTheirOffsetsOnSeveralThreadsArriveWhole) {
+    std::string content;
+    for (size_t i = 0; content.size() < (size_t{11} << 20); ++i)
+        content += std::string((i * 7919) % 300'000 + 1, static_cast<char>('a' + i % 26));
+    // Parts of uneven sizes, each thread taking every fourth from the end.
+    std::vector<std::pair<size_t, size_t>> parts;
+    for (size_t at = 0, i = 0; at < content.size(); ++i) {
+        size_t size = std::min(content.size() - at, (i * 104'729) % 700'000 + 1);
+        parts.emplace_back(at, size);
+        at += size;
+    }
+    std::string path = tmp / "snapshot.plist";
+    writeTestFile(path, "old");
+    AtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.open());
+    std::atomic<int> refused{0};
+    {
+        std::vector<std::jthread> threads;
+        for (size_t t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (size_t i = parts.size() - 1 - t; i < parts.size(); i -= 4)
+                    if (!writer.writeAt(parts[i].first, std::string_view(content).substr(parts[i].first, parts[i].second)))
+                        ++refused;
+            });
+    }
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_TRUE(writer.commit());
+    EXPECT_TRUE(readTestFile(path) == content);
+    EXPECT_EQ(entries(), std::set<std::string>{"snapshot.plist"});
+
+    // On a file system of 32 MB, 40 MB do not fit.
+    fx::ChildResult full = fx::inChild([&](std::string& reason) -> std::optional<int64_t> {
+        const std::string small = tmp / "small";
+        if (mkdir(small.c_str(), 0700) != 0 || !fx::privateMounts(reason) || !fx::mountScratchFileSystem(small, reason))
+            return std::nullopt;
+        writeTestFile(small + "/snapshot.plist", "old");
+        AtomicFileWriter onSmall(small + "/snapshot.plist");
+        if (!onSmall.open()) return 1;
+        bool allWritten = true;
+        const std::string part(size_t{4} << 20, 'p');
+        for (uint64_t i = 10; i-- > 0;) allWritten = onSmall.writeAt(i * part.size(), part) && allWritten;
+        if (allWritten) return 2;
+        if (onSmall.commit() || onSmall.error() != ENOSPC) return 3;
+        if (readTestFile(small + "/snapshot.plist") != "old") return 4;
+        DIR* dir = opendir(small.c_str());
+        int left = 0;
+        while (dirent* entry = readdir(dir))
+            left += std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..";
+        closedir(dir);
+        return left == 1 ? 0 : 5;
+    });
+    if (!full.supported) GTEST_SKIP() << full.reason;
+    EXPECT_EQ(full.value, 0);
 }
 
 // A large file replaced is let go on another thread; the new one is in place

@@ -8,13 +8,16 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 #include "platform/BinaryPlistSupport.h"
+#include "support/OffsetSink.h"
 #include "support/TemporaryFolder.h"
 #include "support/TableRowName.h"
 
 using namespace spanwell;
 using namespace spanwell::bplist;
+namespace fx = spanwell::testing;
 
 namespace {
 
@@ -303,7 +306,10 @@ TEST(BinaryPlistWriter, FileSinkWritesTheDocument) {
 
 // A piece is numbered from the writer's count when it starts; the writer
 // makes more objects before it takes the piece, so every reference of the
-// piece to its own objects moves, while those to the writer's key stay.
+// piece to its own objects moves, while those to the writer's key stay. A
+// piece placed for a sink that writes at offsets, and written on another
+// thread while the writer goes on, lands byte for byte where append() puts
+// it, after the bytes the writer held when it was placed.
 TEST(BinaryPlistWriter, APieceLandsRenumberedAfterTheObjectsBeforeIt) {
     struct Case {
         uint64_t before;  // objects the writer makes while the piece is written
@@ -312,28 +318,46 @@ TEST(BinaryPlistWriter, APieceLandsRenumberedAfterTheObjectsBeforeIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::spanwell::testing::tableRowName(c, cases));
         const uint64_t maxObjects = c.before + 40;
+        auto document = [&](Sink& sink, bool placed) {
+            Writer w(sink, maxObjects);
+            EXPECT_EQ(w.refSize(), c.refSize);
+            ObjectRef key = w.string("name");
+            PieceWriter piece(PieceWriter::Start{w.objectCount(), w.refSize(), maxObjects, 16});
+            std::vector<ObjectRef> pieceRefs;
+            for (int i = 0; i < 3; ++i) {
+                ObjectRef list = piece.array(std::vector<ObjectRef>{piece.integer(i), piece.string("caf\xC3\xA9")});
+                ObjectRef value = piece.string("piece-" + std::to_string(i));
+                ObjectRef keys[] = {key, piece.string("list")};
+                ObjectRef values[] = {value, list};
+                pieceRefs.push_back(piece.dict(keys, values));
+            }
+            std::vector<ObjectRef> made;
+            for (uint64_t i = 0; i < c.before; ++i) made.push_back(w.integer(static_cast<int64_t>(1000 + i)));
+            bool written = true;
+            std::thread writing;
+            if (placed) {
+                Writer::Place place = w.place(piece, pieceRefs);
+                EXPECT_FALSE(place.lead.empty());  // the writer's own objects go with the piece
+                writing = std::thread([&w, &piece, &written, place] { written = w.writePlaced(piece, place); });
+            } else {
+                w.append(piece, pieceRefs);
+            }
+            ObjectRef tail = w.string("after");
+            pieceRefs.push_back(tail);
+            ObjectRef madeList = w.array(made);
+            ObjectRef top = w.array(std::vector<ObjectRef>{w.array(pieceRefs), madeList});
+            if (writing.joinable()) writing.join();
+            EXPECT_TRUE(written);
+            EXPECT_TRUE(w.finish(top));
+        };
         MemorySink sink;
-        Writer w(sink, maxObjects);
-        ASSERT_EQ(w.refSize(), c.refSize);
-        ObjectRef key = w.string("name");
-        PieceWriter piece(PieceWriter::Start{w.objectCount(), w.refSize(), maxObjects, 16});
-        std::vector<ObjectRef> pieceRefs;
-        for (int i = 0; i < 3; ++i) {
-            ObjectRef list = piece.array(std::vector<ObjectRef>{piece.integer(i), piece.string("caf\xC3\xA9")});
-            ObjectRef value = piece.string("piece-" + std::to_string(i));
-            ObjectRef keys[] = {key, piece.string("list")};
-            ObjectRef values[] = {value, list};
-            pieceRefs.push_back(piece.dict(keys, values));
-        }
-        std::vector<ObjectRef> made;
-        for (uint64_t i = 0; i < c.before; ++i) made.push_back(w.integer(static_cast<int64_t>(1000 + i)));
-        w.append(piece, pieceRefs);
-        ObjectRef tail = w.string("after");
-        pieceRefs.push_back(tail);
-        ObjectRef madeList = w.array(made);
-        ObjectRef top = w.array(std::vector<ObjectRef>{w.array(pieceRefs), madeList});
-        ASSERT_TRUE(w.finish(top));
+        document(sink, false);
         EXPECT_EQ(sink.bytes[sink.bytes.size() - 25], c.refSize);
+        fx::OffsetSink atOffsets;
+        document(atOffsets, true);
+        EXPECT_TRUE(atOffsets.bytes() == sink.bytes);
+        EXPECT_EQ(atOffsets.fromOtherThreads(), size_t{2});  // the lead and the piece
+        EXPECT_FALSE(atOffsets.writtenInOrder());
 
         Value::Array expectedPiece;
         for (int i = 0; i < 3; ++i)
@@ -346,6 +370,28 @@ TEST(BinaryPlistWriter, APieceLandsRenumberedAfterTheObjectsBeforeIt) {
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, (Value{Value::Array{Value{expectedPiece}, Value{expectedMade}}}));
     }
+}
+
+// A piece is placed only for a sink that writes at offsets, and a placed
+// piece that could not be stored fails the document.
+TEST(BinaryPlistWriter, APlacedPieceThatIsNotStoredFailsTheDocument) {
+    MemorySink inOrder;
+    Writer sequential(inOrder, 100);
+    PieceWriter piece(PieceWriter::Start{sequential.objectCount(), sequential.refSize(), 100, 8});
+    ObjectRef one = piece.integer(1);
+    EXPECT_THROW(sequential.place(piece, {&one, 1}), std::logic_error);
+
+    fx::OffsetSink refusing;
+    refusing.refuseOtherThreads = true;
+    Writer w(refusing, 100);
+    PieceWriter refused(PieceWriter::Start{w.objectCount(), w.refSize(), 100, 8});
+    ObjectRef two = refused.integer(2);
+    Writer::Place place = w.place(refused, {&two, 1});
+    bool written = true;
+    std::thread([&] { written = w.writePlaced(refused, place); }).join();
+    EXPECT_FALSE(written);
+    w.placedFailed();
+    EXPECT_FALSE(w.finish(w.array(std::vector<ObjectRef>{two})));
 }
 
 // A piece ends in a document's writer, never in a trailer of its own; a piece

@@ -12,6 +12,7 @@
 #include "platform/BinaryPlistWriter.h"
 #include "scan/SnapshotCoding.h"
 #include "support/CraftedSnapshots.h"
+#include "support/OffsetSink.h"
 #include "support/ScanRecordPrinters.h"
 #include "support/TreeBuilders.h"
 #include "support/TableRowName.h"
@@ -565,6 +566,15 @@ TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
             std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 1});
             std::vector<uint8_t> several = encodeWith(scan, {.pieceNodes = pieceNodes, .threads = 4});
             EXPECT_TRUE(one == several);
+            // Written at their offsets, the pieces by the threads that encoded them.
+            for (unsigned threads : {1u, 4u}) {
+                fx::OffsetSink atOffsets;
+                EXPECT_TRUE(encodeSnapshotEnvelope(atOffsets, SnapshotEnvelope{6, scan},
+                                                   {.pieceNodes = pieceNodes, .threads = threads}));
+                EXPECT_TRUE(atOffsets.bytes() == one) << threads;
+                EXPECT_EQ(atOffsets.fromOtherThreads() > 0, threads > 1);
+                EXPECT_FALSE(atOffsets.writtenInOrder());
+            }
             EXPECT_FALSE(one == whole);  // cut: pieces share values only within themselves
             auto decoded = decodeSnapshotEnvelope(several);
             ASSERT_TRUE(decoded);
@@ -573,6 +583,19 @@ TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
             expectSameScan(wholeDecoded->scan, decoded->scan);
         }
     }
+}
+
+// A piece that its thread could not write fails the encoding, as a sink
+// that fails in order does.
+TEST(SnapshotCoding, APieceThatCouldNotBeWrittenFailsTheEncoding) {
+    ScanResult scan = sampleScan();
+    scan.tree = mixedTree(40, 12, 0);
+    fx::OffsetSink refusing;
+    refusing.refuseOtherThreads = true;
+    EXPECT_FALSE(encodeSnapshotEnvelope(refusing, SnapshotEnvelope{6, scan}, {.pieceNodes = 8, .threads = 3}));
+    fx::OffsetSink accepting;
+    EXPECT_TRUE(encodeSnapshotEnvelope(accepting, SnapshotEnvelope{6, scan}, {.pieceNodes = 8, .threads = 3}));
+    EXPECT_GT(accepting.fromOtherThreads(), size_t{0});
 }
 
 // The references of a cut tree are sized for the whole document, also where
