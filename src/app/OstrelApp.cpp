@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
@@ -268,10 +269,17 @@ void OstrelApp::endWhenCleanupIsApplied() {
 void OstrelApp::paintUnseenWhileReading() {
     // No saved file: the read ends at once, and nothing would be gained.
     if (window_->isVisible() || !store_->hasPrefetchedSnapshot() || !fileExists(SnapshotStore::fileURL())) return;
-    const qreal ratio = window_->devicePixelRatioF();
-    QImage unseen(window_->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    unseen.setDevicePixelRatio(ratio);
-    window_->render(&unseen);
+    // Drawn into the window's own backing store, made now and not shown:
+    // its memory (several megabytes, new to the process) is then ready
+    // when the first paint comes.
+    window_->winId();
+    QBackingStore* store = window_->backingStore();
+    if (!store) return;
+    store->resize(window_->size());
+    const QRegion all(QRect(QPoint(), window_->size()));
+    store->beginPaint(all);
+    window_->render(store->paintDevice(), QPoint(), all, QWidget::DrawChildren);
+    store->endPaint();
     ++unseenPaints_;
 }
 

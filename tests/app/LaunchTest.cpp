@@ -1,3 +1,4 @@
+#include <QBackingStore>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -187,9 +188,11 @@ private slots:
         QCOMPARE(app.store().scan->tree->fileCount, 7);
     }
 
-    // While the saved scan is read, the launch draws the window once unseen
+    // While the saved scan is read, the launch draws the window once unseen,
+    // into the window's own backing store, made then at the window's size
     // (only then: with no saved file, or a window already shown, it does
-    // not), and the window then shows the restored scan as it would have.
+    // not), and the window then shows the restored scan as it would have,
+    // drawn anew.
     void theWindowIsDrawnUnseenOnlyWhileASavedScanIsRead_data() {
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("shownFirst");
@@ -211,11 +214,22 @@ private slots:
         app.launch();
         QCOMPARE(app.unseenPaints(), unseenPaints);
         QCOMPARE(app.mainWindow().isVisible(), shownFirst);
+        QBackingStore* store = app.mainWindow().backingStore();
+        QCOMPARE(store != nullptr, shownFirst || unseenPaints > 0);
+        if (unseenPaints > 0) QCOMPARE(store->size(), app.mainWindow().size());
         app.mainWindow().show();
         QCoreApplication::processEvents();
         DetailView* detail = app.mainWindow().rootView()->detail();
         QCOMPARE(detail->showsPlaceholder(), !saved);
         if (saved) QVERIFY(detail->subtitle().startsWith(QStringLiteral("Disk \u00B7 7 files \u00B7 scanned ")));
+        // What the first paint put in the backing store is the window as it now is.
+        if (saved) {
+            QImage shown = app.mainWindow().grab().toImage();
+            const QImage* stored = dynamic_cast<QImage*>(app.mainWindow().backingStore()->paintDevice());
+            QVERIFY(stored);
+            QCOMPARE(stored->convertToFormat(QImage::Format_RGB32).copy(0, 0, shown.width(), shown.height()),
+                     shown.convertToFormat(QImage::Format_RGB32));
+        }
         home.settled();
     }
 
