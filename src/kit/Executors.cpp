@@ -105,11 +105,15 @@ std::deque<Priority> ManualWorkers::pendingPriorities() const {
     return out;
 }
 
+void setThisThreadPriority(Priority priority) {
+    // On Linux a nice value set for the calling thread's id applies to that thread alone.
+    int nice = priority == Priority::userInitiated ? 0 : priority == Priority::utility ? 5 : 10;
+    if (nice > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
+}
+
 void ThreadWorkers::spawn(Priority priority, Job job) {
     std::thread([priority, job = std::move(job)] {
-        // On Linux a nice value set for the calling thread's id applies to that thread alone.
-        int nice = priority == Priority::userInitiated ? 0 : priority == Priority::utility ? 5 : 10;
-        if (nice > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice);
+        setThisThreadPriority(priority);
         job();
     }).detach();
 }

@@ -74,6 +74,10 @@ private:
     std::deque<std::pair<Priority, Job>> jobs_;
 };
 
+// Gives the calling thread the scheduling priority of `priority`'s class (on
+// Linux a nice value, which the threads it makes from then on take too).
+void setThisThreadPriority(Priority priority);
+
 // Each job on a thread of its own, detached, at a scheduling priority that
 // matches its class: a long scan never waits for another.
 class ThreadWorkers final : public WorkerExecutor {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kit/Executors.h"
 #include "platform/AtomicFile.h"
 #include "platform/BinaryPlist.h"
 #include "platform/DamagedFile.h"
@@ -46,7 +47,13 @@ public:
         if (!running_) {
             running_ = true;
             if (worker_.joinable()) worker_.join();
-            worker_ = std::thread([this] { run(); });
+            worker_ = std::thread([this] {
+                // Below the window's thread, with the threads the encoding
+                // makes: a save shares the processors with the redraw that
+                // follows a scan.
+                setThisThreadPriority(Priority::utility);
+                run();
+            });
         }
     }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/RunLoopExecutor.h"
@@ -75,6 +79,29 @@ TEST(ThreadWorkers, RunsEachJobOffTheCallingThread) {
     std::promise<std::thread::id> ran;
     workers.spawn(Priority::utility, [&] { ran.set_value(std::this_thread::get_id()); });
     EXPECT_NE(ran.get_future().get(), std::this_thread::get_id());
+}
+
+// Each class's nice value, on the thread that takes it and on the threads
+// that thread makes afterwards (a save's encoding threads are made so).
+TEST(ThreadPriority, AThreadAndTheThreadsItMakesTakeTheClasssNiceValue) {
+    struct Case {
+        Priority priority;
+        int nice;
+    } cases[] = {{Priority::userInitiated, 0}, {Priority::utility, 5}, {Priority::background, 10}};
+    const auto niceHere = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+    if (niceHere() != 0) GTEST_SKIP() << "the tests run at another priority than the normal one";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.priority));
+        int own = -1, made = -1;
+        std::thread([&] {
+            setThisThreadPriority(c.priority);
+            own = niceHere();
+            std::thread([&] { made = niceHere(); }).join();
+        }).join();
+        EXPECT_EQ(own, c.nice);
+        EXPECT_EQ(made, c.nice);
+    }
+    EXPECT_EQ(niceHere(), 0);  // the calling thread keeps its own
 }
 
 }  // namespace
