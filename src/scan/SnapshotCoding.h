@@ -17,9 +17,10 @@ namespace spanwell {
 // subtrees (runs of siblings) of at most `pieceNodes` nodes, which `threads`
 // threads encode at once while the calling thread writes them out in order,
 // with the nodes above them (for a sink that writes at offsets, the calling
-// thread gives each piece its place and the threads write them too). The bytes depend on `pieceNodes`, never on
-// `threads` or on timing. A tree of at most twice `pieceNodes` nodes, or any
-// tree when `pieceNodes` is 0, is encoded whole on the calling thread.
+// thread gives each piece its place and the threads write them too). The
+// bytes depend on `pieceNodes`, never on `threads` or on timing. A tree of at
+// most twice `pieceNodes` nodes, or any tree when `pieceNodes` is 0, is
+// encoded whole on the calling thread.
 struct SnapshotEncoding {
     size_t pieceNodes = 4096;
     // 0: one per processor the process may use (workerThreads), up to defaultThreads.
