@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QBackingStore>
-#include <QImage>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <QTimer>

@@ -126,9 +126,9 @@ protected:
 private:
     void applyLiveSampling();
     // While the saved scan is still being read and the window was never
-    // shown, draws it once into an image nobody sees: the fonts, glyphs,
-    // icons and layouts its first paint needs are made while the main thread
-    // would only wait.
+    // shown, draws it once, unseen, into its own backing store: the fonts,
+    // glyphs, icons and layouts its first paint needs, and the backing
+    // store's memory, are made while the main thread would only wait.
     void paintUnseenWhileReading();
     void tellStartProblems() const;
     bool trayAvailable() const;

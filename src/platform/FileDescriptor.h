@@ -35,30 +35,32 @@ private:
     int fd_ = -1;
 };
 
-// Writes all of `bytes` to `fd`, going on after short writes and interrupts.
-// False with errno set (EIO when the system wrote nothing) on failure.
-inline bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+// Hands all of `bytes` to `once(bytes, done)` (one system call writing from
+// `bytes`, `done` bytes in), going on after short writes and interrupts.
+template <class Once>
+bool writeEvery(std::string_view bytes, Once once) {
+    for (uint64_t done = 0; !bytes.empty();) {
+        ssize_t written = once(bytes, done);
         if (written < 0 && errno == EINTR) continue;
         if (written == 0) errno = EIO;
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(written));
+        done += static_cast<uint64_t>(written);
     }
     return true;
 }
 
+// Writes all of `bytes` to `fd`. False with errno set (EIO when the system
+// wrote nothing) on failure.
+inline bool writeAll(int fd, std::string_view bytes) {
+    return writeEvery(bytes, [fd](std::string_view rest, uint64_t) { return ::write(fd, rest.data(), rest.size()); });
+}
+
 // The same at `offset` of the file, leaving its position as it was.
 inline bool writeAllAt(int fd, std::string_view bytes, uint64_t offset) {
-    while (!bytes.empty()) {
-        ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written == 0) errno = EIO;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-        offset += static_cast<uint64_t>(written);
-    }
-    return true;
+    return writeEvery(bytes, [fd, offset](std::string_view rest, uint64_t done) {
+        return ::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(offset + done));
+    });
 }
 
 }  // namespace spanwell
