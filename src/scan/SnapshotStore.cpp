@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -38,14 +39,17 @@ private:
     AtomicFileWriter& file_;
 };
 
-// One thread writes queued saves in order; only the newest waiting save is kept.
+// One thread writes queued saves in order; only the newest waiting save is
+// kept. A save is held off for a moment after it is queued while nobody waits
+// for it (see saveInBackground).
 class BackgroundSaver {
 public:
-    void enqueue(ScanResult scan) {
+    void enqueue(ScanResult scan, Duration holdOff) {
         std::unique_lock lock(mutex_);
         pending_ = std::move(scan);
         if (!running_) {
             running_ = true;
+            startBy_ = std::chrono::steady_clock::now() + holdOff;
             if (worker_.joinable()) worker_.join();
             worker_ = std::thread([this] {
                 // Below the window's thread, with the threads the encoding
@@ -59,7 +63,10 @@ public:
 
     void wait() {
         std::unique_lock lock(mutex_);
+        ++waiting_;
+        heldOff_.notify_all();
         idle_.wait(lock, [this] { return !running_; });
+        --waiting_;
     }
 
     ~BackgroundSaver() {
@@ -70,6 +77,7 @@ public:
 private:
     void run() {
         std::unique_lock lock(mutex_);
+        heldOff_.wait_until(lock, startBy_, [this] { return waiting_ > 0; });
         while (pending_) {
             ScanResult scan = std::move(*pending_);
             pending_.reset();
@@ -83,8 +91,11 @@ private:
 
     std::mutex mutex_;
     std::condition_variable idle_;
+    std::condition_variable heldOff_;
     std::optional<ScanResult> pending_;
     bool running_ = false;
+    std::chrono::steady_clock::time_point startBy_;
+    int waiting_ = 0;
     std::thread worker_;
 };
 
@@ -139,7 +150,7 @@ std::optional<ScanResult> loadFrom(const std::string& path) {
 
 std::optional<ScanResult> load() { return loadFrom(fileURL()); }
 
-void saveInBackground(ScanResult scan) { backgroundSaver().enqueue(std::move(scan)); }
+void saveInBackground(ScanResult scan, Duration holdOff) { backgroundSaver().enqueue(std::move(scan), holdOff); }
 
 void waitForBackgroundSaves() { backgroundSaver().wait(); }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
+#include "kit/Clock.h"
 #include "scan/SnapshotCoding.h"
 
 namespace spanwell {
@@ -32,7 +34,13 @@ std::optional<ScanResult> loadFrom(const std::string& path);
 // Queues a save on one background thread. Saves are written in the order they
 // were queued, and a save still waiting when a newer one arrives is dropped,
 // so the scan queued last is the one on disk.
-void saveInBackground(ScanResult scan);
+//
+// The thread starts writing `holdOff` after a save is queued while it is idle:
+// a scan is saved just as it is put on show, and encoding it on several
+// threads while the window redraws slows the redraw down by a frame or more.
+// Waiting for the saves ends the hold-off at once.
+inline constexpr Duration saveHoldOff = std::chrono::milliseconds(100);
+void saveInBackground(ScanResult scan, Duration holdOff = saveHoldOff);
 // Waits until every queued save has been written (tests, tools, shutdown).
 void waitForBackgroundSaves();
 

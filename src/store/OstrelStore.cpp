@@ -82,7 +82,9 @@ int64_t OstrelStore::elapsedMilliseconds(std::optional<Instant> since) const {
 
 void OstrelStore::releaseOnWorker(NodePtr tree) const {
     if (!tree || !tree->children || tree->children->empty()) return;
-    workers_.spawn(Priority::background, [tree = std::move(tree)]() mutable { tree.reset(); });
+    main_.postAfter(releaseHoldOff, [&workers = workers_, tree = std::move(tree)]() mutable {
+        workers.spawn(Priority::background, [tree = std::move(tree)]() mutable { tree.reset(); });
+    });
 }
 
 // ---- Applying a result ----

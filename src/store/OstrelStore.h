@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -125,8 +126,12 @@ public:
     // every node of it no other tree shares, which takes a long moment for a
     // large tree; so the store, and each view that keeps a tree it was shown,
     // hands the one it replaces to this rather than dropping it. A tree
-    // without children is let go of at once.
+    // without children is let go of at once. The worker starts
+    // `releaseHoldOff` later, once the window has drawn what replaced the
+    // tree: freeing a large tree gives its pages back, and the address space
+    // is locked while they go, so a redraw at that moment takes several frames.
     void releaseOnWorker(NodePtr tree) const;
+    static constexpr Duration releaseHoldOff = std::chrono::milliseconds(100);
 
     // ---- Full scans (FullScanDriving.cpp) ----
 

@@ -268,6 +268,9 @@ private slots:
         QCOMPARE(view->model()->tree(), found.tree);
         QVERIFY(!freedOn);
 
+        // Handed to a worker once the window has had time to draw the new tree.
+        harness.main.advance(OstrelStore::releaseHoldOff);
+        QVERIFY(!freedOn);
         std::thread::id worker;
         std::thread([&] {
             worker = std::this_thread::get_id();

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "scan/SnapshotStore.h"
 #include "support/CraftedSnapshots.h"
 #include "support/TemporaryFolder.h"
@@ -89,6 +91,20 @@ TEST(SnapshotStore, TheScanSavedLastIsTheOneOnDisk) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->measuredBytes, 200 + round);
     }
+}
+
+TEST(SnapshotStore, ABackgroundSaveIsHeldOffUntilSomeoneWaitsForIt) {
+    TemporaryFolder home;
+    ScopedEnvironmentVariable data("XDG_DATA_HOME", home / "data");
+    SnapshotStore::saveInBackground(scanMeasuring(5), std::chrono::hours(1));
+    EXPECT_FALSE(SnapshotStore::load());
+    // Waiting ends the hold-off: the save is written now, not in an hour.
+    const auto asked = std::chrono::steady_clock::now();
+    SnapshotStore::waitForBackgroundSaves();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::minutes(1));
+    auto loaded = SnapshotStore::load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->measuredBytes, 5);
 }
 
 TEST(SnapshotStore, AFileThatIsNoSavedScanIsKeptAsideOnce) {

@@ -420,12 +420,21 @@ TEST_F(FullScanDriving, ATreeTheStoreReplacesIsFreedOnAWorker) {
                      freedOn = std::this_thread::get_id();
                  }));
         // Everything but the background workers, on this thread.
-        for (;;) {
-            main.runPending();
-            const std::deque<Priority> waiting = workers.pendingPriorities();
-            if (std::all_of(waiting.begin(), waiting.end(), [](Priority p) { return p == Priority::background; })) break;
-            workers.runNext();
-        }
+        const auto runAllButTheBackground = [&] {
+            for (;;) {
+                main.runPending();
+                const std::deque<Priority> waiting = workers.pendingPriorities();
+                if (std::all_of(waiting.begin(), waiting.end(), [](Priority p) { return p == Priority::background; }))
+                    break;
+                workers.runNext();
+            }
+        };
+        runAllButTheBackground();
+        // The worker is handed the tree once the window has had time to draw what replaced it.
+        EXPECT_TRUE(workers.pendingPriorities().empty());
+        main.advance(OstrelStore::releaseHoldOff);
+        runAllButTheBackground();
+        EXPECT_FALSE(workers.pendingPriorities().empty());
         EXPECT_FALSE(freed);
         std::thread::id worker;
         std::thread([&] {
