@@ -167,47 +167,48 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
     return sizes;
 }
 
-// Piece writers made on threads of their own, their memory touched, while the
+// Piece writers made on a thread of its own, their memory touched, while the
 // counting pass runs: a writer's memory is new to the process, and making its
 // pages would otherwise delay the first pieces. One more than the encoding's
-// threads, as many as PieceWorkers keeps busy.
+// threads, as many as PieceWorkers keeps busy. One thread makes them all: the
+// counting pass has the other processors, and the caller makes one thread
+// rather than one for each writer.
 class WritersMadeAhead {
 public:
     void start(size_t count, size_t pieceNodes) {
-        for (size_t i = 0; i < count; ++i) {
-            try {
-                made_.push_back(std::async(std::launch::async, [pieceNodes] {
-                    bplist::PieceWriter::Start start;
-                    start.expectedObjects = pieceNodes / 2;
-                    auto writer = std::make_unique<bplist::PieceWriter>(start);
-                    writer->touchMemory();
-                    return writer;
-                }));
-            } catch (const std::system_error&) {
-                return;  // no thread to spare: the workers make their own
-            }
+        try {
+            made_ = std::async(std::launch::async, [count, pieceNodes] {
+                std::vector<std::unique_ptr<bplist::PieceWriter>> writers;
+                for (size_t i = 0; i < count; ++i) {
+                    try {
+                        bplist::PieceWriter::Start start;
+                        start.expectedObjects = pieceNodes / 2;
+                        auto writer = std::make_unique<bplist::PieceWriter>(start);
+                        writer->touchMemory();
+                        writers.push_back(std::move(writer));
+                    } catch (const std::bad_alloc&) {
+                        break;  // the workers make their own
+                    }
+                }
+                return writers;
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the workers make their own.
         }
     }
 
-    bool started() const { return !made_.empty(); }
+    bool started() const { return made_.valid(); }
 
-    // The writers made; those that failed to be made are left out.
+    // The writers made; those that could not be made are left out.
     std::vector<std::unique_ptr<bplist::PieceWriter>> take() {
-        std::vector<std::unique_ptr<bplist::PieceWriter>> writers;
-        for (auto& future : made_) {
-            try {
-                writers.push_back(future.get());
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        made_.clear();
-        return writers;
+        if (!made_.valid()) return {};
+        return made_.get();
     }
 
     ~WritersMadeAhead() { take(); }
 
 private:
-    std::vector<std::future<std::unique_ptr<bplist::PieceWriter>>> made_;
+    std::future<std::vector<std::unique_ptr<bplist::PieceWriter>>> made_;
 };
 
 // A tree's subtree sizes, found by the counting pass of an encoding and used
