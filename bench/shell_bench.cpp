@@ -6,7 +6,10 @@
 //     scan of this machine finds a tree of another shape.
 //
 //   shell_bench first-paint WORK BARE [RUNS]
-//     From the start of the process to the first painted main window with the
+//     From the start of the program (paint_launch: the program's own start,
+//     which begins reading the saved scan and then loads the window's code,
+//     here shell_paint.cpp's, which ends at the first paint) to the first
+//     painted main window with the
 //     saved scan of WORK/data/Ostrel/snapshot.plist on show ("scanOnLaunch"
 //     off in WORK/config), against the bare restore of the same file in a
 //     process of its own (BARE = store_launch_bench, run with --bare), the
@@ -36,7 +39,6 @@
 //     With SPANWELL_STALL_TRACE set, each measured process names on
 //     standard error the events that filled its stalls.
 //
-//   shell_bench --paint                (the measured process of first-paint)
 //   shell_bench --stall first|rescan   (one measured process of stall)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -56,6 +58,7 @@
 #include <vector>
 
 #include "ChildTiming.h"
+#include "ShellApplication.h"
 #include "app/MainWindow.h"
 #include "app/OstrelApp.h"
 #include "app/bridge/StoreBridge.h"
@@ -136,58 +139,20 @@ int save(size_t target, const std::string& file) {
 
 // ---- first paint ----
 
-// The application as the program makes it, offscreen, over `savedScanRead`
-// (null: the store begins reading as it is made).
-std::unique_ptr<OstrelApp> makeApplication(QApplication& app, SavedScanRead savedScanRead = nullptr) {
-    const QPalette platformPalette = setUpApplication(app);
-    AppEnvironment environment = AppEnvironment::ofThisSession(allScreens(), platformPalette);
-    environment.savedScanRead = std::move(savedScanRead);
-    return std::make_unique<OstrelApp>(std::move(environment));
-}
-
-// Says "painted" once the main window's first paint has been delivered, then ends.
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, [] {
-                std::printf("painted\n");
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool done_ = false;
-};
-
-int paint(int argc, char** argv) {
-    // As the program does: the saved scan's read begins before the application object.
-    SavedScanRead savedScanRead = startReadingSavedScan();
-    QApplication app(argc, argv);
-    auto shell = makeApplication(app, std::move(savedScanRead));
-    shell->launch();
-    FirstPaint watcher;
-    shell->mainWindow().installEventFilter(&watcher);
-    shell->mainWindow().show();
-    return QApplication::exec();
-}
-
 int firstPaint(const std::string& work, const std::string& bare, int runs) {
     const std::vector<std::string> environment{"HOME=" + work + "/home", "XDG_DATA_HOME=" + work + "/data",
                                                "XDG_CONFIG_HOME=" + work + "/config",
                                                "XDG_CACHE_HOME=" + work + "/cache",
                                                "XDG_STATE_HOME=" + work + "/state",
                                                "SPANWELL_ROOT=" + work + "/root", "QT_QPA_PLATFORM=offscreen"};
+    // The program's own start, with a window module that ends at the first paint (shell_paint.cpp).
     const std::string self = bench::selfPath();
+    const std::string launch = self.substr(0, self.rfind('/') + 1) + "paint_launch";
     const int pairs = 5 * runs;
     const auto restore = [&] {
         return bench::measure({bare, "--bare", work + "/data/Ostrel/snapshot.plist"}, environment);
     };
-    const auto window = [&] { return bench::measure({self, "--paint"}, environment); };
+    const auto window = [&] { return bench::measure({launch}, environment); };
     // Not counted: the first of each meets the file and the libraries where
     // whatever ran before left them.
     bench::inTurns(1, restore, window);
@@ -280,7 +245,7 @@ private:
 // Prints "SCAN_SECONDS STALL_DURING_SCAN STALL_AFTER_SCAN END_TO_REDRAW_MS END_TO_FREED_MS LAUNCH_TO_PAINT_MS".
 int stallRun(int argc, char** argv, bool rescan) {
     TracingApplication app(argc, argv);
-    auto shell = makeApplication(app);
+    auto shell = bench::makeApplication(app);
     OstrelStore& store = shell->store();
     MainWindow& window = shell->mainWindow();
     std::optional<Clock::time_point> scanEnded, scanShown;
@@ -458,7 +423,6 @@ int stall(const std::string& work, int runs) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto runsAt = [&](size_t i) { return args.size() > i ? std::max(1, std::atoi(args[i].c_str())) : 3; };
-    if (args.size() == 1 && args[0] == "--paint") return paint(argc, argv);
     if (args.size() == 2 && args[0] == "--stall" && (args[1] == "first" || args[1] == "rescan"))
         return stallRun(argc, argv, args[1] == "rescan");
     if (args.size() == 3 && args[0] == "save") return save(std::strtoull(args[1].c_str(), nullptr, 10), args[2]);

@@ -41,7 +41,7 @@ file(GLOB_RECURSE SPANWELL_UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/screens/*.h
   ${CMAKE_SOURCE_DIR}/src/entry/*.cpp
   ${CMAKE_SOURCE_DIR}/src/entry/*.h)
-list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/entry/main\\.cpp$")
+list(FILTER SPANWELL_UI_SOURCES EXCLUDE REGEX "/src/entry/(main|WindowMain)\\.cpp$")
 add_library(spanwell_ui STATIC ${SPANWELL_UI_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/resources/app.qrc)
 target_link_libraries(spanwell_ui PUBLIC spanwell_engine Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Network)
 
@@ -57,8 +57,40 @@ endif()
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/settings/VersionText.cpp PROPERTIES COMPILE_DEFINITIONS
   "SPANWELL_BUILD_NUMBER=\"${SPANWELL_BUILD_NUMBER}\"")
 
-add_executable(spanwell ${CMAKE_SOURCE_DIR}/src/entry/main.cpp)
-target_link_libraries(spanwell PRIVATE spanwell_ui)
+# A window module: the UI library's objects and `entry`, the file that
+# defines the entry a window program calls (entry/WindowEntry.h). It links Qt
+# but not the engine: it binds the engine's symbols to the program's own, so
+# that the two share one engine and its state.
+function(spanwell_window_module target entry)
+  add_library(${target} MODULE ${entry} $<TARGET_OBJECTS:spanwell_ui>)
+  set_target_properties(${target} PROPERTIES PREFIX "")
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Svg Qt6::DBus Qt6::Network)
+  add_dependencies(${target} spanwell_ui)
+endfunction()
+
+# A window program: entry/main.cpp, which begins reading the saved scan and
+# then loads `module` from the folder `module_from_program` (relative to the
+# program's own), else from beside the program. It holds the whole engine
+# and exports it to the module.
+function(spanwell_window_program target module module_from_program)
+  add_executable(${target} ${CMAKE_SOURCE_DIR}/src/entry/main.cpp)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,spanwell_engine>" ${CMAKE_DL_LIBS})
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(${target} ${module})
+  target_compile_definitions(${target} PRIVATE
+    SPANWELL_WINDOW_MODULE="$<TARGET_FILE_NAME:${module}>"
+    SPANWELL_WINDOW_MODULE_FROM_PROGRAM="${module_from_program}")
+endfunction()
+
+# The program is small: Qt and the libraries it brings take tens of
+# milliseconds to load and bind, which the read of the saved scan overlaps
+# when the program begins it before it loads the window's module.
+set(SPANWELL_WINDOW_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/spanwell)
+file(RELATIVE_PATH SPANWELL_WINDOW_MODULE_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_LIBDIR}/spanwell)
+spanwell_window_module(spanwell-window ${CMAKE_SOURCE_DIR}/src/entry/WindowMain.cpp)
+spanwell_window_program(spanwell spanwell-window ${SPANWELL_WINDOW_MODULE_FROM_PROGRAM})
 
 file(GLOB SPANWELL_SHOTS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/spanwell-shots/*.cpp)
 add_executable(spanwell-shots ${SPANWELL_SHOTS_SOURCES})
@@ -74,7 +106,8 @@ if(BUILD_TESTING)
   target_link_libraries(spanwell_ui_tests PRIVATE spanwell_ui Qt6::Test)
   target_compile_definitions(spanwell_ui_tests PRIVATE
     SPANWELL_BINARY_DIR="${CMAKE_BINARY_DIR}" SPANWELL_CMAKE_COMMAND="${CMAKE_COMMAND}"
-    SPANWELL_PROJECT_VERSION="${PROJECT_VERSION}" SPANWELL_APP_ID="${SPANWELL_APP_ID}")
+    SPANWELL_PROJECT_VERSION="${PROJECT_VERSION}" SPANWELL_APP_ID="${SPANWELL_APP_ID}"
+    SPANWELL_WINDOW_MODULE_INSTALLED="${SPANWELL_WINDOW_MODULE_DIR}/$<TARGET_FILE_NAME:spanwell-window>")
   # The install test installs what the build made.
   add_dependencies(spanwell_ui_tests spanwell spanwell-drive)
 
@@ -110,6 +143,7 @@ if(NOT SPANWELL_UI_FILE_LIST STREQUAL SPANWELL_UI_FILE_LIST_SEEN)
 endif()
 
 install(TARGETS spanwell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS spanwell-window LIBRARY DESTINATION ${SPANWELL_WINDOW_MODULE_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/src/app/resources/spanwell.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The desktop entry and the metadata carry the application's id in their names.

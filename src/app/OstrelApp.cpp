@@ -39,17 +39,6 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// Reads the saved scan at `path` with `load`, saying on the log when one
-// exists but cannot be used (it then counts as none, and a scan starts).
-std::optional<ScanResult> readSavedScan(const std::string& path,
-                                        const std::function<std::optional<ScanResult>()>& load) {
-    // Asked before the load, which sets a damaged file aside.
-    const bool existed = fileExists(path);
-    std::optional<ScanResult> saved = load ? load() : std::nullopt;
-    if (!saved && existed) qWarning("Spanwell: the saved scan %s cannot be read; a new scan starts", path.c_str());
-    return saved;
-}
-
 // The store's ports over this machine, showing items through the desktop's
 // revealer (kept by the application's environment), reading the saved scan
 // with readSavedScan.
@@ -90,24 +79,9 @@ QPalette setUpApplication(QApplication& app) {
     return platformPalette;
 }
 
-SavedScanRead startReadingSavedScan() {
-    // Named here: the worker reads no environment, which the window system's
-    // set-up may change meanwhile.
-    std::string path = SnapshotStore::fileURL();
-    return EarlyWork<std::optional<ScanResult>>::start(
-        applicationWorkers(), Priority::userInitiated, [path = std::move(path)] {
-            return readSavedScan(path, [&path] { return SnapshotStore::loadFrom(path); });
-        });
-}
-
 MainExecutor& applicationExecutor() {
     static auto* executor = new QtMainExecutor;
     return *executor;
-}
-
-WorkerExecutor& applicationWorkers() {
-    static auto* workers = new ThreadWorkers;
-    return *workers;
 }
 
 OstrelApp::OstrelApp(AppEnvironment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {

@@ -15,6 +15,7 @@
 #include "services/LiveMonitor.h"
 #include "services/SystemMetrics.h"
 #include "store/OstrelStore.h"
+#include "store/SavedScanRead.h"
 
 class QApplication;
 
@@ -26,15 +27,6 @@ class MainWindow;
 class SettingsWindow;
 class StoreBridge;
 class TrayIcon;
-
-// A read of the saved scan running on the application's workers.
-using SavedScanRead = std::shared_ptr<EarlyWork<std::optional<ScanResult>>>;
-
-// Begins reading the user's saved scan on the application's workers, the way
-// the store's port reads it. It needs no application object, so the program
-// begins it first, and the read overlaps the window system's set-up; the
-// store takes it over (AppEnvironment::savedScanRead).
-SavedScanRead startReadingSavedScan();
 
 // What the application is made over: this machine's in the program, stand-ins
 // in tests.
@@ -159,7 +151,5 @@ private:
 // since worker threads and the change replay may still post to it after the
 // store they worked for is gone.
 MainExecutor& applicationExecutor();
-// Threads for the store's long jobs, for the rest of the process.
-WorkerExecutor& applicationWorkers();
 
 }  // namespace spanwell

@@ -1,95 +1,47 @@
-// spanwell: the desktop application.
-#include <QApplication>
+// spanwell: the desktop application. This program begins reading the saved
+// scan, then loads the window's code, a module of its own: Qt and the
+// libraries it brings take tens of milliseconds to load and bind, which the
+// read now overlaps instead of waiting for.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "app/CommandLine.h"
-#include "app/MainWindow.h"
-#include "app/OstrelApp.h"
-#include "app/SingleInstance.h"
-#include "app/TerminationSignals.h"
-#include "app/desktop/SessionBus.h"
-#include "entry/AllScreens.h"
-#include "scan/SnapshotStore.h"
-#include "services/Analytics.h"
-#include "services/HistoryFile.h"
+#include "entry/WindowEntry.h"
+#include "platform/LoadedModule.h"
+#include "store/SavedScanRead.h"
 
 using namespace spanwell;
 
 namespace {
 
-QtMessageHandler qtHandler = nullptr;
-
-// While the application object is made, a fatal message means that no
-// window system could be reached: say so plainly and end, instead of aborting.
-void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg) {
-        if (qtHandler) qtHandler(type, context, message);
-        else std::fprintf(stderr, "%s\n", qPrintable(message));
-        return;
-    }
-    std::fprintf(stderr,
-                 "spanwell: cannot open a window: no graphical session could be reached "
-                 "(DISPLAY=%s, WAYLAND_DISPLAY=%s).\n"
-                 "spanwell: spanwell-drive does the same work from the command line.\n",
-                 std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "",
-                 std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "");
-    std::_Exit(1);
-}
-
-// Ends the program without tearing anything down: the saved scan's read,
-// begun first, may still run on a worker and must not meet freed state.
-[[noreturn]] void endProgram(int status) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
+// Where the window's module lies: in the library folder the install gives it,
+// reached from this program's folder; in a build folder, beside the program.
+// Empty when the program's folder cannot be told.
+std::string windowModulePath() {
+    const std::string folder = programFolder();
+    if (folder.empty()) return {};
+    const std::string installed = folder + "/" SPANWELL_WINDOW_MODULE_FROM_PROGRAM "/" SPANWELL_WINDOW_MODULE;
+    if (::access(installed.c_str(), F_OK) == 0) return installed;
+    return folder + "/" SPANWELL_WINDOW_MODULE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    answerHelpAndVersion(argc, argv);
-    int status = 0;
-    {
-        // Before Qt reaches for the session bus.
-        keepToTheSessionsOwnBus();
-        // The saved scan is read on a worker from here on, while the window
-        // system is reached and the window made: the launch shows it. A
-        // second launch ends through endProgram; a wrong command line ends
-        // in Qt's parser, with the read using nothing torn down at exit.
-        SavedScanRead savedScanRead = startReadingSavedScan();
-        qtHandler = qInstallMessageHandler(startupMessages);
-        QApplication app(argc, argv);
-        qInstallMessageHandler(qtHandler);
-        checkCommandLine(app);
-        // One Spanwell per session, settled before anything else is made: a
-        // later launch (the application menu is how a person gets the
-        // window back) brings the running one's window forward and ends.
-        std::unique_ptr<SingleInstance> instance = SingleInstance::claim(InstancePlace::ofThisSession());
-        if (!instance->isFirst()) {
-            if (instance->wasAnswered()) endProgram(0);
-            std::fprintf(stderr, "spanwell: Spanwell is running already, but it does not answer.\n");
-            endProgram(1);
-        }
-        const QPalette platformPalette = setUpApplication(app);
-        AppEnvironment environment = AppEnvironment::ofThisSession(allScreens(), platformPalette);
-        environment.savedScanRead = std::move(savedScanRead);
-        OstrelApp shell(std::move(environment));
-        quitOnTerminationSignals([&shell] { shell.quit(); });
-        instance->onShowRequested([&shell] { shell.openMainWindow(); });
-        // The saved scan is read before the window shows, so that the first
-        // picture is the restored scan and no window waits on the disk.
-        shell.launch();
-        shell.mainWindow().show();
-        status = QApplication::exec();
-        // A launch from now on starts afresh.
-        instance.reset();
+    // A command line with options is judged before anything is read: it may
+    // ask only for the help or the version.
+    SavedScanRead savedScanRead = argc <= 1 ? startReadingSavedScan() : nullptr;
+    const std::string module = windowModulePath();
+    std::string error = "the program's own folder cannot be told";
+    const auto entry =
+        module.empty() ? nullptr : reinterpret_cast<WindowEntry>(loadModuleSymbol(module, windowEntryName, error));
+    if (!entry) {
+        std::fprintf(stderr, "spanwell: cannot load the window's code: %s\n", error.c_str());
+        std::fflush(stderr);
+        // The read may still run on its worker: nothing is torn down.
+        std::_Exit(1);
     }
-    // Scans and readings may still run on their threads; the process ends
-    // without tearing down what they use, once the last saved scan and the
-    // history are written and the analytics client has sent what it holds.
-    SnapshotStore::waitForBackgroundSaves();
-    finishHistoryWrites();
-    Analytics::client()->flush();
-    endProgram(status);
+    return entry(argc, argv, &savedScanRead);
 }

@@ -1,5 +1,6 @@
 // `spanwell` answers --help and --version without a window system, and
 // refuses what is not one of its options.
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,9 +17,10 @@ struct Ran {
     QString output, errors;
 };
 
-// Runs the built program with `arguments` on a temporary home, with the
-// window system `platform` and no display to reach.
-Ran runSpanwell(const QStringList& arguments, const QString& platform) {
+// Runs the built program (or the one at `program`) with `arguments` on a
+// temporary home, with the window system `platform` and no display to reach.
+Ran runSpanwell(const QStringList& arguments, const QString& platform,
+                const QString& path = QStringLiteral(SPANWELL_BINARY_DIR "/spanwell")) {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
@@ -29,7 +31,7 @@ Ran runSpanwell(const QStringList& arguments, const QString& platform) {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(SPANWELL_BINARY_DIR "/spanwell"), arguments);
+    program.start(path, arguments);
     Ran ran;
     if (!program.waitForFinished(30'000)) {
         program.kill();
@@ -73,6 +75,20 @@ private slots:
             } else {
                 QCOMPARE(ran.output, version);
             }
+        }
+    }
+
+    void aProgramWithoutItsWindowModuleSaysSoAndEnds() {
+        // The program alone, with neither the build's nor the install's module to load.
+        QTemporaryDir folder;
+        const QString alone = folder.filePath(QStringLiteral("spanwell"));
+        QVERIFY(QFile::copy(QStringLiteral(SPANWELL_BINARY_DIR "/spanwell"), alone));
+        for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("--version")}}) {
+            const Ran ran = runSpanwell(arguments, QStringLiteral("offscreen"), alone);
+            QCOMPARE(ran.status, 1);
+            QVERIFY2(ran.errors.startsWith(QStringLiteral("spanwell: cannot load the window's code: ")),
+                     ran.errors.toUtf8());
+            QVERIFY(ran.output.isEmpty());
         }
     }
 

@@ -48,6 +48,14 @@ private slots:
             QFileInfo installed(prefix.filePath(QString::fromLatin1(program)));
             QVERIFY2(installed.isFile() && installed.isExecutable(), program);
         }
+        // The program finds the window's module where the install put it, not
+        // in the build folder: it answers from the module's code.
+        QVERIFY(QFileInfo(prefix.filePath(QStringLiteral(SPANWELL_WINDOW_MODULE_INSTALLED))).isFile());
+        QProcess version;
+        version.start(prefix.filePath(QStringLiteral("bin/spanwell")), {QStringLiteral("--version")});
+        QVERIFY(version.waitForFinished(30000));
+        QVERIFY2(version.exitCode() == 0, version.readAllStandardError().constData());
+        QCOMPARE(version.readAllStandardOutput().trimmed(), QByteArray("spanwell " SPANWELL_PROJECT_VERSION));
         QFile icon(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/spanwell.svg")));
         QVERIFY(icon.open(QIODevice::ReadOnly));
         QVERIFY(icon.readAll().contains("<svg"));

@@ -3,10 +3,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
+
+#include <unistd.h>
 
 #include "app/DesktopFakes.h"
 #include "app/DetailView.h"
@@ -34,6 +38,34 @@ using namespace spanwell;
 using namespace spanwell::testing;
 
 namespace {
+
+// What this process writes to standard error (any thread) while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        if (file_.open()) {
+            saved_ = ::dup(STDERR_FILENO);
+            ::dup2(file_.handle(), STDERR_FILENO);
+        }
+    }
+    ~StandardErrorCapture() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QString text() {
+        std::fflush(stderr);
+        QFile written(file_.fileName());
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 // A home of the test's own, with what the launch tests read back.
 class TemporaryHome : public TestHome {
@@ -247,11 +279,14 @@ private slots:
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write("bplist00 but nothing that decodes");
         damaged.close();
-        // Said by the read, which begins on a worker as the application is made (or before).
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("saved scan .* cannot be read")));
+        // Said on standard error by the read, which begins on a worker as the
+        // application is made (or before, without Qt loaded).
+        StandardErrorCapture errors;
         SavedScanRead early = readEarly ? startReadingSavedScan() : nullptr;
         OstrelApp& app = home.makeApp([&](AppEnvironment& environment) { environment.savedScanRead = early; });
         app.launch();
+        QVERIFY2(errors.text().contains(QRegularExpression(QStringLiteral("saved scan .* cannot be read; a new scan starts"))),
+                 qPrintable(errors.text()));
         QVERIFY(!app.store().isShowingSnapshot.get());
         QVERIFY(indexOf(home.events(), "scan_started") >= 0);
         QVERIFY(home.settled());
