@@ -9,9 +9,9 @@
 //     From the start of the program (paint_launch: the program's own start,
 //     which begins reading the saved scan and then loads the window's code,
 //     here shell_paint.cpp's, which ends at the first paint) to the first
-//     painted main window with the
-//     saved scan of WORK/data/Ostrel/snapshot.plist on show ("scanOnLaunch"
-//     off in WORK/config), against the bare restore of the same file in a
+//     painted main window with the saved scan of
+//     WORK/data/Ostrel/snapshot.plist on show ("scanOnLaunch" off in
+//     WORK/config), against the bare restore of the same file in a
 //     process of its own (BARE = store_launch_bench, run with --bare), the
 //     two in turns which first, five pairs for each of RUNS after one pair
 //     not counted (a pair takes about a second, and a shared machine spreads
