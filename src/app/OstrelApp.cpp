@@ -1,7 +1,6 @@
 #include "app/OstrelApp.h"
 
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -33,11 +32,6 @@
 namespace spanwell {
 
 namespace {
-
-bool fileExists(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 // The store's ports over this machine, showing items through the desktop's
 // revealer (kept by the application's environment), reading the saved scan
@@ -241,7 +235,7 @@ void OstrelApp::endWhenCleanupIsApplied() {
 
 void OstrelApp::paintUnseenWhileReading() {
     // No saved file: the read ends at once, and nothing would be gained.
-    if (window_->isVisible() || !store_->hasPrefetchedSnapshot() || !fileExists(SnapshotStore::fileURL())) return;
+    if (window_->isVisible() || !store_->hasPrefetchedSnapshot() || !savedScanIsThere(SnapshotStore::fileURL())) return;
     // Drawn into the window's own backing store, made now and not shown:
     // its memory (several megabytes, new to the process) is then ready
     // when the first paint comes.

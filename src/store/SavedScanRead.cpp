@@ -9,21 +9,18 @@
 
 namespace spanwell {
 
-namespace {
-
-bool fileExists(const std::string& path) {
+bool savedScanIsThere(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-}  // namespace
-
 std::optional<ScanResult> readSavedScan(const std::string& path,
                                         const std::function<std::optional<ScanResult>()>& load) {
     // Asked before the load, which sets a damaged file aside.
-    const bool existed = fileExists(path);
+    const bool existed = savedScanIsThere(path);
     std::optional<ScanResult> saved = load ? load() : std::nullopt;
-    if (!saved && existed) std::fprintf(stderr, "Spanwell: the saved scan %s cannot be read; a new scan starts\n", path.c_str());
+    if (!saved && existed)
+        std::fprintf(stderr, "Spanwell: the saved scan %s cannot be read; a new scan starts\n", path.c_str());
     return saved;
 }
 

@@ -20,6 +20,9 @@ using SavedScanRead = std::shared_ptr<EarlyWork<std::optional<ScanResult>>>;
 // the window's code and the window system's set-up; the store takes it over.
 SavedScanRead startReadingSavedScan();
 
+// Whether anything is at the saved scan's path `path` (a link is not followed).
+bool savedScanIsThere(const std::string& path);
+
 // Reads the saved scan at `path` with `load`, saying on standard error when
 // one exists but cannot be used (it then counts as none, and a scan starts).
 std::optional<ScanResult> readSavedScan(const std::string& path,
