@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,8 @@ struct BackgroundCloses {
     std::atomic<uint64_t> handed{0};
 };
 
+std::atomic<uint64_t> earlySyncsRun{0};
+
 BackgroundCloses& backgroundCloses() {
     static auto* closes = new BackgroundCloses;
     return *closes;
@@ -120,7 +123,90 @@ int syncFolder(const std::string& folder) {
 
 }  // namespace
 
+// The thread behind syncSoFar: syncs the file's data each time it is asked,
+// one sync at a time; the requests made during one are served by the next.
+// A written file is synced in steps while the rest is written: the disk's
+// cache is emptied as it fills, and the sync in commit() flushes only what
+// came last.
+class AtomicFileWriter::EarlySync {
+public:
+    explicit EarlySync(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    EarlySync(const EarlySync&) = delete;
+    EarlySync& operator=(const EarlySync&) = delete;
+
+    // Waits for a sync under way.
+    ~EarlySync() { finish(); }
+
+    // Ends the thread, once a sync under way is done, and returns the errno
+    // of the first sync that failed, 0 when none. The sync in commit() cannot
+    // be trusted to report it again: a failed writeback is reported once to
+    // each open file, and this thread's sync may have taken that report.
+    int finish() {
+        if (!thread_.joinable()) return error_;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        return error_;
+    }
+
+    void request() {
+        {
+            std::lock_guard lock(mutex_);
+            wanted_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || wanted_; });
+            if (!wanted_) return;  // a sync asked for is still made
+            wanted_ = false;
+            lock.unlock();
+            const int error = fdatasync(fd_) == 0 ? 0 : errno;
+            earlySyncsRun.fetch_add(1, std::memory_order_relaxed);
+            lock.lock();
+            if (error_ == 0) error_ = error;
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stopping_ = false;
+    int error_ = 0;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+
+void AtomicFileWriter::syncSoFar() {
+    std::lock_guard lock(earlySyncStart_);
+    if (!earlySync_) {
+        try {
+            earlySync_ = std::make_unique<EarlySync>(fd_);
+        } catch (const std::system_error&) {
+            return;  // no thread to spare: commit() syncs it all
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    earlySync_->request();
+}
+
+int AtomicFileWriter::endEarlySync() {
+    std::lock_guard lock(earlySyncStart_);
+    if (!earlySync_) return 0;
+    const int error = earlySync_->finish();
+    earlySync_.reset();
+    return error;
+}
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
 
@@ -172,6 +258,7 @@ bool AtomicFileWriter::write(std::string_view bytes) {
         sync_file_range(fd_, static_cast<off_t>(startedBack_), static_cast<off_t>(written_ - startedBack_),
                         SYNC_FILE_RANGE_WRITE);
         startedBack_ = written_;
+        syncSoFar();
     }
     return true;
 }
@@ -185,14 +272,17 @@ bool AtomicFileWriter::writeAt(uint64_t offset, std::string_view bytes) {
     }
     // The thread whose bytes cross a step asks for all written so far.
     const uint64_t before = writtenAt_.fetch_add(bytes.size(), std::memory_order_relaxed);
-    if ((before + bytes.size()) / writeBackStep != before / writeBackStep)
+    if ((before + bytes.size()) / writeBackStep != before / writeBackStep) {
         sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        syncSoFar();
+    }
     return true;
 }
 
 bool AtomicFileWriter::commit() {
     if (fd_ < 0) return fail(error_ ? error_ : EBADF);
     if (int error = writeAtError_.load()) return fail(error);
+    if (int error = endEarlySync()) return fail(error);
     if (fsync(fd_) != 0) return fail(errno);
     // The file it replaces frees its pages when its last reference goes,
     // which for a large file takes a while: that reference is held here, so
@@ -213,6 +303,7 @@ bool AtomicFileWriter::commit() {
 }
 
 void AtomicFileWriter::discard() {
+    endEarlySync();
     // Unlinked before it is closed, for the same reason.
     if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
@@ -246,6 +337,8 @@ void waitForBackgroundCloses() {
     std::unique_lock lock(closes.mutex);
     closes.idle.wait(lock, [&] { return closes.open == 0; });
 }
+
+uint64_t earlySyncs() { return earlySyncsRun.load(std::memory_order_relaxed); }
 
 uint64_t backgroundClosesHanded() { return backgroundCloses().handed.load(std::memory_order_relaxed); }
 

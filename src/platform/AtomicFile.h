@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +39,9 @@ public:
     // Creates the temporary file, and removes stale ones of the same target.
     bool open();
     // Appends bytes; after a failure every later call fails too. Every few
-    // megabytes the disk is asked to start writing what came before, so
-    // that the sync in commit() finds little left to write.
+    // megabytes the disk is asked to start writing what came before, and a
+    // thread of the writer's own syncs it, so that the sync in commit()
+    // finds little left to write or to flush.
     bool write(std::string_view bytes);
     // Writes bytes at `offset` of the file instead, for a writer that makes
     // the file in parts: safe on several threads at once and in any order,
@@ -69,6 +72,16 @@ private:
     // The same for writeAt, and its first failure.
     std::atomic<uint64_t> writtenAt_{0};
     std::atomic<int> writeAtError_{0};
+    // Syncs what is written so far on a thread of its own while more is
+    // written (see syncSoFar), so that commit() waits only for the rest.
+    class EarlySync;
+    std::unique_ptr<EarlySync> earlySync_;
+    std::mutex earlySyncStart_;
+    // Asks for the bytes written so far to be synced in the background.
+    void syncSoFar();
+    // Ends the background sync, waiting for one under way; before the file
+    // is closed. Returns the errno of a sync that failed, 0 when none.
+    int endEarlySync();
 };
 
 // Closes `fd` on a thread of its own, so that the caller does not wait for
@@ -79,6 +92,9 @@ void closeInBackground(UniqueFd fd);
 void waitForBackgroundCloses();
 // How many descriptors closeInBackground has been handed in this process.
 uint64_t backgroundClosesHanded();
+// How many background syncs of files being written (see AtomicFileWriter)
+// have run in this process.
+uint64_t earlySyncs();
 
 // Writes `bytes` to `path` through an AtomicFileWriter.
 bool writeFileAtomically(const std::string& path, std::string_view bytes);

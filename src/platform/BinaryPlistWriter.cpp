@@ -162,14 +162,6 @@ void ObjectWriter::Memory::grow() {
     size_ *= 2;
 }
 
-void ObjectWriter::Memory::touch() {
-    // A page is made by its first write; an atomic add of zero keeps what the
-    // page holds and is never left out by the compiler.
-    constexpr size_t pageBytes = 4096;
-    for (size_t at = 0; at < size_; at += pageBytes)
-        __atomic_fetch_add(data_ + at, uint8_t{0}, __ATOMIC_RELAXED);
-}
-
 ObjectWriter::~ObjectWriter() = default;
 
 Writer::Writer() { counting_ = true; }
@@ -215,11 +207,6 @@ void PieceWriter::restart(const Start& start) {
         for (size_t i = 0; i < slots; ++i) cache()[i].size = 0;
     }
     cacheMask_ = slots - 1;
-}
-
-void PieceWriter::touchMemory() {
-    buffer_.touch();
-    cache_.touch();
 }
 
 PieceWriter::~PieceWriter() = default;

@@ -111,8 +111,6 @@ protected:
         size_t size() const { return size_; }
         // Twice the size, the bytes kept (mapped memory only).
         void grow();
-        // Makes every page of the block now, its bytes kept.
-        void touch();
 
     private:
         uint8_t* data_ = nullptr;
@@ -260,9 +258,6 @@ public:
     explicit PieceWriter(const Start& start);
     // Makes the piece writer, used up or not, a new one, keeping its memory.
     void restart(const Start& start);
-    // Touches all its memory now, so that its first piece does not wait for
-    // the pages to be made: a writer made ahead, while other work runs.
-    void touchMemory();
     ~PieceWriter() override;
 
 private:

@@ -12,10 +12,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -167,56 +165,11 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
     return sizes;
 }
 
-// Piece writers made on a thread of its own, their memory touched, while the
-// counting pass runs: a writer's memory is new to the process, and making its
-// pages would otherwise delay the first pieces. One more than the encoding's
-// threads, as many as PieceWorkers keeps busy. One thread makes them all: the
-// counting pass has the other processors, and the caller makes one thread
-// rather than one for each writer.
-class WritersMadeAhead {
-public:
-    void start(size_t count, size_t pieceNodes) {
-        try {
-            made_ = std::async(std::launch::async, [count, pieceNodes] {
-                std::vector<std::unique_ptr<bplist::PieceWriter>> writers;
-                for (size_t i = 0; i < count; ++i) {
-                    try {
-                        bplist::PieceWriter::Start start;
-                        start.expectedObjects = pieceNodes / 2;
-                        auto writer = std::make_unique<bplist::PieceWriter>(start);
-                        writer->touchMemory();
-                        writers.push_back(std::move(writer));
-                    } catch (const std::bad_alloc&) {
-                        break;  // the workers make their own
-                    }
-                }
-                return writers;
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the workers make their own.
-        }
-    }
-
-    bool started() const { return made_.valid(); }
-
-    // The writers made; those that could not be made are left out.
-    std::vector<std::unique_ptr<bplist::PieceWriter>> take() {
-        if (!made_.valid()) return {};
-        return made_.get();
-    }
-
-    ~WritersMadeAhead() { take(); }
-
-private:
-    std::future<std::vector<std::unique_ptr<bplist::PieceWriter>>> made_;
-};
-
 // A tree's subtree sizes, found by the counting pass of an encoding and used
-// again by the writing pass, and the piece writers made meanwhile.
+// again by the writing pass.
 struct TreeShape {
     const DirectoryNode* root = nullptr;
     std::vector<uint32_t> sizes;
-    WritersMadeAhead writers;
 };
 
 // A run of sibling subtrees encoded apart from the rest of the tree.
@@ -283,16 +236,9 @@ void walkAbovePieces(const DirectoryNode& root, const std::vector<uint32_t>& siz
 // only makes more writers, whose memory is new to the process.
 class PieceWorkers {
 public:
-    // Pieces are encoded by `writers` first, then by writers made as needed.
-    static size_t windowFor(unsigned threads) { return size_t{threads} + 1; }
-
     PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode,
-                 std::function<bool(TreePiece&)> write, std::vector<std::unique_ptr<bplist::PieceWriter>> writers = {})
-        : pieces_(pieces),
-          encode_(std::move(encode)),
-          write_(std::move(write)),
-          window_(windowFor(threads)),
-          spare_(std::move(writers)) {
+                 std::function<bool(TreePiece&)> write)
+        : pieces_(pieces), encode_(std::move(encode)), write_(std::move(write)), window_(size_t{threads} + 1) {
         if (threads <= 1) return;
         // Threads of its own: the kit's workers are detached and cannot be joined before the pieces go.
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -470,10 +416,6 @@ private:
         if (encoding_.pieceNodes == 0) return this->tree(root);
         if (shape_.root != &root) {
             shape_.root = &root;
-            // A tree of this many files most likely has the folders to be cut.
-            const unsigned threads = threadsFor(encoding_);
-            if (threads > 1 && root.fileCount > int64_t(2 * encoding_.pieceNodes) && !shape_.writers.started())
-                shape_.writers.start(PieceWorkers::windowFor(threads), encoding_.pieceNodes);
             shape_.sizes = subtreeSizes(root, countingThreadsFor(encoding_));
         }
         const bool cut = shape_.sizes[0] > 2 * encoding_.pieceNodes;
@@ -632,7 +574,7 @@ private:
             encoder.keyRefs_.template get<DirectoryNode>() = keys;
             piece.refs.reserve(piece.roots.size());
             for (const NodePtr& r : piece.roots) piece.refs.push_back(encoder.tree(*r));
-        }, [&](TreePiece& piece) { return w_.writePlaced(*piece.writer, piece.place); }, shape_.writers.take());
+        }, [&](TreePiece& piece) { return w_.writePlaced(*piece.writer, piece.place); });
 
         std::vector<std::pair<const DirectoryNode*, Pending>> stack;
         std::vector<ObjectRef> done;

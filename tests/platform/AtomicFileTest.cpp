@@ -80,13 +80,14 @@ TEST_F(AtomicFileTest, StreamedChunksAppearOnlyAtCommit) {
 }
 
 // Saves of many megabytes, in uneven chunks, while the disk is asked to
-// start writing what came before: each is whole and exact, also the second
-// save of the same writer.
+// start writing what came before and a thread syncs it: each is whole and
+// exact, also the second save of the same writer.
 TEST_F(AtomicFileTest, LargeSavesArriveWhole) {
     std::string path = tmp / "snapshot.plist";
     AtomicFileWriter writer(path);
     for (int save = 0; save < 2; ++save) {
         SCOPED_TRACE(save);
+        const uint64_t syncsBefore = earlySyncs();
         ASSERT_TRUE(writer.open());
         std::string expected;
         for (size_t i = 0; expected.size() < (size_t{11} << 20); ++i) {
@@ -95,14 +96,16 @@ TEST_F(AtomicFileTest, LargeSavesArriveWhole) {
             expected += chunk;
         }
         ASSERT_TRUE(writer.commit());
+        EXPECT_GT(earlySyncs(), syncsBefore);
         EXPECT_TRUE(readTestFile(path) == expected);
         EXPECT_EQ(entries(), std::set<std::string>{"snapshot.plist"});
     }
 }
 
 // A file written in parts at their offsets, by several threads at once and
-// out of order, arrives whole; a part that finds the disk full fails the
-// commit, and the file it would have replaced stays.
+// out of order, while a thread syncs what is written, arrives whole; a part
+// that finds the disk full fails the commit, and the file it would have
+// replaced stays.
 TEST_F(AtomicFileTest, PartsWrittenAtTheirOffsetsOnSeveralThreadsArriveWhole) {
     std::string content;
     for (size_t i = 0; content.size() < (size_t{11} << 20); ++i)
@@ -118,6 +121,7 @@ TEST_F(AtomicFileTest, PartsWrittenAtTheirOffsetsOnSeveralThreadsArriveWhole) {
     writeTestFile(path, "old");
     AtomicFileWriter writer(path);
     ASSERT_TRUE(writer.open());
+    const uint64_t syncsBefore = earlySyncs();
     std::atomic<int> refused{0};
     {
         std::vector<std::jthread> threads;
@@ -130,6 +134,7 @@ TEST_F(AtomicFileTest, PartsWrittenAtTheirOffsetsOnSeveralThreadsArriveWhole) {
     }
     EXPECT_EQ(refused.load(), 0);
     ASSERT_TRUE(writer.commit());
+    EXPECT_GT(earlySyncs(), syncsBefore);
     EXPECT_TRUE(readTestFile(path) == content);
     EXPECT_EQ(entries(), std::set<std::string>{"snapshot.plist"});
 
