@@ -30,7 +30,9 @@
 #            layout's scan roots that exist, the real home among them, and
 #            no peers.
 # Each round runs the scan once, the walk once per root, the sync and the
-# peers once, in turns which first, so that all meet the same load; figures
+# peers once, in turns which first, so that all meet the same load (and
+# after each the file systems are synced, so that none pays for the writes
+# the one before left); figures
 # are medians over the rounds (min–max). Our commands are compared by the time
 # each process reports for its work (the "seconds" of --json): the walks
 # would otherwise pay one process start per root against the scan's one. The
@@ -81,11 +83,15 @@ def saved_file():
 
 # The same bytes as the saved scan, written to a new file beside it and made
 # safe as a save makes them: synced, renamed over an earlier copy, the folder
-# synced. Returns (write and sync of the file, rename and folder sync).
+# synced. The earlier copy is held open across the rename and let go after
+# the timing, as the save lets go of the file it replaces: freeing its blocks
+# is no part of making the new bytes safe. Returns (write and sync of the
+# file, rename and folder sync).
 def sync_apart(path):
     content = open(path, "rb").read()
     folder = os.path.dirname(path)
     scratch, kept = f"{folder}/.sync-bench", f"{folder}/sync-bench"
+    earlier = os.open(kept, os.O_RDONLY) if os.path.exists(kept) else None
     began = time.monotonic()
     fd = os.open(scratch, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     view = memoryview(content)
@@ -98,7 +104,10 @@ def sync_apart(path):
     folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
     os.fsync(folder_fd)
     os.close(folder_fd)
-    return synced - began, time.monotonic() - synced
+    done = time.monotonic()
+    if earlier is not None:
+        os.close(earlier)
+    return synced - began, done - synced
 
 # The roots the scan walks, read from its own summary (this run also warms the caches).
 first = run("scan")[0]
@@ -137,6 +146,9 @@ for round in range(rounds):
             f["sync"].append(file_part + folder_part)
         else:
             f[step].append(timed(dict(peers)[step]))
+        # What a step left to write (a peer's output, a replaced file's
+        # blocks) is written now, untimed, rather than during the next step.
+        os.sync()
     walk = f["walk"][-1]
     ratios["shown"].append(f["shown"][-1] / walk - 1)
     ratios["saved"].append(f["saved"][-1] / walk - 1)
