@@ -1,13 +1,20 @@
 #include "platform/MappedFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
@@ -91,4 +98,91 @@ TEST(MappedFile, ALargeFileOfZerosIsRefusedBeforeItIsMapped) {
     errno = 0;
     EXPECT_FALSE(MappedFile::open(folder / "zeros", size_t{4} << 30, header));
     EXPECT_EQ(errno, EBADMSG);
+}
+
+namespace {
+
+// Whether /proc/self/maps shows `path` mapped over `address`.
+bool fileMappedAt(const void* address, const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &begin, &end) != 2 || at < begin || at >= end) continue;
+        return line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
+    }
+    return false;
+}
+
+// A file of `bytes` bytes that begins with the header, each 4 KiB of it different.
+std::string largeContent(size_t bytes) {
+    std::string content(header);
+    for (size_t block = 0; content.size() < bytes; ++block)
+        content += std::string(std::min<size_t>(4096, bytes - content.size()), static_cast<char>('a' + block % 26));
+    return content;
+}
+
+}  // namespace
+
+// A file in the page cache whole is copied, on several threads; the copy's
+// released huge pages are the file's again (mapped), and read the same bytes.
+TEST(MappedFile, AFileInMemoryIsCopiedAndItsReleasedPagesMapTheFileAgain) {
+    TemporaryFolder folder;
+    const std::string path = folder / "cached";
+    const std::string content = largeContent((size_t{9} << 20) + 12'345);  // five huge pages, the last in part
+    writeTestFile(path, content);
+    auto file = MappedFile::open(path, size_t{64} << 20, header);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->copied());
+    EXPECT_TRUE(asText(file->bytes()) == content);
+    const uint8_t* data = file->bytes().data();
+    EXPECT_FALSE(fileMappedAt(data, path));
+
+    // Whole huge pages go, those that end within the range: [3 MiB, 5 MiB)
+    // releases the second one, [5 MiB, 7 MiB) the third.
+    file->release(size_t{3} << 20, size_t{5} << 20);
+    EXPECT_FALSE(fileMappedAt(data + (size_t{1} << 20), path));
+    EXPECT_TRUE(fileMappedAt(data + (size_t{2} << 20), path));
+    EXPECT_FALSE(fileMappedAt(data + (size_t{4} << 20), path));
+    file->release(size_t{5} << 20, size_t{7} << 20);
+    EXPECT_TRUE(fileMappedAt(data + (size_t{4} << 20), path));
+    EXPECT_FALSE(fileMappedAt(data + (size_t{6} << 20), path));
+    // Up to the end: the last huge page, past the file's last whole page, stays a copy.
+    file->release(0, content.size());
+    EXPECT_TRUE(fileMappedAt(data, path));
+    EXPECT_TRUE(fileMappedAt(data + (size_t{6} << 20), path));
+    EXPECT_FALSE(fileMappedAt(data + (size_t{8} << 20), path));
+    EXPECT_TRUE(asText(file->bytes()) == content);
+
+    // Moved, it still reads the file's bytes and releases into the file.
+    MappedFile moved = std::move(*file);
+    EXPECT_TRUE(moved.copied());
+    EXPECT_TRUE(asText(moved.bytes()) == content);
+}
+
+// A file the page cache does not hold whole is mapped, so that the disk's
+// reads overlap the reader's.
+TEST(MappedFile, AFileNotInMemoryIsMapped) {
+    TemporaryFolder folder;
+    const std::string path = folder / "cold";
+    const std::string content = largeContent(size_t{6} << 20);
+    writeTestFile(path, content);
+    {
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(fsync(fd.get()), 0);
+        ASSERT_EQ(posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED), 0);
+        void* probe = mmap(nullptr, content.size(), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+        ASSERT_NE(probe, MAP_FAILED);
+        std::vector<unsigned char> resident((content.size() + 4095) / 4096);
+        const bool known = mincore(probe, content.size(), resident.data()) == 0;
+        munmap(probe, content.size());
+        if (!known || std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }))
+            GTEST_SKIP() << "this file system keeps the file's pages in memory";
+    }
+    auto file = MappedFile::open(path, size_t{64} << 20, header);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->copied());
+    EXPECT_TRUE(fileMappedAt(file->bytes().data(), path));
+    EXPECT_TRUE(asText(file->bytes()) == content);
 }
