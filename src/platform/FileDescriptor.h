@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,23 @@ inline bool writeAllAt(int fd, std::string_view bytes, uint64_t offset) {
     return writeEvery(bytes, [fd, offset](std::string_view rest, uint64_t done) {
         return ::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(offset + done));
     });
+}
+
+// Reads exactly `count` bytes at `offset` of `fd` into `into`, going on after
+// short reads and interrupts. False with errno set (EIO when the file ends
+// first) on failure.
+inline bool readAllAt(int fd, void* into, size_t count, uint64_t offset) {
+    auto* at = static_cast<unsigned char*>(into);
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, at, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) errno = EIO;
+        if (got <= 0) return false;
+        at += got;
+        count -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
 }
 
 }  // namespace spanwell

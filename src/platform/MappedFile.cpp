@@ -25,14 +25,7 @@ namespace {
 
 bool beginsWith(int fd, std::string_view header) {
     std::string start(header.size(), '\0');
-    size_t got = 0;
-    while (got < start.size()) {
-        ssize_t n = ::pread(fd, start.data() + got, start.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<size_t>(n);
-    }
-    return start == header;
+    return readAllAt(fd, start.data(), start.size(), 0) && start == header;
 }
 
 // Where the system cannot tell holes, the whole file counts as data.
@@ -52,21 +45,6 @@ bool allInMemory(const void* data, size_t size) {
     return std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
 }
 
-// Reads bytes [begin, end) of the file into `to` + begin; errno when false.
-bool readRun(int fd, uint8_t* to, size_t begin, size_t end) {
-    while (begin < end) {
-        ssize_t n = ::pread(fd, to + begin, end - begin, static_cast<off_t>(begin));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;  // the file became shorter while it was read
-            return false;
-        }
-        begin += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Reads `size` bytes of the file into `to` on up to copyThreads threads (on
 // this one alone when no other can be made); errno when false.
 bool readAll(int fd, uint8_t* to, size_t size) {
@@ -75,7 +53,9 @@ bool readAll(int fd, uint8_t* to, size_t size) {
     {
         std::vector<std::jthread> helpers;
         auto readPart = [&](size_t part) {
-            if (!readRun(fd, to, part * run, std::min(size, (part + 1) * run))) errors[part] = errno ? errno : EIO;
+            const size_t begin = part * run, end = std::min(size, (part + 1) * run);
+            // EIO: the file became shorter while it was read.
+            if (!readAllAt(fd, to + begin, end - begin, begin)) errors[part] = errno ? errno : EIO;
         };
         size_t part = 1;
         try {
@@ -165,7 +145,7 @@ void MappedFile::release(uint64_t begin, uint64_t end) const {
         return;
     // A failed mapping may have dropped the copy's pages: they are read again.
     if (mmap(at, end - begin, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED ||
-        !readRun(fd_.get(), const_cast<uint8_t*>(data_), begin, end))
+        !readAllAt(fd_.get(), at, end - begin, begin))
         std::abort();  // the bytes are gone and a reader would find others
     mprotect(at, end - begin, PROT_READ);
 }

@@ -128,15 +128,7 @@ void ContentReader::Buffer::operator()(unsigned char* p) const { std::free(p); }
 ContentReader::ContentReader() { buffer(comparedSets * comparisonBufferBytes); }
 
 bool ContentReader::readAt(int fd, unsigned char* into, size_t count, int64_t offset) {
-    while (count > 0) {
-        ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        into += got;
-        count -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
+    return offset >= 0 && readAllAt(fd, into, count, static_cast<uint64_t>(offset));
 }
 
 unsigned char* ContentReader::buffer(size_t bytes) {
