@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/LoadedModule.h"
+
 namespace spanwell {
 
 namespace {
@@ -35,28 +37,22 @@ struct HttpLibrary {
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
-template <typename Function>
-bool find(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 // The library loaded under `name` with every function found and its global
 // state set up, or nothing when it cannot be loaded or lacks a function.
 std::optional<HttpLibrary> load(const char* name) {
     void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return std::nullopt;
     HttpLibrary library;
-    bool complete = find(handle, "curl_global_init", library.globalInit) && find(handle, "curl_url", library.url) &&
-                    find(handle, "curl_url_cleanup", library.urlCleanup) &&
-                    find(handle, "curl_url_set", library.urlSet) && find(handle, "curl_url_get", library.urlGet) &&
-                    find(handle, "curl_free", library.free) && find(handle, "curl_easy_init", library.easyInit) &&
-                    find(handle, "curl_easy_cleanup", library.easyCleanup) &&
-                    find(handle, "curl_easy_setopt", library.easySetopt) &&
-                    find(handle, "curl_easy_perform", library.easyPerform) &&
-                    find(handle, "curl_easy_getinfo", library.easyGetinfo) &&
-                    find(handle, "curl_slist_append", library.slistAppend) &&
-                    find(handle, "curl_slist_free_all", library.slistFreeAll);
+    bool complete = findFunction(handle, "curl_global_init", library.globalInit) && findFunction(handle, "curl_url", library.url) &&
+                    findFunction(handle, "curl_url_cleanup", library.urlCleanup) &&
+                    findFunction(handle, "curl_url_set", library.urlSet) && findFunction(handle, "curl_url_get", library.urlGet) &&
+                    findFunction(handle, "curl_free", library.free) && findFunction(handle, "curl_easy_init", library.easyInit) &&
+                    findFunction(handle, "curl_easy_cleanup", library.easyCleanup) &&
+                    findFunction(handle, "curl_easy_setopt", library.easySetopt) &&
+                    findFunction(handle, "curl_easy_perform", library.easyPerform) &&
+                    findFunction(handle, "curl_easy_getinfo", library.easyGetinfo) &&
+                    findFunction(handle, "curl_slist_append", library.slistAppend) &&
+                    findFunction(handle, "curl_slist_free_all", library.slistFreeAll);
     if (!complete) {
         dlclose(handle);
         return std::nullopt;

@@ -1,8 +1,11 @@
 #include "services/Sha256Lanes.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +16,8 @@
 #include <immintrin.h>
 #define SPANWELL_SHA_X86 1
 #endif
+
+#include "platform/LoadedModule.h"
 
 namespace spanwell {
 
@@ -142,10 +147,55 @@ void compressTogether(uint32_t* const*, const unsigned char* const*, size_t, siz
 
 #endif
 
+#define SPANWELL_TEXT(x) #x
+#define SPANWELL_NUMBER_TEXT(x) SPANWELL_TEXT(x)
+
+// The crypto library, loaded when a stream first needs it rather than
+// linked: only processors without the SHA instructions use it, and linking
+// it would add to the start of every program of ours on every processor.
+// Its header gives the functions' types.
+struct CryptoLibrary {
+    decltype(&EVP_MD_CTX_new) contextNew = nullptr;
+    decltype(&EVP_MD_CTX_free) contextFree = nullptr;
+    decltype(&EVP_MD_CTX_copy_ex) contextCopy = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_DigestInit_ex) digestInit = nullptr;
+    decltype(&EVP_DigestUpdate) digestUpdate = nullptr;
+    decltype(&EVP_DigestFinal_ex) digestFinal = nullptr;
+};
+
+// Loaded on the first call, by the name of the version the program was built
+// with. Without it a stream of that engine cannot be made at all: the
+// installation is broken, and the program ends saying so rather than giving
+// files no digest.
+const CryptoLibrary& crypto() {
+    static const CryptoLibrary library = [] {
+        static constexpr const char* name = "libcrypto.so." SPANWELL_NUMBER_TEXT(OPENSSL_VERSION_MAJOR);
+        CryptoLibrary loaded;
+        void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        const bool complete = handle && findFunction(handle, "EVP_MD_CTX_new", loaded.contextNew) &&
+                              findFunction(handle, "EVP_MD_CTX_free", loaded.contextFree) &&
+                              findFunction(handle, "EVP_MD_CTX_copy_ex", loaded.contextCopy) &&
+                              findFunction(handle, "EVP_sha256", loaded.sha256) &&
+                              findFunction(handle, "EVP_DigestInit_ex", loaded.digestInit) &&
+                              findFunction(handle, "EVP_DigestUpdate", loaded.digestUpdate) &&
+                              findFunction(handle, "EVP_DigestFinal_ex", loaded.digestFinal);
+        if (!complete) {
+            const char* why = dlerror();
+            std::fprintf(stderr, "spanwell: SHA-256 on this processor needs %s, which cannot be loaded: %s\n", name,
+                         why ? why : "a function is missing");
+            std::abort();
+        }
+        return loaded;
+    }();
+    return library;
+}
+
 EVP_MD_CTX* newLibraryContext() {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (!context || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(context);
+    const CryptoLibrary& library = crypto();
+    EVP_MD_CTX* context = library.contextNew();
+    if (!context || library.digestInit(context, library.sha256(), nullptr) != 1) {
+        library.contextFree(context);
         throw std::bad_alloc();
     }
     return context;
@@ -171,7 +221,8 @@ Sha256Engine defaultSha256Engine() {
     return haveSha256Instructions() ? Sha256Engine::shaInstructions : Sha256Engine::library;
 }
 
-void Sha256Stream::LibraryFree::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+// Only a stream of the library engine holds a context, so the library is loaded by then.
+void Sha256Stream::LibraryFree::operator()(evp_md_ctx_st* context) const { crypto().contextFree(context); }
 
 Sha256Stream::Sha256Stream(Sha256Engine engine) : engine_(engine), state_(initialState) {
     if (engine_ == Sha256Engine::library) library_.reset(newLibraryContext());
@@ -184,8 +235,8 @@ Sha256Stream& Sha256Stream::operator=(Sha256Stream&& other) noexcept = default;
 Sha256Stream::Sha256Stream(const Sha256Stream& other)
     : engine_(other.engine_), state_(other.state_), length_(other.length_), pending_(other.pending_) {
     if (other.library_) {
-        library_.reset(EVP_MD_CTX_new());
-        if (!library_ || EVP_MD_CTX_copy_ex(library_.get(), other.library_.get()) != 1) throw std::bad_alloc();
+        library_.reset(crypto().contextNew());
+        if (!library_ || crypto().contextCopy(library_.get(), other.library_.get()) != 1) throw std::bad_alloc();
     }
 }
 
@@ -206,7 +257,7 @@ size_t Sha256Stream::fillPending(const unsigned char* bytes, size_t count) {
 
 void Sha256Stream::update(const unsigned char* bytes, size_t count) {
     if (library_) {
-        EVP_DigestUpdate(library_.get(), bytes, count);
+        crypto().digestUpdate(library_.get(), bytes, count);
         return;
     }
     const size_t taken = fillPending(bytes, count);
@@ -252,7 +303,7 @@ Sha256 Sha256Stream::final() {
     Sha256 digest{};
     if (library_) {
         unsigned int length = 0;
-        EVP_DigestFinal_ex(library_.get(), digest.data(), &length);
+        crypto().digestFinal(library_.get(), digest.data(), &length);
         return digest;
     }
     // The message, a one bit, zeros up to 8 bytes short of a block's end,
