@@ -10,8 +10,9 @@ packages=(
   # platforms, SVG icons, the fallback icon theme, a private session bus,
   # xwininfo to see the real window mapped under Xvfb, and a tray beside it
   libqt6gui6 qt6-qpa-plugins libqt6svg6 breeze-icon-theme dbus-daemon x11-utils trayer
-  # the HTTP library the analytics posts load when they are first made
-  libcurl4
+  # the HTTP library the analytics posts load when they are first made, and the
+  # crypto library a SHA-256 loads on a processor without the SHA instructions
+  libcurl4 libssl3
   # the installed files checked as a desktop and a distribution read them
   desktop-file-utils appstream man-db
 )
