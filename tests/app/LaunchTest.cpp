@@ -266,18 +266,25 @@ private slots:
     }
 
     // Read by the store, or by the read the program begins before the application: said the same.
+    // A file that begins as a saved scan but does not decode is found out by
+    // the decoding; one that is no property list at all already when it is
+    // opened. Either is kept aside.
     void aSavedScanThatCannotBeReadCountsAsNone_data() {
         QTest::addColumn<bool>("readEarly");
-        QTest::newRow("the store's read") << false;
-        QTest::newRow("the program's early read") << true;
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("the store's read, not decoding") << false << QByteArray("bplist00 but nothing that decodes");
+        QTest::newRow("the program's early read, not decoding") << true << QByteArray("bplist00 but nothing that decodes");
+        QTest::newRow("the store's read, no property list") << false << QByteArray("{\"tree\": []}");
+        QTest::newRow("the program's early read, no property list") << true << QByteArray("{\"tree\": []}");
     }
     void aSavedScanThatCannotBeReadCountsAsNone() {
         QFETCH(bool, readEarly);
+        QFETCH(QByteArray, content);
         TemporaryHome home;
         QDir().mkpath(home.path("data/Ostrel"));
         QFile damaged(QString::fromStdString(home.savedScanPath()));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
-        damaged.write("bplist00 but nothing that decodes");
+        damaged.write(content);
         damaged.close();
         // Said on standard error by the read, which begins on a worker as the
         // application is made (or before, without Qt loaded).
@@ -289,6 +296,8 @@ private slots:
                  qPrintable(errors.text()));
         QVERIFY(!app.store().isShowingSnapshot.get());
         QVERIFY(indexOf(home.events(), "scan_started") >= 0);
+        // Kept aside, not left for the next save to overwrite.
+        QVERIFY(QFile::exists(QString::fromStdString(home.savedScanPath() + ".corrupt")));
         QVERIFY(home.settled());
     }
 
