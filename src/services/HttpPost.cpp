@@ -43,16 +43,19 @@ std::optional<HttpLibrary> load(const char* name) {
     void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return std::nullopt;
     HttpLibrary library;
-    bool complete = findFunction(handle, "curl_global_init", library.globalInit) && findFunction(handle, "curl_url", library.url) &&
-                    findFunction(handle, "curl_url_cleanup", library.urlCleanup) &&
-                    findFunction(handle, "curl_url_set", library.urlSet) && findFunction(handle, "curl_url_get", library.urlGet) &&
-                    findFunction(handle, "curl_free", library.free) && findFunction(handle, "curl_easy_init", library.easyInit) &&
-                    findFunction(handle, "curl_easy_cleanup", library.easyCleanup) &&
-                    findFunction(handle, "curl_easy_setopt", library.easySetopt) &&
-                    findFunction(handle, "curl_easy_perform", library.easyPerform) &&
-                    findFunction(handle, "curl_easy_getinfo", library.easyGetinfo) &&
-                    findFunction(handle, "curl_slist_append", library.slistAppend) &&
-                    findFunction(handle, "curl_slist_free_all", library.slistFreeAll);
+    const bool complete = findFunction(handle, "curl_global_init", library.globalInit) &&
+                          findFunction(handle, "curl_url", library.url) &&
+                          findFunction(handle, "curl_url_cleanup", library.urlCleanup) &&
+                          findFunction(handle, "curl_url_set", library.urlSet) &&
+                          findFunction(handle, "curl_url_get", library.urlGet) &&
+                          findFunction(handle, "curl_free", library.free) &&
+                          findFunction(handle, "curl_easy_init", library.easyInit) &&
+                          findFunction(handle, "curl_easy_cleanup", library.easyCleanup) &&
+                          findFunction(handle, "curl_easy_setopt", library.easySetopt) &&
+                          findFunction(handle, "curl_easy_perform", library.easyPerform) &&
+                          findFunction(handle, "curl_easy_getinfo", library.easyGetinfo) &&
+                          findFunction(handle, "curl_slist_append", library.slistAppend) &&
+                          findFunction(handle, "curl_slist_free_all", library.slistFreeAll);
     if (!complete) {
         dlclose(handle);
         return std::nullopt;

@@ -272,10 +272,11 @@ private slots:
     void aSavedScanThatCannotBeReadCountsAsNone_data() {
         QTest::addColumn<bool>("readEarly");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("the store's read, not decoding") << false << QByteArray("bplist00 but nothing that decodes");
-        QTest::newRow("the program's early read, not decoding") << true << QByteArray("bplist00 but nothing that decodes");
-        QTest::newRow("the store's read, no property list") << false << QByteArray("{\"tree\": []}");
-        QTest::newRow("the program's early read, no property list") << true << QByteArray("{\"tree\": []}");
+        const QByteArray notDecoding("bplist00 but nothing that decodes"), noPropertyList("{\"tree\": []}");
+        QTest::newRow("the store's read, not decoding") << false << notDecoding;
+        QTest::newRow("the program's early read, not decoding") << true << notDecoding;
+        QTest::newRow("the store's read, no property list") << false << noPropertyList;
+        QTest::newRow("the program's early read, no property list") << true << noPropertyList;
     }
     void aSavedScanThatCannotBeReadCountsAsNone() {
         QFETCH(bool, readEarly);
