@@ -147,6 +147,10 @@ void compressTogether(uint32_t* const*, const unsigned char* const*, size_t, siz
 
 #endif
 
+// The library's file is named after its major version, which OpenSSL 3 headers define.
+#ifndef OPENSSL_VERSION_MAJOR
+#error "the crypto library's headers name no major version (OpenSSL 3 or later is needed)"
+#endif
 #define SPANWELL_TEXT(x) #x
 #define SPANWELL_NUMBER_TEXT(x) SPANWELL_TEXT(x)
 
