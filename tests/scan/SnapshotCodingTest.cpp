@@ -529,11 +529,10 @@ TEST(SnapshotCoding, AFileWrittenByAnEarlierVersionStillReads) {
 
 // A tree cut into pieces of a few nodes (down to single nodes) reads back
 // as it was and as the tree encoded whole; how many threads encode the
-// pieces never changes the bytes, nor do piece writers made ahead (for a
-// tree of many files) in place of writers made as the pieces come, nor how
-// the nodes are shared out to be counted: by the file counts of the tree's
-// first nodes, or those of folders several levels down, more of them than
-// are shared out one by one.
+// pieces never changes the bytes, nor how the nodes are shared out to be
+// counted: by the file counts of the tree's first nodes (a root that claims
+// many files shares out its children), or those of folders several levels
+// down, more of them than are shared out one by one.
 TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
     std::vector<NodePtr> several;
     for (int i = 0; i < 8; ++i) several.push_back(mixedTree(20 + 5 * i, 12, i == 3 ? 40 : 0));
