@@ -14,7 +14,6 @@ namespace spanwell {
 struct SizeGroupHasher::Group {
     int64_t size = 0;
     std::vector<size_t> files;  // one candidate per distinct file, in found order
-    std::vector<size_t> paths;  // how many candidates reach each
     std::vector<std::optional<ContentReader::Edges>> edges;
     struct Batch {
         std::vector<size_t> files;  // indexes into `files`, compared side by side
@@ -82,27 +81,18 @@ void SizeGroupHasher::begin(const std::vector<size_t>& members) {
     for (size_t member : members) {
         const DuplicateCandidate& c = candidates_[member];
         auto [at, added] = byFile.try_emplace({c.device, c.inode}, group->files.size());
-        if (added) {
-            group->files.push_back(member);
-            group->paths.push_back(1);
-        } else {
-            representative_[member] = group->files[at->second];
-            ++group->paths[at->second];
-        }
+        if (added) group->files.push_back(member);
+        else representative_[member] = group->files[at->second];
     }
+    // The links of one file are no copies of each other: with no other file
+    // of its size, there is nothing to compare.
+    if (group->files.size() < 2) return;
     group->edges.resize(group->files.size());
 
     std::lock_guard lock(mutex_);
     Group& g = *group;
     groups_.push_back(std::move(group));
     ++groupsUnderWay_;
-    if (g.files.size() == 1) {
-        // One file reached by several links has nothing to be told apart from.
-        g.comparing = true;
-        g.batches.push_back({{0}, false});
-        queueBatches(g);
-        return;
-    }
     g.pending = g.files.size();
     for (size_t i = 0; i < g.files.size(); ++i) tasks_.push_back({&g, i, false});
     workAvailable_.notify_all();
@@ -161,7 +151,7 @@ void SizeGroupHasher::compareBatches(ContentReader& reader, const Task& first) {
                 const auto& edges = group.edges[i];
                 set.files.push_back({&file.path, {file.device, file.inode, file.size},
                                      edges ? std::optional<FileStamp>(edges->stamp) : std::nullopt,
-                                     batch.split || group.paths[i] >= 2});
+                                     batch.split});
             }
             return set;
         } catch (const std::bad_alloc&) {
@@ -193,7 +183,7 @@ void SizeGroupHasher::advance(Group& group) {
     if (!group.comparing) {
         group.comparing = true;
         // The files whose ends match another's, one batch per set of equal
-        // ends (in found order); a file several paths reach is compared even alone.
+        // ends (in found order).
         std::vector<std::vector<size_t>> sameEnds;
         std::map<ContentReader::EdgesHash, size_t> endsIndex;
         for (size_t i = 0; i < group.files.size(); ++i) {
@@ -204,7 +194,7 @@ void SizeGroupHasher::advance(Group& group) {
             sameEnds[at->second].push_back(i);
         }
         for (const auto& same : sameEnds) {
-            if (same.size() == 1 && group.paths[same.front()] < 2) continue;
+            if (same.size() == 1) continue;
             std::vector<std::vector<size_t>> batches = inBatches(same);
             for (auto& files : batches) group.batches.push_back({std::move(files), batches.size() > 1});
         }

@@ -19,15 +19,15 @@ namespace spanwell {
 // threads while the caller goes on to the next group.
 //
 // Within a group, each distinct file (device and inode) is read once, however
-// many hard links reach it. When the group holds several distinct files,
-// their first and last 64 KiB are compared first: a file whose ends match no
-// other file's cannot have a duplicate and is never read in full, unless
-// several paths reach it (its links form a group of their own). The files
-// whose ends match are then read side by side and compared byte for byte;
-// each distinct content among them is hashed once, and a file proven to hold
-// the same bytes gets that SHA-256. A file that turns out to match no other
-// is not hashed at all. So the groups and their digests are exactly those of
-// hashing every file.
+// many hard links reach it; the links of one file are no copies of each
+// other, so a file with no other of its size is not read at all. Of several
+// distinct files, the first and last 64 KiB are compared first: a file whose
+// ends match no other file's cannot have a duplicate and is never read in
+// full. The files whose ends match are then read side by side and compared
+// byte for byte; each distinct content among them is hashed once, and a file
+// proven to hold the same bytes gets that SHA-256. A file that turns out to
+// match no other is not hashed at all. So the groups of two distinct files
+// or more, and their digests, are exactly those of hashing every file.
 //
 // A worker with more comparisons queued than the idle workers take compares
 // several batches at once, so that their contents are hashed together on its
@@ -53,7 +53,8 @@ public:
     void finish();
 
     // The whole content of a candidate's file (after finish()); nothing when
-    // it was not read in full, could not be read, or changed meanwhile.
+    // no other file of its group was found to hold the same bytes, or it
+    // could not be read, or changed meanwhile.
     const std::optional<ContentReader::Content>& content(size_t candidate) const {
         return contents_[representative_[candidate]];
     }
