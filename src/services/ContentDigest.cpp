@@ -169,6 +169,11 @@ public:
 
     // Opens the files; each reads into its share of `buffer`, comparisonBufferBytes long.
     Comparison(ContentReader& reader, const std::vector<Compared>& files, unsigned char* buffer);
+    // Goes on with `reader` and its `buffer`; `files` are those given to the
+    // constructor, wherever they were moved since.
+    void bind(ContentReader& reader, const std::vector<Compared>& files, unsigned char* buffer);
+    // The bytes left to read, over all the files still compared.
+    int64_t bytesLeft() const;
     // Reads and compares the next block of the files still matched and adds
     // the hashing of each distinct content of it to `hashing`, which must be
     // done before the next step. False when nothing is left to read.
@@ -189,11 +194,11 @@ private:
         std::vector<Member*> members;
     };
     bool worthReading(const std::vector<Member*>& run) const {
-        return run.size() >= 2 || (run.size() == 1 && files_[run.front()->file].wantedAlone);
+        return run.size() >= 2 || (run.size() == 1 && (*files_)[run.front()->file].wantedAlone);
     }
 
-    ContentReader& reader_;
-    const std::vector<Compared>& files_;
+    ContentReader* reader_;
+    const std::vector<Compared>* files_;
     std::vector<Member> members_;
     std::vector<Run> runs_;
     size_t block_ = 0;
@@ -203,7 +208,7 @@ private:
 
 ContentReader::Comparison::Comparison(ContentReader& reader, const std::vector<Compared>& files,
                                       unsigned char* buffer)
-    : reader_(reader), files_(files), size_(files.empty() ? 0 : files.front().listed.size) {
+    : reader_(&reader), files_(&files), size_(files.empty() ? 0 : files.front().listed.size) {
     members_.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         UniqueFd fd;
@@ -214,10 +219,23 @@ ContentReader::Comparison::Comparison(ContentReader& reader, const std::vector<C
         members_.push_back({i, std::move(fd), *stamp});
     }
     block_ = blockBytesFor(members_.size());
-    for (size_t i = 0; i < members_.size(); ++i) members_[i].block = buffer + i * block_;
+    bind(reader, files, buffer);
     std::vector<Member*> all;
     for (Member& member : members_) all.push_back(&member);
     if (worthReading(all)) runs_.push_back({Sha256Stream(), std::move(all)});
+}
+
+void ContentReader::Comparison::bind(ContentReader& reader, const std::vector<Compared>& files,
+                                     unsigned char* buffer) {
+    reader_ = &reader;
+    files_ = &files;
+    for (size_t i = 0; i < members_.size(); ++i) members_[i].block = buffer + i * block_;
+}
+
+int64_t ContentReader::Comparison::bytesLeft() const {
+    int64_t files = 0;
+    for (const Run& run : runs_) files += static_cast<int64_t>(run.members.size());
+    return files * (size_ - offset_);
 }
 
 bool ContentReader::Comparison::step(std::vector<Hashing>& hashing) {
@@ -229,7 +247,7 @@ bool ContentReader::Comparison::step(std::vector<Hashing>& hashing) {
         // be read to the end drops out.
         std::vector<std::vector<Member*>> parts;
         for (Member* member : run.members) {
-            if (!reader_.readAt(member->fd.get(), member->block, count, offset_)) continue;
+            if (!reader_->readAt(member->fd.get(), member->block, count, offset_)) continue;
             auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<Member*>& part) {
                 return std::memcmp(part.front()->block, member->block, count) == 0;
             });
@@ -250,7 +268,7 @@ bool ContentReader::Comparison::step(std::vector<Hashing>& hashing) {
 }
 
 std::vector<std::optional<ContentReader::Content>> ContentReader::Comparison::results() {
-    std::vector<std::optional<Content>> results(files_.size());
+    std::vector<std::optional<Content>> results(files_->size());
     for (Run& run : runs_) {
         const Sha256 digest = run.sha.final();
         for (Member* member : run.members) {
@@ -260,7 +278,7 @@ std::vector<std::optional<ContentReader::Content>> ContentReader::Comparison::re
             std::optional<FileStamp> after = stampOf(member->fd.get());
             struct stat now;
             if (after && after->unchangedFrom(member->stamp) &&
-                ::lstat(files_[member->file].path->c_str(), &now) == 0 &&
+                ::lstat((*files_)[member->file].path->c_str(), &now) == 0 &&
                 static_cast<uint64_t>(now.st_dev) == member->stamp.device &&
                 static_cast<uint64_t>(now.st_ino) == member->stamp.inode)
                 results[member->file] = Content{member->stamp, digest};
@@ -277,43 +295,67 @@ std::optional<ContentReader::Content> ContentReader::content(const std::string& 
 std::vector<std::optional<ContentReader::Content>> ContentReader::contents(const std::vector<Compared>& files) {
     std::vector<std::optional<Content>> results;
     std::optional<ComparedSet> set =
-        ComparedSet{files, [&results](std::vector<std::optional<Content>> contents) { results = std::move(contents); }};
-    compareSets([&set] { return std::exchange(set, std::nullopt); });
+        ComparedSet{files, [&results](std::vector<std::optional<Content>> contents) { results = std::move(contents); }, {}};
+    compareSets([&set](int64_t) { return std::exchange(set, std::nullopt); });
     return results;
 }
 
-void ContentReader::compareSets(const std::function<std::optional<ComparedSet>()>& next) {
+int64_t ContentReader::ComparedSet::bytes() const {
+    int64_t sum = 0;
+    for (const Compared& file : files) sum += file.listed.size;
+    return sum;
+}
+
+void ContentReader::compareSets(const std::function<std::optional<ComparedSet>(int64_t largestHeld)>& next,
+                                const std::function<bool(ComparedSet&)>& handOver) {
     unsigned char* bytes = buffer(comparedSets * comparisonBufferBytes);
-    struct Slot {
-        std::optional<ComparedSet> set;
-        std::optional<Comparison> comparison;
-    };
-    Slot slots[comparedSets];
+    std::optional<ComparedSet> slots[comparedSets];
     // Ends a set: a set left for want of memory gets nothing for its files, like unreadable ones.
-    auto finish = [](Slot& slot, bool read) {
+    auto finish = [](std::optional<ComparedSet>& slot, bool read) {
         std::vector<std::optional<Content>> contents =
-            read ? slot.comparison->results() : std::vector<std::optional<Content>>(slot.set->files.size());
-        ComparedSet set = std::move(*slot.set);
-        slot.comparison.reset();
-        slot.set.reset();
+            read ? slot->underWay->results() : std::vector<std::optional<Content>>(slot->files.size());
+        ComparedSet set = std::move(*slot);
+        slot.reset();
+        set.underWay.reset();
         set.done(std::move(contents));
+    };
+    // The set with the most left to read, offered to `handOver` while others are under way too.
+    auto offer = [&] {
+        std::optional<ComparedSet>* largest = nullptr;
+        size_t held = 0;
+        for (auto& slot : slots) {
+            if (!slot) continue;
+            ++held;
+            if (!largest || slot->underWay->bytesLeft() > (*largest)->underWay->bytesLeft()) largest = &slot;
+        }
+        if (held >= 2 && (*largest)->underWay->bytesLeft() > 0 && handOver(**largest)) largest->reset();
+    };
+    auto largestHeld = [&] {
+        int64_t largest = 0;
+        for (const auto& slot : slots)
+            if (slot) largest = std::max(largest, slot->bytes());
+        return largest;
     };
     std::vector<Comparison::Hashing> hashing;
     while (true) {
         bool held = false;  // a set was under way at the start of this block
         hashing.clear();
+        if (handOver) offer();
         for (size_t i = 0; i < comparedSets; ++i) {
-            Slot& slot = slots[i];
+            std::optional<ComparedSet>& slot = slots[i];
             const size_t hashingBefore = hashing.size();
             try {
-                if (!slot.set && (slot.set = next()))
-                    slot.comparison.emplace(*this, slot.set->files, bytes + i * comparisonBufferBytes);
-                if (!slot.set) continue;
+                if (!slot && (slot = next(largestHeld()))) {
+                    unsigned char* share = bytes + i * comparisonBufferBytes;
+                    if (slot->underWay) slot->underWay->bind(*this, slot->files, share);
+                    else slot->underWay = std::make_shared<Comparison>(*this, slot->files, share);
+                }
+                if (!slot) continue;
                 held = true;
-                if (!slot.comparison->step(hashing)) finish(slot, true);
+                if (!slot->underWay->step(hashing)) finish(slot, true);
             } catch (const std::bad_alloc&) {
                 hashing.resize(hashingBefore);  // nothing of the set's is hashed any more
-                if (slot.set) finish(slot, false);
+                if (slot) finish(slot, false);
             }
         }
         if (!held) return;

@@ -99,21 +99,37 @@ public:
     // every file given its digest was seen to hold.
     std::vector<std::optional<Content>> contents(const std::vector<Compared>& files);
 
+    // Where the comparison of a set stands; only the reader knows its parts.
+    class Comparison;
     // Files to compare as contents() does, and what is done with their contents.
     struct ComparedSet {
         std::vector<Compared> files;
         std::function<void(std::vector<std::optional<Content>>)> done;
+        // Where the comparison stands once it has begun (its files open, the
+        // digests of what they held so far): a set handed over by one
+        // reader's compareSets goes on from there in another's.
+        std::shared_ptr<Comparison> underWay;
+
+        // Its files' listed sizes summed.
+        int64_t bytes() const;
     };
     // Compares the sets `next` gives, each as contents() does, a few at a
     // time (Sha256Stream::maxTogether): the blocks of each are read in turn,
     // and their distinct contents are hashed together on this thread
     // (Sha256Stream::updateTogether), for a third less processor time than
     // one after the other. `next` is asked for a set before each block while
-    // fewer are under way, and gives nothing when it has none for now. Each
-    // set's `done` gets its contents once its files are read to the end
-    // (nothing for each file when memory ran out); returns when no set is
-    // under way and `next` has none.
-    void compareSets(const std::function<std::optional<ComparedSet>()>& next);
+    // fewer are under way, given the bytes of the largest set under way here
+    // (ComparedSet::bytes; 0 when none), and gives nothing when it has none
+    // for now. Each set's `done` gets its contents once its files are read
+    // to the end (nothing for each file when memory ran out); returns when no
+    // set is under way and `next` has none.
+    //
+    // While several sets are under way, `handOver` is offered the one with
+    // the most left to read before each block; when it takes the set (moves
+    // it and gives true), another reader's compareSets goes on with it, given
+    // by that one's `next` (another thread, which would otherwise wait).
+    void compareSets(const std::function<std::optional<ComparedSet>(int64_t largestHeld)>& next,
+                     const std::function<bool(ComparedSet&)>& handOver = {});
 
 protected:
     // Reads exactly `count` bytes at `offset` of the open file `fd`; false on
@@ -122,8 +138,6 @@ protected:
     virtual bool readAt(int fd, unsigned char* into, size_t count, int64_t offset);
 
 private:
-    class Comparison;
-
     struct Buffer {
         void operator()(unsigned char* p) const;
     };

@@ -20,6 +20,8 @@ struct SizeGroupHasher::Group {
         bool split = false;         // its files may match files of another batch
     };
     std::vector<Batch> batches;
+    // The bytes of a batch's files together.
+    int64_t batchBytes(size_t batch) const { return size * static_cast<int64_t>(batches[batch].files.size()); }
     size_t pending = 0;         // tasks queued or running
     bool comparing = false;
 };
@@ -45,12 +47,13 @@ SizeGroupHasher::SizeGroupHasher(const std::vector<DuplicateCandidate>& candidat
     : candidates_(candidates),
       representative_(candidates.size()),
       contents_(candidates.size()),
-      maxGroupsUnderWay_(4 * std::max(threads, 1u)) {
+      maxGroupsUnderWay_(4 * std::max(threads, 1u)),
+      threads_(std::max(threads, 1u)) {
     for (size_t i = 0; i < candidates.size(); ++i) representative_[i] = i;
     const bool lowPriority = currentThreadIoPriority() == lowIoPriority();
     if (!makeReader) makeReader = [] { return std::make_unique<ContentReader>(); };
     // Threads of its own: the kit's workers are detached and cannot be joined before the candidates go.
-    for (unsigned i = 0; i < std::max(threads, 1u); ++i)
+    for (unsigned i = 0; i < threads_; ++i)
         workers_.emplace_back([this, lowPriority, makeReader] { work(lowPriority, makeReader); });
 }
 
@@ -131,21 +134,25 @@ void SizeGroupHasher::readEnds(ContentReader& reader, const Task& task) {
 
 void SizeGroupHasher::compareBatches(ContentReader& reader, const Task& first) {
     std::optional<Task> taken = first;
-    reader.compareSets([&]() -> std::optional<ContentReader::ComparedSet> {
-        if (!taken) taken = nextComparison();
+    reader.compareSets([&](int64_t largestHeld) -> std::optional<ContentReader::ComparedSet> {
+        if (!taken) taken = nextComparison(largestHeld);
         if (!taken) return std::nullopt;
         const Task task = *std::exchange(taken, std::nullopt);
+        if (task.underWay) return std::move(*task.underWay);
         Group& group = *task.group;
         const Group::Batch& batch = group.batches[task.item];
         // Each batch writes only its own files' slots; the lock taken
         // afterwards publishes them.
-        auto done = [this, &group, &batch](std::vector<std::optional<ContentReader::Content>> contents) {
+        auto done = [this, &group, &batch, item = task.item](std::vector<std::optional<ContentReader::Content>> contents) {
             for (size_t i = 0; i < contents.size(); ++i) contents_[group.files[batch.files[i]]] = std::move(contents[i]);
             std::lock_guard lock(mutex_);
+            const int64_t bytes = group.batchBytes(item);
+            comparisons_.erase(comparisons_.find(bytes));
+            comparisonBytes_ -= bytes;
             taskDone(group);
         };
         try {
-            ContentReader::ComparedSet set{{}, done};
+            ContentReader::ComparedSet set{{}, done, {}};
             for (size_t i : batch.files) {
                 const DuplicateCandidate& file = candidates_[group.files[i]];
                 const auto& edges = group.edges[i];
@@ -159,15 +166,38 @@ void SizeGroupHasher::compareBatches(ContentReader& reader, const Task& first) {
             done({});
             return std::nullopt;
         }
-    });
+    }, [this](ContentReader::ComparedSet& set) { return handOver(set); });
 }
 
-std::optional<SizeGroupHasher::Task> SizeGroupHasher::nextComparison() {
+bool SizeGroupHasher::handOver(ContentReader::ComparedSet& set) {
+    if (idleWorkers_.load(std::memory_order_relaxed) == 0) return false;
+    try {
+        auto underWay = std::make_shared<ContentReader::ComparedSet>();
+        std::lock_guard lock(mutex_);
+        // A waiting worker takes what is queued first.
+        if (idleWorkers_ <= tasks_.size()) return false;
+        tasks_.push_back({nullptr, 0, true, underWay});
+        *underWay = std::move(set);
+        ++handedOver_;
+    } catch (const std::bad_alloc&) {
+        return false;  // kept by the worker that has it
+    }
+    workAvailable_.notify_one();
+    return true;
+}
+
+std::optional<SizeGroupHasher::Task> SizeGroupHasher::nextComparison(int64_t largestHeld) {
     std::lock_guard lock(mutex_);
     // Left to the workers that wait for work, as long as some do: a comparison is
     // done sooner alone on a thread than beside another.
     const auto waiting = static_cast<std::ptrdiff_t>(idleWorkers_);
     if (std::count_if(tasks_.begin(), tasks_.end(), [](const Task& task) { return task.compare; }) <= waiting)
+        return std::nullopt;
+    // Nor is the largest comparison of all slowed by others beside it while
+    // it is more than half an even share of those under way or queued: it
+    // would end last, long after the other workers ran out of work.
+    if (threads_ >= 2 && largestHeld > 0 && !comparisons_.empty() && largestHeld >= *comparisons_.rbegin() &&
+        2 * static_cast<int64_t>(threads_) * largestHeld > comparisonBytes_)
         return std::nullopt;
     auto at = std::find_if(tasks_.begin(), tasks_.end(), [](const Task& task) { return task.compare; });
     const Task task = *at;
@@ -206,7 +236,12 @@ void SizeGroupHasher::advance(Group& group) {
 }
 
 void SizeGroupHasher::queueBatches(Group& group) {
-    for (size_t i = 0; i < group.batches.size(); ++i) tasks_.push_back({&group, i, true});
+    for (size_t i = 0; i < group.batches.size(); ++i) {
+        tasks_.push_back({&group, i, true});
+        const int64_t bytes = group.batchBytes(i);
+        comparisons_.insert(bytes);
+        comparisonBytes_ += bytes;
+    }
     group.pending += group.batches.size();
     if (group.pending > 0) workAvailable_.notify_all();
 }

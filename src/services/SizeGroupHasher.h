@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -31,7 +33,11 @@ namespace spanwell {
 //
 // A worker with more comparisons queued than the idle workers take compares
 // several batches at once, so that their contents are hashed together on its
-// thread (see ContentReader::compareSets).
+// thread (see ContentReader::compareSets), except beside the largest
+// comparison of all while that one is much of the work left. When a worker
+// then waits for work with nothing queued, one of those batches is handed
+// over to it, from where its comparison stands: the last groups are not left
+// to one thread.
 class SizeGroupHasher {
 public:
     // Makes each worker's reader (tests give readers that fail or record).
@@ -58,6 +64,11 @@ public:
     const std::optional<ContentReader::Content>& content(size_t candidate) const {
         return contents_[representative_[candidate]];
     }
+    // How many comparisons under way were handed to a waiting worker.
+    size_t handedOver() const {
+        std::lock_guard lock(mutex_);
+        return handedOver_;
+    }
 
 private:
     struct Group;
@@ -65,6 +76,8 @@ private:
         Group* group;
         size_t item;     // index into the group's files (ends) or batches (comparison)
         bool compare;    // compare a batch side by side, else read one file's ends
+        // A comparison handed over under way, which the batch's set holds.
+        std::shared_ptr<ContentReader::ComparedSet> underWay = {};
     };
 
     void work(bool lowPriority, const ReaderFactory& makeReader);
@@ -73,8 +86,13 @@ private:
     // Sha256Stream::maxTogether at a time (ContentReader::compareSets),
     // taking the lock for each.
     void compareBatches(ContentReader& reader, const Task& first);
-    // Takes a queued comparison when there are more than the idle workers will take.
-    std::optional<Task> nextComparison();
+    // Takes a queued comparison when there are more than the idle workers
+    // will take, for a worker whose largest comparison under way holds
+    // `largestHeld` bytes.
+    std::optional<Task> nextComparison(int64_t largestHeld);
+    // Queues `set`, under way, for a worker that waits with nothing to take;
+    // false when none does.
+    bool handOver(ContentReader::ComparedSet& set);
     // With the lock held: one of the group's tasks is done.
     void taskDone(Group& group);
     // With the lock held: what follows when a group's last task is done.
@@ -86,14 +104,21 @@ private:
     std::vector<size_t> representative_;  // the candidate whose reading stands for this one's
     std::vector<std::optional<ContentReader::Content>> contents_;
     const size_t maxGroupsUnderWay_;
+    const unsigned threads_;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable groupDone_;
     std::deque<Task> tasks_;
     std::vector<std::unique_ptr<Group>> groups_;
     size_t groupsUnderWay_ = 0;
-    size_t idleWorkers_ = 0;  // waiting for a task
+    // Waiting for a task. Changed with the lock held; read without it only
+    // to skip taking the lock when no worker waits.
+    std::atomic<size_t> idleWorkers_ = 0;
+    size_t handedOver_ = 0;
+    // The bytes of each comparison queued or under way, and their sum.
+    std::multiset<int64_t> comparisons_;
+    int64_t comparisonBytes_ = 0;
     bool closing_ = false;
     std::vector<std::thread> workers_;
 };

@@ -308,10 +308,13 @@ TEST(ContentDigest, SetsComparedSeveralAtATimeEachGetTheirOwnFilesDigests) {
     std::vector<std::string> events;
     std::vector<std::vector<std::optional<ContentReader::Content>>> results(std::size(sets));
     size_t given = 0;
+    // The largest set under way, as each ask for the next set gives it.
+    std::vector<int64_t> largestHeld;
     ContentReader reader;
-    reader.compareSets([&]() -> std::optional<ContentReader::ComparedSet> {
+    reader.compareSets([&](int64_t largest) -> std::optional<ContentReader::ComparedSet> {
         if (given == std::size(sets)) return std::nullopt;
         const size_t s = given++;
+        largestHeld.push_back(largest);
         events.push_back("next " + std::to_string(s));
         ContentReader::ComparedSet set;
         for (const std::string& path : paths[s])
@@ -327,10 +330,22 @@ TEST(ContentDigest, SetsComparedSeveralAtATimeEachGetTheirOwnFilesDigests) {
     // before the first is done.
     size_t underWay = 0, most = 0;
     std::map<std::string, int> times;
+    std::vector<size_t> held;
     for (const std::string& event : events) {
         ++times[event];
         underWay = event.starts_with("next") ? underWay + 1 : underWay - 1;
         most = std::max(most, underWay);
+        const size_t s = std::stoul(event.substr(event.find(' ') + 1));
+        if (event.starts_with("done")) {
+            std::erase(held, s);
+            continue;
+        }
+        // Given the bytes of the largest set then under way.
+        int64_t largest = 0;
+        for (size_t h : held) largest = std::max(largest, sets[h].size * static_cast<int64_t>(sets[h].marks.size()));
+        ASSERT_LT(s, largestHeld.size());
+        EXPECT_EQ(largestHeld[s], largest) << event;
+        held.push_back(s);
     }
     EXPECT_EQ(events.size(), 2 * std::size(sets));
     for (const auto& [event, count] : times) EXPECT_EQ(count, 1) << event;
@@ -344,6 +359,114 @@ TEST(ContentDigest, SetsComparedSeveralAtATimeEachGetTheirOwnFilesDigests) {
             ASSERT_EQ(results[s][i].has_value(), sets[s].digested[i]);
             if (results[s][i]) {
                 EXPECT_EQ(results[s][i]->digest, fx::sha256OfFile(paths[s][i]));
+            }
+        }
+    }
+}
+
+namespace {
+
+// A reader that notes the bytes it read of each file, by inode.
+class CountingReader : public ContentReader {
+public:
+    std::map<uint64_t, int64_t> bytesRead;
+
+protected:
+    bool readAt(int fd, unsigned char* into, size_t count, int64_t offset) override {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) return false;
+        bytesRead[static_cast<uint64_t>(status.st_ino)] += static_cast<int64_t>(count);
+        return ContentReader::readAt(fd, into, count, offset);
+    }
+};
+
+}  // namespace
+
+TEST(ContentDigest, ASetHandedOverGoesOnInAnotherReaderFromWhereItStood) {
+    // Two sets under way in one reader; the first it offers after a few
+    // blocks is handed to a second reader, which reads the rest of it. Its
+    // files part before or after the hand-over, or hold one content.
+    constexpr int64_t handOverAfter = 5;  // blocks read by the first reader
+    struct Case {
+        const char* name;
+        std::vector<int64_t> marks;  // the offset of each file's one mark ('m'), or -1 for none
+        std::vector<bool> digested;
+    };
+    const int64_t early = 200'000, late = blocksSize - 9;  // read before the hand-over, and after it
+    const Case cases[] = {
+        {"alike", {-1, -1, -1}, {true, true, true}},
+        {"one unlike before", {-1, early, -1}, {true, false, true}},
+        {"one unlike after", {-1, -1, late}, {true, true, false}},
+        {"two contents parted before", {early, -1, early, -1}, {true, true, true, true}},
+        {"two contents parted after", {-1, late, -1, late}, {true, true, true, true}},
+        {"all unlike after", {late, -1, late + 1}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        // The set handed over, and a smaller one that stays.
+        std::vector<std::string> handed, stays{folder / "stays-0", folder / "stays-1"};
+        for (size_t i = 0; i < c.marks.size(); ++i) {
+            handed.push_back(folder / std::to_string(i));
+            if (c.marks[i] < 0) fx::sparseFile(handed.back(), blocksSize, {});
+            else fx::sparseFile(handed.back(), blocksSize, {{c.marks[i], 'm'}});
+        }
+        for (const std::string& path : stays) fx::sparseFile(path, blocksSize / 2, {});
+        auto makeSet = [](const std::vector<std::string>& paths, int64_t bytes,
+                          std::vector<std::optional<ContentReader::Content>>& out) {
+            ContentReader::ComparedSet set;
+            for (const std::string& path : paths) set.files.push_back({&path, listed(path, bytes), std::nullopt, false});
+            set.done = [&out](std::vector<std::optional<ContentReader::Content>> contents) { out = std::move(contents); };
+            return set;
+        };
+        std::vector<std::optional<ContentReader::Content>> handedContents, staysContents;
+        std::vector<std::optional<ContentReader::ComparedSet>> queue;
+        queue.emplace_back(makeSet(handed, blocksSize, handedContents));
+        queue.emplace_back(makeSet(stays, blocksSize / 2, staysContents));
+        std::optional<ContentReader::ComparedSet> passed;
+        int64_t offers = 0;
+        CountingReader first, second;
+        first.compareSets(
+            [&](int64_t) -> std::optional<ContentReader::ComparedSet> {
+                if (queue.empty()) return std::nullopt;
+                auto set = std::move(queue.front());
+                queue.erase(queue.begin());
+                return set;
+            },
+            [&](ContentReader::ComparedSet& set) {
+                // The set with the most left: the larger one, until it is passed on.
+                EXPECT_FALSE(passed);
+                EXPECT_EQ(set.files.size(), handed.size());
+                if (++offers <= handOverAfter) return false;
+                passed = std::move(set);
+                return true;
+            });
+        ASSERT_TRUE(passed);
+        EXPECT_TRUE(handedContents.empty()) << "done by the reader that gave it away";
+        second.compareSets([&](int64_t) { return std::exchange(passed, std::nullopt); });
+
+        ASSERT_EQ(staysContents.size(), stays.size());
+        for (const auto& content : staysContents) {
+            ASSERT_TRUE(content);
+            EXPECT_EQ(content->digest, fx::sha256OfFile(stays[0]));
+        }
+        ASSERT_EQ(handedContents.size(), handed.size());
+        for (size_t i = 0; i < handed.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(handedContents[i].has_value(), c.digested[i]);
+            if (handedContents[i]) {
+                EXPECT_EQ(handedContents[i]->digest, fx::sha256OfFile(handed[i]));
+            }
+            // Each reader read its part of a file digested, no byte twice;
+            // of a file left, no more than the whole.
+            const uint64_t inode = listed(handed[i], blocksSize).inode;
+            const int64_t read = first.bytesRead[inode] + second.bytesRead[inode];
+            if (c.digested[i]) {
+                EXPECT_GT(first.bytesRead[inode], 0);
+                EXPECT_GT(second.bytesRead[inode], 0);
+                EXPECT_EQ(read, blocksSize);
+            } else {
+                EXPECT_LE(read, blocksSize);
             }
         }
     }

@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +39,12 @@ DuplicateCandidate candidate(const std::string& path) {
     return {path, size, static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
+// The inode of the open file `fd`, or 0 when it cannot be told.
+uint64_t inodeOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? static_cast<uint64_t>(status.st_ino) : 0;
+}
+
 // What the workers' readers did, by inode: the bytes they read of each file,
 // and the reads they were made to fail.
 struct ReadLog {
@@ -52,15 +63,15 @@ public:
 
 protected:
     bool readAt(int fd, unsigned char* into, size_t count, int64_t offset) override {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) return false;
+        const uint64_t inode = inodeOf(fd);
+        if (inode == 0) return false;
         {
             std::lock_guard lock(log_.mutex);
-            if (static_cast<uint64_t>(status.st_ino) == log_.failingInode && offset == log_.failingOffset) {
+            if (inode == log_.failingInode && offset == log_.failingOffset) {
                 ++log_.failures;
                 return false;
             }
-            log_.bytesRead[static_cast<uint64_t>(status.st_ino)] += static_cast<int64_t>(count);
+            log_.bytesRead[inode] += static_cast<int64_t>(count);
         }
         return ContentReader::readAt(fd, into, count, offset);
     }
@@ -260,9 +271,9 @@ protected:
     bool readAt(int fd, unsigned char* into, size_t count, int64_t offset) override {
         if (first_) begun_.wait();
         first_ = false;
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) return false;
-        order_.push_back(static_cast<uint64_t>(status.st_ino));
+        const uint64_t inode = inodeOf(fd);
+        if (inode == 0) return false;
+        order_.push_back(inode);
         return ContentReader::readAt(fd, into, count, offset);
     }
 
@@ -327,4 +338,201 @@ TEST(SizeGroupHasher, AWorkerComparesQueuedGroupsTogetherAndEachGetsItsOwnDigest
     const auto secondRead = std::find_if(compared.begin(), compared.end(), [&](uint64_t inode) { return groupOf(inode) == 1; });
     ASSERT_NE(secondRead, compared.end());
     EXPECT_LT(secondRead - compared.begin(), compared.rend() - lastOfFirst - 1);
+}
+
+namespace {
+
+// What the readers of one hasher share in the tests of how comparisons are
+// spread over two workers. Every read waits until `started` (all groups
+// begun); the ends of `gated` wait until `released`, which holds one worker
+// back while the other takes the comparisons; each comparison read is noted.
+struct Script {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    uint64_t gated = 0;
+    bool released = false;
+    struct Read {
+        const void* reader;
+        uint64_t inode;
+    };
+    std::vector<Read> comparisonReads;
+    // With the lock held, after each comparison read is noted: may release.
+    std::function<void(Script&)> onRead;
+    // With the lock held: whether the next comparison read is slowed down.
+    std::function<bool(const Script&)> slow;
+
+    void set(bool Script::*flag) {
+        {
+            std::lock_guard lock(mutex);
+            this->*flag = true;
+        }
+        changed.notify_all();
+    }
+    // The readers that made comparison reads of `inode`.
+    std::set<const void*> readersOf(uint64_t inode) const {
+        std::set<const void*> readers;
+        for (const Read& read : comparisonReads)
+            if (read.inode == inode) readers.insert(read.reader);
+        return readers;
+    }
+};
+
+class ScriptedReader : public ContentReader {
+public:
+    explicit ScriptedReader(Script& script) : script_(script) {}
+
+protected:
+    bool readAt(int fd, unsigned char* into, size_t count, int64_t offset) override {
+        const uint64_t inode = inodeOf(fd);
+        if (inode == 0) return false;
+        bool slow = false;
+        {
+            std::unique_lock lock(script_.mutex);
+            // Bounded, so that a failure shows as one rather than a hang.
+            script_.changed.wait_for(lock, std::chrono::seconds(10), [this] { return script_.started; });
+            if (inode == script_.gated)
+                script_.changed.wait_for(lock, std::chrono::seconds(10), [this] { return script_.released; });
+            // The ends are read edgeBytes at a time; the files compared here
+            // are read in other lengths.
+            if (count != static_cast<size_t>(ContentReader::edgeBytes)) {
+                script_.comparisonReads.push_back({this, inode});
+                if (script_.onRead) script_.onRead(script_);
+                slow = script_.slow && script_.slow(script_);
+            }
+        }
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return ContentReader::readAt(fd, into, count, offset);
+    }
+
+private:
+    Script& script_;
+};
+
+// Groups for two workers: first `gated` and another file of its size with
+// other ends, then each of `identical` (a pair of identical files of that
+// size). Fills `candidates` and gives the groups' members.
+std::vector<std::vector<size_t>> scriptedGroups(const TemporaryFolder& folder, const std::vector<int64_t>& identical,
+                                                std::vector<DuplicateCandidate>& candidates) {
+    std::vector<std::vector<size_t>> groups;
+    auto add = [&](int64_t bytes, char mark) {
+        const std::string path = folder / std::to_string(candidates.size());
+        fx::sparseFile(path, bytes, {{0, mark}});
+        DuplicateCandidate file = candidate(path);
+        file.size = bytes;
+        groups.back().push_back(candidates.size());
+        candidates.push_back(file);
+    };
+    groups.emplace_back();
+    add(size, 'x');
+    add(size, 'y');
+    for (size_t i = 0; i < identical.size(); ++i) {
+        groups.emplace_back();
+        add(identical[i], static_cast<char>('a' + i));
+        add(identical[i], static_cast<char>('a' + i));
+    }
+    return groups;
+}
+
+}  // namespace
+
+TEST(SizeGroupHasher, AComparisonUnderWayIsHandedToAWorkerThatRunsOutOfWork) {
+    // One worker waits on the first group's ends while the other takes both
+    // comparisons (the larger second, beside the first). Once it holds both,
+    // the first worker goes on, ends its group and waits for work: one of
+    // the comparisons is handed over to it, from where it stands. The worker
+    // that holds both reads slowly until then.
+    TemporaryFolder folder;
+    std::vector<DuplicateCandidate> candidates;
+    const auto groups = scriptedGroups(folder, {3 * (1 << 20) + 5, 5 * (1 << 20) + 5}, candidates);
+    std::set<uint64_t> compared;
+    for (size_t g = 1; g < groups.size(); ++g)
+        for (size_t member : groups[g]) compared.insert(candidates[member].inode);
+    Script script;
+    script.gated = candidates[groups[0][0]].inode;
+    auto sharedYet = [&](const Script& s) {
+        return std::any_of(compared.begin(), compared.end(), [&](uint64_t inode) { return s.readersOf(inode).size() > 1; });
+    };
+    script.onRead = [&](Script& s) {
+        // Released once one reader has compared files of both groups.
+        const void* reader = s.comparisonReads.back().reader;
+        std::set<size_t> groupsRead;
+        for (const Script::Read& read : s.comparisonReads)
+            for (size_t g = 1; g < groups.size(); ++g)
+                for (size_t member : groups[g])
+                    if (read.reader == reader && read.inode == candidates[member].inode) groupsRead.insert(g);
+        if (groupsRead.size() == 2 && !s.released) {
+            s.released = true;
+            s.changed.notify_all();
+        }
+    };
+    script.slow = [&](const Script& s) { return s.released && !sharedYet(s); };
+    {
+        SizeGroupHasher hasher(candidates, 2, [&script] { return std::make_unique<ScriptedReader>(script); });
+        for (const auto& members : groups) hasher.begin(members);
+        script.set(&Script::started);
+        hasher.finish();
+        EXPECT_GE(hasher.handedOver(), 1u);
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& content = hasher.content(i);
+            ASSERT_EQ(content.has_value(), i >= 2);
+            if (content) {
+                EXPECT_EQ(content->digest, fx::sha256OfFile(candidates[i].path));
+            }
+        }
+    }
+    EXPECT_TRUE(script.released);
+    EXPECT_TRUE(sharedYet(script)) << "no file was compared by both workers";
+}
+
+TEST(SizeGroupHasher, TheLargestComparisonIsNotSlowedByOthersWhileItIsMostOfTheWork) {
+    // One worker waits on the first group's ends while the other takes the
+    // large comparison; the small one is queued behind it. Hashed beside it,
+    // the small one would make the large one end later while the first
+    // worker, released after a few reads, waits for work: it is left to the
+    // first worker, or to the same one once the large comparison is done.
+    TemporaryFolder folder;
+    std::vector<DuplicateCandidate> candidates;
+    const auto groups = scriptedGroups(folder, {6 * (1 << 20) + 5, (1 << 20) + 5}, candidates);
+    std::set<uint64_t> large, small;
+    for (size_t member : groups[1]) large.insert(candidates[member].inode);
+    for (size_t member : groups[2]) small.insert(candidates[member].inode);
+    Script script;
+    script.gated = candidates[groups[0][0]].inode;
+    script.onRead = [&](Script& s) {
+        const auto reads = std::count_if(s.comparisonReads.begin(), s.comparisonReads.end(),
+                                         [&](const Script::Read& read) { return large.contains(read.inode); });
+        if (reads >= 8 && !s.released) {
+            s.released = true;
+            s.changed.notify_all();
+        }
+    };
+    {
+        SizeGroupHasher hasher(candidates, 2, [&script] { return std::make_unique<ScriptedReader>(script); });
+        for (const auto& members : groups) hasher.begin(members);
+        script.set(&Script::started);
+        hasher.finish();
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& content = hasher.content(i);
+            ASSERT_EQ(content.has_value(), i >= 2);
+            if (content) {
+                EXPECT_EQ(content->digest, fx::sha256OfFile(candidates[i].path));
+            }
+        }
+    }
+    // The worker that compared the large pair read none of the small pair
+    // before its last read of the large one.
+    const auto& reads = script.comparisonReads;
+    const auto firstLarge = std::find_if(reads.begin(), reads.end(), [&](const auto& read) { return large.contains(read.inode); });
+    ASSERT_NE(firstLarge, reads.end());
+    const void* worker = firstLarge->reader;
+    const auto lastLarge = std::find_if(reads.rbegin(), reads.rend(), [&](const auto& read) { return large.contains(read.inode); });
+    const auto interleaved = std::find_if(firstLarge, lastLarge.base(), [&](const auto& read) {
+        return read.reader == worker && small.contains(read.inode);
+    });
+    EXPECT_EQ(interleaved, lastLarge.base()) << "a read of the small pair came between reads of the large one";
+    EXPECT_TRUE(script.released);
+    EXPECT_EQ(script.readersOf(*large.begin()).size(), 1u);
 }
