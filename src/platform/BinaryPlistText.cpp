@@ -181,13 +181,19 @@ std::string decodeUtf16BE(std::span<const uint8_t> bytes) {
     return out;
 }
 
-void assignText(const StringBytes& text, std::string& out) { out.assign(textOf(text)); }
+void assignText(const StringBytes& text, std::string& out) {
+    // Decoded once into a buffer of the largest size it can take, so that
+    // `out` holds no more than its text.
+    std::string scratch;
+    out.assign(textOf(text, scratch));
+}
 
-std::string_view textOf(const StringBytes& text) {
+// The buffer is the caller's, not the thread's own: the first use of a
+// thread_local with a destructor registers it under the dynamic loader's
+// lock, which a library being loaded holds for tens of milliseconds (the
+// saved scan is read while the window's libraries load).
+std::string_view textOf(const StringBytes& text, std::string& scratch) {
     if (text.ascii) return {reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()};
-    // Decoded once into a scratch buffer of the largest size it can take, so
-    // that a copy holds no more than its text.
-    thread_local std::string scratch;
     if (scratch.size() < maxTextSize(text)) scratch.resize(maxTextSize(text));
     char* at = scratch.data();
     const uint8_t* p = text.bytes.data();

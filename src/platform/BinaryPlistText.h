@@ -23,9 +23,9 @@ bool isAscii(std::span<const uint8_t> bytes);
 std::string decodeUtf16BE(std::span<const uint8_t> bytes);
 
 // The string's raw bytes, as Reader::string gives them, as text: a view of
-// the bytes themselves or of a buffer of this thread's that the next call
-// overwrites.
-std::string_view textOf(const StringBytes& text);
+// the bytes themselves or of `scratch`, which is overwritten (and grown to
+// the largest size a text can take, kept for the next call).
+std::string_view textOf(const StringBytes& text, std::string& scratch);
 
 // The same, assigned to `out` (whose capacity is reused; the text takes
 // exactly the bytes it needs).

@@ -147,7 +147,7 @@ private:
         }
         bplist::StringBytes text = need(r_.stringBytes(ref));
         spend(maxTextSize(text), 1);
-        const std::string_view decoded = textOf(text);
+        const std::string_view decoded = textOf(text, scratch_);
         out.assign(decoded);
         if (decoded.size() <= cachedTextMax) texts_.put(ref, std::string(decoded));
     }
@@ -331,6 +331,8 @@ private:
     RefCache<int64_t> integers_;
     RefCache<Date> dates_;
     RefCache<std::string> texts_;
+    // The buffer texts that are not ASCII are decoded into, before they are copied.
+    std::string scratch_;
     NodeBlocks nodes_;
 };
 
