@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,7 +34,7 @@ bool hasHole(int fd, off_t size) {
 }
 
 // The threads that copy a file, each a run of whole huge pages.
-constexpr unsigned copyThreads = 4;
+constexpr unsigned copyThreads = MappedFile::copyHelperThreads + 1;
 
 // Whether every page of `size` bytes mapped at `data` is in memory.
 bool allInMemory(const void* data, size_t size) {
@@ -45,26 +44,19 @@ bool allInMemory(const void* data, size_t size) {
     return std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
 }
 
-// Reads `size` bytes of the file into `to` on up to copyThreads threads (on
-// this one alone when no other can be made); errno when false.
-bool readAll(int fd, uint8_t* to, size_t size) {
+// Reads `size` bytes of the file into `to` on up to copyThreads threads:
+// the calling one and those of `helpers`, or of a crew made now when none is
+// given; errno when false.
+bool readAll(int fd, uint8_t* to, size_t size, ThreadCrew* helpers) {
     const size_t run = std::max(hugePageBytes, (size / copyThreads + hugePageBytes - 1) / hugePageBytes * hugePageBytes);
     std::vector<int> errors((size + run - 1) / run, 0);
-    {
-        std::vector<std::jthread> helpers;
-        auto readPart = [&](size_t part) {
-            const size_t begin = part * run, end = std::min(size, (part + 1) * run);
-            // EIO: the file became shorter while it was read.
-            if (!readAllAt(fd, to + begin, end - begin, begin)) errors[part] = errno ? errno : EIO;
-        };
-        size_t part = 1;
-        try {
-            for (; part < errors.size(); ++part) helpers.emplace_back(readPart, part);
-        } catch (const std::system_error&) {
-            for (; part < errors.size(); ++part) readPart(part);  // no thread to spare
-        }
-        readPart(0);
-    }
+    std::optional<ThreadCrew> own;
+    if (!helpers) helpers = &own.emplace(static_cast<unsigned>(errors.size() - 1));
+    helpers->run(errors.size(), [&](size_t part) {
+        const size_t begin = part * run, end = std::min(size, (part + 1) * run);
+        // EIO: the file became shorter while it was read.
+        if (!readAllAt(fd, to + begin, end - begin, begin)) errors[part] = errno ? errno : EIO;
+    });
     for (int error : errors)
         if (error != 0) {
             errno = error;
@@ -75,7 +67,8 @@ bool readAll(int fd, uint8_t* to, size_t size) {
 
 }  // namespace
 
-std::optional<MappedFile> MappedFile::open(const std::string& path, size_t maxBytes, std::string_view header) {
+std::optional<MappedFile> MappedFile::open(const std::string& path, size_t maxBytes, std::string_view header,
+                                           ThreadCrew* copyHelpers) {
     // O_NONBLOCK: opening a FIFO must not hang; it is refused below as not regular.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd) return std::nullopt;
@@ -108,7 +101,7 @@ std::optional<MappedFile> MappedFile::open(const std::string& path, size_t maxBy
         }
         if (copy) {
             munmap(data, size);
-            if (!readAll(fd.get(), copy, size)) {
+            if (!readAll(fd.get(), copy, size, copyHelpers)) {
                 const int error = errno;
                 munmap(copy, mapped);
                 errno = error;

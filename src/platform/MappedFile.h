@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/FileDescriptor.h"
+#include "platform/ThreadCrew.h"
 
 namespace spanwell {
 
@@ -28,7 +29,14 @@ public:
     // hole would let a small file pass for a large one. errno then says why
     // (ENOENT, EACCES, ELOOP, EINVAL for a file that is not regular, EFBIG for
     // one too large, EBADMSG for a wrong header or a hole, ...).
-    static std::optional<MappedFile> open(const std::string& path, size_t maxBytes, std::string_view header = {});
+    // A copy is shared between the calling thread and the threads of
+    // `copyHelpers` when given (made ahead, so that the copy need not wait
+    // for threads to be made), else threads made for it.
+    static std::optional<MappedFile> open(const std::string& path, size_t maxBytes, std::string_view header = {},
+                                          ThreadCrew* copyHelpers = nullptr);
+
+    // The threads beside the calling one that a copy is shared with.
+    static constexpr unsigned copyHelperThreads = 3;
 
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&& other) noexcept;

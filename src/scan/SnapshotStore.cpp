@@ -127,9 +127,10 @@ bool save(const ScanResult& scan) {
     return saveTo(fileURL(), scan);
 }
 
-std::optional<ScanResult> loadFrom(const std::string& path) {
+std::optional<ScanResult> loadFrom(const std::string& path, ThreadCrew* copyHelpers) {
     std::optional<MappedFile> file =
-        MappedFile::open(path, maxFileBytes, std::string_view(bplist::format::magic, bplist::format::headerSize));
+        MappedFile::open(path, maxFileBytes, std::string_view(bplist::format::magic, bplist::format::headerSize),
+                         copyHelpers);
     if (!file) {
         if (errno == EFBIG || errno == EBADMSG) keepDamagedFileAside(path);
         return std::nullopt;

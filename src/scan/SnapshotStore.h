@@ -9,6 +9,8 @@
 
 namespace spanwell {
 
+class ThreadCrew;
+
 // The saved scan, "snapshot.plist" in the application's data folder.
 namespace SnapshotStore {
 
@@ -28,8 +30,10 @@ bool saveTo(const std::string& path, const ScanResult& scan);
 // but is not a saved scan at all (it does not decode, or is far too large) is
 // first kept aside as "snapshot.plist.corrupt" (see keepDamagedFileAside), so
 // that the next save does not overwrite it; one of another version is not.
+// A file wholly in memory is copied on the reading thread and those of
+// `copyHelpers` when given (see MappedFile::open).
 std::optional<ScanResult> load();
-std::optional<ScanResult> loadFrom(const std::string& path);
+std::optional<ScanResult> loadFrom(const std::string& path, ThreadCrew* copyHelpers = nullptr);
 
 // Queues a save on one background thread. Saves are written in the order they
 // were queued, and a save still waiting when a newer one arrives is dropped,

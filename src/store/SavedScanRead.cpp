@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/MappedFile.h"
+#include "platform/ThreadCrew.h"
 #include "scan/SnapshotStore.h"
 
 namespace spanwell {
@@ -28,9 +30,16 @@ SavedScanRead startReadingSavedScan() {
     // Named here: the worker reads no environment, which the window system's
     // set-up may change meanwhile.
     std::string path = SnapshotStore::fileURL();
+    // The threads that share the copy of a file in memory are made here, by
+    // the program's own thread before it loads the window's libraries: made
+    // by the worker, they would wait for the load to end.
+    auto copyHelpers = std::make_shared<ThreadCrew>(MappedFile::copyHelperThreads);
     return EarlyWork<std::optional<ScanResult>>::start(
-        applicationWorkers(), Priority::userInitiated, [path = std::move(path)] {
-            return readSavedScan(path, [&path] { return SnapshotStore::loadFrom(path); });
+        applicationWorkers(), Priority::userInitiated, [path = std::move(path), copyHelpers]() mutable {
+            std::optional<ScanResult> saved =
+                readSavedScan(path, [&] { return SnapshotStore::loadFrom(path, copyHelpers.get()); });
+            copyHelpers.reset();
+            return saved;
         });
 }
 

@@ -160,6 +160,25 @@ TEST(MappedFile, AFileInMemoryIsCopiedAndItsReleasedPagesMapTheFileAgain) {
     EXPECT_TRUE(asText(moved.bytes()) == content);
 }
 
+// The copy is shared with the threads of a crew made ahead when one is
+// given, which serve one open after another; a crew without threads leaves
+// the copy to the calling thread.
+TEST(MappedFile, ACopyIsSharedWithTheHelpersGiven) {
+    TemporaryFolder folder;
+    const std::string path = folder / "cached";
+    const std::string content = largeContent((size_t{7} << 20) + 777);  // four huge pages, the last in part
+    writeTestFile(path, content);
+    for (unsigned helpers : {MappedFile::copyHelperThreads, 0u}) {
+        ThreadCrew crew(helpers);
+        for (int open = 0; open < 2; ++open) {
+            auto file = MappedFile::open(path, size_t{64} << 20, header, &crew);
+            ASSERT_TRUE(file) << helpers;
+            EXPECT_TRUE(file->copied()) << helpers;
+            EXPECT_TRUE(asText(file->bytes()) == content) << helpers << " helpers, open " << open;
+        }
+    }
+}
+
 // A file the page cache does not hold whole is mapped, so that the disk's
 // reads overlap the reader's.
 TEST(MappedFile, AFileNotInMemoryIsMapped) {
