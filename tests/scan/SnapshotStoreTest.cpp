@@ -1,9 +1,14 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "scan/SnapshotStore.h"
 #include "support/CraftedSnapshots.h"
@@ -163,4 +168,67 @@ TEST(SnapshotStore, AnotherVersionOrALinkStaysWhereItIs) {
     struct stat st {};
     EXPECT_EQ(lstat(linked.c_str(), &st), 0);
     EXPECT_FALSE(spanwell::testing::readTestFile(linked + ".corrupt"));
+}
+
+// The program reads the saved scan while the window's libraries load: the
+// read waits on nothing the dynamic loader holds. Here a library's
+// constructor holds the loader's lock while a saved scan whose names are not
+// ASCII is read on a thread of its own.
+TEST(SnapshotStore, ASavedScanIsReadWhileALibraryIsBeingLoaded) {
+    TemporaryFolder home;
+    const std::string path = home / "snapshot.plist";
+    ScanResult saved;
+    saved.tree = fx::folder("/", {fx::leaf("/Fotos \u00e9t\u00e9", 20), fx::leaf("/\u65e5\u8a18", 10)});
+    saved.measuredBytes = 30;
+    ASSERT_TRUE(SnapshotStore::saveTo(path, saved));
+
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    ScopedEnvironmentVariable hold("SPANWELL_TEST_HOLD", std::to_string(held[1]) + " " + std::to_string(go[0]));
+    // The reading thread is made before the load begins, as the program makes its own.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool begin = false, done = false;
+    std::optional<ScanResult> read;
+    std::thread reader([&] {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return begin; });
+        }
+        std::optional<ScanResult> result = SnapshotStore::loadFrom(path);
+        {
+            std::lock_guard lock(mutex);
+            read = std::move(result);
+            done = true;
+        }
+        changed.notify_all();
+    });
+    void* module = nullptr;
+    std::thread loading([&] {
+        module = ::dlopen(SPANWELL_HOLDING_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!module) (void)!::write(held[1], "f", 1);  // no library held, nothing to wait for
+    });
+
+    char byte = 0;
+    const bool holding = ::read(held[0], &byte, 1) == 1 && byte == 'h';
+    bool readWhileHeld = false;
+    {
+        std::unique_lock lock(mutex);
+        begin = true;
+        changed.notify_all();
+        if (holding) readWhileHeld = changed.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+    }
+    ::close(go[1]);  // the library's load goes on
+    loading.join();
+    reader.join();
+    for (int fd : {held[0], held[1], go[0]}) ::close(fd);
+    ASSERT_TRUE(holding) << "the library did not hold its load";
+    ASSERT_TRUE(module) << ::dlerror();
+    ::dlclose(module);
+    EXPECT_TRUE(readWhileHeld) << "the read waited for the library's load to end";
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->tree && read->tree->children && read->tree->children->size() == 2);
+    EXPECT_EQ(read->tree->children->at(0)->name, "Fotos \u00e9t\u00e9");
+    EXPECT_EQ(read->tree->children->at(1)->name, "\u65e5\u8a18");
 }
