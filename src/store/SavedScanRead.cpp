@@ -32,14 +32,12 @@ SavedScanRead startReadingSavedScan() {
     std::string path = SnapshotStore::fileURL();
     // The threads that share the copy of a file in memory are made here, by
     // the program's own thread before it loads the window's libraries: made
-    // by the worker, they would wait for the load to end.
+    // by the worker, they would wait for the load to end. They end with the
+    // read's job, once the saved scan is handed over.
     auto copyHelpers = std::make_shared<ThreadCrew>(MappedFile::copyHelperThreads);
     return EarlyWork<std::optional<ScanResult>>::start(
-        applicationWorkers(), Priority::userInitiated, [path = std::move(path), copyHelpers]() mutable {
-            std::optional<ScanResult> saved =
-                readSavedScan(path, [&] { return SnapshotStore::loadFrom(path, copyHelpers.get()); });
-            copyHelpers.reset();
-            return saved;
+        applicationWorkers(), Priority::userInitiated, [path = std::move(path), copyHelpers] {
+            return readSavedScan(path, [&] { return SnapshotStore::loadFrom(path, copyHelpers.get()); });
         });
 }
 
