@@ -23,6 +23,7 @@
 #include "app/style/Texts.h"
 #include "app/tray/TrayIcon.h"
 #include "base/ProjectIdentity.h"
+#include "model/Formatters.h"
 #include "model/UserSettings.h"
 #include "scan/SnapshotStore.h"
 #include "services/Analytics.h"
@@ -154,6 +155,10 @@ void OstrelApp::launch() {
     // Made while the worker still reads the saved scan; shown once it is applied.
     window_->rootView()->detail()->prepareScreen();
     paintUnseenWhileReading();
+    // While the worker still reads, the formats the first picture shows are
+    // made, one at a time: made after the read, they would delay the picture.
+    for (size_t step = 0; store_->isReadingSnapshot() && prepareScreenFormat(step); ++step) {
+    }
     store_->restoreSnapshot(settings.get(setting::scanOnLaunch));
     Analytics::client()->capture("app_launched", nonEmpty(appLaunchedProperties(settings)));
     if (env_.desktop.notifications) env_.desktop.notifications->requestPermission();

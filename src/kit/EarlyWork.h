@@ -30,6 +30,12 @@ public:
         return work;
     }
 
+    // Whether the value is made (or making it threw), and not yet taken.
+    bool isMade() const {
+        std::lock_guard lock(mutex_);
+        return state_ == State::made;
+    }
+
     // The value (or what making it threw); once only.
     T take() {
         makeUnlessBegun();

@@ -136,6 +136,19 @@ std::string formatCompactCount(int64_t value) {
     return format(formatter, value).text;
 }
 
+bool prepareScreenFormat(size_t step) {
+    // The ones the dashboard and the status line show first, most likely first.
+    constexpr int64_t amounts[] = {int64_t{400} << 30, int64_t{2} << 40, int64_t{300} << 20, 5'000, 10};
+    constexpr size_t steps = 2 + std::size(amounts);
+    if (step >= steps) return false;
+    for (int use = 0; use < 3; ++use) {
+        if (step == 0) formatShortTime(Date::now());
+        else if (step == 1) formatCompactCount(123'456 + use);
+        else formatBytes(amounts[step - 2] + use);
+    }
+    return true;
+}
+
 std::string displayPath(std::string_view path, std::string_view home) {
     while (!home.empty() && home.back() == '/') home.remove_suffix(1);
     // An empty or "/" home would turn every path into "~…" and say nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +33,13 @@ std::string formatWholeNumber(double value);
 std::string formatSignedCount(int64_t value);
 // The locale's short compact notation ("1.2K", "15K", "1.5M" in English).
 std::string formatCompactCount(int64_t value);
+
+// Makes, on this thread, the `step`-th of the formats a first screen shows
+// (the short time, compact counts, byte amounts from bytes to TB), so that
+// their first use costs no more than any other: making one costs about a
+// millisecond, and ICU compiles a number format only at its third use.
+// False, making nothing, past the last step.
+bool prepareScreenFormat(size_t step);
 
 // Bytes as display text: invalid UTF-8 sequences become U+FFFD.
 std::string displayText(std::string_view bytes);

@@ -164,6 +164,8 @@ public:
     void prefetchSnapshot(std::shared_ptr<EarlyWork<std::optional<ScanResult>>> begun);
     // Whether a read of the saved scan was begun and restoreSnapshot has not taken it yet.
     bool hasPrefetchedSnapshot() const { return prefetchedSnapshot_ != nullptr; }
+    // Whether the saved scan prefetched for the launch is still being read.
+    bool isReadingSnapshot() const { return prefetchedSnapshot_ && !prefetchedSnapshot_->isMade(); }
     // Does nothing while a scan or refresh runs.
     void startIncrementalRefresh(const ScanResult& from);
 

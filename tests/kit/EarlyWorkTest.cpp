@@ -20,9 +20,12 @@ TEST(EarlyWork, AWorkerThatRanFirstMakesTheValueTheTakerGets) {
     });
     EXPECT_EQ(made, 0);
     EXPECT_EQ(workers.pendingPriorities(), (std::deque<Priority>{Priority::userInitiated}));
+    EXPECT_FALSE(work->isMade());
     workers.runAll();
     EXPECT_EQ(made, 1);
+    EXPECT_TRUE(work->isMade());
     EXPECT_EQ(work->take(), "saved");
+    EXPECT_FALSE(work->isMade());  // taken
     EXPECT_EQ(made, 1);
 }
 
@@ -62,6 +65,7 @@ TEST(EarlyWork, ATakerWaitsForTheValueAWorkerIsMaking) {
         return 7;
     });
     begun.wait();  // the worker is making the value
+    EXPECT_FALSE(work->isMade());
     auto taken = std::async(std::launch::async, [&] { return work->take(); });
     release.count_down();
     EXPECT_EQ(taken.get(), 7);

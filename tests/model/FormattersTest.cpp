@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "model/Formatters.h"
 #include "support/TemporaryFolder.h"
@@ -225,5 +227,29 @@ TEST(DisplayPath, ResolvesTheHomeFolderOnceWhileHomeStaysTheSame) {
         spanwell::testing::ScopedEnvironmentVariable home("HOME", folder / "home/");
         EXPECT_EQ(displayPath(inFirst), inFirst.path);
         EXPECT_EQ(displayPath(FileURL(folder / "second/Music")), "~/Music");
+    }
+}
+
+// The formats made ahead on a thread (while the launch waits for the saved
+// scan) give the texts that formats made on first use give; the steps end.
+TEST_F(FormattersTest, FormatsMadeAheadGiveTheSameTexts) {
+    const Date when = Date{7e8};
+    const auto texts = [&] {
+        return std::vector<std::string>{formatShortTime(when), formatCompactCount(1'234'567), formatBytes(0),
+                                        formatBytes(999),      formatBytes(5'432'100),        formatBytes(int64_t{7} << 40)};
+    };
+    for (const char* locale : {"en_US", "de_DE"}) {
+        setCurrentLocale(locale);
+        std::vector<std::string> onFirstUse, madeAhead;
+        size_t steps = 0;
+        std::thread([&] { onFirstUse = texts(); }).join();
+        std::thread([&] {
+            while (steps < 100 && prepareScreenFormat(steps)) ++steps;
+            madeAhead = texts();
+        }).join();
+        EXPECT_GT(steps, 0u) << locale;
+        EXPECT_LT(steps, 100u) << locale;
+        EXPECT_FALSE(prepareScreenFormat(steps)) << locale;
+        EXPECT_EQ(madeAhead, onFirstUse) << locale;
     }
 }

@@ -103,13 +103,16 @@ TEST_F(RefreshDriving, ThePrefetchedSavedScanIsReadOnceWhoeverReadsIt) {
         store->prefetchSnapshot();  // a second call starts nothing
         EXPECT_EQ(workers.pendingCount(), 1u);
         EXPECT_EQ(reads, 0);
+        EXPECT_TRUE(store->isReadingSnapshot());
         if (workerFirst) {
             workers.runNext();
             EXPECT_EQ(reads, 1);
+            EXPECT_FALSE(store->isReadingSnapshot());
             savedScan.reset();  // what the worker read is what the launch shows
         }
         store->restoreSnapshot(false);
         EXPECT_EQ(reads, 1);
+        EXPECT_FALSE(store->isReadingSnapshot());
         EXPECT_TRUE(store->isShowingSnapshot.get());
         EXPECT_EQ(store->scan->tree->fileCount, 5);
         settle();
