@@ -26,6 +26,28 @@ size_t threadsOfThisProcess() {
     return count;
 }
 
+// The count of this process's threads once it holds still: a thread just
+// joined may stay listed a moment longer, until the system has reaped it.
+size_t settledThreadCount() {
+    size_t count = threadsOfThisProcess();
+    for (int look = 0; look < 500; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t again = threadsOfThisProcess();
+        if (again == count) break;
+        count = again;
+    }
+    return count;
+}
+
+// Whether this process comes to have `expected` threads within a few seconds.
+bool comesToThreads(size_t expected) {
+    for (int look = 0; look < 500; ++look) {
+        if (threadsOfThisProcess() == expected) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // Holds each part until `parts` parts are under way at once (or a long while
 // has passed, which the test then reports): a thread that took two parts
 // would wait for itself, so every thread of a run takes exactly one.
@@ -56,14 +78,14 @@ TEST(ThreadCrew, ItsThreadsAreMadeWithItAndEndWithIt) {
     // A first thread made and ended before counting: a sanitizer's runtime
     // starts a thread of its own when the process makes its first.
     std::thread([] {}).join();
-    const size_t before = threadsOfThisProcess();
+    const size_t before = settledThreadCount();
     ASSERT_GT(before, 0u);
     {
         ThreadCrew crew(3);
         EXPECT_EQ(crew.threads(), 3u);
-        EXPECT_EQ(threadsOfThisProcess(), before + 3);
+        EXPECT_EQ(threadsOfThisProcess(), before + 3);  // listed once made
     }
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_TRUE(comesToThreads(before)) << threadsOfThisProcess() << " threads, " << before << " before";
 }
 
 // Each part runs once; with as many parts as threads (the crew's and the
