@@ -5,6 +5,7 @@
 // it loads at once.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,7 +18,7 @@ __attribute__((constructor)) void holdTheLoad() {
     const char byte = 'h';
     if (::write(held, &byte, 1) != 1) return;
     char answer;
-    while (::read(go, &answer, 1) < 0) {
+    while (::read(go, &answer, 1) < 0 && errno == EINTR) {
     }
 }
 
