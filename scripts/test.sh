@@ -54,6 +54,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-tsan -j "$jobs" --target spanwell_tests
 threaded='^(SharedWalk|WalkEdgeCases|WalkMounts|WalkCounters|IncrementalRefresh|FileScannerRefresh|FileScannerScan'
 threaded+='|FullScan|HardLinkCount|HardLinkRecord|SnapshotCoding|SizeGroupHasher|DuplicateFinderTest|SmallStack|ChildProcesses|MemoryFootprint'
-threaded+='|WorkShare|WalkResultMerge|WorkerThreads|EarlyWork|ThreadCrew|AtomicFileTest|MappedFile|BinaryPlistWriter|SnapshotStore|RefreshDriving\.ThePrefetched)\.?'
+threaded+='|WorkShare|WalkResultMerge|WorkerThreads|EarlyWork|ThreadCrew|HelperThreads|AtomicFileTest|MappedFile|BinaryPlistWriter|SnapshotStore|RefreshDriving\.ThePrefetched)\.?'
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 exitcode=66" \
   ctest --output-on-failure -j "$jobs" -R "$threaded")

@@ -12,14 +12,17 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "kit/WorkerThreads.h"
 #include "model/RawValueEnum.h"
+#include "platform/HelperThreads.h"
 #include "scan/SnapshotFields.h"
 
 namespace spanwell {
@@ -133,9 +136,7 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
         }
     };
     {
-        // Threads of its own: the kit's workers are detached and cannot be joined before the tree goes.
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(countParts);
+        HelperThreads helpers(threads - 1, countParts);
         countParts();
     }
     // A top node's count is known once its last child's subtree is placed:
@@ -240,8 +241,8 @@ public:
                  std::function<bool(TreePiece&)> write)
         : pieces_(pieces), encode_(std::move(encode)), write_(std::move(write)), window_(size_t{threads} + 1) {
         if (threads <= 1) return;
-        // Threads of its own: the kit's workers are detached and cannot be joined before the pieces go.
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+        workers_.emplace(threads, [this] { work(); });
+        threaded_ = workers_->any();
     }
     PieceWorkers(const PieceWorkers&) = delete;
     PieceWorkers& operator=(const PieceWorkers&) = delete;
@@ -252,13 +253,14 @@ public:
             stopping_ = true;
         }
         more_.notify_all();
-        for (std::thread& t : workers_) t.join();
+        // A thread made after this finds the workers stopping.
+        workers_.reset();
     }
 
     // Piece `i` encoded; pieces are taken in order.
     TreePiece& take(size_t i) {
         TreePiece& piece = pieces_[i];
-        if (workers_.empty()) {
+        if (!threaded_) {
             piece.writer = spareWriter();
             encode_(piece);
         } else {
@@ -284,7 +286,7 @@ public:
     // Piece `i`, taken and placed, to be written by a worker; without
     // workers it is written here.
     void hand(size_t i) {
-        if (workers_.empty()) {
+        if (!threaded_) {
             writeHanded(i);
             return;
         }
@@ -331,7 +333,7 @@ private:
             if (error && !writeError_) writeError_ = error;
             spare_.push_back(std::move(piece.writer));
             ++finished_;
-            if (!workers_.empty()) --writing_;
+            if (threaded_) --writing_;
         }
         more_.notify_all();
         done_.notify_all();
@@ -382,7 +384,8 @@ private:
     bool writeFailed_ = false;
     std::exception_ptr writeError_;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    bool threaded_ = false;
+    std::optional<HelperThreads> workers_;  // last: its threads start once the rest is made
 };
 
 // Encodes records into a document's writer (bplist::Writer), or the nodes of

@@ -1,4 +1,5 @@
 #include "platform/ThreadCrew.h"
+#include "platform/HelperThreads.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -129,4 +130,57 @@ TEST(ThreadCrew, MorePartsThanThreadsAllRunBeforeRunReturns) {
         });
         for (size_t part = 0; part < runs.size(); ++part) EXPECT_EQ(runs[part].load(), 1) << helpers << " " << part;
     }
+}
+
+// Each thread runs the work once, all of them at once: the ones the first
+// thread makes too. The caller is none of them, and every one has ended
+// once the helpers are gone.
+TEST(HelperThreads, EveryThreadRunsTheWorkOnceAndEndsWithThem) {
+    std::thread([] {}).join();  // the sanitizer's own thread, as above
+    const size_t before = settledThreadCount();
+    AllAtOnce gate(4);
+    std::mutex mutex;
+    std::multiset<std::thread::id> threads;
+    {
+        HelperThreads helpers(4, [&] {
+            {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            gate.arriveAndWait();
+        });
+        EXPECT_TRUE(helpers.any());
+    }
+    ASSERT_FALSE(gate.timedOut);
+    EXPECT_EQ(threads.size(), 4u);
+    EXPECT_EQ(std::set<std::thread::id>(threads.begin(), threads.end()).size(), 4u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+    EXPECT_TRUE(comesToThreads(before)) << threadsOfThisProcess() << " threads, " << before << " before";
+}
+
+// The caller goes on while the threads are made and work; none made, none
+// runs.
+TEST(HelperThreads, TheCallerWorksBesideThemAndNoneMeansNone) {
+    std::atomic<int> runs{0};
+    {
+        HelperThreads none(0, [&] { ++runs; });
+        EXPECT_FALSE(none.any());
+    }
+    EXPECT_EQ(runs.load(), 0);
+    // Every helper waits for the caller's own part of the work, which the
+    // caller does only after the helpers are made: the helpers must not hold
+    // the caller up.
+    std::atomic<bool> callerDone{false};
+    std::atomic<int> sawTheCaller{0};
+    {
+        HelperThreads helpers(3, [&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!callerDone.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            if (callerDone.load()) ++sawTheCaller;
+            ++runs;
+        });
+        callerDone = true;
+    }
+    EXPECT_EQ(runs.load(), 3);
+    EXPECT_EQ(sawTheCaller.load(), 3);
 }
