@@ -22,4 +22,33 @@ void* mapOnHugePageBoundary(size_t bytes) {
     return reinterpret_cast<void*>(start);
 }
 
+namespace {
+
+// A block from this size up to a huge page is mapped with its pages made at
+// once, in one call, rather than one fault at a time as it is filled.
+constexpr size_t populatedMin = size_t{64} << 10;
+
+size_t wholeHugePages(size_t bytes) { return (bytes + hugePageBytes - 1) & ~(hugePageBytes - 1); }
+
+}  // namespace
+
+void* allocateLargeBlock(size_t bytes, size_t alignment) {
+    if (bytes < populatedMin) return ::operator new(bytes, std::align_val_t{alignment});
+    if (bytes < hugePageBytes) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        return block;
+    }
+    if (bytes > SIZE_MAX - 2 * hugePageBytes) throw std::bad_alloc();
+    return mapOnHugePageBoundary(wholeHugePages(bytes));
+}
+
+void freeLargeBlock(void* block, size_t bytes, size_t alignment) noexcept {
+    if (!block) return;
+    if (bytes < populatedMin)
+        ::operator delete(block, std::align_val_t{alignment});
+    else
+        munmap(block, bytes < hugePageBytes ? bytes : wholeHugePages(bytes));
+}
+
 }  // namespace spanwell

@@ -23,6 +23,7 @@
 #include "kit/WorkerThreads.h"
 #include "model/RawValueEnum.h"
 #include "platform/HelperThreads.h"
+#include "platform/HugePageMemory.h"
 #include "scan/SnapshotFields.h"
 
 namespace spanwell {
@@ -66,9 +67,14 @@ void prefetchChildren(const NodeList& children) {
     }
 }
 
+// The number of nodes of each subtree of a tree, by the node's place in a
+// pre-order walk: a large array, filled once.
+using SubtreeSizes = std::vector<uint32_t, LargeArrayAllocator<uint32_t>>;
+
 // Appends the number of nodes of each subtree of `root`, by the node's place
 // in a pre-order walk.
-void appendSubtreeSizes(const DirectoryNode& root, std::vector<uint32_t>& sizes) {
+template <class Sizes>
+void appendSubtreeSizes(const DirectoryNode& root, Sizes& sizes) {
     struct Frame {
         const DirectoryNode* node;
         size_t index;
@@ -96,8 +102,8 @@ void appendSubtreeSizes(const DirectoryNode& root, std::vector<uint32_t>& sizes)
 // ("top" nodes); every subtree below them is counted whole by whichever thread
 // takes it next. The files stand in for the nodes, unknown until counted: a
 // tree whose counts are off is only shared out less evenly.
-std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) {
-    std::vector<uint32_t> sizes;
+SubtreeSizes subtreeSizes(const DirectoryNode& root, unsigned threads) {
+    SubtreeSizes sizes;
     const int64_t share = root.fileCount / (8 * int64_t{threads});
     if (threads <= 1 || share <= 0) {
         appendSubtreeSizes(root, sizes);
@@ -166,13 +172,6 @@ std::vector<uint32_t> subtreeSizes(const DirectoryNode& root, unsigned threads) 
     return sizes;
 }
 
-// A tree's subtree sizes, found by the counting pass of an encoding and used
-// again by the writing pass.
-struct TreeShape {
-    const DirectoryNode* root = nullptr;
-    std::vector<uint32_t> sizes;
-};
-
 // A run of sibling subtrees encoded apart from the rest of the tree.
 struct TreePiece {
     std::span<const NodePtr> roots;
@@ -190,7 +189,7 @@ struct TreePiece {
 // run(piece) for each run of its children, leave() when all its children
 // are done.
 template <class Enter, class Run, class Leave>
-void walkAbovePieces(const DirectoryNode& root, const std::vector<uint32_t>& sizes, size_t pieceNodes, Enter enter,
+void walkAbovePieces(const DirectoryNode& root, const SubtreeSizes& sizes, size_t pieceNodes, Enter enter,
                      Run run, Leave leave) {
     struct Frame {
         const DirectoryNode* node;
@@ -388,6 +387,24 @@ private:
     std::optional<HelperThreads> workers_;  // last: its threads start once the rest is made
 };
 
+// The pieces of a tree and the threads that encode and write them.
+struct TreePieces {
+    std::vector<TreePiece> pieces;
+    std::optional<PieceWorkers> workers;  // after the pieces: ends first
+};
+
+// A tree's subtree sizes, found by the counting pass of an encoding and used
+// again by the writing pass, and its pieces once written: letting their
+// memory go (megabytes of mapped buffers) and ending their threads takes a
+// few milliseconds, which the rest of the document need not wait for, while
+// the disk still writes the pieces back. They go with the shape, once the
+// document is written.
+struct TreeShape {
+    const DirectoryNode* root = nullptr;
+    SubtreeSizes sizes;
+    std::unique_ptr<TreePieces> written;
+};
+
 // Encodes records into a document's writer (bplist::Writer), or the nodes of
 // a tree piece into a piece writer (bplist::PieceWriter).
 template <class W>
@@ -549,9 +566,10 @@ private:
     // on other threads, each by a writer of its own, and written out in
     // their place. Every key of a node is made first, so that the pieces
     // refer to the same keys.
-    ObjectRef treeInPieces(const DirectoryNode& root, const std::vector<uint32_t>& sizes) {
+    ObjectRef treeInPieces(const DirectoryNode& root, const SubtreeSizes& sizes) {
         makeNodeKeys();
-        std::vector<TreePiece> pieces;
+        auto work = std::make_unique<TreePieces>();
+        std::vector<TreePiece>& pieces = work->pieces;
         size_t pieceNodes = encoding_.pieceNodes;
         walkAbovePieces(
             root, sizes, pieceNodes, [](const DirectoryNode&) {},
@@ -564,7 +582,7 @@ private:
         bplist::PieceWriter::Start start{w_.objectCount(), w_.refSize(), w_.maxObjects()};
         const bool placed = w_.writesAtOffsets();
         KeyRefs<DirectoryNode> keys = keyRefs_.template get<DirectoryNode>();
-        PieceWorkers workers(pieces, threadsFor(encoding_), [&](TreePiece& piece) {
+        PieceWorkers& workers = work->workers.emplace(pieces, threadsFor(encoding_), [&](TreePiece& piece) {
             // A cache of a few hundred kilobytes, within the core's own cache,
             // finds most repeated values of neighbouring nodes.
             bplist::PieceWriter::Start own = start;
@@ -603,6 +621,8 @@ private:
                 stack.pop_back();
             });
         if (placed && !workers.finishWrites()) w_.placedFailed();
+        // Every piece is encoded and written: the workers only wait to end.
+        shape_.written = std::move(work);
         return done.back();
     }
 
