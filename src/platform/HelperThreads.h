@@ -6,11 +6,12 @@
 
 namespace spanwell {
 
-// Threads of a caller's own, each running `work` once, joined when it goes:
-// for work that shares a job among threads and must outlive nothing it
-// touches. Making a thread takes a few hundred microseconds: the first one
-// makes the others, so that the caller, and the threads made so far, work
-// meanwhile. Threads the system refuses are done without.
+// Threads of a caller's own, each running `work` once, all joined when it
+// goes, so that the work may use what the caller holds (a pool's detached
+// threads could still run after it is gone). Making a thread takes a few
+// hundred microseconds: the first one makes the others, so that the caller,
+// and the threads made so far, work meanwhile. Threads the system refuses
+// are done without.
 class HelperThreads {
 public:
     HelperThreads(unsigned threads, std::function<void()> work);
