@@ -55,6 +55,7 @@ run() {
 
 started=$SECONDS
 
+run "bench/turns.py" python3 bench/turns.py
 run "bench/snapshot" bench/snapshot 2000 1
 run "bench/store_launch.sh" bench/store_launch.sh 2000 1
 run "bench/shell.sh" bench/shell.sh 5000 1
@@ -66,7 +67,7 @@ run "bench/walk.sh" env FOLDERS=40 FILES=200 RUNS=2 TREE="$top/walk-tree" bench/
 mkdir -p "$top/scan/home/Documents" "$top/scan/root/usr/share/applications" "$top/scan/root/var/log"
 echo notes >"$top/scan/home/Documents/notes.txt"
 echo log >"$top/scan/root/var/log/syslog"
-run "bench/scan.sh" env HOME="$top/scan/home" SPANWELL_ROOT="$top/scan/root" bench/scan.sh 1
+run "bench/scan.sh" env TREE= HOME="$top/scan/home" SPANWELL_ROOT="$top/scan/root" bench/scan.sh 1
 mkdir "$top/duplicates"
 run "bench/duplicates.sh" bench/duplicates.sh --size 1M --runs 1 --cold-runs 0 --dir "$top/duplicates"
 [[ -z "$(ls -A "$top/duplicates")" ]] || fail "bench/duplicates.sh kept its data set"
