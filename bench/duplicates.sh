@@ -241,11 +241,14 @@ for other in ("jdupes", "rmlint"):
     print(f"{other}: {'same groups' if same else 'other groups'}", file=sys.stderr)
 EOF
 
-# Each tool once per round, in turns which first, so that all meet the same
-# load; a tool's standard output is discarded, and none names an output file
-# outside the work folder.
+# Each tool once per round, in an order that changes from round to round so
+# that each runs behind every other one equally often (bench/turns.py); a
+# tool's standard output is discarded, and none names an output file outside
+# the work folder.
 python3 - "$work" "$DATA" "$drive" "$RUNS" "$COLD_RUNS" <<'EOF'
 import os, statistics, subprocess, sys, time
+sys.path.insert(0, "bench")
+from turns import order
 work, data, drive, runs, coldRuns = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
 tools = [
     ("spanwell-drive duplicates", [drive, "duplicates", "--roots", data, "--json"]),
@@ -286,7 +289,7 @@ for title, prefix, cold, count, goal in columns:
         for _, argv in tools:
             timed(prefix + argv)  # warms the cache
     for round in range(count):
-        for i in [(round + k) % len(tools) for k in range(len(tools))]:
+        for i in order(len(tools), round):
             if cold:
                 evict()
             times[i].append(timed(prefix + tools[i][1]))

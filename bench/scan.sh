@@ -20,7 +20,7 @@
 # du -sx (a walk) and ncdu -0 -o FILE (a walk whose tree is written to a
 # file, not synced), timed as whole processes, like our own two commands.
 #
-#   bench/scan.sh [ROUNDS]
+#   bench/scan.sh [ROUNDS]    (10 by default)
 #
 # Settings (environment):
 #   TREE=/var/tmp/spanwell-walk-bench   the root to scan: the tree bench/walk.sh
@@ -30,9 +30,11 @@
 #            layout's scan roots that exist, the real home among them, and
 #            no peers.
 # Each round runs the scan once, the walk once per root, the sync and the
-# peers once, in turns which first, so that all meet the same load (and
-# after each the file systems are synced, so that none pays for the writes
-# the one before left); figures
+# peers once, in an order that changes from round to round so that each
+# runs behind every other one equally often (bench/turns.py; ten rounds are
+# one whole cycle), each after an untimed walk on all cores, and after each
+# the file systems are synced, so that none pays for the writes the one
+# before left; figures
 # are medians over the rounds (min–max). Our commands are compared by the time
 # each process reports for its work (the "seconds" of --json): the walks
 # would otherwise pay one process start per root against the scan's one. The
@@ -40,7 +42,7 @@
 # temporary folder; nothing is written into the scanned root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rounds=${1:-15}
+rounds=${1:-10}
 TREE=${TREE-/var/tmp/spanwell-walk-bench}
 source bench/lib.sh
 install_missing python3:python3 du:coreutils ncdu:ncdu
@@ -58,6 +60,8 @@ fi
 
 XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/data XDG_CACHE_HOME=$work/cache python3 - "$drive" "$rounds" "$work" "$TREE" <<'PY'
 import json, os, resource, statistics, subprocess, sys, time
+sys.path.insert(0, "bench")
+from turns import order
 drive, rounds, work, tree = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 
 def cpu():
@@ -116,16 +120,26 @@ peers = [("du -sx", ["du", "-sx", *roots]), ("ncdu -0 -o FILE", ["ncdu", "-0", "
     if tree else []
 for _, command in peers:
     timed(command)
+
+# An untimed walk of the roots on all cores before each step: a step that
+# came after a long single-threaded peer would otherwise find the other
+# cores idle for seconds, and a virtual machine's idle processors take a
+# while to come back (a sync that follows them takes up to three times as
+# long). The save meets the cores busy, right after its walk; so does each
+# step here.
+def warm():
+    for root in roots:
+        subprocess.run([drive, "walk", root], stdout=subprocess.DEVNULL, check=True)
+    os.sync()
 print("roots:", " ".join(roots), f"({first['fileCount']} files)")
 f = {k: [] for k in ("shown", "saved", "walk", "sync", "syncFile", "syncFolder", "scanWall", "walkWall",
                      "scanCpu", "walkCpu", "bytes", "beyond", "saving", *[name for name, _ in peers])}
 ratios = {k: [] for k in ("shown", "saved", "goal", "cpu")}
 for round in range(rounds):
     steps = ["scan", "walk", "sync", *[name for name, _ in peers]]
-    # The steps go in turns, so that none always meets the caches or the
-    # load another one left.
-    steps = steps[round % len(steps):] + steps[:round % len(steps)]
+    steps = [steps[i] for i in order(len(steps), round)]
     for step in steps:
+        warm()
         if step == "scan":
             summary, used, wall = run("scan")
             f["shown"].append(summary["scanSeconds"])

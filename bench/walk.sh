@@ -5,8 +5,10 @@
 # uses), du, ncdu and gdu on a generated tree whose pages are in the cache, and
 # prints a table: median wall time, ratios to the floor and to `du -sx`, peak
 # memory and our system calls per entry. The floors, our walk (on all cores, up
-# to 8, and on one thread) and du run interleaved (in turns which first), and
-# their ratios are the medians of each round's own; ncdu and gdu are timed by
+# to 8, and on one thread) and du run interleaved, in an order that changes
+# from round to round so that each runs behind every other one equally often
+# (bench/turns.py; ten rounds are one whole cycle), each after an untimed walk
+# on all cores, and their ratios are the medians of each round's own; ncdu and gdu are timed by
 # hyperfine. Goals: each walk within 1.05x its floor (all cores against the
 # shared floor, one thread against the one-thread floor), ahead of du, ncdu
 # and gdu.
@@ -21,7 +23,7 @@
 #   SEED=1                 the tree's shape and sizes follow from it
 #   TREE=/var/tmp/spanwell-walk-bench   where the tree goes (kept for the next run)
 #   GENERATE=1             0: walk TREE as it stands (for instance /usr); nothing is made or removed
-#   RUNS=10                timed runs of each command (rounds of the interleaved three)
+#   RUNS=10                timed runs of each command (rounds of the interleaved five)
 # Installs what it needs with apt-get (run it as root, or have the tools).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,11 +110,17 @@ du -sx "$TREE" >/dev/null
 
 python3 - "$RUNS" "$work/interleaved.json" "${commands[@]:0:interleaved}" <<'EOF'
 import json, statistics, subprocess, sys, time
+sys.path.insert(0, "bench")
+from turns import order
 runs, out, commands = int(sys.argv[1]), sys.argv[2], [c.split() for c in sys.argv[3:]]
 walls = [[] for _ in commands]
+# Before each command an untimed walk on all cores (the shared floor's), so
+# that none finds the other cores idle after a long one-thread command: a
+# virtual machine's idle processors take a while to come back.
+warm = commands[1]
 for round in range(runs):
-    for k in range(len(commands)):
-        i = (round + k) % len(commands)
+    for i in order(len(commands), round):
+        subprocess.run(warm, stdout=subprocess.DEVNULL, check=True)
         started = time.monotonic()
         subprocess.run(commands[i], stdout=subprocess.DEVNULL, check=True)
         walls[i].append(time.monotonic() - started)
