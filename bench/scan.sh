@@ -124,8 +124,8 @@ for _, command in peers:
 # An untimed walk of the roots on all cores before each step: a step that
 # came after a long single-threaded peer would otherwise find the other
 # cores idle for seconds, and a virtual machine's idle processors take a
-# while to come back (a sync that follows them takes up to three times as
-# long). The save meets the cores busy, right after its walk; so does each
+# while to come back (a sync that follows them takes three times as long
+# or more). The save meets the cores busy, right after its walk; so does each
 # step here.
 def warm():
     for root in roots:
