@@ -9,9 +9,9 @@
 # from round to round so that each runs behind every other one equally often
 # (bench/turns.py; ten rounds are one whole cycle), each after an untimed walk
 # on all cores, and their ratios are the medians of each round's own; ncdu
-# and gdu are timed by hyperfine. Goals: each walk within 1.05x its floor (all cores against the
-# shared floor, one thread against the one-thread floor), ahead of du, ncdu
-# and gdu.
+# and gdu are timed by hyperfine. Goals: each walk within 1.05x its floor
+# (all cores against the shared floor, one thread against the one-thread
+# floor), ahead of du, ncdu and gdu.
 #
 #   bench/walk.sh
 #
