@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,12 +54,6 @@ unsigned threadsFor(const SnapshotEncoding& encoding) {
     return encoding.threads ? encoding.threads : workerThreads(SnapshotEncoding::defaultThreads);
 }
 
-// The pass that counts the nodes waits on memory, not on work: it takes
-// twice the encoding's threads, which wait on the pass anyway.
-unsigned countingThreadsFor(const SnapshotEncoding& encoding) {
-    return encoding.threads ? encoding.threads : workerThreads(2 * SnapshotEncoding::defaultThreads);
-}
-
 // A walk down a tree reads each child in turn, most of them from memory
 // rather than a cache: asked for all at once, the reads overlap.
 void prefetchChildren(const NodeList& children) {
@@ -67,46 +63,76 @@ void prefetchChildren(const NodeList& children) {
     }
 }
 
-// The number of nodes of each subtree of a tree, by the node's place in a
-// pre-order walk: a large array, filled once.
-using SubtreeSizes = std::vector<uint32_t, LargeArrayAllocator<uint32_t>>;
+// The sizes of the children's subtrees of each node of more than a piece's
+// nodes: all a cut into pieces needs to know of a tree, with its size.
+using LargeNodes = std::unordered_map<const DirectoryNode*, std::vector<uint32_t>>;
 
-// Appends the number of nodes of each subtree of `root`, by the node's place
-// in a pre-order walk.
-template <class Sizes>
-void appendSubtreeSizes(const DirectoryNode& root, Sizes& sizes) {
-    struct Frame {
-        const DirectoryNode* node;
-        size_t index;
-        size_t next = 0;
-    };
-    std::vector<Frame> stack{{&root, sizes.size()}};
-    sizes.push_back(0);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        const auto& children = top.node->children;
-        if (children && top.next < children->size()) {
-            if (top.next == 0) prefetchChildren(*children);
-            const DirectoryNode* child = (*children)[top.next++].get();
-            stack.push_back({child, sizes.size()});
-            sizes.push_back(0);
-            continue;
+// Counts subtrees one after another. A subtree is taken level by level,
+// so that the reads of its nodes, most of them from memory rather than a
+// cache, do not wait on each other: each node is asked for `ahead` places
+// before it is reached, and its list of children half as far. The sizes are
+// then summed up over the nodes' numbers alone, in memory kept from one
+// subtree to the next.
+class SubtreeCounter {
+public:
+    explicit SubtreeCounter(size_t pieceNodes) : pieceNodes_(pieceNodes) {}
+
+    // The nodes of the subtree at `root`; its nodes larger than a piece are
+    // added to `large`.
+    uint32_t count(const DirectoryNode& root, LargeNodes& large) {
+        constexpr size_t ahead = 16;
+        order_.assign(1, &root);
+        firstChild_.clear();
+        for (size_t i = 0; i < order_.size(); ++i) {
+            if (i + ahead < order_.size()) {
+                __builtin_prefetch(order_[i + ahead]);
+                __builtin_prefetch(&order_[i + ahead]->children);
+            }
+            if (i + ahead / 2 < order_.size()) {
+                const auto& children = order_[i + ahead / 2]->children;
+                if (children && !children->empty()) __builtin_prefetch(children->data());
+            }
+            // The children of node i are numbered from here on, in a row.
+            firstChild_.push_back(static_cast<uint32_t>(order_.size()));
+            if (const auto& children = order_[i]->children)
+                for (const NodePtr& child : *children) order_.push_back(child.get());
         }
-        sizes[top.index] = static_cast<uint32_t>(sizes.size() - top.index);
-        stack.pop_back();
+        firstChild_.push_back(static_cast<uint32_t>(order_.size()));
+        sizes_.resize(order_.size());
+        for (size_t i = order_.size(); i-- > 0;) {
+            const auto first = sizes_.begin() + firstChild_[i], end = sizes_.begin() + firstChild_[i + 1];
+            const uint32_t nodes = std::accumulate(first, end, uint32_t{1});
+            if (nodes > pieceNodes_) large.emplace(order_[i], std::vector(first, end));
+            sizes_[i] = nodes;
+        }
+        return sizes_[0];
     }
-}
 
-// The same for the whole tree on up to `threads` threads. The nodes whose
+private:
+    size_t pieceNodes_;
+    std::vector<const DirectoryNode*> order_;
+    std::vector<uint32_t> firstChild_;  // one more than the nodes
+    std::vector<uint32_t> sizes_;
+};
+
+// How many nodes a tree has, and its nodes larger than a piece.
+struct SubtreeSizes {
+    uint32_t total = 0;
+    LargeNodes large;
+};
+
+// The same for the whole tree, on up to `threads` threads: the encoding's
+// own, for each keeps many reads on their way, and a thread more takes
+// longer to start than to count its share of a large tree. The nodes whose
 // files are more than a share of the tree's are counted by the calling thread
 // ("top" nodes); every subtree below them is counted whole by whichever thread
 // takes it next. The files stand in for the nodes, unknown until counted: a
 // tree whose counts are off is only shared out less evenly.
-SubtreeSizes subtreeSizes(const DirectoryNode& root, unsigned threads) {
+SubtreeSizes subtreeSizes(const DirectoryNode& root, size_t pieceNodes, unsigned threads) {
     SubtreeSizes sizes;
     const int64_t share = root.fileCount / (8 * int64_t{threads});
     if (threads <= 1 || share <= 0) {
-        appendSubtreeSizes(root, sizes);
+        sizes.total = SubtreeCounter(pieceNodes).count(root, sizes.large);
         return sizes;
     }
     // The top nodes and the subtrees below them, in pre-order; enough
@@ -115,6 +141,7 @@ SubtreeSizes subtreeSizes(const DirectoryNode& root, unsigned threads) {
     struct Part {
         const DirectoryNode* node;
         bool top;
+        uint32_t nodes = 0;  // of a subtree, once counted
     };
     const size_t maxParts = 64 * size_t{threads};
     std::vector<Part> parts;
@@ -129,43 +156,42 @@ SubtreeSizes subtreeSizes(const DirectoryNode& root, unsigned threads) {
             for (auto child = node->children->rbegin(); child != node->children->rend(); ++child)
                 stack.push_back(child->get());
     }
-    std::vector<std::vector<uint32_t>> counted(parts.size());
-    std::atomic<size_t> nextPart{0};
+    std::vector<LargeNodes> large(threads);
+    std::atomic<size_t> nextPart{0}, nextThread{0};
     auto countParts = [&] {
-        for (size_t i; (i = nextPart.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
-            if (parts[i].top) continue;
-            // Filled apart from `counted`, whose neighbouring entries share a
-            // cache line that every thread's appends would otherwise write.
-            std::vector<uint32_t> subtree;
-            appendSubtreeSizes(*parts[i].node, subtree);
-            counted[i] = std::move(subtree);
-        }
+        LargeNodes& found = large[nextThread.fetch_add(1, std::memory_order_relaxed)];
+        SubtreeCounter counter(pieceNodes);
+        for (size_t i; (i = nextPart.fetch_add(1, std::memory_order_relaxed)) < parts.size();)
+            if (!parts[i].top) parts[i].nodes = counter.count(*parts[i].node, found);
     };
     {
         HelperThreads helpers(threads - 1, countParts);
         countParts();
     }
-    // A top node's count is known once its last child's subtree is placed:
-    // the open top nodes are kept with the number of their children to come.
+    for (LargeNodes& found : large) sizes.large.merge(found);
+    // A top node's size is known once its last child's is: the open top
+    // nodes are kept with their children's sizes so far.
     struct Open {
-        size_t index;
-        size_t childrenLeft;
+        const DirectoryNode* node;
+        std::vector<uint32_t> children;
     };
     std::vector<Open> open;
-    size_t total = 0;
-    for (size_t i = 0; i < parts.size(); ++i) total += parts[i].top ? 1 : counted[i].size();
-    sizes.reserve(total);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (!open.empty()) --open.back().childrenLeft;
-        if (parts[i].top) {
-            open.push_back({sizes.size(), parts[i].node->children->size()});
-            sizes.push_back(0);
+    for (const Part& part : parts) {
+        if (part.top) {
+            open.push_back({part.node, {}});
             continue;
         }
-        sizes.insert(sizes.end(), counted[i].begin(), counted[i].end());
-        counted[i] = {};
-        while (!open.empty() && open.back().childrenLeft == 0) {
-            sizes[open.back().index] = static_cast<uint32_t>(sizes.size() - open.back().index);
+        uint32_t nodes = part.nodes;
+        for (;;) {
+            if (open.empty()) {
+                sizes.total = nodes;
+                break;
+            }
+            Open& parent = open.back();
+            parent.children.push_back(nodes);
+            if (parent.children.size() < parent.node->children->size()) break;
+            nodes = std::accumulate(parent.children.begin(), parent.children.end(), uint32_t{1});
+            if (nodes > pieceNodes) sizes.large.emplace(parent.node, std::move(parent.children));
             open.pop_back();
         }
     }
@@ -193,30 +219,25 @@ void walkAbovePieces(const DirectoryNode& root, const SubtreeSizes& sizes, size_
                      Run run, Leave leave) {
     struct Frame {
         const DirectoryNode* node;
+        const std::vector<uint32_t>* sizes;  // of its children
         size_t next = 0;
-        size_t index;  // the pre-order place of the next child
     };
-    std::vector<Frame> stack{{&root, 0, 1}};
+    std::vector<Frame> stack{{&root, &sizes.large.at(&root)}};
     enter(root);
     while (!stack.empty()) {
         Frame& top = stack.back();
         const auto& children = top.node->children;
+        const std::vector<uint32_t>& childSizes = *top.sizes;
         if (children && top.next < children->size()) {
-            size_t size = sizes[top.index];
-            if (size > pieceNodes) {
+            if (childSizes[top.next] > pieceNodes) {
                 const DirectoryNode& child = *(*children)[top.next++];
-                size_t index = top.index + 1;
-                top.index += size;
-                stack.push_back({&child, 0, index});
+                stack.push_back({&child, &sizes.large.at(&child)});
                 enter(child);
                 continue;
             }
             size_t begin = top.next, nodes = 0;
-            while (top.next < children->size() && nodes + sizes[top.index] <= pieceNodes) {
-                nodes += sizes[top.index];
-                top.index += sizes[top.index];
-                ++top.next;
-            }
+            while (top.next < children->size() && nodes + childSizes[top.next] <= pieceNodes)
+                nodes += childSizes[top.next++];
             run(std::span(*children).subspan(begin, top.next - begin), nodes);
             continue;
         }
@@ -436,16 +457,16 @@ private:
         if (encoding_.pieceNodes == 0) return this->tree(root);
         if (shape_.root != &root) {
             shape_.root = &root;
-            shape_.sizes = subtreeSizes(root, countingThreadsFor(encoding_));
+            shape_.sizes = subtreeSizes(root, encoding_.pieceNodes, threadsFor(encoding_));
         }
-        const bool cut = shape_.sizes[0] > 2 * encoding_.pieceNodes;
+        const bool cut = shape_.sizes.total > 2 * encoding_.pieceNodes;
         if (!w_.isCounting()) return cut ? treeInPieces(root, shape_.sizes) : this->tree(root);
         // Counts for treeInPieces too: every key first. A large tree is not
         // walked again to be counted: a node makes at most one object for
         // each field and its dictionary.
         makeNodeKeys();
         if (!cut) return this->tree(root);
-        return w_.countMore(uint64_t{shape_.sizes[0]} * (fieldCount<DirectoryNode> + 1));
+        return w_.countMore(uint64_t{shape_.sizes.total} * (fieldCount<DirectoryNode> + 1));
     }
 
     ObjectRef value(const SizeIndex& index) {
