@@ -25,7 +25,6 @@
 #include "kit/WorkerThreads.h"
 #include "model/RawValueEnum.h"
 #include "platform/HelperThreads.h"
-#include "platform/HugePageMemory.h"
 #include "scan/SnapshotFields.h"
 
 namespace spanwell {
