@@ -28,6 +28,10 @@ struct SnapshotEncoding {
     static constexpr unsigned defaultThreads = 4;
 };
 
+// How many subtrees of the trees encoded in this process a thread other than
+// the encoding's own counted before the tree was cut (for tests).
+uint64_t subtreesCountedApart();
+
 // Writes the envelope as a binary property list: records as dictionaries keyed
 // by field name in field order, optional fields left out when absent, URLs as
 // {"relative": "file://…"}. False when the sink failed.

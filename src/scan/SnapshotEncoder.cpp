@@ -114,6 +114,9 @@ private:
     std::vector<uint32_t> sizes_;
 };
 
+// Subtrees counted by a helper thread (subtreesCountedApart).
+std::atomic<uint64_t> countedApart{0};
+
 // How many nodes a tree has, and its nodes larger than a piece.
 struct SubtreeSizes {
     uint32_t total = 0;
@@ -157,11 +160,17 @@ SubtreeSizes subtreeSizes(const DirectoryNode& root, size_t pieceNodes, unsigned
     }
     std::vector<LargeNodes> large(threads);
     std::atomic<size_t> nextPart{0}, nextThread{0};
+    const std::thread::id caller = std::this_thread::get_id();
     auto countParts = [&] {
         LargeNodes& found = large[nextThread.fetch_add(1, std::memory_order_relaxed)];
         SubtreeCounter counter(pieceNodes);
-        for (size_t i; (i = nextPart.fetch_add(1, std::memory_order_relaxed)) < parts.size();)
-            if (!parts[i].top) parts[i].nodes = counter.count(*parts[i].node, found);
+        uint64_t counted = 0;
+        for (size_t i; (i = nextPart.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
+            if (parts[i].top) continue;
+            parts[i].nodes = counter.count(*parts[i].node, found);
+            ++counted;
+        }
+        if (std::this_thread::get_id() != caller) countedApart.fetch_add(counted, std::memory_order_relaxed);
     };
     {
         HelperThreads helpers(threads - 1, countParts);
@@ -656,6 +665,8 @@ private:
 };
 
 }  // namespace
+
+uint64_t subtreesCountedApart() { return countedApart.load(std::memory_order_relaxed); }
 
 bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope, const SnapshotEncoding& encoding) {
     TreeShape shape;

@@ -584,6 +584,24 @@ TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
     }
 }
 
+// A tree whose subtrees are counted on several threads, some of them by the
+// helpers (the caller starts at once and may take them all: tried until a
+// helper took one), is cut as the same tree counted whole on one thread.
+TEST(SnapshotCoding, SubtreesCountedByHelperThreadsCutTheTreeAsOneThreadDoes) {
+    std::vector<NodePtr> folders;
+    for (int i = 0; i < 32; ++i) folders.push_back(mixedTree(30 + i % 7, 12, i == 5 ? 60 : 0));
+    ScanResult scan = sampleScan();
+    scan.tree = withCountedFiles(node("/", "/", 1, 0, std::nullopt, std::move(folders)));
+    const std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = 200, .threads = 1});
+    const uint64_t before = subtreesCountedApart();
+    for (int attempt = 0; attempt < 50 && subtreesCountedApart() == before; ++attempt)
+        ASSERT_TRUE(encodeWith(scan, {.pieceNodes = 200, .threads = 4}) == one) << attempt;
+    EXPECT_GT(subtreesCountedApart(), before);
+    auto decoded = decodeSnapshotEnvelope(one);
+    ASSERT_TRUE(decoded);
+    expectSameScan(scan, decoded->scan);
+}
+
 // A piece that its thread could not write fails the encoding, as a sink
 // that fails in order does.
 TEST(SnapshotCoding, APieceThatCouldNotBeWrittenFailsTheEncoding) {
