@@ -66,6 +66,15 @@ void prefetchChildren(const NodeList& children) {
 // nodes: all a cut into pieces needs to know of a tree, with its size.
 using LargeNodes = std::unordered_map<const DirectoryNode*, std::vector<uint32_t>>;
 
+// The nodes of the subtree at `node`, whose children's subtrees have
+// `children` nodes each; a node larger than a piece is added to `large`.
+uint32_t subtreeNodes(const DirectoryNode& node, std::span<const uint32_t> children, size_t pieceNodes,
+                      LargeNodes& large) {
+    const uint32_t nodes = std::accumulate(children.begin(), children.end(), uint32_t{1});
+    if (nodes > pieceNodes) large.emplace(&node, std::vector(children.begin(), children.end()));
+    return nodes;
+}
+
 // Counts subtrees one after another. A subtree is taken level by level,
 // so that the reads of its nodes, most of them from memory rather than a
 // cache, do not wait on each other: each node is asked for `ahead` places
@@ -99,10 +108,8 @@ public:
         firstChild_.push_back(static_cast<uint32_t>(order_.size()));
         sizes_.resize(order_.size());
         for (size_t i = order_.size(); i-- > 0;) {
-            const auto first = sizes_.begin() + firstChild_[i], end = sizes_.begin() + firstChild_[i + 1];
-            const uint32_t nodes = std::accumulate(first, end, uint32_t{1});
-            if (nodes > pieceNodes_) large.emplace(order_[i], std::vector(first, end));
-            sizes_[i] = nodes;
+            const auto children = std::span(sizes_).subspan(firstChild_[i], firstChild_[i + 1] - firstChild_[i]);
+            sizes_[i] = subtreeNodes(*order_[i], children, pieceNodes_, large);
         }
         return sizes_[0];
     }
@@ -198,8 +205,7 @@ SubtreeSizes subtreeSizes(const DirectoryNode& root, size_t pieceNodes, unsigned
             Open& parent = open.back();
             parent.children.push_back(nodes);
             if (parent.children.size() < parent.node->children->size()) break;
-            nodes = std::accumulate(parent.children.begin(), parent.children.end(), uint32_t{1});
-            if (nodes > pieceNodes) sizes.large.emplace(parent.node, std::move(parent.children));
+            nodes = subtreeNodes(*parent.node, parent.children, pieceNodes, sizes.large);
             open.pop_back();
         }
     }
