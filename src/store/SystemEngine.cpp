@@ -1,5 +1,7 @@
 #include "store/SystemEngine.h"
 
+#include <memory>
+
 #include "platform/ChangeJournal.h"
 #include "platform/ComputerName.h"
 #include "scan/ExcludedPaths.h"
@@ -14,15 +16,19 @@
 namespace spanwell {
 
 ScanServices systemScanServices(const Layout& layout) {
+    // One copy of the layout for every service: a layout holds the whole
+    // catalogue and the categories' terms, and a copy for each takes longer
+    // than some of the reads themselves.
+    auto shared = std::make_shared<const Layout>(layout);
     ScanServices services;
     services.currentEventId = [] { return systemChangeHistory()->currentEventId(); };
-    services.mountedVolumes = [layout] { return spanwell::mountedVolumes(layout); };
-    services.bootVolume = [layout] { return spanwell::readBootVolume(layout); };
-    services.deviceInfo = [layout] { return spanwell::readDeviceInfo(layout); };
-    services.installedApps = [layout](const SizeIndex& index) { return spanwell::scanInstalledApps(index, layout); };
-    services.loginItems = [layout] { return spanwell::scanLoginItems(layout); };
-    services.snapshots = [layout] { return spanwell::listLocalSnapshots(layout); };
-    services.trashBytes = [layout] { return Cleaner(layout).trashBytes(); };
+    services.mountedVolumes = [shared] { return spanwell::mountedVolumes(*shared); };
+    services.bootVolume = [shared] { return spanwell::readBootVolume(*shared); };
+    services.deviceInfo = [shared] { return spanwell::readDeviceInfo(*shared); };
+    services.installedApps = [shared](const SizeIndex& index) { return spanwell::scanInstalledApps(index, *shared); };
+    services.loginItems = [shared] { return spanwell::scanLoginItems(*shared); };
+    services.snapshots = [shared] { return spanwell::listLocalSnapshots(*shared); };
+    services.trashBytes = [shared] { return Cleaner(*shared).trashBytes(); };
     services.computerName = [root = layout.root] { return spanwell::computerName(root); };
     return services;
 }
