@@ -165,13 +165,17 @@ DiskFacts readDiskFacts(const std::string& root, const std::string& disk) {
     facts.capacity = sectorsToBytes(attribute(folder + "/size"));
     std::string rotational = attribute(folder + "/queue/rotational");
     if (rotational == "0" || rotational == "1") facts.rotational = rotational == "1";
-    if (auto path = resolvedPath(folder)) {
-        std::string realRoot = root.empty() ? root : resolvedPath(root).value_or(root);
-        std::string_view devicePath = *path;
-        if (devicePath.starts_with(realRoot)) devicePath.remove_prefix(realRoot.size());
-        facts.protocol = protocolFromDevicePath(root, disk, devicePath);
-    }
+    facts.protocol = readDiskProtocol(root, disk);
     return facts;
+}
+
+std::optional<ProtocolCharacteristics> readDiskProtocol(const std::string& root, const std::string& disk) {
+    auto path = resolvedPath(diskFolder(root, disk));
+    if (!path) return std::nullopt;
+    std::string realRoot = root.empty() ? root : resolvedPath(root).value_or(root);
+    std::string_view devicePath = *path;
+    if (devicePath.starts_with(realRoot)) devicePath.remove_prefix(realRoot.size());
+    return protocolFromDevicePath(root, disk, devicePath);
 }
 
 std::string fileSystemLabel(const std::string& root, const std::string& blockDevice) {

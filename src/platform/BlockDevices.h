@@ -47,6 +47,10 @@ std::vector<std::string> listDisks(const std::string& root);
 
 DiskFacts readDiskFacts(const std::string& root, const std::string& disk);
 
+// The protocol of readDiskFacts alone: the other facts are not read (the
+// serial number is a question to the disk itself).
+std::optional<ProtocolCharacteristics> readDiskProtocol(const std::string& root, const std::string& disk);
+
 // The file-system label udev found on a block device, or "" when it has none.
 std::string fileSystemLabel(const std::string& root, const std::string& blockDevice);
 

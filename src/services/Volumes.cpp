@@ -30,7 +30,7 @@ MountFacts describeMount(const Layout& layout, const MountEntry& entry) {
         auto disks = wholeDisksOf(layout.root, *device);
         if (!disks.empty())
             facts.isInternal = std::all_of(disks.begin(), disks.end(), [&](const std::string& disk) {
-                return isInternalInterconnect(readDiskFacts(layout.root, disk).protocol);
+                return isInternalInterconnect(readDiskProtocol(layout.root, disk));
             });
     } else if (isNetworkFileSystemType(entry.type) || isPseudoFileSystemType(entry.type)) {
         facts.isInternal = false;  // a network share, or memory
