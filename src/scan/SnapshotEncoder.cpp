@@ -62,6 +62,17 @@ void prefetchChildren(const NodeList& children) {
     }
 }
 
+// A node's path lies apart from the node (a path is longer than a node holds
+// inline), so its start is asked for this many children before it is
+// written, by which time the child itself has arrived; the processor fetches
+// the rest of it as it is read.
+constexpr size_t textsAhead = 4;
+
+void prefetchTexts(const DirectoryNode& node) {
+    __builtin_prefetch(node.id.data());
+    __builtin_prefetch(node.name.data());
+}
+
 // The sizes of the children's subtrees of each node of more than a piece's
 // nodes: all a cut into pieces needs to know of a tree, with its size.
 using LargeNodes = std::unordered_map<const DirectoryNode*, std::vector<uint32_t>>;
@@ -580,6 +591,7 @@ private:
             const auto& children = top.node->children;
             if (children && top.next < children->size()) {
                 if (top.next == 0) prefetchChildren(*children);
+                if (top.next + textsAhead < children->size()) prefetchTexts(*(*children)[top.next + textsAhead]);
                 const DirectoryNode& child = *(*children)[top.next++];
                 stack.push_back({&child, {values(child), done.size()}});
                 continue;
