@@ -36,8 +36,18 @@ constexpr size_t uniqueBytes = sizeof uniqueMark - 1;
 // A new temporary file is made again when a cleaner removed it before it was
 // locked; more than a few times in a row means something else is wrong.
 constexpr int maxCreateAttempts = 8;
-// How many written bytes make the writer ask the disk to start writing them.
+// How many written bytes make the writer ask the disk to start writing them:
+// the first megabyte at once, so that the disk starts while the rest is still
+// being made, then every few megabytes (each sync costs the disk a flush).
+constexpr uint64_t firstWriteBackStep = uint64_t{1} << 20;
 constexpr uint64_t writeBackStep = uint64_t{4} << 20;
+
+// Whether the bytes from `before` to `after` reach the next point at which the
+// disk is asked to write.
+bool crossesWriteBackStep(uint64_t before, uint64_t after) {
+    return after / writeBackStep != before / writeBackStep ||
+           (before < firstWriteBackStep && after >= firstWriteBackStep);
+}
 
 bool isAsciiLetterOrDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -252,8 +262,8 @@ bool AtomicFileWriter::open() {
 bool AtomicFileWriter::write(std::string_view bytes) {
     if (fd_ < 0) return fail(error_ ? error_ : EBADF);
     if (!writeAll(fd_, bytes)) return fail(errno);
-    written_ += bytes.size();
-    if (written_ - startedBack_ >= writeBackStep) {
+    const uint64_t before = std::exchange(written_, written_ + bytes.size());
+    if (crossesWriteBackStep(before, written_)) {
         // Only a start: commit() still syncs, and reports any failure.
         sync_file_range(fd_, static_cast<off_t>(startedBack_), static_cast<off_t>(written_ - startedBack_),
                         SYNC_FILE_RANGE_WRITE);
@@ -272,7 +282,7 @@ bool AtomicFileWriter::writeAt(uint64_t offset, std::string_view bytes) {
     }
     // The thread whose bytes cross a step asks for all written so far.
     const uint64_t before = writtenAt_.fetch_add(bytes.size(), std::memory_order_relaxed);
-    if ((before + bytes.size()) / writeBackStep != before / writeBackStep) {
+    if (crossesWriteBackStep(before, before + bytes.size())) {
         sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
         syncSoFar();
     }

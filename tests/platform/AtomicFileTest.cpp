@@ -102,6 +102,39 @@ TEST_F(AtomicFileTest, LargeSavesArriveWhole) {
     }
 }
 
+// The disk is asked to write a large save once its first megabyte is written,
+// whether the bytes come in order or at their offsets; a small save is synced
+// once, at its commit.
+TEST_F(AtomicFileTest, DiskStartsOnTheFirstMegabyte) {
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool atOffsets;
+        bool earlySync;
+    };
+    const Case cases[] = {
+        {"small in order", 64 << 10, false, false},
+        {"small at offsets", 64 << 10, true, false},
+        {"just over a megabyte in order", (1 << 20) + 4096, false, true},
+        {"just over a megabyte at offsets", (1 << 20) + 4096, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp / "snapshot.plist";
+        const std::string content(c.bytes, 'x');
+        AtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.open());
+        const uint64_t syncsBefore = earlySyncs();
+        for (size_t at = 0; at < content.size(); at += 32 << 10) {
+            const std::string_view part = std::string_view(content).substr(at, 32 << 10);
+            ASSERT_TRUE(c.atOffsets ? writer.writeAt(at, part) : writer.write(part));
+        }
+        ASSERT_TRUE(writer.commit());
+        EXPECT_EQ(earlySyncs() > syncsBefore, c.earlySync);
+        EXPECT_TRUE(readTestFile(path) == content);
+    }
+}
+
 // A file written in parts at their offsets, by several threads at once and
 // out of order, while a thread syncs what is written, arrives whole; a part
 // that finds the disk full fails the commit, and the file it would have
