@@ -397,19 +397,31 @@ static void shiftWords(uint8_t* at, uint64_t n, ObjectRef from, uint64_t shift) 
 template <unsigned size>
 void Writer::putOffsets() {
     uint64_t offset = format::headerSize;
-    uint64_t objectSize = 0;
-    unsigned shift = 0;
-    for (uint8_t b : sizes_) {
-        objectSize |= static_cast<uint64_t>(b & 0x7F) << shift;
-        shift += 7;
-        if (b & 0x80) continue;
-        if (buffer_.size() - used_ < size) flush();
-        encodeBigEndian(buffer_.data() + used_, offset, size);
-        used_ += size;
-        offset += objectSize;
-        objectSize = 0;
-        shift = 0;
+    // The objects' sizes in the order of the objects: this writer's own, with
+    // each taken piece's where its objects fell among them.
+    const auto put = [&](std::span<const uint8_t> sizes) {
+        uint64_t objectSize = 0;
+        unsigned shift = 0;
+        for (uint8_t b : sizes) {
+            objectSize |= static_cast<uint64_t>(b & 0x7F) << shift;
+            shift += 7;
+            if (b & 0x80) continue;
+            if (buffer_.size() - used_ < size) flush();
+            encodeBigEndian(buffer_.data() + used_, offset, size);
+            used_ += size;
+            offset += objectSize;
+            objectSize = 0;
+            shift = 0;
+        }
+    };
+    const std::span<const uint8_t> own(sizes_);
+    size_t from = 0;
+    for (const auto& [at, sizes] : pieceSizes_) {
+        put(own.subspan(from, at - from));
+        put(sizes);
+        from = at;
     }
+    put(own.subspan(from));
 }
 
 template <unsigned size>
@@ -437,7 +449,10 @@ uint64_t Writer::takePiece(PieceWriter& piece, std::span<ObjectRef> pieceRefs, u
         for (ObjectRef& r : pieceRefs)
             if (r >= piece.firstRef_) r += shift;
     if (made > 0) lastOffset_ = offset + piece.lastOffset_;
-    sizes_.insert(sizes_.end(), piece.sizes_.begin(), piece.sizes_.end());
+    // Kept as they are rather than copied: the thread placing the pieces
+    // need not touch memory in proportion to them.
+    pieceSizes_.push_back({sizes_.size(), std::move(piece.sizes_)});
+    piece.sizes_ = {};
     count_ += made;
     return shift;
 }

@@ -237,6 +237,13 @@ private:
 
     Sink* sink_ = nullptr;
     bool failed_ = false;
+    // The object sizes of each piece taken (as sizes_), after the first
+    // `first` bytes of this writer's own sizes_.
+    struct TakenSizes {
+        size_t first;
+        std::vector<uint8_t> sizes;
+    };
+    std::vector<TakenSizes> pieceSizes_;
 };
 
 // Writes a run of objects into memory for a document's writer to take with
