@@ -197,6 +197,7 @@ void PieceWriter::restart(const Start& start) {
     finished_ = false;
     written_ = used_ = objectStart_ = lastOffset_ = 0;
     runs_.clear();
+    runs_.reserve(start.expectedContainers);
     sizes_.clear();
     // The bytes depend on the number of slots, so a larger cache kept from
     // an earlier piece serves with only its first slots.

@@ -254,12 +254,15 @@ public:
     // Where a piece writer numbers from. References below `firstRef` name
     // objects the document's writer made before; the piece's own objects are
     // numbered from it on. `refSize` and `maxObjects` are the document
-    // writer's; `expectedObjects` only sizes the piece's cache of shared values.
+    // writer's; `expectedObjects` only sizes the piece's cache of shared
+    // values, and `expectedContainers` the note of where its references lie
+    // (made at once rather than grown, each growth in memory new to it).
     struct Start {
         ObjectRef firstRef = 0;
         unsigned refSize = 8;
         uint64_t maxObjects = UINT64_MAX;
         uint64_t expectedObjects = 0;
+        uint64_t expectedContainers = 0;
     };
 
     explicit PieceWriter(const Start& start);

@@ -634,6 +634,9 @@ private:
             // finds most repeated values of neighbouring nodes.
             bplist::PieceWriter::Start own = start;
             own.expectedObjects = piece.nodes / 2;
+            // A node's dictionary and its children's array, for the largest
+            // piece: the writer serves every piece with the same memory.
+            own.expectedContainers = encoding_.pieceNodes * 2;
             if (piece.writer)
                 piece.writer->restart(own);
             else
