@@ -172,7 +172,9 @@ Writer::Writer(Sink& sink, uint64_t maxObjects) : sink_(&sink) {
     buffer_ = Memory(bufferSize);
     const size_t slots = cacheSlotsFor(maxObjects);
     cache_ = Memory(slots * sizeof(CacheSlot));
+    slots_ = reinterpret_cast<CacheSlot*>(cache_.data());
     cacheMask_ = slots - 1;
+    capacity_ = buffer_.size();
     // About a byte per object; only what is written is touched.
     sizes_.reserve(std::min<uint64_t>(maxObjects, uint64_t{1} << 26));
     put(format::magic, format::headerSize);
@@ -182,6 +184,7 @@ Writer::~Writer() = default;
 
 PieceWriter::PieceWriter(const Start& start) {
     static_assert(pieceBufferSize >= mappedMemoryMin, "a piece's buffer grows, so it is mapped");
+    static_assert(cacheSlotsMax * sizeof(CacheSlot) <= pieceBufferSize / 2, "the largest cache leaves room for bytes");
     refRuns_ = &runs_;
     buffer_ = Memory(pieceBufferSize);
     restart(start);
@@ -199,14 +202,12 @@ void PieceWriter::restart(const Start& start) {
     runs_.clear();
     runs_.reserve(start.expectedContainers);
     sizes_.clear();
-    // The bytes depend on the number of slots, so a larger cache kept from
-    // an earlier piece serves with only its first slots.
+    // The bytes depend on the number of slots: a piece's cache starts empty,
+    // at the end of the buffer as large as the earlier pieces made it.
     const size_t slots = cacheSlotsFor(start.expectedObjects);
-    if (cache_.size() < slots * sizeof(CacheSlot)) {
-        cache_ = Memory(slots * sizeof(CacheSlot));
-    } else {
-        for (size_t i = 0; i < slots; ++i) cache()[i].size = 0;
-    }
+    capacity_ = buffer_.size() - slots * sizeof(CacheSlot);
+    slots_ = reinterpret_cast<CacheSlot*>(buffer_.data() + capacity_);
+    for (size_t i = 0; i < slots; ++i) slots_[i].size = 0;
     cacheMask_ = slots - 1;
 }
 
@@ -510,8 +511,8 @@ static void storeRefs(uint8_t* out, const ObjectRef* refs, size_t n) {
 
 void ObjectWriter::putRefs(std::span<const ObjectRef> refs) {
     while (!refs.empty()) {
-        if (buffer_.size() - used_ < refSize_) makeRoom();
-        size_t n = std::min(refs.size(), (buffer_.size() - used_) / refSize_);
+        if (capacity_ - used_ < refSize_) makeRoom();
+        size_t n = std::min(refs.size(), (capacity_ - used_) / refSize_);
         uint8_t* out = buffer_.data() + used_;
         switch (refSize_) {
             case 1: storeRefs<1>(out, refs.data(), n); break;
@@ -527,8 +528,8 @@ void ObjectWriter::putRefs(std::span<const ObjectRef> refs) {
 void ObjectWriter::put(const void* data, size_t size) {
     auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        if (used_ == buffer_.size()) makeRoom();
-        size_t n = std::min(size, buffer_.size() - used_);
+        if (used_ == capacity_) makeRoom();
+        size_t n = std::min(size, capacity_ - used_);
         std::memcpy(buffer_.data() + used_, bytes, n);
         used_ += n;
         bytes += n;
@@ -538,7 +539,15 @@ void ObjectWriter::put(const void* data, size_t size) {
 
 void Writer::makeRoom() { flush(); }
 
-void PieceWriter::makeRoom() { buffer_.grow(); }
+void PieceWriter::makeRoom() {
+    // The buffer doubles, and its cache moves to the new end.
+    const size_t cacheBytes = buffer_.size() - capacity_;
+    buffer_.grow();
+    const size_t capacity = buffer_.size() - cacheBytes;
+    std::memcpy(buffer_.data() + capacity, buffer_.data() + capacity_, cacheBytes);
+    capacity_ = capacity;
+    slots_ = reinterpret_cast<CacheSlot*>(buffer_.data() + capacity_);
+}
 
 void Writer::flush() {
     if (used_ == 0) return;

@@ -133,7 +133,7 @@ protected:
     // Room for more bytes in a full buffer: a document's writer hands its
     // buffer to the sink, a piece writer's buffer grows.
     virtual void makeRoom() = 0;
-    CacheSlot* cache() const { return reinterpret_cast<CacheSlot*>(cache_.data()); }
+    CacheSlot* cache() const { return slots_; }
 
     // Makes no bytes: only counts the objects.
     bool counting_ = false;
@@ -149,13 +149,19 @@ protected:
     uint64_t objectStart_ = 0;  // offset of the object being written
     uint64_t lastOffset_ = 0;   // offset of the last object finished
     Memory buffer_;
+    // Where the bytes of the buffer end: a piece writer's cache of shared
+    // values lies after them.
+    size_t capacity_ = 0;
     size_t used_ = 0;
     // Object sizes in order, as LEB128: about one byte per object, from which
     // the offset table is rebuilt.
     std::vector<uint8_t> sizes_;
-    // The shared values' slots; a piece writer keeps its largest cache and
-    // uses the first cacheMask_ + 1 slots of it.
+    // The shared values' slots: a document writer's memory of their own, a
+    // piece writer's at the end of its buffer (the buffer is one huge page,
+    // of which most pieces fill little more than half, so the slots take no
+    // memory of their own).
     Memory cache_;
+    CacheSlot* slots_ = nullptr;
     uint64_t cacheMask_ = 0;
     std::string text_;  // scratch for UTF-16
 };
