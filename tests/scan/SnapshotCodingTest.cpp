@@ -1,6 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -585,8 +586,9 @@ TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
 }
 
 // A tree whose subtrees are counted on several threads, some of them by the
-// helpers (the caller starts at once and may take them all: tried until a
-// helper took one), is cut as the same tree counted whole on one thread.
+// helpers (the caller starts at once and may take them all, the more often
+// the busier the machine: tried until a helper took one), is cut as the same
+// tree counted whole on one thread.
 TEST(SnapshotCoding, SubtreesCountedByHelperThreadsCutTheTreeAsOneThreadDoes) {
     std::vector<NodePtr> folders;
     for (int i = 0; i < 32; ++i) folders.push_back(mixedTree(30 + i % 7, 12, i == 5 ? 60 : 0));
@@ -594,7 +596,8 @@ TEST(SnapshotCoding, SubtreesCountedByHelperThreadsCutTheTreeAsOneThreadDoes) {
     scan.tree = withCountedFiles(node("/", "/", 1, 0, std::nullopt, std::move(folders)));
     const std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = 200, .threads = 1});
     const uint64_t before = subtreesCountedApart();
-    for (int attempt = 0; attempt < 50 && subtreesCountedApart() == before; ++attempt)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int attempt = 0; subtreesCountedApart() == before && std::chrono::steady_clock::now() < deadline; ++attempt)
         ASSERT_TRUE(encodeWith(scan, {.pieceNodes = 200, .threads = 4}) == one) << attempt;
     EXPECT_GT(subtreesCountedApart(), before);
     auto decoded = decodeSnapshotEnvelope(one);
