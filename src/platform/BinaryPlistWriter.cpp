@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/mman.h>
@@ -113,6 +114,14 @@ struct alignas(64) ObjectWriter::CacheSlot {
     uint8_t bytes[cacheKeyMax];
 };
 
+struct ObjectWriter::SparseSlots {
+    std::unordered_map<uint64_t, CacheSlot> byNumber;  // an absent slot is an empty one
+};
+
+inline ObjectWriter::CacheSlot& ObjectWriter::slot(uint64_t index) {
+    return slots_ ? slots_[index] : sparse_->byNumber[index];
+}
+
 // Below this many bytes, memory comes from the heap.
 constexpr size_t mappedMemoryMin = 256 * 1024;
 
@@ -171,8 +180,7 @@ Writer::Writer(Sink& sink, uint64_t maxObjects) : sink_(&sink) {
     maxObjects_ = maxObjects;
     buffer_ = Memory(bufferSize);
     const size_t slots = cacheSlotsFor(maxObjects);
-    cache_ = Memory(slots * sizeof(CacheSlot));
-    slots_ = reinterpret_cast<CacheSlot*>(cache_.data());
+    sparse_ = std::make_unique<SparseSlots>();
     cacheMask_ = slots - 1;
     capacity_ = buffer_.size();
     // About a byte per object; only what is written is touched.
@@ -251,7 +259,7 @@ void ObjectWriter::endObject() {
 ObjectRef ObjectWriter::small(const uint8_t* encoded, size_t size) {
     if (isCounting()) return newRef();
     uint64_t hash = hashSmall(encoded, size);
-    CacheSlot& slot = cache()[hash & cacheMask_];
+    CacheSlot& slot = this->slot(hash & cacheMask_);
     auto check = static_cast<uint32_t>(hash >> 32);
     if (slot.size == size && slot.check == check && count_ - slot.ref <= shareWindow &&
         std::memcmp(slot.bytes, encoded, size) == 0)

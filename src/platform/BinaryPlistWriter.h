@@ -96,6 +96,7 @@ public:
 
 protected:
     struct CacheSlot;
+    struct SparseSlots;
 
     // Zero-filled memory. A large block is mapped, so that its pages are
     // touched only when first written (a block of whole huge pages lies on
@@ -133,7 +134,7 @@ protected:
     // Room for more bytes in a full buffer: a document's writer hands its
     // buffer to the sink, a piece writer's buffer grows.
     virtual void makeRoom() = 0;
-    CacheSlot* cache() const { return slots_; }
+    CacheSlot& slot(uint64_t index);
 
     // Makes no bytes: only counts the objects.
     bool counting_ = false;
@@ -156,12 +157,13 @@ protected:
     // Object sizes in order, as LEB128: about one byte per object, from which
     // the offset table is rebuilt.
     std::vector<uint8_t> sizes_;
-    // The shared values' slots: a document writer's memory of their own, a
-    // piece writer's at the end of its buffer (the buffer is one huge page,
-    // of which most pieces fill little more than half, so the slots take no
-    // memory of their own).
-    Memory cache_;
+    // The shared values' slots. A piece writer's lie at the end of its
+    // buffer (one huge page, of which most pieces fill little more than
+    // half). A document writer's are kept by number (sparse_): most of a
+    // large document's objects come from pieces, and the few slots the
+    // document's writer uses would each take a page of memory of its own.
     CacheSlot* slots_ = nullptr;
+    std::unique_ptr<SparseSlots> sparse_;
     uint64_t cacheMask_ = 0;
     std::string text_;  // scratch for UTF-16
 };
