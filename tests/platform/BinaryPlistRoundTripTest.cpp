@@ -443,6 +443,20 @@ TEST(BinaryPlistWriter, PiecesThatDoNotFitAreRefused) {
     EXPECT_EQ(decodeValue(sink.bytes), (Value{Value::Array{i64(1), i64(2)}}));
 }
 
+// A piece writer's buffer grows as its piece does, and the values it shares
+// stay shared across the growth: a small value written before the buffer
+// doubled (twice) and again after it is one object.
+TEST(BinaryPlistWriter, ValuesStaySharedWhileAPieceOutgrowsItsBuffer) {
+    PieceWriter piece(PieceWriter::Start{0, 4, 1'000'000, 64});
+    const ObjectRef before = piece.integer(12345);
+    const ObjectRef name = piece.string("name");
+    const std::string longText(1000, 'z');
+    for (int i = 0; i < 6000; ++i) piece.string(longText + std::to_string(i));  // 6 MB, never shared
+    EXPECT_EQ(piece.integer(12345), before);
+    EXPECT_EQ(piece.string("name"), name);
+    EXPECT_NE(piece.integer(54321), before);
+}
+
 // A piece writer keeps its memory from piece to piece: a piece that
 // outgrows the writer's first buffer, written by a writer that served a
 // piece with a larger cache before, comes out byte for byte as from a new
