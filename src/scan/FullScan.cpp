@@ -54,9 +54,17 @@ bool walksAsOtherVolume(const VolumeInfo& volume, const std::set<uint64_t>& root
     return rootDevices.count(static_cast<uint64_t>(status.st_dev)) == 0;
 }
 
+// The volume a scan without a readable boot volume is of: the first one
+// listed, else none.
+VolumeInfo volumeInPlaceOfBoot(const std::vector<VolumeInfo>& volumes) {
+    return !volumes.empty() ? volumes.front() : ScanResult::empty().volume;
+}
+
 // What the scan reads besides the walk that the walk does not need: read on a
 // thread of its own while the walk runs. The thread is made after the
-// caller's disk priority is set, and so shares it.
+// caller's disk priority is set, and so shares it. The boot volume, which
+// only names the tree's root, is read first and handed over at once (or
+// what it failed with), for the walk's partial trees to be named by.
 struct SideReads {
     std::vector<VolumeInfo> volumes;
     DeviceInfo device;
@@ -65,14 +73,33 @@ struct SideReads {
     int64_t trashBytes = 0;
 };
 
-SideReads readBesideTheWalk(const ScanServices& services) {
+SideReads readBesideTheWalk(const ScanServices& services, std::promise<VolumeInfo>& bootVolume) {
     SideReads reads;
-    reads.volumes = services.readMountedVolumes();
+    bool handed = false;
+    try {
+        if (std::optional<VolumeInfo> boot = services.readBootVolume()) {
+            bootVolume.set_value(std::move(*boot));
+            handed = true;
+        }
+        reads.volumes = services.readMountedVolumes();
+        if (!handed) bootVolume.set_value(volumeInPlaceOfBoot(reads.volumes));
+        handed = true;
+    } catch (...) {
+        if (!handed) bootVolume.set_exception(std::current_exception());
+        throw;
+    }
     reads.device = services.readDeviceInfo();
     reads.loginItems = services.readLoginItems();
     reads.snapshots = services.readSnapshots();
     reads.trashBytes = services.readTrashBytes();
     return reads;
+}
+
+// The same tree with its root named `name` (the root alone is copied).
+NodePtr withRootNamed(const NodePtr& root, const std::string& name) {
+    auto named = std::make_shared<DirectoryNode>(*root);
+    named->name = name;
+    return named;
 }
 
 }  // namespace
@@ -90,22 +117,27 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     const PathSet excluded = scanner.excludedPaths();
 
     report(progress, localized("Reading volumes"), 0);
-    std::optional<VolumeInfo> boot = services.readBootVolume();
-    // The boot volume names the walk's root; the rest is read meanwhile.
+    // The boot volume names the tree's root, which the walk itself does not
+    // need: the walk starts at once, and the volume is read beside it.
+    std::promise<VolumeInfo> bootRead;
+    const std::shared_future<VolumeInfo> bootVolume = bootRead.get_future().share();
     std::future<SideReads> sideReads;
-    try {
-        sideReads = std::async(std::launch::async, readBesideTheWalk, std::cref(services));
-    } catch (const std::system_error&) {
-        sideReads = std::async(std::launch::deferred, readBesideTheWalk, std::cref(services));  // no thread to spare
-    }
     std::optional<SideReads> side;
-    if (!boot) side = sideReads.get();
-    VolumeInfo volume = boot ? *boot : !side->volumes.empty() ? side->volumes.front() : ScanResult::empty().volume;
+    try {
+        sideReads = std::async(std::launch::async, readBesideTheWalk, std::cref(services), std::ref(bootRead));
+    } catch (const std::system_error&) {
+        side = readBesideTheWalk(services, bootRead);  // no thread to spare: read before the walk
+    }
+    FileScanner::PartialTreeCallback namedPartialTree;
+    if (partialTree)
+        namedPartialTree = [&](const NodePtr& tree) { partialTree(withRootNamed(tree, bootVolume.get().name)); };
 
     throwIfCancelled(stop);
     report(progress, localized("Walking the filesystem"), 0);
-    FileTreeResult walk = scanner.scan(excluded, volume.name, std::nullopt, FileScanner::defaultMemoryBudget,
-                                       FileScanner::defaultCheckInterval, progress, partialTree, stop);
+    FileTreeResult walk = scanner.scan(excluded, std::string(), std::nullopt, FileScanner::defaultMemoryBudget,
+                                       FileScanner::defaultCheckInterval, progress, namedPartialTree, stop);
+    VolumeInfo volume = bootVolume.get();
+    walk.root = withRootNamed(walk.root, volume.name);
 
     throwIfCancelled(stop);
     report(progress, localized("Measuring caches"), 0.8);

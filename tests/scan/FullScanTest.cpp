@@ -6,6 +6,11 @@
 
 #include <climits>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
 #include <map>
 #include <stop_token>
 #include <string>
@@ -249,6 +254,41 @@ TEST_F(FullScan, PartialTreesArriveWhileTheBootVolumeIsWalked) {
     ASSERT_FALSE(partials.empty());
     EXPECT_EQ(partials.back()->id, "/");
     EXPECT_EQ(partials.back()->name, "Main Disk");
+}
+
+// The boot volume only names the tree's root: the walk starts without it,
+// and the partial trees it sends meanwhile wait for the name.
+TEST_F(FullScan, TheWalkStartsBeforeTheBootVolumeIsRead) {
+    file(home + "/a.bin", 1 * MB);
+    std::mutex mutex;
+    std::condition_variable walking;
+    bool walkStarted = false;
+    auto progress = [&](const ScanProgress& p) {
+        if (p.stage != "Walking the filesystem") return;
+        std::lock_guard lock(mutex);
+        walkStarted = true;
+        walking.notify_all();
+    };
+    bool readAfterTheWalkStarted = false;
+    services.bootVolume = [&] {
+        std::unique_lock lock(mutex);
+        readAfterTheWalkStarted = walking.wait_for(lock, std::chrono::seconds(30), [&] { return walkStarted; });
+        return volumeAt("/", "Main Disk", 500 * MB, 200 * MB, true);
+    };
+    std::vector<std::string> partialNames;
+    ScanResult result = performFullScan(scanner(), services, false, progress,
+                                        [&](const NodePtr& tree) { partialNames.push_back(std::string(tree->name)); });
+    EXPECT_TRUE(readAfterTheWalkStarted);
+    EXPECT_EQ(result.tree->name, "Main Disk");
+    EXPECT_EQ(result.volume.name, "Main Disk");
+    ASSERT_FALSE(partialNames.empty());
+    for (const std::string& name : partialNames) EXPECT_EQ(name, "Main Disk");
+
+    // A reading that fails ends the scan with its error, also when a partial
+    // tree is waiting for the name.
+    services.bootVolume = []() -> std::optional<VolumeInfo> { throw std::runtime_error("no volume"); };
+    EXPECT_THROW(performFullScan(scanner(), services, false, {}, [](const NodePtr&) {}), std::runtime_error);
+    EXPECT_THROW(performFullScan(scanner(), services, false, {}, {}), std::runtime_error);
 }
 
 TEST_F(FullScan, LowPriorityHoldsForTheScanOnlyAndIsRestored) {
