@@ -196,18 +196,27 @@ private:
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
 
+bool AtomicFileWriter::makeEarlySync() {
+    if (earlySync_) return true;
+    try {
+        earlySync_ = std::make_unique<EarlySync>(fd_);
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void AtomicFileWriter::startBackgroundSync() {
+    if (fd_ < 0) return;
+    std::lock_guard lock(earlySyncStart_);
+    makeEarlySync();
+}
+
 void AtomicFileWriter::syncSoFar() {
     std::lock_guard lock(earlySyncStart_);
-    if (!earlySync_) {
-        try {
-            earlySync_ = std::make_unique<EarlySync>(fd_);
-        } catch (const std::system_error&) {
-            return;  // no thread to spare: commit() syncs it all
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-    }
-    earlySync_->request();
+    if (makeEarlySync()) earlySync_->request();
 }
 
 int AtomicFileWriter::endEarlySync() {

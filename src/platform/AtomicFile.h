@@ -48,6 +48,11 @@ public:
     // not mixed with write(). The disk is asked to start writing as for
     // write(); a failure is kept for commit() to report.
     bool writeAt(uint64_t offset, std::string_view bytes);
+    // For a file of many megabytes, after open(): makes the thread that syncs
+    // it while it is written now, rather than when its first megabyte is in,
+    // by which time the threads making the bytes take new memory, which holds
+    // up the making of a thread by milliseconds.
+    void startBackgroundSync();
     // Syncs and renames into place. False means the target was not replaced,
     // except when only the closing of the file or the final sync of the folder
     // failed: the new content is then in place but might not survive a crash.
@@ -79,6 +84,9 @@ private:
     std::mutex earlySyncStart_;
     // Asks for the bytes written so far to be synced in the background.
     void syncSoFar();
+    // Makes the background sync's thread unless it is made; false when no
+    // thread can be made (commit() then syncs it all). Under earlySyncStart_.
+    bool makeEarlySync();
     // Ends the background sync, waiting for one under way; before the file
     // is closed. Returns the errno of a sync that failed, 0 when none.
     int endEarlySync();

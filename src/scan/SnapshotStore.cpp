@@ -117,6 +117,7 @@ std::string fileURL() { return dataDirectory() + "/snapshot.plist"; }
 bool saveTo(const std::string& path, const ScanResult& scan) {
     AtomicFileWriter file(path);
     if (!file.open()) return false;
+    file.startBackgroundSync();
     AtomicSink sink(file);
     if (!encodeSnapshotEnvelope(sink, SnapshotEnvelope{currentVersion, scan})) return false;
     return file.commit();

@@ -19,6 +19,7 @@
 #include "support/FileFixtures.h"
 #include "support/TemporaryFolder.h"
 #include "support/TableRowName.h"
+#include "support/ThreadCounts.h"
 
 using namespace spanwell;
 namespace fx = spanwell::testing;
@@ -132,6 +133,48 @@ TEST_F(AtomicFileTest, DiskStartsOnTheFirstMegabyte) {
         ASSERT_TRUE(writer.commit());
         EXPECT_EQ(earlySyncs() > syncsBefore, c.earlySync);
         EXPECT_TRUE(readTestFile(path) == content);
+    }
+}
+
+// A large file's background sync has its thread before the first byte comes,
+// and is still asked only from the first megabyte on: a file that stays small
+// is synced once, at its commit. The thread ends with the writer's commit or
+// its discard.
+TEST_F(AtomicFileTest, ALargeFilesSyncThreadIsMadeBeforeItsBytes) {
+    waitForBackgroundCloses();
+    const struct {
+        const char* name;
+        size_t bytes;
+        bool committed;
+    } cases[] = {
+        {"stays small", 64 << 10, true},
+        {"just over a megabyte", (1 << 20) + 4096, true},
+        {"discarded", (1 << 20) + 4096, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp / "snapshot.plist";
+        const std::optional<std::string> before = readTestFile(path);
+        const std::string content(c.bytes, 'y');
+        const size_t threads = fx::settledThreadCount();
+        {
+            AtomicFileWriter writer(path);
+            ASSERT_TRUE(writer.open());
+            writer.startBackgroundSync();
+            EXPECT_EQ(fx::threadsOfThisProcess(), threads + 1);
+            const uint64_t syncsBefore = earlySyncs();
+            for (size_t at = 0; at < content.size(); at += 32 << 10)
+                ASSERT_TRUE(writer.writeAt(at, std::string_view(content).substr(at, 32 << 10)));
+            if (c.committed) {
+                ASSERT_TRUE(writer.commit());
+                EXPECT_EQ(earlySyncs() > syncsBefore, c.bytes > (1 << 20));
+            } else {
+                writer.discard();
+            }
+        }
+        waitForBackgroundCloses();
+        EXPECT_TRUE(fx::comesToThreads(threads)) << fx::threadsOfThisProcess() << " threads";
+        EXPECT_TRUE(readTestFile(path) == (c.committed ? std::optional(content) : before));
     }
 }
 

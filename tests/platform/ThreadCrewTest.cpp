@@ -1,7 +1,7 @@
 #include "platform/ThreadCrew.h"
 #include "platform/HelperThreads.h"
+#include "support/ThreadCounts.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,41 +13,11 @@
 #include <vector>
 
 using namespace spanwell;
+using spanwell::testing::comesToThreads;
+using spanwell::testing::settledThreadCount;
+using spanwell::testing::threadsOfThisProcess;
 
 namespace {
-
-// The threads of this process, as the system lists them.
-size_t threadsOfThisProcess() {
-    size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            if (entry->d_name[0] != '.') ++count;
-        ::closedir(tasks);
-    }
-    return count;
-}
-
-// The count of this process's threads once it holds still: a thread just
-// joined may stay listed a moment longer, until the system has reaped it.
-size_t settledThreadCount() {
-    size_t count = threadsOfThisProcess();
-    for (int look = 0; look < 500; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const size_t again = threadsOfThisProcess();
-        if (again == count) break;
-        count = again;
-    }
-    return count;
-}
-
-// Whether this process comes to have `expected` threads within a few seconds.
-bool comesToThreads(size_t expected) {
-    for (int look = 0; look < 500; ++look) {
-        if (threadsOfThisProcess() == expected) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 // Holds each part until `parts` parts are under way at once (or a long while
 // has passed, which the test then reports): a thread that took two parts

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+namespace spanwell::testing {
+
+// The threads of this process, as the system lists them.
+size_t threadsOfThisProcess();
+
+// The count of this process's threads once it holds still: a thread just
+// joined may stay listed a moment longer, until the system has reaped it.
+size_t settledThreadCount();
+
+// Whether this process comes to have `expected` threads within a few seconds.
+bool comesToThreads(size_t expected);
+
+}  // namespace spanwell::testing
