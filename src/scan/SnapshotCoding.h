@@ -31,6 +31,10 @@ struct SnapshotEncoding {
 // How many subtrees of the trees encoded in this process a thread other than
 // the encoding's own counted before the tree was cut (for tests).
 uint64_t subtreesCountedApart();
+// How many pieces of the trees encoded in this process, placed to be written
+// on a worker, the encoding's own thread wrote, since no worker was free
+// (for tests).
+uint64_t handedPiecesWrittenByCaller();
 
 // Writes the envelope as a binary property list: records as dictionaries keyed
 // by field name in field order, optional fields left out when absent, URLs as

@@ -134,6 +134,9 @@ private:
 
 // Subtrees counted by a helper thread (subtreesCountedApart).
 std::atomic<uint64_t> countedApart{0};
+// Pieces handed to be written that the encoding's own thread wrote
+// (handedPiecesWrittenByCaller).
+std::atomic<uint64_t> writtenByCaller{0};
 
 // How many nodes a tree has, and its nodes larger than a piece.
 struct SubtreeSizes {
@@ -276,8 +279,11 @@ void walkAbovePieces(const DirectoryNode& root, const SubtreeSizes& sizes, size_
 // until they are written. Without workers the caller's thread encodes each
 // piece when it takes it. The caller either writes a piece itself and
 // releases it, or hands it back once it has its place in the file, to be
-// written by `write` on the first free worker. The writers of pieces
-// written serve again, with their memory. One piece more than there are
+// written by `write`: on a worker waiting for work, or, while every worker is
+// encoding a piece, on the caller's own thread at once (waiting for a worker
+// to end its piece would hold the first bytes back from the disk by a
+// piece's encoding). The writers of pieces written serve again, with their
+// memory. One piece more than there are
 // threads keeps every thread busy while the caller writes; a larger window
 // only makes more writers, whose memory is new to the process.
 class PieceWorkers {
@@ -328,19 +334,21 @@ public:
         more_.notify_all();
     }
 
-    // Piece `i`, taken and placed, to be written by a worker; without
-    // workers it is written here.
+    // Piece `i`, taken and placed, to be written by a waiting worker; while
+    // none waits (or without workers) it is written here.
     void hand(size_t i) {
-        if (!threaded_) {
-            writeHanded(i);
-            return;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            toWrite_.push_back(i);
+        if (threaded_) {
+            std::unique_lock lock(mutex_);
             ++writing_;
+            if (waiting_ > 0) {
+                toWrite_.push_back(i);
+                lock.unlock();
+                more_.notify_all();
+                return;
+            }
+            writtenByCaller.fetch_add(1, std::memory_order_relaxed);
         }
-        more_.notify_all();
+        writeHanded(i);
     }
 
     // Waits until every piece handed is written. False when one could not
@@ -387,10 +395,12 @@ private:
     void work() {
         std::unique_lock lock(mutex_);
         for (;;) {
+            ++waiting_;
             more_.wait(lock, [&] {
                 return stopping_ || !toWrite_.empty() || finished_ == pieces_.size() ||
                        (next_ < pieces_.size() && next_ < finished_ + window_);
             });
+            --waiting_;
             if (stopping_ || finished_ == pieces_.size()) return;
             // A written piece frees its memory for the next one: writing first.
             if (!toWrite_.empty()) {
@@ -426,6 +436,7 @@ private:
     size_t next_ = 0, finished_ = 0;
     std::deque<size_t> toWrite_;
     size_t writing_ = 0;  // handed and not written yet
+    size_t waiting_ = 0;  // workers waiting for work
     bool writeFailed_ = false;
     std::exception_ptr writeError_;
     bool stopping_ = false;
@@ -656,7 +667,8 @@ private:
             [&](std::span<const NodePtr>, size_t) {
                 TreePiece& piece = workers.take(taken);
                 if (placed) {
-                    // Written by a worker while this thread goes on.
+                    // Written by a worker while this thread goes on, or here while
+                    // every worker is encoding.
                     piece.place = w_.place(*piece.writer, piece.refs);
                     done.insert(done.end(), piece.refs.begin(), piece.refs.end());
                     workers.hand(taken++);
@@ -688,6 +700,7 @@ private:
 }  // namespace
 
 uint64_t subtreesCountedApart() { return countedApart.load(std::memory_order_relaxed); }
+uint64_t handedPiecesWrittenByCaller() { return writtenByCaller.load(std::memory_order_relaxed); }
 
 bool encodeSnapshotEnvelope(bplist::Sink& sink, const SnapshotEnvelope& envelope, const SnapshotEncoding& encoding) {
     TreeShape shape;

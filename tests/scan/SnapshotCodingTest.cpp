@@ -572,7 +572,9 @@ TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
                 EXPECT_TRUE(encodeSnapshotEnvelope(atOffsets, SnapshotEnvelope{6, scan},
                                                    {.pieceNodes = pieceNodes, .threads = threads}));
                 EXPECT_TRUE(atOffsets.bytes() == one) << threads;
-                EXPECT_EQ(atOffsets.fromOtherThreads() > 0, threads > 1);
+                if (threads == 1) {
+                    EXPECT_EQ(atOffsets.fromOtherThreads(), size_t{0});
+                }
                 EXPECT_FALSE(atOffsets.writtenInOrder());
             }
             EXPECT_FALSE(one == whole);  // cut: pieces share values only within themselves
@@ -585,15 +587,26 @@ TEST(SnapshotCoding, ATreeEncodedInPiecesReadsBackEqual) {
     }
 }
 
+namespace {
+
+// A scan whose tree holds 32 folders of mixed trees, its file counts summed
+// up: cut into many pieces of 200 nodes.
+ScanResult scanOfManyFolders() {
+    std::vector<NodePtr> folders;
+    for (int i = 0; i < 32; ++i) folders.push_back(mixedTree(30 + i % 7, 12, i == 5 ? 60 : 0));
+    ScanResult scan = sampleScan();
+    scan.tree = withCountedFiles(node("/", "/", 1, 0, std::nullopt, std::move(folders)));
+    return scan;
+}
+
+}  // namespace
+
 // A tree whose subtrees are counted on several threads, some of them by the
 // helpers (the caller starts at once and may take them all, the more often
 // the busier the machine: tried until a helper took one), is cut as the same
 // tree counted whole on one thread.
 TEST(SnapshotCoding, SubtreesCountedByHelperThreadsCutTheTreeAsOneThreadDoes) {
-    std::vector<NodePtr> folders;
-    for (int i = 0; i < 32; ++i) folders.push_back(mixedTree(30 + i % 7, 12, i == 5 ? 60 : 0));
-    ScanResult scan = sampleScan();
-    scan.tree = withCountedFiles(node("/", "/", 1, 0, std::nullopt, std::move(folders)));
+    const ScanResult scan = scanOfManyFolders();
     const std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = 200, .threads = 1});
     const uint64_t before = subtreesCountedApart();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -605,17 +618,46 @@ TEST(SnapshotCoding, SubtreesCountedByHelperThreadsCutTheTreeAsOneThreadDoes) {
     expectSameScan(scan, decoded->scan);
 }
 
-// A piece that its thread could not write fails the encoding, as a sink
-// that fails in order does.
+// A piece placed to be written goes to a worker that waits for work, or,
+// while every worker is encoding a piece, is written at once by the
+// encoding's own thread; which one timing decides (tried until each has
+// written one), never the bytes.
+TEST(SnapshotCoding, PlacedPiecesAreWrittenByAWaitingWorkerOrByTheEncodingsThread) {
+    const ScanResult scan = scanOfManyFolders();
+    const std::vector<uint8_t> one = encodeWith(scan, {.pieceNodes = 200, .threads = 1});
+    const uint64_t before = handedPiecesWrittenByCaller();
+    bool byWorker = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int attempt = 0;
+         (!byWorker || handedPiecesWrittenByCaller() == before) && std::chrono::steady_clock::now() < deadline;
+         ++attempt) {
+        fx::OffsetSink atOffsets;
+        ASSERT_TRUE(encodeSnapshotEnvelope(atOffsets, SnapshotEnvelope{6, scan}, {.pieceNodes = 200, .threads = 4}));
+        ASSERT_TRUE(atOffsets.bytes() == one) << attempt;
+        byWorker = byWorker || atOffsets.fromOtherThreads() > 0;
+    }
+    EXPECT_TRUE(byWorker);
+    EXPECT_GT(handedPiecesWrittenByCaller(), before);
+}
+
+// A piece that could not be written fails the encoding, as a sink that fails
+// in order does, also when a worker wrote it (tried until one did).
 TEST(SnapshotCoding, APieceThatCouldNotBeWrittenFailsTheEncoding) {
     ScanResult scan = sampleScan();
     scan.tree = mixedTree(40, 12, 0);
-    fx::OffsetSink refusing;
-    refusing.refuseOtherThreads = true;
-    EXPECT_FALSE(encodeSnapshotEnvelope(refusing, SnapshotEnvelope{6, scan}, {.pieceNodes = 8, .threads = 3}));
+    const SnapshotEncoding encoding{.pieceNodes = 8, .threads = 3};
     fx::OffsetSink accepting;
-    EXPECT_TRUE(encodeSnapshotEnvelope(accepting, SnapshotEnvelope{6, scan}, {.pieceNodes = 8, .threads = 3}));
-    EXPECT_GT(accepting.fromOtherThreads(), size_t{0});
+    EXPECT_TRUE(encodeSnapshotEnvelope(accepting, SnapshotEnvelope{6, scan}, encoding));
+    bool refusedFromWorker = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int attempt = 0; !refusedFromWorker && std::chrono::steady_clock::now() < deadline; ++attempt) {
+        // Every piece from the middle of the file on.
+        fx::OffsetSink refusing;
+        refusing.refuseFrom = accepting.bytes().size() / 2;
+        EXPECT_FALSE(encodeSnapshotEnvelope(refusing, SnapshotEnvelope{6, scan}, encoding)) << attempt;
+        refusedFromWorker = refusing.refusedFromOtherThreads() > 0;
+    }
+    EXPECT_TRUE(refusedFromWorker);
 }
 
 // The references of a cut tree are sized for the whole document, also where

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <thread>
@@ -20,6 +21,9 @@ public:
     // Refuses every chunk that a thread other than the one that made the
     // sink hands it.
     bool refuseOtherThreads = false;
+    // Refuses every chunk that reaches past this offset, whichever thread
+    // hands it.
+    std::optional<uint64_t> refuseFrom;
 
     bool write(std::span<const uint8_t>) override {
         std::lock_guard lock(mutex_);
@@ -30,7 +34,10 @@ public:
     bool writeAt(uint64_t offset, std::span<const uint8_t> chunk) override {
         std::lock_guard lock(mutex_);
         const bool other = std::this_thread::get_id() != owner_;
-        if (other && refuseOtherThreads) return false;
+        if ((other && refuseOtherThreads) || (refuseFrom && offset + chunk.size() > *refuseFrom)) {
+            ++(other ? refusedFromOtherThreads_ : refusedFromOwner_);
+            return false;
+        }
         if (other && !chunk.empty()) ++fromOtherThreads_;
         if (bytes_.size() < offset + chunk.size()) bytes_.resize(offset + chunk.size());
         std::copy(chunk.begin(), chunk.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -46,6 +53,15 @@ public:
         std::lock_guard lock(mutex_);
         return fromOtherThreads_;
     }
+    // Chunks refused, handed by other threads than the sink's maker, and by it.
+    size_t refusedFromOtherThreads() {
+        std::lock_guard lock(mutex_);
+        return refusedFromOtherThreads_;
+    }
+    size_t refusedFromOwner() {
+        std::lock_guard lock(mutex_);
+        return refusedFromOwner_;
+    }
     // Whether the in-order write() was used, which a writer of such a sink never does.
     bool writtenInOrder() {
         std::lock_guard lock(mutex_);
@@ -57,6 +73,8 @@ private:
     const std::thread::id owner_ = std::this_thread::get_id();
     std::vector<uint8_t> bytes_;
     size_t fromOtherThreads_ = 0;
+    size_t refusedFromOtherThreads_ = 0;
+    size_t refusedFromOwner_ = 0;
     bool writtenInOrder_ = false;
 };
 
