@@ -283,9 +283,9 @@ void walkAbovePieces(const DirectoryNode& root, const SubtreeSizes& sizes, size_
 // encoding a piece, on the caller's own thread at once (waiting for a worker
 // to end its piece would hold the first bytes back from the disk by a
 // piece's encoding). The writers of pieces written serve again, with their
-// memory. One piece more than there are
-// threads keeps every thread busy while the caller writes; a larger window
-// only makes more writers, whose memory is new to the process.
+// memory. One piece more than there are threads keeps every thread busy
+// while the caller writes; a larger window only makes more writers, whose
+// memory is new to the process.
 class PieceWorkers {
 public:
     PieceWorkers(std::vector<TreePiece>& pieces, unsigned threads, std::function<void(TreePiece&)> encode,
@@ -335,12 +335,13 @@ public:
     }
 
     // Piece `i`, taken and placed, to be written by a waiting worker; while
-    // none waits (or without workers) it is written here.
+    // none waits that is not already given a piece to write (or without
+    // workers) it is written here.
     void hand(size_t i) {
         if (threaded_) {
             std::unique_lock lock(mutex_);
             ++writing_;
-            if (waiting_ > 0) {
+            if (waiting_ > toWrite_.size()) {
                 toWrite_.push_back(i);
                 lock.unlock();
                 more_.notify_all();
