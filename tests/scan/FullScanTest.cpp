@@ -8,10 +8,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <stdexcept>
-
-#include <map>
 #include <stop_token>
 #include <string>
 #include <utility>

@@ -35,7 +35,7 @@ public:
         std::lock_guard lock(mutex_);
         const bool other = std::this_thread::get_id() != owner_;
         if ((other && refuseOtherThreads) || (refuseFrom && offset + chunk.size() > *refuseFrom)) {
-            ++(other ? refusedFromOtherThreads_ : refusedFromOwner_);
+            if (other) ++refusedFromOtherThreads_;
             return false;
         }
         if (other && !chunk.empty()) ++fromOtherThreads_;
@@ -53,14 +53,10 @@ public:
         std::lock_guard lock(mutex_);
         return fromOtherThreads_;
     }
-    // Chunks refused, handed by other threads than the sink's maker, and by it.
+    // Chunks refused that other threads than the sink's maker handed it.
     size_t refusedFromOtherThreads() {
         std::lock_guard lock(mutex_);
         return refusedFromOtherThreads_;
-    }
-    size_t refusedFromOwner() {
-        std::lock_guard lock(mutex_);
-        return refusedFromOwner_;
     }
     // Whether the in-order write() was used, which a writer of such a sink never does.
     bool writtenInOrder() {
@@ -74,7 +70,6 @@ private:
     std::vector<uint8_t> bytes_;
     size_t fromOtherThreads_ = 0;
     size_t refusedFromOtherThreads_ = 0;
-    size_t refusedFromOwner_ = 0;
     bool writtenInOrder_ = false;
 };
 
