@@ -46,9 +46,6 @@ private:
 // The threads exist once the crew is made, before any work is given, and are
 // gone once it is destroyed.
 TEST(ThreadCrew, ItsThreadsAreMadeWithItAndEndWithIt) {
-    // A first thread made and ended before counting: a sanitizer's runtime
-    // starts a thread of its own when the process makes its first.
-    std::thread([] {}).join();
     const size_t before = settledThreadCount();
     ASSERT_GT(before, 0u);
     {

@@ -18,6 +18,7 @@ size_t threadsOfThisProcess() {
 }
 
 size_t settledThreadCount() {
+    std::thread([] {}).join();
     size_t count = threadsOfThisProcess();
     for (int look = 0; look < 500; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
