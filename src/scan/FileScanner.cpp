@@ -15,6 +15,7 @@
 #include "scan/ExcludedPaths.h"
 #include "scan/ScanRoots.h"
 #include "scan/StorageCategories.h"
+#include "scan/TreeNodeBuilder.h"
 
 namespace spanwell {
 
@@ -140,10 +141,8 @@ FileTreeResult FileScanner::measure(const PathSet& excluded, const std::string& 
     const WalkContext context{excluded, noSizePaths, counters, stop, false, nullptr, &links, walkThreads_};
     WalkResult walked = walkTree(path, context);
 
-    auto named = std::make_shared<DirectoryNode>(*walked.root);
-    named->name = displayName;
     FileTreeResult result;
-    result.root = std::move(named);
+    result.root = withName(walked.root, displayName);
     mergeWalk(result, std::move(walked), SizeIndexRule::firstStays);
     sortLargeFilesBySize(result.largeFiles);
     result.peakFootprint = counters.peakFootprint();

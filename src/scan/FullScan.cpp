@@ -15,6 +15,7 @@
 #include "scan/Catalogue.h"
 #include "scan/HardLinks.h"
 #include "scan/ScanRoots.h"
+#include "scan/TreeNodeBuilder.h"
 #include "scan/WalkResult.h"
 
 namespace spanwell {
@@ -75,31 +76,21 @@ struct SideReads {
 
 SideReads readBesideTheWalk(const ScanServices& services, std::promise<VolumeInfo>& bootVolume) {
     SideReads reads;
-    bool handed = false;
+    std::optional<VolumeInfo> boot;
     try {
-        if (std::optional<VolumeInfo> boot = services.readBootVolume()) {
-            bootVolume.set_value(std::move(*boot));
-            handed = true;
-        }
-        reads.volumes = services.readMountedVolumes();
-        if (!handed) bootVolume.set_value(volumeInPlaceOfBoot(reads.volumes));
-        handed = true;
+        boot = services.readBootVolume();
+        if (!boot) reads.volumes = services.readMountedVolumes();  // the first one stands in
+        bootVolume.set_value(boot ? *boot : volumeInPlaceOfBoot(reads.volumes));
     } catch (...) {
-        if (!handed) bootVolume.set_exception(std::current_exception());
+        bootVolume.set_exception(std::current_exception());
         throw;
     }
+    if (boot) reads.volumes = services.readMountedVolumes();
     reads.device = services.readDeviceInfo();
     reads.loginItems = services.readLoginItems();
     reads.snapshots = services.readSnapshots();
     reads.trashBytes = services.readTrashBytes();
     return reads;
-}
-
-// The same tree with its root named `name` (the root alone is copied).
-NodePtr withRootNamed(const NodePtr& root, const std::string& name) {
-    auto named = std::make_shared<DirectoryNode>(*root);
-    named->name = name;
-    return named;
 }
 
 }  // namespace
@@ -130,14 +121,14 @@ ScanResult performFullScan(const FileScanner& scanner, const ScanServices& servi
     }
     FileScanner::PartialTreeCallback namedPartialTree;
     if (partialTree)
-        namedPartialTree = [&](const NodePtr& tree) { partialTree(withRootNamed(tree, bootVolume.get().name)); };
+        namedPartialTree = [&](const NodePtr& tree) { partialTree(withName(tree, bootVolume.get().name)); };
 
     throwIfCancelled(stop);
     report(progress, localized("Walking the filesystem"), 0);
     FileTreeResult walk = scanner.scan(excluded, std::string(), std::nullopt, FileScanner::defaultMemoryBudget,
                                        FileScanner::defaultCheckInterval, progress, namedPartialTree, stop);
     VolumeInfo volume = bootVolume.get();
-    walk.root = withRootNamed(walk.root, volume.name);
+    walk.root = withName(walk.root, volume.name);
 
     throwIfCancelled(stop);
     report(progress, localized("Measuring caches"), 0.8);

@@ -11,6 +11,7 @@
 #include "scan/ExcludedPaths.h"
 #include "scan/HardLinks.h"
 #include "scan/StorageCategories.h"
+#include "scan/TreeNodeBuilder.h"
 #include "scan/WalkResult.h"
 
 namespace spanwell {
@@ -274,11 +275,7 @@ ScanResult applyIncrementalChanges(const ScanResult& old, const std::set<std::st
             WalkResult rescanned = scanner.refresh(folder, setup, stop, scan.hardLinks);
             // The top of another volume keeps the volume's name.
             for (const VolumeRoot& volume : old.volumeRoots)
-                if (volume.id == folder && volume.id != "/") {
-                    auto named = std::make_shared<DirectoryNode>(*rescanned.root);
-                    named->name = volume.name;
-                    rescanned.root = std::move(named);
-                }
+                if (volume.id == folder && volume.id != "/") rescanned.root = withName(rescanned.root, volume.name);
             scan.replace(folder, std::move(rescanned));
         }
     }

@@ -150,6 +150,12 @@ NodePtr makeFolderNode(const std::string& path, NodeList children, int64_t ownBy
     return node;
 }
 
+NodePtr withName(const NodePtr& node, const std::string& name) {
+    auto named = std::make_shared<DirectoryNode>(*node);
+    named->name = name;
+    return named;
+}
+
 NodePtr withoutChildren(const NodePtr& node, NodeBlocks* blocks) {
     if (!node->children) return node;
     // Relies on the redirect: the leaf's id and name lie in `blocks`.

@@ -120,4 +120,8 @@ NodePtr makeFolderNode(const std::string& path, NodeList children, int64_t ownBy
 // The same node without its children: how a package shows in its parent.
 NodePtr withoutChildren(const NodePtr& node, NodeBlocks* blocks = nullptr);
 
+// The same node named `name`, its children shared (the node alone is copied):
+// the top of a walk named for its volume.
+NodePtr withName(const NodePtr& node, const std::string& name);
+
 }  // namespace spanwell
